@@ -1,0 +1,10 @@
+add_compile_options(-Wall -Wextra -Wpedantic)
+if(ORVAPI_WERROR)
+  add_compile_options(-Werror)
+endif()
+
+if(ORVAPI_SANITIZE)
+  set(orvapi_sanitize_flags -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_compile_options(${orvapi_sanitize_flags})
+  add_link_options(${orvapi_sanitize_flags})
+endif()
