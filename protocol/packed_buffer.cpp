@@ -154,13 +154,24 @@ void packed_buffer::append_bytes (const void *bytes, uint64_t count)
 
 uint64_t packed_buffer::append_string (const char *text)
 {
-  uint64_t length = text ? std::strlen (text) + 1 : 0;
+  if (!text)
+    {
+      append_int32 (0);
+      return size;
+    }
+  return append_counted_text (text);
+}
+
+uint64_t packed_buffer::append_counted_text (std::string_view text)
+{
+  uint64_t length = uint64_t (text.size ()) + 1;
   if (length > std::numeric_limits<uint32_t>::max ())
     throw std::length_error ("packed_buffer: string longer than its length field");
   unsigned char *out = make_room (4 + length);
   store_little_endian (out, static_cast<uint32_t> (length));
-  if (length > 0)
-    std::memcpy (out + 4, text, length);
+  if (!text.empty ())
+    std::memcpy (out + 4, text.data (), text.size ());
+  out[4 + text.size ()] = 0;
   finish_append (4 + length);
   return size;
 }

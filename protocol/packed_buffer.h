@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // A growable byte buffer with a single cursor used for appends and reads
 // alike: the value block of a message, the body of a wire frame and the fixed
@@ -64,6 +65,9 @@ public:
   // u32 L = length + 1, then the text and its NUL; a null text gives L = 0
   // and nothing else. Returns the new `size`.
   uint64_t append_string (const char *text);
+  // u32 L = text size + 1, the text's bytes (NULs inside included) and a
+  // NUL. Returns the new `size`.
+  uint64_t append_counted_text (std::string_view text);
 
   // False (and nothing changed) when the value does not lie before `size`.
   bool read_byte (uint8_t &value);
