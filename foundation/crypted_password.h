@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "foundation/error_record.h"
+
+// Crypted-password texts: Base64 of "$", a version text, "$" and the cipher
+// text of 16 salt bytes followed by the password (password_cipher in 8-bit
+// cipher feedback, key and register from password_cipher_settings.h).
+//
+// Passwords and crypted-password texts are secrets: these functions never
+// put either into a status message, and wipe their own plain-text buffers
+// before returning. Thread-safe (no shared state).
+
+inline constexpr size_t password_salt_bytes = 16;
+
+// The salt for a generator seed: two outputs of MT19937-64 seeded with
+// `seed`, each laid out least significant byte first, zero bytes made 1.
+void make_password_salt (uint64_t seed, unsigned char salt[16]);
+
+// The crypted-password text of `password` with the given salt and version
+// text (which must not hold "$"), written into `crypted_text`.
+void encrypt_password_with_salt (const std::string &password,
+                                 const std::string &version_text,
+                                 const unsigned char salt[16],
+                                 std::string &crypted_text);
+
+// Recovers the password from the text up to its first NUL. On failure the
+// status holds "Base64 decoding error\n" or "Error in crypted password
+// format\n" and `password` is left unchanged.
+void decrypt_password (orvn_error_t &status, const std::string &crypted_text,
+                       std::string &password);
