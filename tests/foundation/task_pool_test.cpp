@@ -2,6 +2,7 @@
 
 #include <sched.h>
 
+#include <atomic>
 #include <system_error>
 #include <thread>
 
@@ -81,10 +82,15 @@ TEST (task_pool, join_from_the_collector_itself_joins_nothing)
   start_workers (pool);
   std::errc seen = std::errc ();
   bool worker_still_joinable = false;
+  // The thread object is stored only after the thread has started.
+  std::atomic<bool> stored{ false };
   pool.collector = std::thread ([&] {
+    while (!stored.load ())
+      std::this_thread::yield ();
     seen = join_error (pool);
     worker_still_joinable = pool.workers[0].joinable ();
   });
+  stored.store (true);
   pool.collector.join ();
   EXPECT_EQ (seen, std::errc::resource_deadlock_would_occur);
   EXPECT_TRUE (worker_still_joinable);
