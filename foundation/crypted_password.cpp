@@ -1,12 +1,12 @@
 #include "foundation/crypted_password.h"
 
 #include <cstring>
-#include <random>
 #include <vector>
 
 #include <string.h>
 
 #include "foundation/base64.h"
+#include "foundation/mt19937_64.h"
 #include "foundation/password_cipher.h"
 #include "foundation/password_cipher_settings.h"
 
@@ -48,10 +48,11 @@ format_error ()
 void
 make_password_salt (uint64_t seed, unsigned char salt[16])
 {
-  std::mt19937_64 generator (seed);
+  mt19937_64_state generator;
+  mt19937_64_seed (generator, seed);
   for (int half = 0; half < 2; ++half)
     {
-      uint64_t value = generator ();
+      uint64_t value = mt19937_64_next (generator);
       for (int i = 0; i < 8; ++i, value >>= 8)
         {
           auto byte = static_cast<unsigned char> (value & 0xFF);
