@@ -52,11 +52,13 @@ size_t name_value_map_t::size () const
   return storage->map.size ();
 }
 
-name_value_map_t build_name_value_map (value_name_function_t name_of, int32_t first, int32_t end)
+name_value_map_t build_name_value_map (value_name_function_t name_of, int32_t first, int32_t end,
+                                       const char *unnamed)
 {
   name_value_map_t map (end > first ? static_cast<size_t> (end - first) : 0);
+  std::string_view gap = unnamed ? unnamed : "";
   for (int32_t value = first; value < end; value++)
-    if (const char *name = name_of (value))
+    if (const char *name = name_of (value); name && name != gap)
       map.insert (name, value);
   return map;
 }

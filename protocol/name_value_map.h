@@ -39,5 +39,7 @@ private:
 using value_name_function_t = const char *(*) (int32_t value);
 
 // The map of the names of the values first .. end-1, inserted in increasing
-// order, with room reserved for end - first names.
-name_value_map_t build_name_value_map (value_name_function_t name_of, int32_t first, int32_t end);
+// order, with room reserved for end - first names. A value whose name equals
+// `unnamed` (when given) is a gap of the table and is left out.
+name_value_map_t build_name_value_map (value_name_function_t name_of, int32_t first, int32_t end,
+                                       const char *unnamed = nullptr);
