@@ -4,3 +4,4 @@
 #include "orvapi/Orvapi_export.h"
 #include "orvapi/Orvapi_error.h"
 #include "orvapi/Orvapi_string.h"
+#include "orvapi/Orvapi_version.h"
