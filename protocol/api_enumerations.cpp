@@ -1,5 +1,7 @@
 #include "protocol/api_enumerations.h"
 
+#include "foundation/unit_systems.h"
+
 namespace
 {
 
@@ -46,4 +48,14 @@ const char *month_name (int32_t month)
     return array;
   }();
   return names.find (month, "INVALID");
+}
+
+static_assert (ORVN_API_UNIT_SYSTEM__LAB == static_cast<int32_t> (units_system_t::LAB)
+               && ORVN_API_UNIT_SYSTEM__INVALID == static_cast<int32_t> (units_system_t::COUNT));
+
+const char *orvn_api_unit_system_name (int32_t value)
+{
+  bool listed = value >= 0 && value < ORVN_API_UNIT_SYSTEM__INVALID;
+  const char *name = units_system_name (listed ? static_cast<units_system_t> (value) : units_system_t::COUNT);
+  return *name ? name : "units_system_t::COUNT";
 }

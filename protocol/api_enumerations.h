@@ -205,6 +205,18 @@ ORVN_NAMED_ENUMERATION_LIST (ORVN_DECLARE_NAMED_ENUMERATION)
 #undef ORVN_DECLARE_NAMED_ENUMERATION
 #undef ORVN_ENUMERATOR_ENTRY
 
+// The unit systems of the common library, under their names there ("SI",
+// "METRIC", "FIELD", "LAB"); every other value is "units_system_t::COUNT".
+enum orvn_api_unit_system_t : int32_t
+{
+  ORVN_API_UNIT_SYSTEM__SI,
+  ORVN_API_UNIT_SYSTEM__METRIC,
+  ORVN_API_UNIT_SYSTEM__FIELD,
+  ORVN_API_UNIT_SYSTEM__LAB,
+  ORVN_API_UNIT_SYSTEM__INVALID
+};
+const char *orvn_api_unit_system_name (int32_t value);
+
 // Months travel by name inside a time moment only. The named values are
 // 1 (January) to 12: "JAN" ... "DEC"; every other value is "INVALID".
 constexpr int32_t month_first = 1;

@@ -45,6 +45,7 @@ template <typename E> struct wire_enum_traits;
 ORVN_NAMED_ENUMERATION_LIST (ORVN_NAMED_ENUMERATION_TRAITS)
 #undef ORVN_NAMED_ENUMERATION_TRAITS
 
+ORVN_WIRE_ENUM_TRAITS (orvn_api_unit_system_t, orvn_api_unit_system_name, ORVN_API_UNIT_SYSTEM__INVALID)
 ORVN_WIRE_ENUM_TRAITS (rmt_actor_type_t, rmt_actor_type_name, rmt_actor_type_t::INVALID)
 // Error codes travel by name inside every error record.
 ORVN_WIRE_ENUM_TRAITS (rmt_error_enum_t, rmt_error_name, RMT_ERROR_LAST_CODE + 1)

@@ -47,7 +47,7 @@ using wire_enumeration_types = testing::Types<
   orvn_api_component_property_t, orvn_api_component_well_parameter_t, orvn_api_eos_type_t, Orvapi_gui_open_mode_t,
   orvn_api_injector_limit_t, orvn_state_t, orvn_api_math_model_type_t, orvn_api_object_type_t, orvn_api_phase_t,
   orvn_api_producer_limit_t, orvn_api_thermal_injection_parameter_t, orvn_api_time_moment_request_type_t,
-  orvn_api_well_parameter_t, orvn_api_well_status_t, rmt_notification_type_t, rmt_actor_type_t, rmt_error_enum_t>;
+  orvn_api_unit_system_t, orvn_api_well_parameter_t, orvn_api_well_status_t, rmt_notification_type_t, rmt_actor_type_t, rmt_error_enum_t>;
 TYPED_TEST_SUITE (wire_enumeration_round_trip, wire_enumeration_types);
 
 TYPED_TEST (wire_enumeration_round_trip, named_values_and_fallbacks)
@@ -127,6 +127,16 @@ TEST (wire_enumerations, names_a_reader_does_not_know)
   packed_buffer with_blank = block_with_name ("ORVN_API_INJECTOR_LIMIT__BHP ");
   EXPECT_TRUE (unpack_enumeration (with_blank, limit).ok ());
   EXPECT_EQ (limit, ORVN_API_INJECTOR_LIMIT__BHP);
+}
+
+TEST (wire_enumerations, another_enumerations_name_names_no_unit_system)
+{
+  packed_buffer block = block_with_name ("ORVN_API_PHASE__OIL");
+  orvn_api_unit_system_t system = ORVN_API_UNIT_SYSTEM__FIELD;
+  rmt_error_t result = unpack_enumeration (block, system);
+  EXPECT_EQ (result.code, RMT_ERROR_BUFFER_WRONG_ENUM);
+  EXPECT_STREQ (result.text, unknown_text ("ORVN_API_PHASE__OIL", "orvn_api_unit_system_t").c_str ());
+  EXPECT_EQ (system, ORVN_API_UNIT_SYSTEM__INVALID);
 }
 
 TEST (wire_enumerations, empty_or_overlong_name_reads_as_the_empty_name)
