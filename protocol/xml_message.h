@@ -57,6 +57,23 @@ public:
   // gives the empty handle.
   xml_element_t child_node (bool create, const char *name);
   xml_element_t event_id_node (bool create);
+
+  // The event's name in the header (event_id_header.cpp, over the event-id
+  // table). set_event_id writes the id's name into the "event_id" element,
+  // creating it when missing; an id without a name writes an empty
+  // attribute, and a second call appends a second attribute that readers
+  // never see.
+  void set_event_id (int32_t id);
+  // The header's name. No "event_id" element: 19 with the text "cannot find
+  // event id in xml header"; the element without its attribute: 23.
+  rmt_error_t read_event_name (std::string &name);
+  // The id of the header's name, or 190 (rmt_event_id_count) when the name
+  // cannot be read (its failure) or is unknown (29 with the text "cannot
+  // define event id by string '<name>'"). The outcome goes to `error` when
+  // it is given; success clears it.
+  uint32_t get_event_id (rmt_error_t *error);
+  // For log lines: the header's name as read, or "Unknown event".
+  std::string event_name ();
   // The first element of that name under child_node (create, "variables"),
   // appended when missing and create is set.
   xml_element_t variable_node (const char *name, bool create);
