@@ -6,9 +6,11 @@
 #include <string.h>
 
 #include "foundation/base64.h"
+#include "foundation/build_info.h"
 #include "foundation/mt19937_64.h"
 #include "foundation/password_cipher.h"
 #include "foundation/password_cipher_settings.h"
+#include "foundation/platform/random_bytes.h"
 
 namespace
 {
@@ -86,6 +88,20 @@ encrypt_password_with_salt (const std::string &password,
   size_t length = base64_encode (text.data (), joined.data (), joined.size ());
   text.resize (length);
   crypted_text = std::move (text);
+}
+
+void
+encrypt_password_worker (const std::string &password,
+                         std::string &crypted_text)
+{
+  uint64_t seed = 0;
+  fill_random_bytes (&seed, sizeof seed);
+  unsigned char salt[password_salt_bytes];
+  make_password_salt (seed, salt);
+  explicit_bzero (&seed, sizeof seed);
+  encrypt_password_with_salt (password, get_build_info ().short_version, salt,
+                              crypted_text);
+  explicit_bzero (salt, sizeof salt);
 }
 
 void

@@ -26,6 +26,12 @@ void encrypt_password_with_salt (const std::string &password,
                                  const unsigned char salt[16],
                                  std::string &crypted_text);
 
+// The crypted-password text of `password` with the library's build version
+// and a fresh salt (the generator is seeded from the system's random
+// source). Two calls give different texts. Does not fail.
+void encrypt_password_worker (const std::string &password,
+                              std::string &crypted_text);
+
 // Recovers the password from the text up to its first NUL. On failure the
 // status holds "Base64 decoding error\n" or "Error in crypted password
 // format\n" and `password` is left unchanged.

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "foundation/base64.h"
+#include "foundation/build_info.h"
 #include "foundation/crypted_password.h"
 
 namespace
@@ -134,5 +137,30 @@ TEST (crypted_password, version_text_does_not_take_part)
       decrypt_password (status, text, password);
       EXPECT_TRUE (status.ok ()) << version;
       EXPECT_EQ (password, "pw");
+    }
+}
+
+TEST (crypted_password, worker_salts_every_text_and_carries_the_version)
+{
+  std::string first;
+  std::string second;
+  encrypt_password_worker ("same password", first);
+  encrypt_password_worker ("same password", second);
+  EXPECT_NE (first, second);
+  // The version text, then the cipher text of 16 salt bytes and the password.
+  std::string expected_prefix
+      = std::string ("$") + get_build_info ().short_version + "$";
+  std::vector<unsigned char> decoded (first.size () + 1);
+  int count = base64_decode (decoded.data (), first.c_str (), decoded.size ());
+  ASSERT_EQ (count, static_cast<int> (expected_prefix.size () + 16 + 13));
+  EXPECT_EQ (std::string (decoded.begin (), decoded.begin () + expected_prefix.size ()),
+             expected_prefix);
+  for (const std::string &text : { first, second })
+    {
+      orvn_error_t status;
+      std::string password;
+      decrypt_password (status, text, password);
+      EXPECT_TRUE (status.ok ());
+      EXPECT_EQ (password, "same password");
     }
 }
