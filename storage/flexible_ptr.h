@@ -52,6 +52,13 @@ public:
     owning = false;
   }
 
+  // Gives up the pointer; the caller takes over what ownership there was.
+  element_type *release ()
+  {
+    owning = false;
+    return std::exchange (pointer, nullptr);
+  }
+
   element_type *get () const { return pointer; }
   bool owns () const { return owning; }
   explicit operator bool () const { return pointer != nullptr; }

@@ -1,0 +1,136 @@
+#include "storage/map_reduce_pipeline.h"
+
+#include <pthread.h>
+
+#include <chrono>
+#include <set>
+#include <string>
+
+namespace
+{
+constexpr std::chrono::milliseconds idle_wait (1);
+
+// Names the calling thread for debuggers and tools (at most 15 bytes).
+void name_this_thread (const std::string &name)
+{
+  pthread_setname_np (pthread_self (), name.substr (0, 15).c_str ());
+}
+}
+
+template <typename Result>
+map_reduce_pipeline<Result>::map_reduce_pipeline (std::int32_t workers,
+                                                  std::uint64_t input_capacity,
+                                                  std::uint64_t output_capacity)
+  : task_pool (workers > 0 ? workers : 1), input (input_capacity),
+    finished (output_capacity)
+{
+  try
+    {
+      collector = std::thread ([this] { run_reducer (); });
+      for (std::int32_t index = 0; index < worker_count; ++index)
+        this->workers.emplace_back ([this, index] { run_mapper (index); });
+    }
+  catch (...)
+    {
+      stop = 1;
+      if (collector.joinable ())
+        collector.join ();
+      for (std::thread &worker : this->workers)
+        worker.join ();
+      throw;
+    }
+}
+
+template <typename Result>
+map_reduce_pipeline<Result>::~map_reduce_pipeline ()
+{
+  stop_and_join ();
+}
+
+template <typename Result>
+void map_reduce_pipeline<Result>::submit (map_reduce_task<Result> &task,
+                                          std::function<Result ()> callable,
+                                          bool last)
+{
+  input.push (std::make_unique<job> (
+    job{ std::move (callable), &task, task.next_job_index++, last }));
+}
+
+template <typename Result>
+void map_reduce_pipeline<Result>::run_mapper (std::int32_t index)
+{
+  name_this_thread ("Mapper " + std::to_string (index));
+  while (!stop_requested ())
+    {
+      std::optional<std::unique_ptr<job>> next = input.pop (idle_wait);
+      if (!next)
+        continue;
+      job &j = **next;
+      auto done = std::make_unique<output> (
+        output{ j.task, j.index, j.callable (), j.last });
+      // A full output queue is waited out in short steps so that a stop
+      // always gets through; on a stop the result is dropped.
+      while (!finished.push (std::move (done), idle_wait))
+        if (stop_requested ())
+          break;
+    }
+}
+
+template <typename Result>
+void map_reduce_pipeline<Result>::run_reducer ()
+{
+  name_this_thread ("Reducer");
+  std::vector<std::unique_ptr<output>> batch;
+  while (!stop_requested ())
+    {
+      if (!finished.pop_all (batch, idle_wait))
+        continue;
+      std::set<map_reduce_task<Result> *> touched;
+      for (std::unique_ptr<output> &each : batch)
+        {
+          touched.insert (each->task);
+          sort_in (std::move (each));
+        }
+      batch.clear ();
+      for (map_reduce_task<Result> *task : touched)
+        deliver (*task);
+    }
+}
+
+template <typename Result>
+void map_reduce_pipeline<Result>::sort_in (std::unique_ptr<output> &&each)
+{
+  map_reduce_task<Result> &task = *each->task;
+  // An index seen before keeps its first output.
+  if (each->index >= task.next_to_deliver)
+    task.waiting.emplace (each->index, std::move (each));
+}
+
+template <typename Result>
+void map_reduce_pipeline<Result>::deliver (map_reduce_task<Result> &task)
+{
+  orvn_error_t status = task.delivered_status;
+  bool complete = false;
+  auto entry = task.waiting.begin ();
+  while (entry != task.waiting.end ()
+         && entry->first == task.next_to_deliver)
+    {
+      output &ready = *entry->second;
+      if (status.ok ())
+        status = task.reduce (std::move (ready.result));
+      ++task.next_to_deliver;
+      complete = complete || ready.last;
+      entry = task.waiting.erase (entry);
+    }
+  if (task.delivered_status.ok () && !status.ok ())
+    {
+      task.delivered_status = status;
+      task.set_status (status);
+    }
+  // The producer may free the task as soon as it is marked done.
+  if (complete)
+    task.mark_done ();
+}
+
+template class map_reduce_pipeline<compressed_chunk_t>;
+template class map_reduce_pipeline<decompressed_chunk_t>;
