@@ -18,6 +18,17 @@
 // All return error records; code 0 is success. A value type that has no
 // specialisation fails to link. Stateless; thread-safe unless a codec says
 // otherwise.
-template <typename T> const char *rmt_type_name ();
-template <typename T> rmt_error_t pack_value (packed_buffer &block, const T &value);
-template <typename T> rmt_error_t unpack_value (packed_buffer &block, T &value);
+// Hidden explicitly: a specialisation for a type of the standard library
+// would otherwise be exported from the shared library.
+#define RMT_VALUE_CODEC_HIDDEN __attribute__ ((visibility ("hidden")))
+
+template <typename T> RMT_VALUE_CODEC_HIDDEN const char *rmt_type_name ();
+template <typename T> RMT_VALUE_CODEC_HIDDEN rmt_error_t pack_value (packed_buffer &block, const T &value);
+template <typename T> RMT_VALUE_CODEC_HIDDEN rmt_error_t unpack_value (packed_buffer &block, T &value);
+
+// Declares the three specialisations for one value type (the type may hold
+// commas).
+#define RMT_DECLARE_VALUE_CODEC(...)                                                    \
+  template <> const char *rmt_type_name<__VA_ARGS__> ();                                \
+  template <> rmt_error_t pack_value<__VA_ARGS__> (packed_buffer &, const __VA_ARGS__ &); \
+  template <> rmt_error_t unpack_value<__VA_ARGS__> (packed_buffer &, __VA_ARGS__ &);

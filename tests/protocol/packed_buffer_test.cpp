@@ -5,27 +5,9 @@
 #include <vector>
 
 #include "protocol/packed_buffer.h"
+#include "protocol/test_bytes.h"
 
-namespace
-{
-
-using bytes_t = std::vector<unsigned char>;
-
-bytes_t valid_bytes (const packed_buffer &buffer)
-{
-  return bytes_t (buffer.storage, buffer.storage + buffer.size);
-}
-
-packed_buffer buffer_holding (const bytes_t &bytes)
-{
-  packed_buffer buffer;
-  buffer.resize (bytes.size ());
-  if (!bytes.empty ())
-    std::memcpy (buffer.storage, bytes.data (), bytes.size ());
-  return buffer;
-}
-
-}
+using namespace test_bytes;
 
 TEST (packed_buffer, default_buffer_is_all_zero)
 {

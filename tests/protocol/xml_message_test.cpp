@@ -5,42 +5,13 @@
 #include <vector>
 
 #include "protocol/rmt_error_codes.h"
+#include "protocol/test_bytes.h"
 #include "protocol/xml_message.h"
+
+using namespace test_bytes;
 
 namespace
 {
-
-using bytes_t = std::vector<unsigned char>;
-
-bytes_t valid_bytes (const packed_buffer &buffer)
-{
-  return bytes_t (buffer.storage, buffer.storage + buffer.size);
-}
-
-packed_buffer buffer_holding (const bytes_t &bytes)
-{
-  packed_buffer buffer;
-  buffer.resize (bytes.size ());
-  if (!bytes.empty ())
-    std::memcpy (buffer.storage, bytes.data (), bytes.size ());
-  return buffer;
-}
-
-bytes_t with_length (const std::string &text)
-{
-  uint32_t length = static_cast<uint32_t> (text.size () + 1);
-  bytes_t bytes = {static_cast<unsigned char> (length), static_cast<unsigned char> (length >> 8),
-                   static_cast<unsigned char> (length >> 16), static_cast<unsigned char> (length >> 24)};
-  bytes.insert (bytes.end (), text.begin (), text.end ());
-  bytes.push_back (0);
-  return bytes;
-}
-
-bytes_t concat (bytes_t a, const bytes_t &b)
-{
-  a.insert (a.end (), b.begin (), b.end ());
-  return a;
-}
 
 const char stop_event_xml[] =
   "<?xml version=\"1.0\"?>\n"
@@ -77,7 +48,7 @@ TEST (xml_message, event_id_only_message_packs_declaration_root_and_child)
   ASSERT_TRUE (message.set_attribute (message.event_id_node (true), "event_id", "RMT_EVENT_STOP").ok ());
   packed_buffer out;
   ASSERT_TRUE (message.pack (out).ok ());
-  EXPECT_EQ (valid_bytes (out), concat (with_length (stop_event_xml), {0, 0, 0, 0}));
+  EXPECT_EQ (valid_bytes (out), concat (string_form (stop_event_xml), {0, 0, 0, 0}));
 }
 
 TEST (xml_message, children_keep_creation_order_and_layout)
@@ -102,7 +73,7 @@ TEST (xml_message, children_keep_creation_order_and_layout)
     "  <b type_name=\"double\" />\n"
     " </variables>\n"
     "</message>\n";
-  EXPECT_EQ (valid_bytes (out), concat (with_length (xml), {4, 0, 0, 0, 7, 0, 0, 0}));
+  EXPECT_EQ (valid_bytes (out), concat (string_form (xml), {4, 0, 0, 0, 7, 0, 0, 0}));
 }
 
 TEST (xml_message, attributes)
@@ -167,7 +138,7 @@ TEST (xml_message, round_trip_through_packed_form)
 TEST (xml_message, unparsed_message_repacks_its_text_unchanged)
 {
   const std::string text = std::string ("<message/>\0tail", 15);
-  packed_buffer in = buffer_holding (concat (with_length (text), {2, 0, 0, 0, 5, 6}));
+  packed_buffer in = buffer_holding (concat (string_form (text), {2, 0, 0, 0, 5, 6}));
   xml_message_t forwarded;
   ASSERT_TRUE (forwarded.unpack (in).ok ());
   EXPECT_EQ (forwarded.xml_text, text);
@@ -197,7 +168,7 @@ TEST (xml_message, unpack_failures)
     int code;
     std::string xml_text;
   };
-  const bytes_t header = with_length ("<message/>");
+  const bytes_t header = string_form ("<message/>");
   const unpack_case cases[] = {
     {"nothing", {}, RMT_ERROR_CANNOT_UNPACK_HEADER, ""},
     {"text length cut", {5, 0}, RMT_ERROR_CANNOT_UNPACK_HEADER, ""},
