@@ -82,6 +82,19 @@ private:
 
 struct event_condition_fixture : ::testing::Test
 {
+  // Starts waiters one after another, each listed before the next starts.
+  std::vector<std::unique_ptr<waiting_thread>> start_waiters (size_t count)
+  {
+    std::vector<std::unique_ptr<waiting_thread>> waiters;
+    for (size_t i = 0; i < count; i++)
+      {
+        waiters.push_back (std::make_unique<waiting_thread> (condition.get (), lock.get (),
+                                                            safety_timeout_ms));
+        yield_until ([&] { return waiter_count (condition.get ()) == i + 1; });
+      }
+    return waiters;
+  }
+
   event_condition_p condition = make_event_condition ();
   spin_lock_p lock = make_spin_lock ();
 };
@@ -106,13 +119,7 @@ TEST_F (event_condition_fixture, zero_time_out_returns_at_once_with_the_lock_hel
 
 TEST_F (event_condition_fixture, notify_one_wakes_equal_priority_waiters_in_arrival_order)
 {
-  std::vector<std::unique_ptr<waiting_thread>> waiters;
-  for (size_t i = 0; i < 3; i++)
-    {
-      waiters.push_back (std::make_unique<waiting_thread> (condition.get (), lock.get (),
-                                                          safety_timeout_ms));
-      yield_until ([&] { return waiter_count (condition.get ()) == i + 1; });
-    }
+  auto waiters = start_waiters (3);
   for (size_t i = 0; i < 3; i++)
     {
       SCOPED_TRACE (i);
@@ -166,13 +173,7 @@ TEST_F (event_condition_fixture, notifications_beyond_the_waiters_are_lost)
 
 TEST_F (event_condition_fixture, notify_all_wakes_every_waiter)
 {
-  std::vector<std::unique_ptr<waiting_thread>> waiters;
-  for (size_t i = 0; i < 4; i++)
-    {
-      waiters.push_back (std::make_unique<waiting_thread> (condition.get (), lock.get (),
-                                                          safety_timeout_ms));
-      yield_until ([&] { return waiter_count (condition.get ()) == i + 1; });
-    }
+  auto waiters = start_waiters (4);
   event_condition_notify_all (condition.get ());
   for (auto &waiter : waiters)
     EXPECT_EQ (waiter->wait_result (), 1);
