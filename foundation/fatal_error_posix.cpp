@@ -23,6 +23,9 @@ const char support_email_address[] = "support@orvane.com";
 constexpr int fatal_exit_code = 256;
 constexpr uint32_t waiting_step_ms = 10000;
 
+// Set while the calling thread holds the report.
+thread_local bool this_thread_reports = false;
+
 // Writes all of text to standard error; async-signal-safe.
 void write_to_stderr (const std::string &text)
 {
@@ -128,10 +131,15 @@ void fatal_error_report_for_signal (const char *text, bool continue_running,
     {
       if (continue_running)
         return;
+      // This thread failed again while writing its own report: nobody else
+      // will end the process.
+      if (this_thread_reports)
+        end_process (exit_code, signal_number);
       // Another report is ending the process.
       for (;;)
         sleep_ms (waiting_step_ms);
     }
+  this_thread_reports = true;
 
   write_to_stderr (report);
   if (state.report_callback)
@@ -140,6 +148,7 @@ void fatal_error_report_for_signal (const char *text, bool continue_running,
 
   if (continue_running)
     {
+      this_thread_reports = false;
       state.busy.store (0);
       return;
     }

@@ -1,5 +1,6 @@
 #include "foundation/system_info.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -116,16 +117,34 @@ int32_t current_process_id ()
 
 bool debugger_present ()
 {
-  FILE *status = std::fopen ("/proc/self/status", "re");
-  if (!status)
+  // Plain system calls only: the fatal-error filter asks from a signal
+  // handler.
+  int status = open ("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  if (status < 0)
     return false;
-  char line[256];
-  long tracer = 0;
-  while (std::fgets (line, sizeof line, status))
-    if (std::sscanf (line, "TracerPid: %ld", &tracer) == 1)
-      break;
-  std::fclose (status);
-  return tracer != 0;
+  char text[4096];
+  size_t length = 0;
+  ssize_t got;
+  while (length < sizeof text - 1
+         && (got = read (status, text + length, sizeof text - 1 - length)) != 0)
+    {
+      if (got < 0)
+        {
+          if (errno == EINTR)
+            continue;
+          break;
+        }
+      length += static_cast<size_t> (got);
+    }
+  close (status);
+  text[length] = '\0';
+  const char *field = std::strstr (text, "TracerPid:");
+  if (!field)
+    return false;
+  field += std::strlen ("TracerPid:");
+  while (*field == ' ' || *field == '\t')
+    ++field;
+  return *field >= '1' && *field <= '9';
 }
 
 void set_thread_name_for_debugger (const char *name)

@@ -249,6 +249,22 @@ TEST (fatal_error_report, only_the_first_report_is_written)
                       Not (HasSubstr ("SECOND REPORT")), Not (HasSubstr ("NESTED REPORT"))));
 }
 
+TEST (fatal_error_report, a_fault_while_reporting_ends_the_process)
+{
+  use_fresh_processes ();
+  auto fault_in_report = [] {
+    // A report that waited for itself would hang: let the alarm end it.
+    alarm (10);
+    fatal_error_set_report_callback ([] (const char *, const char *) {
+      integer_division_by_zero ();
+    });
+    guarded (write_fault);
+  };
+  EXPECT_EXIT (fault_in_report (), ::testing::KilledBySignal (SIGFPE),
+               AllOf (HasSubstr ("Fatal error: access violation!"),
+                      Not (HasSubstr ("integer divide by zero"))));
+}
+
 TEST (fatal_error_report, direct_reports_end_with_a_non_zero_status)
 {
   use_fresh_processes ();
