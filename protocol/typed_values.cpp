@@ -235,6 +235,29 @@ RMT_DEFINE_VECTOR_CODEC ("std::vector<orvn_string>", strict_string_encoding, orv
 
 #undef RMT_DEFINE_VECTOR_CODEC
 
+template <> const char *rmt_type_name<Orvapi_version_t> ()
+{
+  return "orvn_api_version_t";
+}
+
+template <> rmt_error_t pack_value<Orvapi_version_t> (packed_buffer &block, const Orvapi_version_t &value)
+{
+  block.append_int32 (value.major_version ());
+  block.append_int32 (value.minor_version ());
+  return success ();
+}
+
+template <> rmt_error_t unpack_value<Orvapi_version_t> (packed_buffer &block, Orvapi_version_t &value)
+{
+  if (block.remaining () < 8)
+    return too_small ();
+  int32_t major, minor;
+  block.read_int32 (major);
+  block.read_int32 (minor);
+  value = Orvapi_version_t (major, minor);
+  return success ();
+}
+
 template <> const char *rmt_type_name<rmt_job_id_list_t> ()
 {
   return rmt_type_name<std::vector<int32_t>> ();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/orvn_string.h"
+#include "orvapi/Orvapi_version.h"
 #include "protocol/actor_type.h"
 #include "protocol/value_codec.h"
 
@@ -20,6 +21,7 @@
 //   "double"           double: 8 raw IEEE-754 bytes
 //   "string"           std::string: string form, read leniently
 //   "orvn_string"      orvn_string: string form, read strictly
+//   "orvn_api_version_t"  Orvapi_version_t: int32 major, then int32 minor
 //   "std::vector<int>"          std::vector<int32_t> and rmt_job_id_list_t
 //   "std::vector<double>"       std::vector<double>
 //   "std::vector<std::string>"  std::vector<std::string> (lenient elements)
@@ -84,6 +86,7 @@ RMT_DECLARE_VALUE_CODEC (char)
 RMT_DECLARE_VALUE_CODEC (double)
 RMT_DECLARE_VALUE_CODEC (std::string)
 RMT_DECLARE_VALUE_CODEC (orvn_string)
+RMT_DECLARE_VALUE_CODEC (Orvapi_version_t)
 RMT_DECLARE_VALUE_CODEC (std::vector<int32_t>)
 RMT_DECLARE_VALUE_CODEC (rmt_job_id_list_t)
 RMT_DECLARE_VALUE_CODEC (std::vector<double>)

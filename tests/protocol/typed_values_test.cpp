@@ -87,6 +87,7 @@ std::vector<encoding_case> encoding_cases ()
     encoding ("empty string", std::string (), "string", {1, 0, 0, 0, 0}),
     encoding ("orvn_string", orvn_string ("abc"), "orvn_string", {4, 0, 0, 0, 0x61, 0x62, 0x63, 0}),
     encoding ("empty orvn_string", orvn_string (), "orvn_string", {1, 0, 0, 0, 0}),
+    encoding ("version", Orvapi_version_t (0, 6), "orvn_api_version_t", {0, 0, 0, 0, 6, 0, 0, 0}),
     encoding ("ints", std::vector<int32_t>{1, -1}, "std::vector<int>",
               {2, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}),
     encoding ("no ints", std::vector<int32_t>{}, "std::vector<int>", {0, 0, 0, 0}),
@@ -252,6 +253,14 @@ TEST (typed_values, lenient_and_strict_strings_differ_on_odd_lengths)
       EXPECT_EQ (strict.read_variable ("v", value).code, c.strict_code);
       EXPECT_EQ (std::string (value.c_str ()), c.strict_text);
     }
+}
+
+TEST (typed_values, short_version_leaves_the_target)
+{
+  xml_message_t message = message_with ("orvn_api_version_t", "0", {1, 0, 0, 0, 2, 0, 0});
+  Orvapi_version_t version (3, 4);
+  EXPECT_EQ (message.read_variable ("v", version).code, RMT_ERROR_BUFFER_TOO_SMALL);
+  EXPECT_TRUE (version == Orvapi_version_t (3, 4));
 }
 
 TEST (typed_values, any_non_zero_bool_is_true)

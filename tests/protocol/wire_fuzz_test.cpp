@@ -4,10 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "protocol/bit_array_codec.h"
 #include "protocol/test_bytes.h"
-#include "protocol/typed_values.h"
-#include "protocol/xml_message.h"
+#include "protocol/typed_variables.h"
 
 using namespace test_bytes;
 
@@ -38,6 +36,9 @@ xml_message_t sample_message ()
   bits.resize (40);
   bits.set (39);
   message.write_variable ("bits", bits);
+  message.write_variable ("version", Orvapi_version_t (0, 6));
+  message.write_variable ("error", rmt_error_t (24, "text"));
+  message.write_variable ("date", orvn_api_time_moment_p (2021, 6, 15));
   return message;
 }
 
@@ -73,6 +74,12 @@ void read_everything (xml_message_t &message)
   message.read_variable ("owned", owned);
   message.read_variable ("map", map);
   message.read_variable ("bits", bits);
+  Orvapi_version_t version;
+  rmt_error_t error;
+  orvn_api_time_moment_p date;
+  message.read_variable ("version", version);
+  message.read_variable ("error", error);
+  message.read_variable ("date", date);
   EXPECT_LE (ints.size () * 4, block_size);
   EXPECT_LE (jobs.ids.size () * 4, block_size);
   EXPECT_LE (doubles.size () * 8, block_size);

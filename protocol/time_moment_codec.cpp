@@ -1,0 +1,93 @@
+#include "protocol/time_moment_codec.h"
+
+#include <string>
+
+#include "protocol/api_enumerations.h"
+#include "protocol/name_value_map.h"
+#include "protocol/typed_values.h"
+#include "protocol/xml_message.h"
+
+namespace
+{
+
+const name_value_map_t &month_name_map ()
+{
+  static const name_value_map_t map = build_name_value_map (month_name, month_first, month_invalid);
+  return map;
+}
+
+struct received_moment_t
+{
+  int32_t year = 0;
+  std::string month;
+  int32_t day = 0;
+  int32_t hour = 0;
+  int32_t minute = 0;
+  int32_t second = 0;
+};
+
+rmt_error_t read_moment (xml_message_t &nested, received_moment_t &moment)
+{
+  rmt_error_t result = nested.read_variable ("year", moment.year);
+  if (result.ok ())
+    result = nested.read_variable ("month", moment.month);
+  if (result.ok ())
+    result = nested.read_variable ("day", moment.day);
+  if (result.ok ())
+    result = nested.read_variable ("hour", moment.hour);
+  if (result.ok ())
+    result = nested.read_variable ("minute", moment.minute);
+  if (result.ok ())
+    result = nested.read_variable ("second", moment.second);
+  return result;
+}
+
+}
+
+template <> const char *rmt_type_name<orvn_api_time_moment_p> ()
+{
+  return "orvn_api_time_moment_p";
+}
+
+template <>
+rmt_error_t pack_value<orvn_api_time_moment_p> (packed_buffer &block, const orvn_api_time_moment_p &value)
+{
+  const time_moment_record &record = value.record ();
+  xml_message_t nested;
+  rmt_error_t result = nested.write_variable ("year", int32_t (value.get_year ()));
+  if (result.ok ())
+    result = nested.write_variable ("month", std::string (month_name (value.get_month ())));
+  if (result.ok ())
+    result = nested.write_variable ("day", int32_t (value.get_day ()));
+  if (result.ok ())
+    result = nested.write_variable ("hour", record.hour);
+  if (result.ok ())
+    result = nested.write_variable ("minute", record.minute);
+  if (result.ok ())
+    result = nested.write_variable ("second", record.second);
+  if (!result.ok ())
+    return result;
+  return nested.pack (block);
+}
+
+template <>
+rmt_error_t unpack_value<orvn_api_time_moment_p> (packed_buffer &block, orvn_api_time_moment_p &value)
+{
+  // A nested message that does not unpack or parse fails in the reads below.
+  xml_message_t nested;
+  nested.unpack (block);
+  nested.parse_xml ();
+  received_moment_t moment;
+  rmt_error_t result = read_moment (nested, moment);
+  if (!result.ok ())
+    return result;
+
+  value.set_year (moment.year);
+  value.set_month (month_name_map ().find (moment.month, month_invalid));
+  value.set_day (moment.day);
+  time_moment_record &record = value.record ();
+  record.hour = moment.hour;
+  record.minute = moment.minute;
+  record.second = moment.second;
+  return rmt_error_t (value.is_valid ().code);
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+// Every value type of this layer that an event writes and reads as a
+// message variable, with xml_message_t::write_variable and read_variable:
+//
+//   basic types, strings, versions, vectors and the string-to-int map
+//                                               protocol/typed_values.h
+//   "bit_array"                                 protocol/bit_array_codec.h
+//   "rmt_error_t"                               protocol/error_record_codec.h
+//   "orvn_api_time_moment_p"                    protocol/time_moment_codec.h
+//
+// Enumerations sent by name bring their own codecs.
+
+#include "protocol/bit_array_codec.h"
+#include "protocol/error_record_codec.h"
+#include "protocol/time_moment_codec.h"
+#include "protocol/typed_values.h"
+#include "protocol/xml_message.h"
