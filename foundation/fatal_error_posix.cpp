@@ -16,8 +16,8 @@
 namespace
 {
 
-const char support_web_address[] = "https://orvane.com/support";
-const char support_email_address[] = "support@orvane.com";
+const char support_web_address[] = ORVAPI_SUPPORT_WEB_ADDRESS;
+const char support_email_address[] = ORVAPI_SUPPORT_EMAIL_ADDRESS;
 
 // Exit code shown for a report that ends the process with details.
 constexpr int fatal_exit_code = 256;
