@@ -17,19 +17,25 @@ static void event_id_by_name (benchmark::State &state)
 }
 BENCHMARK (event_id_by_name);
 
-// A single enumeration value written and read back.
-static void single_enumeration_round_trip (benchmark::State &state)
+// Writes `sent` into a reused value block and reads it back, per iteration.
+template <typename T>
+void round_trip (benchmark::State &state, const T &sent)
 {
   packed_buffer block;
   block.growth_mode = 1;
   for (auto _ : state)
     {
       block.clear ();
-      pack_value (block, ORVN_STATE_CALCULATING);
+      pack_value (block, sent);
       block.position = 0;
-      orvn_state_t read = ORVN_STATE_INVALID;
+      T read{};
       benchmark::DoNotOptimize (unpack_value (block, read).code);
     }
+}
+
+static void single_enumeration_round_trip (benchmark::State &state)
+{
+  round_trip (state, ORVN_STATE_CALCULATING);
 }
 BENCHMARK (single_enumeration_round_trip);
 
@@ -40,16 +46,7 @@ static void well_parameter_list_round_trip (benchmark::State &state)
   std::vector<orvn_api_well_parameter_t> sent;
   for (int64_t i = 0; i < state.range (0); i++)
     sent.push_back (static_cast<orvn_api_well_parameter_t> (i % ORVN_API_WELL_PARAMETER__INVALID));
-  packed_buffer block;
-  block.growth_mode = 1;
-  for (auto _ : state)
-    {
-      block.clear ();
-      pack_value (block, sent);
-      block.position = 0;
-      std::vector<orvn_api_well_parameter_t> read;
-      benchmark::DoNotOptimize (unpack_value (block, read).code);
-    }
+  round_trip (state, sent);
   state.SetItemsProcessed (state.iterations () * state.range (0));
 }
 BENCHMARK (well_parameter_list_round_trip)->Arg (1)->Arg (25)->Arg (1000);

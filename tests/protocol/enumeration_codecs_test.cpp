@@ -5,6 +5,8 @@
 
 #include "protocol/enumeration_codecs.h"
 #include "protocol/packed_buffer.h"
+#include "protocol/test_bytes.h"
+#include "protocol/test_messages.h"
 #include "protocol/xml_message.h"
 
 namespace
@@ -138,9 +140,7 @@ TEST (enumeration_codecs, short_lists_fail_and_leave_the_target)
   for (const short_case &c : cases)
     {
       SCOPED_TRACE (c.label);
-      packed_buffer block;
-      block.append_bytes (c.bytes.data (), c.bytes.size ());
-      block.position = 0;
+      packed_buffer block = test_bytes::buffer_holding (c.bytes);
       std::vector<orvn_api_phase_t> phases = {ORVN_API_PHASE__GAS};
       rmt_error_t result = unpack_value (block, phases);
       EXPECT_EQ (result.code, RMT_ERROR_BUFFER_TOO_SMALL);
@@ -167,12 +167,7 @@ TEST (enumeration_codecs, variables_of_a_message)
   ASSERT_TRUE (sent.write_variable ("phases", std::vector<orvn_api_phase_t>{ORVN_API_PHASE__GAS}).ok ());
   ASSERT_TRUE (sent.write_variable ("unnamed", static_cast<rmt_notification_type_t> (6)).ok ());
 
-  packed_buffer frame;
-  ASSERT_TRUE (sent.pack (frame).ok ());
-  frame.position = 0;
-  xml_message_t message;
-  ASSERT_TRUE (message.unpack (frame).ok ());
-  ASSERT_TRUE (message.parse_xml ().ok ());
+  xml_message_t message = test_messages::transmitted (sent);
 
   orvn_state_t state = ORVN_STATE_OPENING;
   EXPECT_TRUE (message.read_variable ("state", state).ok ());

@@ -5,6 +5,7 @@
 
 #include "protocol/event_ids.h"
 #include "protocol/rmt_error_codes.h"
+#include "protocol/test_messages.h"
 #include "protocol/xml_message.h"
 
 namespace
@@ -13,18 +14,6 @@ namespace
 void set_name (xml_message_t &message, const char *name)
 {
   message.set_attribute (message.event_id_node (true), "event_id", name);
-}
-
-// A message as the receiver sees it: packed, unpacked and parsed.
-xml_message_t received (xml_message_t &sent)
-{
-  packed_buffer frame;
-  EXPECT_TRUE (sent.pack (frame).ok ());
-  frame.position = 0;
-  xml_message_t message;
-  EXPECT_TRUE (message.unpack (frame).ok ());
-  EXPECT_TRUE (message.parse_xml ().ok ());
-  return message;
 }
 
 struct header_case
@@ -68,7 +57,7 @@ TEST (event_id_header, names_written_and_read_back)
       SCOPED_TRACE (c.label);
       xml_message_t sent;
       c.write (sent);
-      xml_message_t message = received (sent);
+      xml_message_t message = test_messages::transmitted (sent);
 
       rmt_error_t error (RMT_ERROR_TIMEOUT, "stale");
       EXPECT_EQ (message.get_event_id (&error), c.id);

@@ -7,6 +7,7 @@
 
 #include "protocol/rmt_error_codes.h"
 #include "protocol/test_bytes.h"
+#include "protocol/test_messages.h"
 #include "protocol/typed_values.h"
 #include "protocol/xml_message.h"
 
@@ -15,17 +16,7 @@ using namespace test_bytes;
 namespace
 {
 
-// A received copy of a sent message: packed, unpacked and parsed.
-xml_message_t transmitted (const xml_message_t &sent)
-{
-  packed_buffer frame;
-  EXPECT_TRUE (sent.pack (frame).ok ());
-  frame.position = 0;
-  xml_message_t received;
-  EXPECT_TRUE (received.unpack (frame).ok ());
-  EXPECT_TRUE (received.parse_xml ().ok ());
-  return received;
-}
+using test_messages::transmitted;
 
 std::string attribute_of (xml_message_t &message, const char *variable, const char *attribute)
 {

@@ -7,25 +7,15 @@
 #include <vector>
 
 #include "protocol/packed_buffer.h"
+#include "protocol/test_bytes.h"
 #include "protocol/wire_enumerations.h"
 
 namespace
 {
 
-packed_buffer block_of (const std::vector<unsigned char> &bytes)
-{
-  packed_buffer block;
-  block.append_bytes (bytes.data (), bytes.size ());
-  block.position = 0;
-  return block;
-}
-
 packed_buffer block_with_name (const char *name)
 {
-  packed_buffer block;
-  block.append_string (name);
-  block.position = 0;
-  return block;
+  return test_bytes::buffer_holding (test_bytes::string_form (name));
 }
 
 std::string unknown_text (const std::string &name, const std::string &type_name)
@@ -108,35 +98,32 @@ TEST (wire_enumerations, out_of_range_value_is_written_under_the_fallback_name)
 }
 
 
+// Reading `name` as an E fails with 26 and the name in the text, and stores
+// E's INVALID value.
+template <typename E>
+void expect_unknown (const char *name, E start)
+{
+  SCOPED_TRACE (testing::Message () << '"' << name << "\" as " << wire_enum_traits<E>::type_name);
+  packed_buffer block = block_with_name (name);
+  E value = start;
+  rmt_error_t result = unpack_enumeration (block, value);
+  EXPECT_EQ (result.code, RMT_ERROR_BUFFER_WRONG_ENUM);
+  EXPECT_STREQ (result.text, unknown_text (name, wire_enum_traits<E>::type_name).c_str ());
+  EXPECT_EQ (static_cast<int32_t> (value), wire_enum_traits<E>::count);
+}
+
 TEST (wire_enumerations, names_a_reader_does_not_know)
 {
   // Another enumeration's name, case changed, trailing blank missing or added.
   for (const char *name : {"ORVN_API_PHASE__OIL", "orvn_state_paused", "ORVN_STATE_PAUSED ", "ORVN_STATE_INVALID"})
-    {
-      SCOPED_TRACE (name);
-      packed_buffer block = block_with_name (name);
-      orvn_state_t state = ORVN_STATE_PAUSED;
-      rmt_error_t result = unpack_enumeration (block, state);
-      EXPECT_EQ (result.code, RMT_ERROR_BUFFER_WRONG_ENUM);
-      EXPECT_STREQ (result.text, unknown_text (name, "orvn_state_t").c_str ());
-      EXPECT_EQ (state, ORVN_STATE_INVALID);
-    }
-  packed_buffer without_blank = block_with_name ("ORVN_API_INJECTOR_LIMIT__BHP");
-  orvn_api_injector_limit_t limit = ORVN_API_INJECTOR_LIMIT__RATE;
-  EXPECT_EQ (unpack_enumeration (without_blank, limit).code, RMT_ERROR_BUFFER_WRONG_ENUM);
+    expect_unknown (name, ORVN_STATE_PAUSED);
+  expect_unknown ("ORVN_API_PHASE__OIL", ORVN_API_UNIT_SYSTEM__FIELD);
+  expect_unknown ("ORVN_API_INJECTOR_LIMIT__BHP", ORVN_API_INJECTOR_LIMIT__RATE);
+
   packed_buffer with_blank = block_with_name ("ORVN_API_INJECTOR_LIMIT__BHP ");
+  orvn_api_injector_limit_t limit = ORVN_API_INJECTOR_LIMIT__RATE;
   EXPECT_TRUE (unpack_enumeration (with_blank, limit).ok ());
   EXPECT_EQ (limit, ORVN_API_INJECTOR_LIMIT__BHP);
-}
-
-TEST (wire_enumerations, another_enumerations_name_names_no_unit_system)
-{
-  packed_buffer block = block_with_name ("ORVN_API_PHASE__OIL");
-  orvn_api_unit_system_t system = ORVN_API_UNIT_SYSTEM__FIELD;
-  rmt_error_t result = unpack_enumeration (block, system);
-  EXPECT_EQ (result.code, RMT_ERROR_BUFFER_WRONG_ENUM);
-  EXPECT_STREQ (result.text, unknown_text ("ORVN_API_PHASE__OIL", "orvn_api_unit_system_t").c_str ());
-  EXPECT_EQ (system, ORVN_API_UNIT_SYSTEM__INVALID);
 }
 
 TEST (wire_enumerations, empty_or_overlong_name_reads_as_the_empty_name)
@@ -147,7 +134,7 @@ TEST (wire_enumerations, empty_or_overlong_name_reads_as_the_empty_name)
   };
   for (const std::vector<unsigned char> &bytes : blocks)
     {
-      packed_buffer block = block_of (bytes);
+      packed_buffer block = test_bytes::buffer_holding (bytes);
       orvn_api_phase_t phase = ORVN_API_PHASE__OIL;
       rmt_error_t result = unpack_enumeration (block, phase);
       EXPECT_EQ (result.code, RMT_ERROR_BUFFER_WRONG_ENUM);
@@ -159,7 +146,7 @@ TEST (wire_enumerations, empty_or_overlong_name_reads_as_the_empty_name)
 
 TEST (wire_enumerations, short_block_leaves_value_and_cursor)
 {
-  packed_buffer block = block_of ({3, 0, 0});
+  packed_buffer block = test_bytes::buffer_holding ({3, 0, 0});
   orvn_api_phase_t phase = ORVN_API_PHASE__OIL;
   rmt_error_t result = unpack_enumeration (block, phase);
   EXPECT_EQ (result.code, RMT_ERROR_BUFFER_TOO_SMALL);
