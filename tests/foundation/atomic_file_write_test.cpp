@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "foundation/platform/atomic_file_write.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -16,17 +17,8 @@ namespace
 class atomic_file_write : public ::testing::Test
 {
 protected:
-  void
-  SetUp () override
-  {
-    char pattern[] = "/tmp/atomic_write_XXXXXX";
-    ASSERT_NE (mkdtemp (pattern), nullptr);
-    folder = pattern;
-  }
-  void TearDown () override { fs::remove_all (folder); }
-
   std::string
-  read (const fs::path &path)
+  read (const std::string &path)
   {
     std::ifstream in (path, std::ios::binary);
     std::stringstream text;
@@ -37,18 +29,18 @@ protected:
   size_t
   entries ()
   {
-    return static_cast<size_t> (std::distance (fs::directory_iterator (folder),
-                                               fs::directory_iterator ()));
+    return static_cast<size_t> (std::distance (
+        fs::directory_iterator (folder.root), fs::directory_iterator ()));
   }
 
-  fs::path folder;
+  temp_folder folder;
 };
 
 } // namespace
 
 TEST_F (atomic_file_write, creates_and_replaces_leaving_no_temporary)
 {
-  std::string path = (folder / "status").string ();
+  std::string path = folder / "status";
   ASSERT_EQ (write_file_atomically (path, "first\n"), 0);
   EXPECT_EQ (read (path), "first\n");
   ASSERT_EQ (write_file_atomically (path, std::string ("a\0b", 3)), 0);
@@ -66,11 +58,11 @@ TEST_F (atomic_file_write, creates_and_replaces_leaving_no_temporary)
 
 TEST_F (atomic_file_write, failures_leave_the_target_unchanged)
 {
-  EXPECT_EQ (write_file_atomically ((folder / "missing" / "f").string (), "x"),
+  EXPECT_EQ (write_file_atomically (folder / "missing/f", "x"),
              -1);
   // A folder in the target's place cannot be replaced by a file.
   fs::create_directory (folder / "taken");
-  EXPECT_EQ (write_file_atomically ((folder / "taken").string (), "x"), -3);
+  EXPECT_EQ (write_file_atomically (folder / "taken", "x"), -3);
   EXPECT_TRUE (fs::is_directory (folder / "taken"));
   EXPECT_EQ (entries (), 1u);
 }

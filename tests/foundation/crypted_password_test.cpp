@@ -6,22 +6,10 @@
 #include "foundation/base64.h"
 #include "foundation/build_info.h"
 #include "foundation/crypted_password.h"
+#include "foundation/fnv1a_256.h"
 
 namespace
 {
-
-std::string
-hex (const unsigned char *bytes, size_t length)
-{
-  static const char digits[] = "0123456789abcdef";
-  std::string text;
-  for (size_t i = 0; i < length; ++i)
-    {
-      text += digits[bytes[i] >> 4];
-      text += digits[bytes[i] & 15];
-    }
-  return text;
-}
 
 std::string
 encrypt (const std::string &password, const std::string &version,
@@ -56,10 +44,10 @@ TEST (crypted_password, salt_from_seed_has_no_zero_byte)
 {
   unsigned char salt[16];
   make_password_salt (1, salt);
-  EXPECT_EQ (hex (salt, 16), "686f68bb5fbd45224efa18235092eb22");
+  EXPECT_EQ (hex_text (salt, 16), "686f68bb5fbd45224efa18235092eb22");
   // The generator's first output for this seed holds a zero byte.
   make_password_salt (19, salt);
-  EXPECT_EQ (hex (salt, 16), "8e4404abdaa701bcec12945718ec0b8e");
+  EXPECT_EQ (hex_text (salt, 16), "8e4404abdaa701bcec12945718ec0b8e");
 }
 
 TEST (crypted_password, known_texts_encrypt_and_decrypt)

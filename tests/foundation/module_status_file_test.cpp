@@ -11,6 +11,7 @@
 #include "foundation/build_info.h"
 #include "foundation/fnv1a_256.h"
 #include "foundation/module_status_file.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -23,15 +24,7 @@ const char *const simulator_digest
 class module_status_file_test : public ::testing::Test
 {
 protected:
-  void
-  SetUp () override
-  {
-    char pattern[] = "/tmp/module_status_XXXXXX";
-    ASSERT_NE (mkdtemp (pattern), nullptr);
-    folder = pattern;
-    file.path = (folder / "run.status").string ();
-  }
-  void TearDown () override { fs::remove_all (folder); }
+  void SetUp () override { file.path = folder / "run.status"; }
 
   module_status_record &
   add_module (int32_t kind, std::vector<module_status_pair> values,
@@ -57,7 +50,7 @@ protected:
   void
   put (const std::string &text)
   {
-    std::ofstream (file.path, std::ios::binary) << text;
+    folder.write ("run.status", text);
   }
 
   // A member of a kind in the file, "" when missing.
@@ -72,7 +65,7 @@ protected:
     return document[kind][key].get<std::string> ();
   }
 
-  fs::path folder;
+  temp_folder folder;
   module_status_file file;
 };
 
@@ -238,7 +231,7 @@ TEST_F (module_status_file_test, unwritable_path_clears_written)
 {
   add_module (0, { { "STATUS", "started" } });
   ASSERT_TRUE (module_status_file_write (file, false).ok ());
-  file.path = (folder / "missing" / "run.status").string ();
+  file.path = folder / "missing/run.status";
   orvn_error_t status = module_status_file_write (file, false);
   EXPECT_EQ (status.message, "cannot open file to write");
   EXPECT_EQ (file.written, 0);

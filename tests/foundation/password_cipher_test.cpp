@@ -5,24 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "foundation/fnv1a_256.h"
 #include "foundation/password_cipher.h"
 #include "foundation/password_cipher_settings.h"
 
 namespace
 {
-
-std::string
-hex (const unsigned char *bytes, size_t length)
-{
-  static const char digits[] = "0123456789abcdef";
-  std::string text;
-  for (size_t i = 0; i < length; ++i)
-    {
-      text += digits[bytes[i] >> 4];
-      text += digits[bytes[i] & 15];
-    }
-  return text;
-}
 
 std::string
 encrypt_block (const unsigned char first[8], const unsigned char second[8],
@@ -33,7 +21,7 @@ encrypt_block (const unsigned char first[8], const unsigned char second[8],
   unsigned char block[8];
   std::memcpy (block, plain, 8);
   safer_encrypt_block (schedule.data (), block);
-  return hex (block, 8);
+  return hex_text (block, 8);
 }
 
 const char *const key_text = "6A3E91B07C45E2D8F613";
@@ -58,10 +46,10 @@ TEST (password_cipher, eight_round_blocks_with_the_built_in_key)
   unsigned char block[8];
   std::memcpy (block, register_text, 8);
   password_cipher_encrypt_block (cipher, block);
-  EXPECT_EQ (hex (block, 8), "c41ac597a6961c82");
+  EXPECT_EQ (hex_text (block, 8), "c41ac597a6961c82");
   std::memset (block, 0, 8);
   password_cipher_encrypt_block (cipher, block);
-  EXPECT_EQ (hex (block, 8), "e182c5e1d8c53b07");
+  EXPECT_EQ (hex_text (block, 8), "e182c5e1d8c53b07");
 }
 
 TEST (password_cipher, feedback_mode_known_answer_and_carry_over)
@@ -75,7 +63,7 @@ TEST (password_cipher, feedback_mode_known_answer_and_carry_over)
     password_cipher_cfb_encrypt (cipher, buffer.data () + 7,
                                  buffer.size () - 7);
   }
-  EXPECT_EQ (hex (buffer.data (), buffer.size ()),
+  EXPECT_EQ (hex_text (buffer.data (), buffer.size ()),
              "90cd83380a1c5c3f196b381143ba5973482262");
 
   password_cipher cipher (key_text, register_text);
