@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/long_path.h"
+#include "foundation/platform/unique_descriptor.h"
 
 namespace
 {
@@ -15,20 +16,6 @@ bool stat_path (const char *path, struct stat &info)
 {
   return path && ::stat (os_path (path).c_str (), &info) == 0;
 }
-
-// Closes a descriptor when it leaves scope.
-struct descriptor_guard
-{
-  int fd;
-  explicit descriptor_guard (int fd_) : fd (fd_) {}
-  descriptor_guard (const descriptor_guard &) = delete;
-  descriptor_guard &operator= (const descriptor_guard &) = delete;
-  ~descriptor_guard ()
-  {
-    if (fd >= 0)
-      ::close (fd);
-  }
-};
 
 // Reads until the buffer is full or the file ends; -1 on a read error.
 ssize_t read_fully (int fd, char *buffer, size_t size)
@@ -154,14 +141,14 @@ FILE *reopen_file (FILE **slot, const std::string &path, const char *mode)
 int copy_file_chunked (const char *source, const char *target, bool append,
                        copy_chunk_callback callback, void *user_value)
 {
-  descriptor_guard from (open_file_share (source, O_RDONLY));
+  unique_descriptor from (open_file_share (source, O_RDONLY));
   if (from.fd < 0)
     return -2;
   // Opening the source itself as the target would truncate it, or make an
   // appending copy chase its own writes.
   if (!target || names_same_file (from.fd, target))
     return -1;
-  descriptor_guard to (open_file_share (
+  unique_descriptor to (open_file_share (
     target, O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC)));
   if (to.fd < 0)
     return -1;
@@ -184,7 +171,7 @@ int copy_file_chunked (const char *source, const char *target, bool append,
 
 std::string read_whole_file (const char *path)
 {
-  descriptor_guard file (open_file_share (path, O_RDONLY));
+  unique_descriptor file (open_file_share (path, O_RDONLY));
   struct stat info;
   if (file.fd < 0 || ::fstat (file.fd, &info) != 0 || S_ISDIR (info.st_mode))
     return std::string ();
