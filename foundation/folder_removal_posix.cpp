@@ -23,19 +23,22 @@ std::string message (const char *text)
   return translate_message (text);
 }
 
-// The status for a failed system call; `error` is the errno it left.
-orvn_error_t system_failure (const std::string &text, int error)
+// The prefix (already formatted: paths may hold braces), the message (a
+// format of the path) and the system's text of the errno that the failed
+// call left.
+orvn_error_t removal_failure (const std::string &prefix, const char *text,
+                              const std::string &path, int error)
 {
-  return orvn_error_t (text + system_error_text (error));
+  return orvn_error_t (prefix + fmt::format (fmt::runtime (message (text)), path)
+                       + system_error_text (error));
 }
 
 orvn_error_t listing_failure (const std::string &prefix,
                               const std::string &folder, int error)
 {
-  return orvn_error_t (fmt::format (
-    fmt::runtime (prefix + message ("failed to get list of files: ") + "{}"
-                  + message (". (path is {})")),
-    system_error_text (error), folder + "/*"));
+  return orvn_error_t (
+    prefix + message ("failed to get list of files: ") + system_error_text (error)
+    + fmt::format (fmt::runtime (message (". (path is {})")), folder + "/*"));
 }
 
 // The names in an open folder except "." and ".."; takes the descriptor.
@@ -95,14 +98,6 @@ public:
     return status;
   }
 
-  orvn_error_t folder_failure (const std::string &folder, int error) const
-  {
-    return system_failure (
-      fmt::format (fmt::runtime (prefix + message ("failed to remove folder '{}': ")),
-                   folder),
-      error);
-  }
-
 private:
   std::string prefix;
 
@@ -115,13 +110,7 @@ private:
         && S_ISDIR (info.st_mode))
       return remove_subfolder (folder_fd, full, name);
     if (::unlinkat (folder_fd, name.c_str (), 0) != 0)
-      {
-        const int error = errno;
-        return system_failure (
-          fmt::format (fmt::runtime (prefix + message ("failed to remove '{}': ")),
-                       full),
-          error);
-      }
+      return removal_failure (prefix, "failed to remove '{}': ", full, errno);
     return orvn_error_t ();
   }
 
@@ -139,10 +128,8 @@ private:
     if (!status.ok ())
       return status;
     if (::unlinkat (parent_fd, name.c_str (), AT_REMOVEDIR) != 0)
-      {
-        const int error = errno;
-        return folder_failure (full, error);
-      }
+      return removal_failure (prefix, "failed to remove folder '{}': ", full,
+                              errno);
     return orvn_error_t ();
   }
 };
@@ -153,13 +140,7 @@ orvn_error_t remove_top_link (const std::string &prefix,
   if (keep_folder)
     return orvn_error_t (prefix + message ("it is a symbolic link"));
   if (::unlink (path.c_str ()) != 0)
-    {
-      const int error = errno;
-      return system_failure (
-        fmt::format (fmt::runtime (prefix + message ("failed to remove '{}': ")),
-                     path),
-        error);
-    }
+    return removal_failure (prefix, "failed to remove '{}': ", path, errno);
   return orvn_error_t ();
 }
 }
@@ -197,9 +178,7 @@ orvn_error_t remove_folder_tree (const std::string &path, bool keep_folder)
     }
   orvn_error_t status = remover.remove_contents (fd, folder);
   if (status.ok () && !keep_folder && ::rmdir (folder.c_str ()) != 0)
-    {
-      const int error = errno;
-      return remover.folder_failure (folder, error);
-    }
+    return removal_failure (prefix, "failed to remove folder '{}': ", folder,
+                            errno);
   return status;
 }

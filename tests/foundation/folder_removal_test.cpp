@@ -23,11 +23,12 @@ protected:
 
   void SetUp () override
   {
-    tree = tmp / "tree";
+    // Braces in the path must not be read as formatting.
+    tree = tmp / "tree {0}";
     std::filesystem::create_directories (tree + "/a/b/c");
-    tmp.write ("tree/top.txt", "t");
-    tmp.write ("tree/a/b/c/deep.txt", "d");
-    const std::string read_only = tmp.write ("tree/a/ro.txt", "r");
+    tmp.write ("tree {0}/top.txt", "t");
+    tmp.write ("tree {0}/a/b/c/deep.txt", "d");
+    const std::string read_only = tmp.write ("tree {0}/a/ro.txt", "r");
     ::chmod (read_only.c_str (), 0444);
     std::filesystem::create_directory (outside / "keep");
     outside.write ("keep/precious.txt", "p");
