@@ -1,3 +1,6 @@
+#include <linux/close_range.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include "foundation/child_spawn.h"
 
 #include <cerrno>
@@ -15,6 +18,23 @@ extern char **environ;
 
 namespace
 {
+// Marks every descriptor from `first` upward close-on-exec, so that the
+// program gets its three standard streams and nothing else of this process
+// (descriptors the host left inheritable included). The report pipe stays
+// usable until exec. Async-signal-safe.
+int mark_descriptors_close_on_exec (unsigned first)
+{
+  if (::syscall (SYS_close_range, first, ~0U, CLOSE_RANGE_CLOEXEC) == 0)
+    return 0;
+  struct rlimit limit;
+  if (::getrlimit (RLIMIT_NOFILE, &limit) != 0)
+    return -1;
+  const rlim_t last = limit.rlim_cur == RLIM_INFINITY ? 65536 : limit.rlim_cur;
+  for (rlim_t fd = first; fd < last; ++fd)
+    ::fcntl (static_cast<int> (fd), F_SETFD, FD_CLOEXEC);
+  return 0;
+}
+
 // Between fork and exec only async-signal-safe calls. Reports errno through
 // report_fd when a step fails.
 [[noreturn]] void become_program (const spawn_plan &plan, int report_fd,
@@ -43,6 +63,8 @@ namespace
 
       if (::dup2 (plan.stdin_fd, 0) < 0 || ::dup2 (plan.stdout_fd, 1) < 0
           || ::dup2 (plan.stderr_fd, 2) < 0)
+        error = errno;
+      else if (mark_descriptors_close_on_exec (3) != 0)
         error = errno;
       else if (plan.working_directory && ::chdir (plan.working_directory) != 0)
         error = errno;

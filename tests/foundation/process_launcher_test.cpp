@@ -272,25 +272,20 @@ TEST (process_launcher, standard_input_is_empty_and_nothing_else_is_inherited)
   process_launch_options options = collecting (true);
   EXPECT_EQ (run_script ("cat; echo end", options), "end\n");
 
-  // Another child's pipe and process handle are open meanwhile; the child
-  // gets its three streams and only what this process lets every child
-  // inherit.
+  // Another child's pipe and process handle are open meanwhile, and the host
+  // holds an inheritable descriptor; the child gets its three streams only.
   process_launch_options running (false);
   running.collect_output = 1;
   launched other (running, "/bin/sleep", { "30" });
   ASSERT_TRUE (other.status.ok ()) << other.status.message;
-  std::set<std::string> expected = { "0", "1", "2" };
-  for (const auto &entry : std::filesystem::directory_iterator ("/proc/self/fd"))
-    {
-      const int fd = std::stoi (entry.path ().filename ().string ());
-      const int flags = ::fcntl (fd, F_GETFD);
-      if (flags >= 0 && !(flags & FD_CLOEXEC))
-        expected.insert (entry.path ().filename ().string ());
-    }
+  const int inheritable = ::open ("/dev/null", O_RDONLY);
+  ASSERT_GE (inheritable, 3);
   std::vector<std::string> inherited;
   split_text (run_script ("ls /proc/$$/fd", options), '\n', inherited);
+  ::close (inheritable);
   inherited.pop_back ();
-  EXPECT_EQ (std::set<std::string> (inherited.begin (), inherited.end ()), expected);
+  EXPECT_EQ (std::set<std::string> (inherited.begin (), inherited.end ()),
+             (std::set<std::string>{ "0", "1", "2" }));
 }
 
 TEST (process_launcher, environment_and_working_directory)
