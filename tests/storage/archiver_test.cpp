@@ -1,33 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <random>
 #include <vector>
 
 #include <zstd.h>
 
 #include "storage/archiver.h"
 #include "storage/byte_shuffle.h"
+#include "tests/storage/sample_bytes.h"
 
 namespace
 {
-// Slowly varying doubles, the kind of data the store holds: compressible,
-// and different in every byte plane.
-std::vector<unsigned char> sample_bytes (std::size_t n, unsigned seed = 7)
-{
-  std::vector<unsigned char> bytes (n);
-  std::mt19937 engine (seed);
-  double value = 1000.0;
-  for (std::size_t k = 0; k + 8 <= n; k += 8)
-    {
-      value += static_cast<double> (engine () % 1000) / 1000.0 - 0.5;
-      std::memcpy (bytes.data () + k, &value, 8);
-    }
-  for (std::size_t k = n - n % 8; k < n; ++k)
-    bytes[k] = static_cast<unsigned char> (engine ());
-  return bytes;
-}
-
 orvn_error_t unpack (const archiver &a, const compressed_chunk_t &chunk,
                      std::vector<unsigned char> &out)
 {

@@ -1,0 +1,44 @@
+#pragma once
+
+// Reads the chunks of a compressed chunk file whose header has been read and
+// hands them, decompressed and in file order, to a chunk_receiver: every
+// chunk with its own status (a chunk that fails to decompress is delivered
+// too), then end_of_data. A read failure ends the file as one empty failed
+// chunk followed by end_of_data. read_continue decompresses on a pipeline
+// (one mapper per processor) and calls the receiver on its reducer thread;
+// read_sequential does everything on the calling thread.
+//
+// The source and the receiver belong to the caller. One call at a time.
+// Destroying the reader stops its pipeline first.
+
+#include <memory>
+
+#include "storage/compressed_chunk_io.h"
+#include "storage/map_reduce_pipeline.h"
+
+class compressed_file_reader
+{
+public:
+  compressed_file_reader () = default;
+  compressed_file_reader (const compressed_file_reader &) = delete;
+  compressed_file_reader &operator= (const compressed_file_reader &) = delete;
+  ~compressed_file_reader ();
+
+  // The read failure, or success.
+  orvn_error_t read_continue (compressed_chunk_reader *source,
+                              chunk_receiver *receiver,
+                              const compressed_file_info &info);
+  orvn_error_t read_sequential (compressed_chunk_reader *source,
+                                chunk_receiver *receiver,
+                                const compressed_file_info &info);
+
+private:
+  using pipeline_type = map_reduce_pipeline<decompressed_chunk_t>;
+  using task_type = map_reduce_task<decompressed_chunk_t>;
+
+  // Submits the task's last job, carrying `status`, and waits for it.
+  orvn_error_t end_task (const orvn_error_t &status);
+
+  std::unique_ptr<pipeline_type> pipeline;
+  std::unique_ptr<task_type> task;
+};

@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "storage/vx_packed_file_read_storage.h"
+#include "storage/vx_packed_file_write_storage.h"
+#include "tests/storage/memory_chunk_file.h"
+#include "tests/storage/sample_bytes.h"
+
+namespace
+{
+constexpr std::uint64_t mib10 = compressed_file_chunk_size;
+
+// Writes `stream` through a write storage in pieces of `piece` bytes.
+memory_chunk_file write_stream (const std::vector<unsigned char> &stream,
+                                std::size_t piece,
+                                int archiver_type = archiver_type_none)
+{
+  memory_chunk_file file;
+  vx_packed_file_write_storage storage (
+    flexible_ptr<compressed_chunk_writer> (
+      std::make_unique<memory_chunk_writer> (file)),
+    archiver_type);
+  for (std::size_t at = 0; at < stream.size (); at += piece)
+    {
+      const std::size_t n = std::min (piece, stream.size () - at);
+      EXPECT_EQ (storage.write (stream.data () + at, n), n);
+    }
+  EXPECT_EQ (storage.position (), stream.size ());
+  const orvn_error_t status = storage.finish ();
+  EXPECT_TRUE (status.ok ()) << status.message;
+  return file;
+}
+
+std::unique_ptr<vx_packed_file_read_storage>
+reader_of (const memory_chunk_file &file, int fail_at = -1)
+{
+  return std::make_unique<vx_packed_file_read_storage> (
+    flexible_ptr<compressed_chunk_reader> (
+      std::make_unique<memory_chunk_reader> (file, fail_at)));
+}
+
+std::vector<unsigned char> read_n (vx_abstract_storage &storage,
+                                   std::size_t n)
+{
+  std::vector<unsigned char> bytes (n);
+  bytes.resize (storage.read (bytes.data (), n));
+  return bytes;
+}
+
+std::vector<unsigned char> slice (const std::vector<unsigned char> &v,
+                                  std::size_t from, std::size_t n)
+{
+  return std::vector<unsigned char> (v.begin () + from,
+                                     v.begin () + from + n);
+}
+
+// A file of three chunks: 10 MiB, 10 MiB and 5 bytes.
+const std::vector<unsigned char> &three_chunk_stream ()
+{
+  static const auto stream = sample_bytes (2 * mib10 + 5);
+  return stream;
+}
+
+const memory_chunk_file &three_chunk_file ()
+{
+  static const memory_chunk_file file
+    = write_stream (three_chunk_stream (), mib10);
+  return file;
+}
+}
+
+TEST (vx_packed_file_storage, round_trip_in_odd_pieces_for_every_archiver)
+{
+  struct shape
+  {
+    std::size_t size;
+    std::size_t write_piece;
+    std::size_t read_piece;
+    std::size_t chunks;
+  };
+  const shape shapes[] = {
+    { 0, 1, 7, 1 },
+    { 1, 1, 7, 1 },
+    { 100000, 4097, 999, 1 },
+    { mib10, mib10, 3 << 20, 1 },
+    { mib10 + 1, 1 << 20, 4 << 20, 2 },
+  };
+  for (std::int32_t type :
+       { archiver_type_none, archiver_type_zlib, archiver_type_zstd })
+    for (const shape &s : shapes)
+      {
+        if (type != archiver_type_none && s.size >= mib10)
+          continue; // compression across chunks is covered by "none"
+        SCOPED_TRACE (testing::Message ()
+                      << archiver_type_name (type) << " size " << s.size);
+        const auto stream = sample_bytes (s.size);
+        const memory_chunk_file file
+          = write_stream (stream, s.write_piece, type);
+        ASSERT_EQ (file.chunks.size (), s.chunks);
+        ASSERT_TRUE (file.header.has_value ());
+        EXPECT_EQ (file.header->archiver_type, type);
+
+        auto storage = reader_of (file);
+        EXPECT_EQ (storage->remaining (), 0u);
+        std::vector<unsigned char> back;
+        for (;;)
+          {
+            const auto piece = read_n (*storage, s.read_piece);
+            back.insert (back.end (), piece.begin (), piece.end ());
+            if (piece.size () < s.read_piece)
+              break;
+          }
+        EXPECT_EQ (back, stream);
+        EXPECT_EQ (storage->remaining (), 0u);
+        EXPECT_TRUE (storage->finish ().ok ());
+      }
+}
+
+TEST (vx_packed_file_storage, write_buffer_grows_by_fours_up_to_one_chunk)
+{
+  memory_chunk_file file;
+  vx_packed_file_write_storage storage (flexible_ptr<compressed_chunk_writer> (
+    std::make_unique<memory_chunk_writer> (file)));
+  const std::vector<unsigned char> kib (1024, 0x5A);
+  std::vector<std::uint64_t> capacities;
+  for (std::uint64_t written = 0; written < mib10; written += kib.size ())
+    {
+      storage.write (kib.data (), kib.size ());
+      if (capacities.empty () || capacities.back () != storage.buffer_capacity ())
+        capacities.push_back (storage.buffer_capacity ());
+    }
+  const std::vector<std::uint64_t> expected
+    = { 4096, 16384, 65536, 262144, 1048576, 4194304, mib10, 0 };
+  EXPECT_EQ (capacities, expected);
+  EXPECT_TRUE (storage.finish ().ok ());
+  EXPECT_EQ (file.chunks.size (), 1u);
+  EXPECT_EQ (file.header->original_size, mib10);
+}
+
+TEST (vx_packed_file_storage, remaining_counts_down_once_reading_has_started)
+{
+  const auto stream = sample_bytes (100);
+  const memory_chunk_file file = write_stream (stream, 100);
+  auto storage = reader_of (file);
+  EXPECT_EQ (storage->remaining (), 0u);
+  EXPECT_EQ (storage->size (), 0u);
+  EXPECT_EQ (read_n (*storage, 1), slice (stream, 0, 1));
+  EXPECT_EQ (storage->remaining (), 99u);
+  EXPECT_TRUE (storage->skip (98));
+  EXPECT_EQ (storage->position (), 99u);
+  EXPECT_FALSE (storage->skip (2));
+  EXPECT_EQ (storage->position (), 100u);
+}
+
+TEST (vx_packed_file_storage, mark_keeps_its_chunk_until_released)
+{
+  const auto &stream = three_chunk_stream ();
+  auto storage = reader_of (three_chunk_file ());
+  EXPECT_EQ (read_n (*storage, 5), slice (stream, 0, 5));
+  std::any mark = storage->save_position (0);
+  std::any ahead = storage->save_position (mib10);
+
+  EXPECT_TRUE (storage->skip (mib10 + 10));
+  EXPECT_EQ (storage->kept_chunk_count (), 2u);
+  ASSERT_TRUE (storage->restore_position (&mark));
+  EXPECT_EQ (storage->position (), 5u);
+  EXPECT_EQ (read_n (*storage, 7), slice (stream, 5, 7));
+
+  // Ahead of the position: the bytes in between are passed over.
+  ASSERT_TRUE (storage->restore_position (&ahead));
+  EXPECT_EQ (storage->position (), mib10 + 5);
+  EXPECT_EQ (read_n (*storage, 3), slice (stream, mib10 + 5, 3));
+
+  // Releasing the mark in the first chunk frees it; the other mark lies in
+  // the current chunk.
+  EXPECT_EQ (storage->kept_chunk_count (), 2u);
+  mark = std::any ();
+  EXPECT_EQ (storage->kept_chunk_count (), 1u);
+  ahead = std::any ();
+  EXPECT_EQ (storage->kept_chunk_count (), 1u);
+  EXPECT_TRUE (storage->finish ().ok ());
+}
+
+TEST (vx_packed_file_storage, marks_of_another_kind_are_refused)
+{
+  const memory_chunk_file small = write_stream (sample_bytes (10), 10);
+  auto storage = reader_of (small);
+  const std::any wrong = std::uint64_t (3);
+  EXPECT_THROW (storage->restore_position (&wrong), std::bad_any_cast);
+  EXPECT_THROW (storage->restore_position (nullptr), std::bad_any_cast);
+  memory_chunk_file file;
+  vx_packed_file_write_storage writer (flexible_ptr<compressed_chunk_writer> (
+    std::make_unique<memory_chunk_writer> (file)));
+  EXPECT_FALSE (writer.save_position (0).has_value ());
+  EXPECT_FALSE (writer.restore_position (&wrong));
+}
+
+TEST (vx_packed_file_storage, failures_of_the_file_make_the_storage_unusable)
+{
+  struct failure
+  {
+    const char *name;
+    memory_chunk_file file;
+    int fail_at;
+    std::size_t readable;
+    const char *message;
+  };
+  memory_chunk_file damaged
+    = write_stream (sample_bytes (mib10 + 100), mib10);
+  damaged.chunks[1].packed_size -= 2;
+  memory_chunk_file headless = write_stream (sample_bytes (10), 10);
+  headless.header.reset ();
+  failure failures[] = {
+    { "no header", std::move (headless), -1, 0, "no header" },
+    { "second chunk not decompressible", std::move (damaged), -1, mib10,
+      "Can't decompress chunk" },
+    { "second chunk unreadable", write_stream (sample_bytes (mib10 + 1), mib10),
+      1, mib10, "read failed" },
+    { "only chunk unreadable", write_stream (sample_bytes (10), 10), 0, 0,
+      "read failed" },
+  };
+  for (const failure &f : failures)
+    {
+      SCOPED_TRACE (f.name);
+      auto storage = reader_of (f.file, f.fail_at);
+      std::vector<unsigned char> buffer (f.readable + 1);
+      if (f.readable > 0)
+        {
+          EXPECT_EQ (storage->read (buffer.data (), f.readable), f.readable);
+        }
+      EXPECT_TRUE (storage->is_open ());
+      EXPECT_EQ (storage->read (buffer.data (), 1), 0u);
+      EXPECT_FALSE (storage->is_open ());
+      EXPECT_EQ (storage->read (buffer.data (), 1), 0u);
+      EXPECT_EQ (storage->finish ().message, f.message);
+    }
+}
+
+TEST (vx_packed_file_storage, finish_after_one_byte_of_many_chunks_succeeds)
+{
+  auto storage = reader_of (three_chunk_file ());
+  EXPECT_EQ (read_n (*storage, 1), slice (three_chunk_stream (), 0, 1));
+  EXPECT_TRUE (storage->finish ().ok ());
+  EXPECT_EQ (read_n (*storage, 1).size (), 0u);
+}
+
+TEST (vx_packed_file_storage, destroying_an_unread_or_half_read_storage_stops_its_reader)
+{
+  {
+    auto untouched = reader_of (three_chunk_file ());
+  }
+  auto storage = reader_of (three_chunk_file ());
+  EXPECT_EQ (read_n (*storage, 2).size (), 2u);
+  storage.reset ();
+}
