@@ -19,6 +19,17 @@ void vx_packed_file_read_storage_chunk_receiver::receive_chunk (
   record->data = std::move (chunk.data);
   record->size = chunk.size;
   record->status = std::move (chunk.status);
+  put (std::move (record));
+}
+
+void vx_packed_file_read_storage_chunk_receiver::end_of_data ()
+{
+  put (nullptr);
+}
+
+void vx_packed_file_read_storage_chunk_receiver::put (
+  std::unique_ptr<decompressed_chunk_t> &&record)
+{
   while (!cancel)
     if (queue->push (std::move (record), push_wait))
       return;
@@ -84,7 +95,14 @@ std::uint64_t vx_packed_file_read_storage::read (void *buffer,
     {
       if (current == kept.size ())
         {
+          if (data_ended)
+            break;
           std::unique_ptr<decompressed_chunk_t> next = *queue.pop ();
+          if (!next)
+            {
+              data_ended = true;
+              break;
+            }
           status = next->status;
           if (!status.ok ())
             return 0;

@@ -28,8 +28,11 @@
 #include "storage/vx_abstract_storage.h"
 
 // Puts each decompressed chunk into the storage's queue, waiting in steps of
-// 1 ms while it is full; once cancelled it drops them. Called on the
-// pipeline's reducer thread (or the storage's thread for one chunk).
+// 1 ms while it is full; once cancelled it drops them. The end of the data
+// is queued as an empty record, so that a file whose chunks hold fewer bytes
+// than its header promises ends in a short read instead of a wait for ever.
+// Called on the pipeline's reducer thread (or the storage's thread for one
+// chunk).
 class vx_packed_file_read_storage_chunk_receiver : public chunk_receiver
 {
 public:
@@ -40,10 +43,13 @@ public:
   {
   }
   void receive_chunk (decompressed_chunk_t &chunk) override;
-  void end_of_data () override {}
+  void end_of_data () override;
 
   chunk_queue *queue;
   std::atomic<bool> cancel{ false };
+
+private:
+  void put (std::unique_ptr<decompressed_chunk_t> &&record);
 };
 
 class vx_packed_file_read_storage : public vx_abstract_storage
@@ -98,8 +104,9 @@ private:
   mutable std::uint64_t current = 0;
   mutable std::vector<std::weak_ptr<std::uint64_t>> marks;
   bool started = false;
-  // After finish nothing more arrives: reads return 0.
+  // After finish, or once the end of the data has come, no chunk arrives.
   bool finished = false;
+  bool data_ended = false;
   orvn_error_t status;
   // Marks reach the storage through this; it expires with the storage.
   std::shared_ptr<const vx_packed_file_read_storage *> self;

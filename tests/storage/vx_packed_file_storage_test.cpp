@@ -254,3 +254,22 @@ TEST (vx_packed_file_storage, destroying_an_unread_or_half_read_storage_stops_it
   EXPECT_EQ (read_n (*storage, 2).size (), 2u);
   storage.reset ();
 }
+
+TEST (vx_packed_file_storage, chunks_short_of_the_header_end_in_a_short_read)
+{
+  for (std::size_t chunks : { 1, 2 })
+    {
+      SCOPED_TRACE (chunks);
+      const auto stream = sample_bytes (chunks == 1 ? 50 : mib10 + 50);
+      memory_chunk_file file = write_stream (stream, mib10);
+      ASSERT_EQ (file.chunks.size (), chunks);
+      file.header->original_size += 10;
+      auto storage = reader_of (file);
+      std::vector<unsigned char> buffer (stream.size () + 10);
+      EXPECT_EQ (storage->read (buffer.data (), buffer.size ()),
+                 stream.size ());
+      EXPECT_EQ (storage->remaining (), 10u);
+      EXPECT_EQ (storage->read (buffer.data (), 1), 0u);
+      EXPECT_TRUE (storage->finish ().ok ());
+    }
+}
