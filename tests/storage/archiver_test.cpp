@@ -7,7 +7,7 @@
 
 #include "storage/archiver.h"
 #include "storage/byte_shuffle.h"
-#include "tests/storage/sample_bytes.h"
+#include "tests/storage/test_bytes.h"
 
 namespace
 {
@@ -77,32 +77,22 @@ TEST (archiver, empty_input_packs_to_nothing_except_for_zlib)
 
 TEST (archiver, zstd_frame_holds_shuffled_full_blocks_and_plain_tail)
 {
-  const std::size_t n = 8193;
-  const auto raw = sample_bytes (n);
-  const compressed_chunk_t chunk
-    = make_archiver (archiver_type_zstd)->compress (raw.data (), n);
-
-  std::vector<unsigned char> frame (n);
-  ASSERT_EQ (ZSTD_decompress (frame.data (), n, chunk.data.get (),
-                              chunk.packed_size),
-             n);
-  std::vector<unsigned char> expected (n);
-  byte_shuffle_8_scalar (raw.data (), expected.data ());
-  expected[8192] = raw[8192];
-  EXPECT_EQ (frame, expected);
-}
-
-TEST (archiver, zstd_chunk_shorter_than_a_block_is_stored_unshuffled)
-{
-  const std::size_t n = 8191;
-  const auto raw = sample_bytes (n);
-  const compressed_chunk_t chunk
-    = make_archiver (archiver_type_zstd)->compress (raw.data (), n);
-  std::vector<unsigned char> frame (n);
-  ASSERT_EQ (ZSTD_decompress (frame.data (), n, chunk.data.get (),
-                              chunk.packed_size),
-             n);
-  EXPECT_EQ (frame, raw);
+  // Every full 8192-byte block is shuffled; a shorter tail stays as it is.
+  for (std::size_t n : { 8191, 8193, 2 * 8192 + 100 })
+    {
+      SCOPED_TRACE (n);
+      const auto raw = sample_bytes (n);
+      const compressed_chunk_t chunk
+        = make_archiver (archiver_type_zstd)->compress (raw.data (), n);
+      std::vector<unsigned char> frame (n);
+      ASSERT_EQ (ZSTD_decompress (frame.data (), n, chunk.data.get (),
+                                  chunk.packed_size),
+                 n);
+      std::vector<unsigned char> expected = raw;
+      for (std::size_t at = 0; at + 8192 <= n; at += 8192)
+        byte_shuffle_8_scalar (raw.data () + at, expected.data () + at);
+      EXPECT_EQ (frame, expected);
+    }
 }
 
 TEST (archiver, output_of_another_size_is_refused_by_every_archiver)

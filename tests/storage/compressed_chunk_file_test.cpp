@@ -13,7 +13,7 @@
 #include "storage/vx_packed_file_read_storage.h"
 #include "storage/vx_packed_file_write_storage.h"
 #include "support/temp_folder.h"
-#include "tests/storage/sample_bytes.h"
+#include "tests/storage/test_bytes.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 #include "storage/compressed_file_reader.h"
 #include "storage/compressed_file_writer.h"
 #include "tests/storage/memory_chunk_file.h"
-#include "tests/storage/sample_bytes.h"
+#include "tests/storage/test_bytes.h"
 
 namespace
 {

@@ -7,25 +7,10 @@
 #include "foundation/file_system.h"
 #include "storage/vx_file_storage.h"
 #include "support/temp_folder.h"
-#include "tests/storage/sample_bytes.h"
+#include "tests/storage/test_bytes.h"
 
 namespace
 {
-std::vector<unsigned char> read_n (vx_abstract_storage &storage,
-                                   std::size_t n)
-{
-  std::vector<unsigned char> bytes (n);
-  bytes.resize (storage.read (bytes.data (), n));
-  return bytes;
-}
-
-std::vector<unsigned char> slice (const std::vector<unsigned char> &v,
-                                  std::size_t from, std::size_t n)
-{
-  return std::vector<unsigned char> (v.begin () + from,
-                                     v.begin () + from + n);
-}
-
 std::string text_of (const std::vector<unsigned char> &v)
 {
   return std::string (v.begin (), v.end ());

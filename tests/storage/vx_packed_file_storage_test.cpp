@@ -5,7 +5,7 @@
 #include "storage/vx_packed_file_read_storage.h"
 #include "storage/vx_packed_file_write_storage.h"
 #include "tests/storage/memory_chunk_file.h"
-#include "tests/storage/sample_bytes.h"
+#include "tests/storage/test_bytes.h"
 
 namespace
 {
@@ -38,21 +38,6 @@ reader_of (const memory_chunk_file &file, int fail_at = -1)
   return std::make_unique<vx_packed_file_read_storage> (
     flexible_ptr<compressed_chunk_reader> (
       std::make_unique<memory_chunk_reader> (file, fail_at)));
-}
-
-std::vector<unsigned char> read_n (vx_abstract_storage &storage,
-                                   std::size_t n)
-{
-  std::vector<unsigned char> bytes (n);
-  bytes.resize (storage.read (bytes.data (), n));
-  return bytes;
-}
-
-std::vector<unsigned char> slice (const std::vector<unsigned char> &v,
-                                  std::size_t from, std::size_t n)
-{
-  return std::vector<unsigned char> (v.begin () + from,
-                                     v.begin () + from + n);
 }
 
 // A file of three chunks: 10 MiB, 10 MiB and 5 bytes.
