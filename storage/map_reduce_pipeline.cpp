@@ -1,20 +1,14 @@
 #include "storage/map_reduce_pipeline.h"
 
-#include <pthread.h>
-
 #include <chrono>
 #include <set>
 #include <string>
 
+#include "foundation/system_info.h"
+
 namespace
 {
 constexpr std::chrono::milliseconds idle_wait (1);
-
-// Names the calling thread for debuggers and tools (at most 15 bytes).
-void name_this_thread (const std::string &name)
-{
-  pthread_setname_np (pthread_self (), name.substr (0, 15).c_str ());
-}
 }
 
 template <typename Result>
@@ -59,7 +53,7 @@ void map_reduce_pipeline<Result>::submit (map_reduce_task<Result> &task,
 template <typename Result>
 void map_reduce_pipeline<Result>::run_mapper (std::int32_t index)
 {
-  name_this_thread ("Mapper " + std::to_string (index));
+  set_thread_name_for_debugger (("Mapper " + std::to_string (index)).c_str ());
   while (!stop_requested ())
     {
       std::optional<std::unique_ptr<job>> next = input.pop (idle_wait);
@@ -79,7 +73,7 @@ void map_reduce_pipeline<Result>::run_mapper (std::int32_t index)
 template <typename Result>
 void map_reduce_pipeline<Result>::run_reducer ()
 {
-  name_this_thread ("Reducer");
+  set_thread_name_for_debugger ("Reducer");
   std::vector<std::unique_ptr<output>> batch;
   while (!stop_requested ())
     {

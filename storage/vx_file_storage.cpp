@@ -1,10 +1,9 @@
 #include "storage/vx_file_storage.h"
 
-#include <fmt/printf.h>
-
 #include "foundation/file_system.h"
 #include "foundation/folder_creation.h"
 #include "foundation/path_text.h"
+#include "foundation/string_utils.h"
 #include "foundation/message_catalogue.h"
 
 namespace
@@ -111,7 +110,7 @@ orvn_error_t vx_file_storage::finish ()
   const bool closed = std::fclose (stream) == 0;
   stream = nullptr;
   if (failed_before || !closed)
-    outcome = orvn_error_t (fmt::sprintf (
-      translate_message ("Cannot write to file %s"), file_path));
+    outcome = orvn_error_t (string_printf (
+      translate_message ("Cannot write to file %s"), file_path.c_str ()));
   return outcome;
 }

@@ -1,10 +1,10 @@
 #include "storage/vx_packed_file_read_storage.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+
+#include "foundation/system_info.h"
 
 namespace
 {
@@ -68,7 +68,7 @@ orvn_error_t vx_packed_file_read_storage::start_reading ()
   if (header.chunk_count == 1)
     return reader.read_sequential (source.get (), &receiver, header);
   reader_thread = std::thread ([this, header] {
-    pthread_setname_np (pthread_self (), "Chunk reader");
+    set_thread_name_for_debugger ("Chunk reader");
     reader.read_continue (source.get (), &receiver, header);
   });
   return orvn_error_t ();
