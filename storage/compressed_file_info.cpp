@@ -47,6 +47,21 @@ void append_name (packed_buffer &buffer, const char *name)
   buffer.append_bytes (name, length);
 }
 
+// Reads a length-prefixed name and stores its index; an unknown name, or one
+// that runs past the buffer, fails with `unknown` quoting what was read.
+orvn_error_t read_name (packed_buffer &buffer, const name_table &table,
+                        std::int32_t &index, const char *unknown)
+{
+  std::string name;
+  std::int32_t found = -1;
+  if (read_length_prefixed_string (buffer, name))
+    found = find_name (table, name);
+  if (found < 0)
+    return storage_failure (unknown, name);
+  index = found;
+  return orvn_error_t ();
+}
+
 bool read_u64 (packed_buffer &buffer, std::uint64_t &value)
 {
   std::int64_t raw;
@@ -103,22 +118,15 @@ orvn_error_t compressed_file_info::parse (packed_buffer &buffer)
   if (!check_compressed_file_magic (buffer))
     return storage_failure (
       "Invalid compressed file: magic number is incorrect");
-  std::string name;
-  std::int32_t index = -1;
-  if (read_length_prefixed_string (buffer, name))
-    index = find_name (version_names (), name);
-  if (index < 0)
-    return storage_failure ("Invalid compressed file: unknown version '{}'",
-                            name);
-  version = index;
-  name.clear ();
-  index = -1;
-  if (read_length_prefixed_string (buffer, name))
-    index = find_name (archiver_names (), name);
-  if (index < 0)
-    return storage_failure ("Invalid compressed file: unknown type '{}'",
-                            name);
-  archiver_type = index;
+  orvn_error_t status
+    = read_name (buffer, version_names (), version,
+                 "Invalid compressed file: unknown version '{}'");
+  if (!status.ok ())
+    return status;
+  status = read_name (buffer, archiver_names (), archiver_type,
+                      "Invalid compressed file: unknown type '{}'");
+  if (!status.ok ())
+    return status;
   if (!read_u64 (buffer, original_size))
     return storage_failure (
       "Invalid compressed file: can't get file original size");
