@@ -1,6 +1,5 @@
 #include "protocol/typed_values.h"
 
-#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -147,12 +146,7 @@ rmt_error_t unpack_list (packed_buffer &block, std::vector<typename E::type> &va
   rmt_error_t result = read_element_count (block, E::min_size, count);
   if (!result.ok ())
     return result;
-  // Resizing with a fill value would pull exported helpers of the standard
-  // library into the shared library; fill the new elements afterwards.
-  size_t kept = values.size ();
-  values.resize (static_cast<size_t> (count));
-  if (values.size () > kept)
-    std::fill (values.begin () + static_cast<ptrdiff_t> (kept), values.end (), fill);
+  values.resize (static_cast<size_t> (count), fill);
   for (typename E::type &value : values)
     if (!E::unpack (block, value))
       return too_small ();
@@ -301,9 +295,7 @@ template <> rmt_error_t unpack_value<rmt_string_int_map_t> (packed_buffer &block
       int32_t number;
       if (block.read_string (key) != 0 || !block.read_int32 (number))
         return too_small ();
-      auto [slot, inserted] = value.insert ({std::move (key), number});
-      if (!inserted)
-        slot->second = number;
+      value.insert_or_assign (std::move (key), number);
     }
   return success ();
 }

@@ -70,14 +70,8 @@ struct rmt_job_id_list_t
   bool operator== (const rmt_job_id_list_t &other) const = default;
 };
 
-// Byte-wise key order. A comparator of our own keeps the map's code out of
-// the shared library's exports.
-struct rmt_byte_order_less_t
-{
-  bool operator() (const std::string &a, const std::string &b) const { return a < b; }
-};
-
-using rmt_string_int_map_t = std::map<std::string, int32_t, rmt_byte_order_less_t>;
+// Keys in byte-wise order.
+using rmt_string_int_map_t = std::map<std::string, int32_t>;
 
 RMT_DECLARE_VALUE_CODEC (int32_t)
 RMT_DECLARE_VALUE_CODEC (rmt_actor_id_value_t)

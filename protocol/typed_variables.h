@@ -8,10 +8,10 @@
 //   "bit_array"                                 protocol/bit_array_codec.h
 //   "rmt_error_t"                               protocol/error_record_codec.h
 //   "orvn_api_time_moment_p"                    protocol/time_moment_codec.h
-//
-// Enumerations sent by name bring their own codecs.
+//   enumerations sent by name, single and lists  protocol/enumeration_codecs.h
 
 #include "protocol/bit_array_codec.h"
+#include "protocol/enumeration_codecs.h"
 #include "protocol/error_record_codec.h"
 #include "protocol/time_moment_codec.h"
 #include "protocol/typed_values.h"

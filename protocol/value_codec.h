@@ -18,8 +18,8 @@
 // All return error records; code 0 is success. A value type that has no
 // specialisation fails to link. Stateless; thread-safe unless a codec says
 // otherwise.
-// Hidden explicitly: a specialisation for a type of the standard library
-// would otherwise be exported from the shared library.
+// Hidden explicitly: an instance such as rmt_type_name<Orvapi_version_t>
+// names an exported type and would otherwise be exported with it.
 #define RMT_VALUE_CODEC_HIDDEN __attribute__ ((visibility ("hidden")))
 
 template <typename T> RMT_VALUE_CODEC_HIDDEN const char *rmt_type_name ();
