@@ -16,7 +16,8 @@ const name_value_map_t &month_name_map ()
   return map;
 }
 
-struct received_moment_t
+// The six values as they travel.
+struct wire_moment_t
 {
   int32_t year = 0;
   std::string month;
@@ -26,19 +27,22 @@ struct received_moment_t
   int32_t second = 0;
 };
 
-rmt_error_t read_moment (xml_message_t &nested, received_moment_t &moment)
+// Calls visit (name, field) for the six variables in their order on the
+// wire, up to the first failure.
+template <typename Moment, typename Visit>
+rmt_error_t visit_fields (Moment &moment, Visit visit)
 {
-  rmt_error_t result = nested.read_variable ("year", moment.year);
+  rmt_error_t result = visit ("year", moment.year);
   if (result.ok ())
-    result = nested.read_variable ("month", moment.month);
+    result = visit ("month", moment.month);
   if (result.ok ())
-    result = nested.read_variable ("day", moment.day);
+    result = visit ("day", moment.day);
   if (result.ok ())
-    result = nested.read_variable ("hour", moment.hour);
+    result = visit ("hour", moment.hour);
   if (result.ok ())
-    result = nested.read_variable ("minute", moment.minute);
+    result = visit ("minute", moment.minute);
   if (result.ok ())
-    result = nested.read_variable ("second", moment.second);
+    result = visit ("second", moment.second);
   return result;
 }
 
@@ -53,18 +57,12 @@ template <>
 rmt_error_t pack_value<orvn_api_time_moment_p> (packed_buffer &block, const orvn_api_time_moment_p &value)
 {
   const time_moment_record &record = value.record ();
+  const wire_moment_t moment {value.get_year (), month_name (value.get_month ()), value.get_day (),
+                              record.hour, record.minute, record.second};
   xml_message_t nested;
-  rmt_error_t result = nested.write_variable ("year", int32_t (value.get_year ()));
-  if (result.ok ())
-    result = nested.write_variable ("month", std::string (month_name (value.get_month ())));
-  if (result.ok ())
-    result = nested.write_variable ("day", int32_t (value.get_day ()));
-  if (result.ok ())
-    result = nested.write_variable ("hour", record.hour);
-  if (result.ok ())
-    result = nested.write_variable ("minute", record.minute);
-  if (result.ok ())
-    result = nested.write_variable ("second", record.second);
+  rmt_error_t result = visit_fields (moment, [&nested] (const char *name, const auto &field) {
+    return nested.write_variable (name, field);
+  });
   if (!result.ok ())
     return result;
   return nested.pack (block);
@@ -77,8 +75,10 @@ rmt_error_t unpack_value<orvn_api_time_moment_p> (packed_buffer &block, orvn_api
   xml_message_t nested;
   nested.unpack (block);
   nested.parse_xml ();
-  received_moment_t moment;
-  rmt_error_t result = read_moment (nested, moment);
+  wire_moment_t moment;
+  rmt_error_t result = visit_fields (moment, [&nested] (const char *name, auto &field) {
+    return nested.read_variable (name, field);
+  });
   if (!result.ok ())
     return result;
 

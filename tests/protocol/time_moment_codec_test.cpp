@@ -4,6 +4,7 @@
 
 #include "protocol/rmt_error_codes.h"
 #include "protocol/test_bytes.h"
+#include "protocol/test_messages.h"
 #include "protocol/time_moment_codec.h"
 #include "protocol/typed_values.h"
 #include "protocol/xml_message.h"
@@ -117,12 +118,7 @@ TEST (time_moment_codec, round_trip_keeps_the_destination_microseconds)
 {
   xml_message_t message;
   ASSERT_TRUE (message.write_variable ("date", moment (1999, 12, 31, 23, 59, 58)).ok ());
-  packed_buffer frame;
-  ASSERT_TRUE (message.pack (frame).ok ());
-  frame.position = 0;
-  xml_message_t received;
-  ASSERT_TRUE (received.unpack (frame).ok ());
-  ASSERT_TRUE (received.parse_xml ().ok ());
+  xml_message_t received = test_messages::transmitted (message);
 
   orvn_api_time_moment_p read;
   read.record ().microseconds = 777;
