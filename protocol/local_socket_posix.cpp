@@ -1,0 +1,152 @@
+#include "protocol/local_socket.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "foundation/string_utils.h"
+#include "protocol/rmt_error_codes.h"
+
+namespace
+{
+
+// A folder that is no symbolic link, belongs to this user and admits
+// nobody else.
+bool is_private_folder (const std::string &folder)
+{
+  struct stat info;
+  if (lstat (folder.c_str (), &info) != 0)
+    return false;
+  return S_ISDIR (info.st_mode) && info.st_uid == geteuid () && (info.st_mode & 077) == 0;
+}
+
+rmt_error_t prepare_fallback_folder (const std::string &folder)
+{
+  if (mkdir (folder.c_str (), 0700) == 0)
+    chmod (folder.c_str (), 0700);
+  else if (errno != EEXIST)
+    return make_error_with_text (RMT_ERROR_CUSTOM,
+                                 string_printf ("cannot create folder %s: %s", folder.c_str (),
+                                                socket_error_text (errno).c_str ()));
+  if (!is_private_folder (folder))
+    return make_error_with_text (RMT_ERROR_CUSTOM,
+                                 string_printf ("folder %s is not a private folder of this user",
+                                                folder.c_str ()));
+  return rmt_error_t ();
+}
+
+bool make_address (const std::string &path, sockaddr_un &address)
+{
+  address = {};
+  address.sun_family = AF_UNIX;
+  if (path.empty () || path.size () >= sizeof address.sun_path)
+    return false;
+  std::memcpy (address.sun_path, path.c_str (), path.size () + 1);
+  return true;
+}
+
+socket_handle_t new_local_socket ()
+{
+  return ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+}
+
+}
+
+bool is_valid_pipe_name (const std::string &pipe_name)
+{
+  return !pipe_name.empty () && pipe_name != "." && pipe_name != ".."
+         && pipe_name.find_first_of (std::string ("/\0", 2)) == std::string::npos;
+}
+
+rmt_error_t local_socket_path_in (const char *runtime_folder, const std::string &fallback_parent,
+                                  const std::string &pipe_name, std::string &path)
+{
+  if (!is_valid_pipe_name (pipe_name))
+    return make_error_with_text (RMT_ERROR_WRONG_PARAM, "invalid local socket name");
+  std::string folder;
+  if (runtime_folder && *runtime_folder && is_private_folder (runtime_folder))
+    folder = runtime_folder;
+  else
+    {
+      folder = string_printf ("%s/orvapi-%u", fallback_parent.c_str (), static_cast<unsigned> (geteuid ()));
+      rmt_error_t prepared = prepare_fallback_folder (folder);
+      if (!prepared.ok ())
+        return prepared;
+    }
+  std::string candidate = folder + "/" + pipe_name;
+  sockaddr_un address;
+  if (!make_address (candidate, address))
+    return make_error_with_text (RMT_ERROR_CUSTOM,
+                                 string_printf ("local socket path %s is too long", candidate.c_str ()));
+  path = std::move (candidate);
+  return rmt_error_t ();
+}
+
+rmt_error_t local_socket_path (const std::string &pipe_name, std::string &path)
+{
+  return local_socket_path_in (std::getenv ("XDG_RUNTIME_DIR"), "/tmp", pipe_name, path);
+}
+
+rmt_error_t local_socket_listen (const std::string &path, socket_handle_t &listener)
+{
+  listener = invalid_socket_handle;
+  sockaddr_un address;
+  if (!make_address (path, address))
+    return make_error_with_text (RMT_ERROR_BIND, "invalid local socket path");
+  socket_handle_t socket = new_local_socket ();
+  if (socket < 0)
+    return make_error_with_text (RMT_ERROR_BIND, socket_error_text (errno));
+  if (bind (socket, reinterpret_cast<sockaddr *> (&address), sizeof address) != 0
+      || listen (socket, SOMAXCONN) != 0)
+    {
+      int error_number = errno;
+      close_socket (socket);
+      return make_error_with_text (RMT_ERROR_BIND, socket_error_text (error_number));
+    }
+  listener = socket;
+  return rmt_error_t ();
+}
+
+rmt_error_t local_socket_accept (socket_handle_t listener, socket_handle_t &socket)
+{
+  socket = invalid_socket_handle;
+  socket_handle_t accepted = accept4 (listener, nullptr, nullptr, SOCK_CLOEXEC);
+  if (accepted < 0)
+    return make_error_with_text (RMT_ERROR_CUSTOM, socket_error_text (errno));
+  ucred peer {};
+  socklen_t size = sizeof peer;
+  if (getsockopt (accepted, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != geteuid ())
+    {
+      close_socket (accepted);
+      return make_error_with_text (RMT_ERROR_CUSTOM, "refused a local connection of another user");
+    }
+  socket = accepted;
+  return rmt_error_t ();
+}
+
+rmt_error_t local_socket_connect (const std::string &path, socket_handle_t &socket)
+{
+  socket = invalid_socket_handle;
+  sockaddr_un address;
+  if (!make_address (path, address))
+    return rmt_error_t (RMT_ERROR_COULD_NOT_CONNECT);
+  socket_handle_t candidate = new_local_socket ();
+  if (candidate < 0)
+    return rmt_error_t (RMT_ERROR_COULD_NOT_CONNECT);
+  if (connect (candidate, reinterpret_cast<sockaddr *> (&address), sizeof address) != 0)
+    {
+      close_socket (candidate);
+      return rmt_error_t (RMT_ERROR_COULD_NOT_CONNECT);
+    }
+  socket = candidate;
+  return rmt_error_t ();
+}
+
+void local_socket_remove (const std::string &path)
+{
+  unlink (path.c_str ());
+}

@@ -1,0 +1,81 @@
+#include "protocol/tcp_transport.h"
+
+#include <string>
+
+#include "protocol/rmt_error_codes.h"
+
+rmt_error_t tcp_transport_t::connect (const char *host, int32_t port)
+{
+  std::string port_text = std::to_string (port);
+  close ();
+  socket_handle_t socket = invalid_socket_handle;
+  switch (tcp_connect (host, port_text.c_str (), socket))
+    {
+    case tcp_connect_outcome_t::cannot_resolve:
+      return rmt_error_t (RMT_ERROR_GETADDRINFO);
+    case tcp_connect_outcome_t::no_address_connected:
+      return rmt_error_t (RMT_ERROR_COULD_NOT_CONNECT);
+    case tcp_connect_outcome_t::connected:
+      break;
+    }
+  spin_lock_guard guard (lock.get ());
+  hold_socket_locked (socket, false);
+  return rmt_error_t ();
+}
+
+rmt_error_t tcp_transport_t::send (const unsigned char *data, int32_t length, int32_t &sent)
+{
+  socket_holder_p used = begin_call ();
+  if (!used)
+    return rmt_error_t (RMT_ERROR_NOT_CONNECTED);
+  return finish_call (used, socket_send (used->socket, data, length), sent, {RMT_ERROR_SEND_ERROR, true});
+}
+
+rmt_error_t tcp_transport_t::receive (unsigned char *buffer, int32_t length, int32_t &received)
+{
+  socket_holder_p used = begin_call ();
+  if (!used)
+    return rmt_error_t (RMT_ERROR_NOT_CONNECTED);
+  return finish_call (used, socket_receive (used->socket, buffer, length), received,
+                      {RMT_ERROR_RECEIVE_ERROR, true});
+}
+
+void tcp_transport_t::close ()
+{
+  spin_lock_guard guard (lock.get ());
+  release_socket_locked ();
+}
+
+void tcp_transport_t::attach_borrowed_socket (socket_handle_t socket)
+{
+  spin_lock_guard guard (lock.get ());
+  hold_socket_locked (socket, true);
+}
+
+rmt_tcp_transport_factory_t::rmt_tcp_transport_factory_t (const rmt_server_socket_table_t &sockets_)
+  : sockets (sockets_)
+{
+}
+
+std::unique_ptr<abstract_transport> rmt_tcp_transport_factory_t::create ()
+{
+  return std::make_unique<tcp_transport_t> ();
+}
+
+void rmt_tcp_transport_factory_t::attach_transport (abstract_transport &transport, int32_t connection_id)
+{
+  auto *tcp = dynamic_cast<tcp_transport_t *> (&transport);
+  if (!tcp)
+    return;
+  auto entry = sockets.find (connection_id);
+  tcp->attach_borrowed_socket (entry != sockets.end () ? entry->second : invalid_socket_handle);
+}
+
+rmt_error_t create_tcp_transport (const rmt_manager_config_t &config, std::unique_ptr<abstract_transport> &out)
+{
+  auto transport = std::make_unique<tcp_transport_t> ();
+  rmt_error_t result = transport->connect (config.host.c_str (), config.port);
+  if (result.ok ())
+    out = std::move (transport);
+  return result;
+}

@@ -1,0 +1,337 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "protocol/message_channel.h"
+#include "protocol/rmt_error_codes.h"
+#include "protocol/scripted_transport.h"
+#include "protocol/test_bytes.h"
+
+using namespace test_bytes;
+using step_t = scripted_transport::step_t;
+
+namespace
+{
+
+const step_t wait_step {transport_nothing_moved, 0};
+
+xml_message_t sample_message (int32_t request_number)
+{
+  xml_message_t message;
+  message.set_attribute (message.event_id_node (true), "event_id", "RMT_EVENT_STOP");
+  message.write_variable<int32_t> ("value", 77);
+  message.request_number = request_number;
+  return message;
+}
+
+bytes_t packed (const xml_message_t &message)
+{
+  packed_buffer out;
+  message.pack (out);
+  return valid_bytes (out);
+}
+
+bytes_t header_bytes (uint32_t first, int32_t peer, int32_t request, int32_t length, uint32_t second)
+{
+  bytes_t header = int32_bytes (static_cast<int32_t> (first));
+  for (int32_t word : {peer, request, length, static_cast<int32_t> (second)})
+    header = concat (header, int32_bytes (word));
+  return header;
+}
+
+// A frame around the packed message, with its parts open to change.
+struct frame_parts_t
+{
+  uint32_t first = frame_first_magic;
+  int32_t peer = -3;
+  int32_t request = 5;
+  // -2: the true length of body, trailer and extra bytes.
+  int64_t length = -2;
+  uint32_t second = frame_second_magic;
+  bytes_t body = packed (sample_message (5));
+  uint32_t trailer = frame_trailer;
+  bytes_t extra;
+
+  bytes_t bytes () const
+  {
+    bytes_t tail = concat (int32_bytes (static_cast<int32_t> (trailer)), extra);
+    bytes_t whole_body = concat (body, tail);
+    int32_t l = length == -2 ? static_cast<int32_t> (whole_body.size ()) : static_cast<int32_t> (length);
+    return concat (header_bytes (first, peer, request, l, second), whole_body);
+  }
+};
+
+frame_parts_t with (void (*change) (frame_parts_t &))
+{
+  frame_parts_t parts;
+  change (parts);
+  return parts;
+}
+
+std::deque<step_t> chunks (int32_t size, int count)
+{
+  return std::deque<step_t> (static_cast<size_t> (count), step_t {0, size});
+}
+
+std::deque<step_t> operator+ (std::deque<step_t> a, const std::deque<step_t> &b)
+{
+  a.insert (a.end (), b.begin (), b.end ());
+  return a;
+}
+
+std::deque<step_t> waits (int count)
+{
+  return std::deque<step_t> (static_cast<size_t> (count), wait_step);
+}
+
+}
+
+TEST (message_channel, frame_header_carries_numbers_and_round_trips)
+{
+  scripted_transport transport;
+  rmt_message_channel_t channel (&transport, nullptr, true);
+  xml_message_t message = sample_message (5);
+  ASSERT_TRUE (channel.send (message, -3).ok ());
+
+  bytes_t body = packed (message);
+  bytes_t expected = concat (concat ({0x66, 0x66, 0xDA, 0xBE, 0xFD, 0xFF, 0xFF, 0xFF, 0x05, 0, 0, 0},
+                                     int32_bytes (static_cast<int32_t> (body.size () + 4))),
+                             {0x76, 0x98, 0xED, 0xAB});
+  expected = concat (concat (expected, body), {0x37, 0x13, 0xCD, 0xAB});
+  EXPECT_EQ (transport.sent_bytes, expected);
+  EXPECT_EQ (transport.send_calls, (std::vector<int32_t> {20, static_cast<int32_t> (body.size () + 4)}));
+
+  scripted_transport reader;
+  reader.incoming = transport.sent_bytes;
+  rmt_message_channel_t receiving (&reader, nullptr, true);
+  xml_message_t received;
+  int32_t peer = 0;
+  ASSERT_TRUE (receiving.receive (received, peer).ok ());
+  EXPECT_EQ (peer, -3);
+  EXPECT_EQ (received.request_number, 5);
+  EXPECT_EQ (packed (received), body);
+  EXPECT_EQ (reader.receive_calls.front (), 20);
+  EXPECT_EQ (reader.close_calls, 0);
+}
+
+TEST (message_channel, receive_resets_the_message)
+{
+  scripted_transport transport;
+  transport.incoming = frame_parts_t ().bytes ();
+  rmt_message_channel_t channel (&transport, nullptr, true);
+  xml_message_t message = sample_message (9);
+  message.xml_text = "left over";
+  int32_t peer = 0;
+  ASSERT_TRUE (channel.receive (message, peer).ok ());
+  EXPECT_EQ (message.document, nullptr);
+  EXPECT_NE (message.xml_text.find ("RMT_EVENT_STOP"), std::string::npos);
+  EXPECT_EQ (message.request_number, 5);
+}
+
+namespace
+{
+
+struct receive_case_t
+{
+  const char *name;
+  bytes_t stream;
+  std::deque<step_t> script;
+  bool limit_retries;
+  bool stop_set;
+  int32_t max_body;
+  int expected_code;
+  // -1: everything in the stream.
+  int64_t expected_consumed;
+  // The numbers from the header after the call.
+  int32_t expected_request;
+  int32_t expected_peer;
+};
+
+const int32_t default_max = default_max_frame_body_length;
+const size_t whole_frame = frame_parts_t ().bytes ().size ();
+
+std::vector<receive_case_t> receive_cases ()
+{
+  bytes_t frame = frame_parts_t ().bytes ();
+  int32_t body_length = static_cast<int32_t> (frame.size ()) - 20;
+  return {
+    {"whole_frame_at_once", frame, {}, true, false, default_max, 0, -1, 5, -3},
+    {"header_in_pieces_body_byte_by_byte", frame, chunks (7, 2) + chunks (6, 1) + chunks (1, body_length), true,
+     false, default_max, 0, -1, 5, -3},
+    {"extra_bytes_after_trailer_ignored", with ([] (frame_parts_t &f) { f.extra = {1, 2, 3, 4, 5}; }).bytes (), {},
+     true, false, default_max, 0, -1, 5, -3},
+    {"wrong_first_magic", with ([] (frame_parts_t &f) { f.first = 0xBEDA6667u; }).bytes (), {}, true, false,
+     default_max, RMT_ERROR_MESSAGE_CORRUPTED, 20, -1, -1},
+    {"wrong_second_magic", with ([] (frame_parts_t &f) { f.second = 0; }).bytes (), {}, true, false, default_max,
+     RMT_ERROR_MESSAGE_CORRUPTED, 20, -1, -1},
+    {"negative_length_before_any_body_byte", with ([] (frame_parts_t &f) { f.length = -1; }).bytes (), {}, true,
+     false, default_max, RMT_ERROR_MESSAGE_CORRUPTED, 20, -1, -1},
+    {"length_above_limit_before_any_body_byte",
+     with ([] (frame_parts_t &f) { f.length = int64_t (default_max_frame_body_length) + 1; }).bytes (), {}, true,
+     false, default_max, RMT_ERROR_MESSAGE_CORRUPTED, 20, -1, -1},
+    {"largest_int32_length", with ([] (frame_parts_t &f) { f.length = INT32_MAX; }).bytes (), {}, true, false,
+     default_max, RMT_ERROR_MESSAGE_CORRUPTED, 20, -1, -1},
+    {"length_above_a_lowered_limit", frame, {}, true, false, body_length - 1, RMT_ERROR_MESSAGE_CORRUPTED, 20, -1,
+     -1},
+    {"length_at_a_lowered_limit", frame, {}, true, false, body_length, 0, -1, 5, -3},
+    {"length_below_smallest_body", with ([] (frame_parts_t &f) { f.length = min_frame_body_length - 1; }).bytes (),
+     {}, true, false, default_max, RMT_ERROR_MESSAGE_CORRUPTED, 20, -1, -1},
+    {"trailer_zero", with ([] (frame_parts_t &f) { f.trailer = 0; }).bytes (), {}, true, false, default_max,
+     RMT_ERROR_MESSAGE_CORRUPTED, -1, 5, -3},
+    {"no_room_for_trailer",
+     with ([] (frame_parts_t &f) { f.length = static_cast<int64_t> (f.body.size ()) + 2; }).bytes (), {}, true,
+     false, default_max, RMT_ERROR_MESSAGE_CORRUPTED, int64_t (whole_frame) - 2, 5, -3},
+    {"empty_xml_text", with ([] (frame_parts_t &f) { f.body = concat (int32_bytes (0), bytes_t (10, 0)); }).bytes (),
+     {}, true, false, default_max, RMT_ERROR_CANNOT_UNPACK_HEADER, -1, 5, -3},
+    {"value_block_longer_than_body",
+     with ([] (frame_parts_t &f) { f.body = concat (string_form ("<m/>"), int32_bytes (1000)); }).bytes (), {},
+     true, false, default_max, RMT_ERROR_CANNOT_UNPACK_DATA, -1, 5, -3},
+    {"stream_ends_inside_header", bytes_t (frame.begin (), frame.begin () + 10), {}, true, false, default_max,
+     RMT_ERROR_CONNECTION_LOST, 10, -1, -1},
+    {"stream_ends_inside_body", bytes_t (frame.begin (), frame.end () - 3), {}, true, false, default_max,
+     RMT_ERROR_CONNECTION_LOST, int64_t (whole_frame) - 3, 5, -3},
+    {"four_waits_then_data", frame, waits (4), true, false, default_max, 0, -1, 5, -3},
+    {"fifth_wait_gives_up_with_limit", frame, waits (2) + chunks (5, 1) + waits (3), true, false, default_max,
+     RMT_ERROR_TIMEOUT, 5, -1, -1},
+    {"waits_without_limit_go_on", frame, waits (12) + chunks (20, 1) + waits (12), false, false, default_max, 0, -1,
+     5, -3},
+    {"stop_flag_ends_a_wait", frame, chunks (20, 1) + waits (1), false, true, default_max, RMT_ERROR_EXIT_INTERRUPT,
+     20, 5, -3},
+    {"stop_flag_unseen_while_bytes_flow", frame, {}, false, true, default_max, 0, -1, 5, -3},
+    {"transport_failure_passed_on", frame, chunks (20, 1) + std::deque<step_t> {{RMT_ERROR_RECEIVE_ERROR, 0}}, true,
+     false, default_max, RMT_ERROR_RECEIVE_ERROR, 20, 5, -3},
+  };
+}
+
+class message_channel_receive : public testing::TestWithParam<receive_case_t>
+{
+};
+
+}
+
+TEST_P (message_channel_receive, frame)
+{
+  const receive_case_t &c = GetParam ();
+  scripted_transport transport;
+  transport.incoming = c.stream;
+  transport.receive_script = c.script;
+  rmt_stop_flag_t stop {static_cast<uint8_t> (c.stop_set ? 1 : 0)};
+  rmt_message_channel_t channel (&transport, &stop, c.limit_retries);
+  channel.max_body_length = c.max_body;
+
+  xml_message_t message;
+  int32_t peer = 0;
+  rmt_error_t result = channel.receive (message, peer);
+  EXPECT_EQ (result.code, c.expected_code);
+  size_t consumed = c.expected_consumed < 0 ? c.stream.size () : static_cast<size_t> (c.expected_consumed);
+  EXPECT_EQ (transport.read_at, consumed);
+  EXPECT_EQ (message.request_number, c.expected_request);
+  EXPECT_EQ (peer, c.expected_peer);
+  EXPECT_EQ (transport.close_calls, c.expected_code == 0 ? 0 : 1);
+  if (c.expected_code == RMT_ERROR_RECEIVE_ERROR)
+    {
+      EXPECT_STREQ (result.text, "scripted failure");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (cases, message_channel_receive, testing::ValuesIn (receive_cases ()),
+                          [] (const testing::TestParamInfo<receive_case_t> &info) { return info.param.name; });
+
+namespace
+{
+
+struct send_case_t
+{
+  const char *name;
+  std::deque<step_t> script;
+  bool stop_set;
+  int expected_code;
+  // -1: the whole frame.
+  int64_t expected_sent;
+};
+
+std::vector<send_case_t> send_cases ()
+{
+  return {
+    {"partial_transfers", chunks (7, 2) + chunks (6, 1) + chunks (3, 200), false, 0, -1},
+    {"four_waits_in_header_and_four_in_body", waits (4) + chunks (20, 1) + waits (4), false, 0, -1},
+    {"fifth_wait_in_header", chunks (3, 1) + waits (5), false, RMT_ERROR_TIMEOUT, 3},
+    {"waits_counted_across_progress", chunks (20, 1) + waits (2) + chunks (5, 1) + waits (1) + chunks (5, 1)
+                                        + waits (2),
+     false, RMT_ERROR_TIMEOUT, 30},
+    {"stop_flag_ends_a_wait", chunks (20, 1) + waits (1), true, RMT_ERROR_EXIT_INTERRUPT, 20},
+    {"stop_flag_unseen_while_bytes_flow", {}, true, 0, -1},
+    {"transport_failure_passed_on", chunks (20, 1) + std::deque<step_t> {{RMT_ERROR_SEND_ERROR, 0}}, false,
+     RMT_ERROR_SEND_ERROR, 20},
+  };
+}
+
+class message_channel_send : public testing::TestWithParam<send_case_t>
+{
+};
+
+}
+
+TEST_P (message_channel_send, frame)
+{
+  const send_case_t &c = GetParam ();
+  scripted_transport transport;
+  transport.send_script = c.script;
+  rmt_stop_flag_t stop {static_cast<uint8_t> (c.stop_set ? 1 : 0)};
+  rmt_message_channel_t channel (&transport, &stop, false);
+
+  rmt_error_t result = channel.send (sample_message (5), -3);
+  EXPECT_EQ (result.code, c.expected_code);
+  bytes_t frame = frame_parts_t ().bytes ();
+  size_t sent = c.expected_sent < 0 ? frame.size () : static_cast<size_t> (c.expected_sent);
+  EXPECT_EQ (transport.sent_bytes, bytes_t (frame.begin (), frame.begin () + static_cast<long> (sent)));
+  EXPECT_EQ (transport.close_calls, c.expected_code == 0 ? 0 : 1);
+  if (c.expected_code == RMT_ERROR_SEND_ERROR)
+    {
+      EXPECT_STREQ (result.text, "scripted failure");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (cases, message_channel_send, testing::ValuesIn (send_cases ()),
+                          [] (const testing::TestParamInfo<send_case_t> &info) { return info.param.name; });
+
+TEST (message_channel, failure_closes_for_both_channels_of_a_transport)
+{
+  scripted_transport transport;
+  transport.incoming = with ([] (frame_parts_t &f) { f.trailer = 0; }).bytes ();
+  rmt_message_channel_t receiving (&transport, nullptr, false);
+  rmt_message_channel_t sending (&transport, nullptr, false);
+  xml_message_t message;
+  int32_t peer = 0;
+  EXPECT_EQ (receiving.receive (message, peer).code, RMT_ERROR_MESSAGE_CORRUPTED);
+  EXPECT_FALSE (sending.is_connected ());
+
+  EXPECT_EQ (sending.send (sample_message (1), 0).code, RMT_ERROR_NOT_READY);
+  EXPECT_EQ (receiving.receive (message, peer).code, RMT_ERROR_NOT_READY);
+  EXPECT_TRUE (transport.send_calls.empty ());
+  EXPECT_EQ (transport.receive_calls.size (), 2u);
+}
+
+TEST (message_channel, consecutive_frames_on_one_stream)
+{
+  scripted_transport transport;
+  rmt_message_channel_t channel (&transport, nullptr, false);
+  for (int32_t request : {1, 2, 3})
+    ASSERT_TRUE (channel.send (sample_message (request), request * 10).ok ());
+
+  scripted_transport reader;
+  reader.incoming = transport.sent_bytes;
+  reader.receive_script = chunks (13, 1000);
+  rmt_message_channel_t receiving (&reader, nullptr, false);
+  for (int32_t request : {1, 2, 3})
+    {
+      xml_message_t message;
+      int32_t peer = 0;
+      ASSERT_TRUE (receiving.receive (message, peer).ok ());
+      EXPECT_EQ (message.request_number, request);
+      EXPECT_EQ (peer, request * 10);
+    }
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <arpa/inet.h>
+#include <cstdint>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "protocol/socket_calls.h"
+
+// Loopback sockets for transport tests. Each object closes what it holds.
+namespace socket_test
+{
+
+// A TCP socket bound to an ephemeral port of 127.0.0.1; listening unless
+// asked not to (a bound socket that does not listen refuses connections).
+class loopback_port
+{
+public:
+  socket_handle_t socket = ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int32_t port = 0;
+
+  explicit loopback_port (bool listening = true)
+  {
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+    bind (socket, reinterpret_cast<sockaddr *> (&address), sizeof address);
+    socklen_t size = sizeof address;
+    getsockname (socket, reinterpret_cast<sockaddr *> (&address), &size);
+    port = ntohs (address.sin_port);
+    if (listening)
+      listen (socket, 8);
+  }
+  ~loopback_port () { ::close (socket); }
+
+  // The next connection, with the transport time-outs set.
+  socket_handle_t accept_one () const
+  {
+    socket_handle_t accepted = accept4 (socket, nullptr, nullptr, SOCK_CLOEXEC);
+    set_socket_timeouts (accepted);
+    set_socket_no_delay (accepted);
+    return accepted;
+  }
+};
+
+// Closes the handle it holds unless released.
+struct scoped_socket
+{
+  socket_handle_t socket = invalid_socket_handle;
+  explicit scoped_socket (socket_handle_t socket_) : socket (socket_) {}
+  scoped_socket (const scoped_socket &) = delete;
+  scoped_socket &operator= (const scoped_socket &) = delete;
+  ~scoped_socket () { close_socket (socket); }
+  void close ()
+  {
+    close_socket (socket);
+    socket = invalid_socket_handle;
+  }
+};
+
+}
