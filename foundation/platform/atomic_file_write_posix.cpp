@@ -23,8 +23,10 @@ temporary_name (const std::string &path)
   return path + suffix;
 }
 
+} // namespace
+
 int
-create_temporary (const std::string &path, std::string &name)
+create_temporary_beside (const std::string &path, std::string &name)
 {
   for (int attempt = 0; attempt < 8; ++attempt)
     {
@@ -36,6 +38,9 @@ create_temporary (const std::string &path, std::string &name)
     }
   return -1;
 }
+
+namespace
+{
 
 bool
 write_all (int fd, std::string_view content)
@@ -50,6 +55,19 @@ write_all (int fd, std::string_view content)
       content.remove_prefix (static_cast<size_t> (written));
     }
   return true;
+}
+
+} // namespace
+
+int
+sync_file (const std::string &path)
+{
+  int fd = open (path.c_str (), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return -1;
+  const bool synced = fsync (fd) == 0;
+  close (fd);
+  return synced ? 0 : -1;
 }
 
 void
@@ -67,13 +85,22 @@ sync_parent_folder (const std::string &path)
     }
 }
 
-} // namespace
+int
+replace_with_file (const std::string &file, const std::string &target)
+{
+  if (sync_file (file) != 0)
+    return -2;
+  if (rename (file.c_str (), target.c_str ()) != 0)
+    return -3;
+  sync_parent_folder (target);
+  return 0;
+}
 
 int
 write_file_atomically (const std::string &path, std::string_view content)
 {
   std::string name;
-  int fd = create_temporary (path, name);
+  int fd = create_temporary_beside (path, name);
   if (fd < 0)
     return -1;
   bool written = write_all (fd, content) && fsync (fd) == 0;

@@ -11,10 +11,11 @@
 class temp_folder
 {
 public:
-  temp_folder ()
+  temp_folder () : temp_folder (std::filesystem::temp_directory_path ()) {}
+  // A fresh folder under the given one.
+  explicit temp_folder (const std::filesystem::path &parent)
   {
-    std::string pattern
-      = (std::filesystem::temp_directory_path () / "orvapi-test-XXXXXX").string ();
+    std::string pattern = (parent / "orvapi-test-XXXXXX").string ();
     if (::mkdtemp (pattern.data ()))
       root = pattern;
   }
