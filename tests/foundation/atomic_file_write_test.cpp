@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "foundation/platform/atomic_file_write.h"
 #include "support/temp_folder.h"
@@ -65,4 +66,33 @@ TEST_F (atomic_file_write, failures_leave_the_target_unchanged)
   EXPECT_EQ (write_file_atomically (folder / "taken", "x"), -3);
   EXPECT_TRUE (fs::is_directory (folder / "taken"));
   EXPECT_EQ (entries (), 1u);
+}
+
+TEST_F (atomic_file_write, temporary_file_filled_elsewhere_replaces_the_target)
+{
+  std::string path = folder / "blob";
+  std::ofstream (path) << "old";
+  std::string first, second;
+  const int fd = create_temporary_beside (path, first);
+  ASSERT_GE (fd, 0);
+  close (fd);
+  const int other = create_temporary_beside (path, second);
+  ASSERT_GE (other, 0);
+  close (other);
+  EXPECT_NE (first, second);
+  EXPECT_EQ (fs::path (first).parent_path (), fs::path (path).parent_path ());
+  EXPECT_EQ (read (path), "old");
+
+  std::ofstream (first) << "new";
+  ASSERT_EQ (replace_with_file (first, path), 0);
+  EXPECT_EQ (read (path), "new");
+  EXPECT_FALSE (fs::exists (first));
+
+  // A rename onto a folder fails and leaves both where they were.
+  fs::create_directories (folder / "folder/inside");
+  EXPECT_EQ (replace_with_file (second, folder / "folder"), -3);
+  EXPECT_TRUE (fs::exists (second));
+  EXPECT_EQ (replace_with_file (folder / "missing", path), -2);
+  EXPECT_EQ (read (path), "new");
+  EXPECT_EQ (create_temporary_beside (folder / "no/such/folder/x", first), -1);
 }
