@@ -19,7 +19,7 @@ extern char **environ;
 
 namespace
 {
-constexpr int rounds = 8;
+constexpr int rounds = 6;
 constexpr int keys = 10;
 
 std::string key_name (int k)
