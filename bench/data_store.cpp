@@ -1,7 +1,5 @@
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,30 +8,12 @@
 #include <sys/wait.h>
 
 #include "storage/separate_files_data_store.h"
+#include "tests/support/temp_folder.h"
 
 extern char **environ;
 
 namespace
 {
-// A fresh folder under the temporary folder, removed with its contents.
-struct scratch_folder
-{
-  scratch_folder ()
-  {
-    std::string pattern
-      = (std::filesystem::temp_directory_path () / "orvapi-bench-XXXXXX")
-          .string ();
-    if (::mkdtemp (pattern.data ()))
-      root = pattern;
-  }
-  ~scratch_folder ()
-  {
-    std::error_code ignored;
-    std::filesystem::remove_all (root, ignored);
-  }
-  std::string root;
-};
-
 data_store_key_t key_of (int i)
 {
   return { "keys/" + std::to_string (i), data_store_key_data };
@@ -66,7 +46,7 @@ bool copy_tree_with_cp (const std::string &source, const std::string &target)
 // and renamed over the old one. Argument: the store kind.
 static void small_key_write (benchmark::State &state)
 {
-  scratch_folder folder;
+  temp_folder folder;
   separate_files_data_store store (
     project_data_store_info (static_cast<int> (state.range (0))), folder.root);
   const std::string blob = blob_of (256);
@@ -75,11 +55,15 @@ static void small_key_write (benchmark::State &state)
     if (!store.write (key_of (i++ % 100), blob.data (), blob.size ()).ok ())
       state.SkipWithError ("write failed");
 }
-BENCHMARK (small_key_write)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
+BENCHMARK (small_key_write)
+  ->Arg (0)
+  ->Arg (2)
+  ->UseRealTime ()
+  ->Unit (benchmark::kMicrosecond);
 
 static void small_key_read (benchmark::State &state)
 {
-  scratch_folder folder;
+  temp_folder folder;
   separate_files_data_store store (
     project_data_store_info (static_cast<int> (state.range (0))), folder.root);
   const std::string blob = blob_of (256);
@@ -101,7 +85,7 @@ BENCHMARK (small_key_read)->Arg (0)->Arg (2)->Unit (benchmark::kMicrosecond);
 // store (the writes themselves are not timed). Must grow linearly in N.
 static void commit_keys (benchmark::State &state)
 {
-  scratch_folder folder;
+  temp_folder folder;
   separate_files_data_store store (project_data_store_info (0), folder.root);
   const std::string blob = blob_of (100);
   const int keys = static_cast<int> (state.range (0));
@@ -122,6 +106,7 @@ BENCHMARK (commit_keys)
   ->Arg (100)
   ->Arg (1000)
   ->Arg (10000)
+  ->UseRealTime ()
   ->Unit (benchmark::kMillisecond)
   ->Complexity (benchmark::oN);
 
@@ -138,12 +123,14 @@ void fill_source (separate_files_data_store &source)
 }
 }
 
-// Every key of one store copied into another. Arguments: source kind and
-// target kind; equal kinds copy the files directly, different kinds decode
-// and encode each blob.
+// Every key of one store copied into another. Arguments: source kind,
+// target kind, and 1 to copy inside one transaction. Equal kinds copy the
+// files directly, different kinds decode and encode each blob. Outside a
+// transaction every copy is flushed to disk on its own; a transaction
+// flushes once, at its commit.
 static void copy_from_store (benchmark::State &state)
 {
-  scratch_folder folder;
+  temp_folder folder;
   separate_files_data_store source (
     project_data_store_info (static_cast<int> (state.range (0)), "source"),
     folder.root);
@@ -151,23 +138,33 @@ static void copy_from_store (benchmark::State &state)
   separate_files_data_store target (
     project_data_store_info (static_cast<int> (state.range (1)), "target"),
     folder.root);
+  const bool in_transaction = state.range (2) != 0;
   for (auto _ : state)
-    for (int i = 0; i < copied_keys; ++i)
-      if (!target.copy_from (key_of (i), key_of (i), source).ok ())
-        state.SkipWithError ("copy failed");
+    {
+      if (in_transaction)
+        target.begin_transaction ();
+      for (int i = 0; i < copied_keys; ++i)
+        if (!target.copy_from (key_of (i), key_of (i), source).ok ())
+          state.SkipWithError ("copy failed");
+      if (in_transaction && !target.commit ().ok ())
+        state.SkipWithError ("commit failed");
+    }
   state.SetBytesProcessed (state.iterations () * copied_keys
                            * static_cast<std::int64_t> (copied_bytes));
 }
 BENCHMARK (copy_from_store)
-  ->Args ({ 0, 0 })
-  ->Args ({ 2, 2 })
-  ->Args ({ 0, 2 })
+  ->Args ({ 0, 0, 0 })
+  ->Args ({ 0, 0, 1 })
+  ->Args ({ 2, 2, 0 })
+  ->Args ({ 2, 2, 1 })
+  ->Args ({ 0, 2, 1 })
+  ->UseRealTime ()
   ->Unit (benchmark::kMillisecond);
 
 // The same folder copied by cp -r, for comparison.
 static void copy_with_cp (benchmark::State &state)
 {
-  scratch_folder folder;
+  temp_folder folder;
   separate_files_data_store source (project_data_store_info (0, "source"),
                                     folder.root);
   fill_source (source);
@@ -179,4 +176,4 @@ static void copy_with_cp (benchmark::State &state)
   state.SetBytesProcessed (state.iterations () * copied_keys
                            * static_cast<std::int64_t> (copied_bytes));
 }
-BENCHMARK (copy_with_cp)->Unit (benchmark::kMillisecond);
+BENCHMARK (copy_with_cp)->UseRealTime ()->Unit (benchmark::kMillisecond);

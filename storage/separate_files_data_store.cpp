@@ -369,109 +369,117 @@ separate_files_data_store::commit_steps (transaction_record &record)
   return remove_folder_tree (record.temporary_folder, false);
 }
 
+orvn_error_t separate_files_data_store::counted_key (
+  const data_store_key_t &key, reference_counter_index &counters,
+  std::string &path, std::optional<reference_counter_t> &counter)
+{
+  orvn_error_t status = main_path (key, path);
+  if (!status.ok ())
+    return status;
+  return counters.read_reference_counter (path, counter);
+}
+
+namespace
+{
+// Applies `step` to the pending entries in key order, taking out each one it
+// has applied; the first failure stops and leaves the rest pending.
+template <typename Pending, typename Step>
+orvn_error_t apply_in_order (Pending &pending, Step step)
+{
+  while (!pending.empty ())
+    {
+      orvn_error_t status = step (*pending.begin ());
+      if (!status.ok ())
+        return status;
+      pending.erase (pending.begin ());
+    }
+  return orvn_error_t ();
+}
+}
+
+// A rewritten key starts again with one reference.
 orvn_error_t
 separate_files_data_store::commit_written (transaction_record &record,
                                            reference_counter_index &counters)
 {
-  while (!record.written.empty ())
-    {
-      const data_store_key_t &key = *record.written.begin ();
-      std::string path;
-      orvn_error_t status = main_path (key, path);
-      if (!status.ok ())
-        return status;
-      std::optional<reference_counter_t> counter;
-      status = counters.read_reference_counter (path, counter);
-      if (!status.ok ())
-        return status;
-      if (counter && counters.remove_counter (path) != 0)
-        return storage_failure ("Can not write data for key {}", key.name);
-      status = move_file (record.temporary_folder, key);
-      if (!status.ok ())
-        return status;
-      record.written.erase (record.written.begin ());
-    }
-  return orvn_error_t ();
+  return apply_in_order (record.written, [&] (const data_store_key_t &key) {
+    std::string path;
+    std::optional<reference_counter_t> counter;
+    orvn_error_t status = counted_key (key, counters, path, counter);
+    if (!status.ok ())
+      return status;
+    if (counter && counters.remove_counter (path) != 0)
+      return storage_failure ("Can not write data for key {}", key.name);
+    return move_file (record.temporary_folder, key);
+  });
 }
 
 orvn_error_t
 separate_files_data_store::commit_increments (transaction_record &record,
                                               reference_counter_index &counters)
 {
-  while (!record.increments.empty ())
-    {
-      const auto &[key, increment] = *record.increments.begin ();
-      std::string path;
-      orvn_error_t status = main_path (key, path);
-      if (!status.ok ())
-        return status;
-      std::optional<reference_counter_t> counter;
-      status = counters.read_reference_counter (path, counter);
-      if (!status.ok ())
-        return status;
-      const long long count = (counter ? counter->count : 1LL) + increment;
-      if (count > INT_MAX || count < INT_MIN
-          || counters.set_reference_counter (path, static_cast<int> (count))
-               != 0)
-        return storage_failure ("Can not link data for key {}", key.name);
-      record.increments.erase (record.increments.begin ());
-    }
-  return orvn_error_t ();
+  return apply_in_order (record.increments, [&] (const auto &entry) {
+    const auto &[key, increment] = entry;
+    std::string path;
+    std::optional<reference_counter_t> counter;
+    orvn_error_t status = counted_key (key, counters, path, counter);
+    if (!status.ok ())
+      return status;
+    const long long count = (counter ? counter->count : 1LL) + increment;
+    if (count > INT_MAX || count < INT_MIN
+        || counters.set_reference_counter (path, static_cast<int> (count))
+             != 0)
+      return storage_failure ("Can not link data for key {}", key.name);
+    return orvn_error_t ();
+  });
 }
 
+// A key with more than one reference loses one; the last reference takes
+// the file with it.
 orvn_error_t
 separate_files_data_store::commit_removals (transaction_record &record,
                                             reference_counter_index &counters)
 {
-  while (!record.removed.empty ())
-    {
-      const data_store_key_t &key = *record.removed.begin ();
-      std::string path;
-      orvn_error_t status = main_path (key, path);
-      if (!status.ok ())
-        return status;
-      std::optional<reference_counter_t> counter;
-      status = counters.read_reference_counter (path, counter);
-      if (!status.ok ())
-        return status;
-      if (counter)
-        {
-          if (counters.set_reference_counter (path, counter->count - 1) != 0)
-            return storage_failure ("Can not remove data for key {}",
-                                    key.name);
-        }
-      else if (is_plain_file (path))
-        {
-          if (remove_file (path.c_str ()) != 0)
-            return storage_failure ("Cannot delete file {}", path);
-          record.deleted.insert (key);
-        }
-      record.removed.erase (record.removed.begin ());
-    }
-  return orvn_error_t ();
+  return apply_in_order (record.removed, [&] (const data_store_key_t &key) {
+    std::string path;
+    std::optional<reference_counter_t> counter;
+    orvn_error_t status = counted_key (key, counters, path, counter);
+    if (!status.ok ())
+      return status;
+    if (counter)
+      {
+        if (counters.set_reference_counter (path, counter->count - 1) != 0)
+          return storage_failure ("Can not remove data for key {}", key.name);
+      }
+    else if (is_plain_file (path))
+      {
+        if (remove_file (path.c_str ()) != 0)
+          return storage_failure ("Cannot delete file {}", path);
+        record.deleted.insert (key);
+      }
+    return orvn_error_t ();
+  });
 }
 
 // Removes the folders that deleting keys has emptied, from each key's own
 // folder upwards, never the store's folder or anything above it.
 orvn_error_t separate_files_data_store::prune_folders (transaction_record &record)
 {
-  while (!record.deleted.empty ())
-    {
-      std::string relative = record.deleted.begin ()->name;
-      for (std::size_t slash = relative.rfind ('/');
-           slash != std::string::npos; slash = relative.rfind ('/'))
-        {
-          relative.resize (slash);
-          const std::string folder = store_folder + "/" + relative;
-          if (!is_empty_folder (folder))
-            break;
-          orvn_error_t status = remove_empty_folder (folder);
-          if (!status.ok ())
-            return status;
-        }
-      record.deleted.erase (record.deleted.begin ());
-    }
-  return orvn_error_t ();
+  return apply_in_order (record.deleted, [&] (const data_store_key_t &key) {
+    std::string relative = key.name;
+    for (std::size_t slash = relative.rfind ('/'); slash != std::string::npos;
+         slash = relative.rfind ('/'))
+      {
+        relative.resize (slash);
+        const std::string folder = store_folder + "/" + relative;
+        if (!is_empty_folder (folder))
+          break;
+        orvn_error_t status = remove_empty_folder (folder);
+        if (!status.ok ())
+          return status;
+      }
+    return orvn_error_t ();
+  });
 }
 
 // The written file is renamed over the key's file in one step: the key

@@ -11,8 +11,11 @@
 // it over the old one after flushing it to disk, so a crash or a failed write
 // leaves the old blob. A transaction writes into a private temporary folder
 // (beside the store's folder, or inside it when that is not possible); its
-// commit renames the files into place, applies reference-count changes and
-// deletes removed keys. A resource key shared by several references keeps
+// commit flushes the written files to disk, renames them into place,
+// applies reference-count changes and deletes removed keys. A commit that
+// fails keeps the transaction open and the store locked, with what it did
+// apply taken out of the transaction: it can be retried, or ended, which
+// drops only what was not applied. A resource key shared by several references keeps
 // its count in the name of an empty companion file (reference_counter_files.h).
 //
 // Threads: one reader-writer lock. Reading operations (key_size, read_into,
@@ -40,6 +43,7 @@
 #include "storage/data_store.h"
 
 class reference_counter_index;
+struct reference_counter_t;
 
 class separate_files_data_store : public data_store
 {
@@ -147,6 +151,11 @@ private:
 
   orvn_error_t create_temporary_folder (std::string &created) const;
   orvn_error_t commit_steps (transaction_record &record);
+  // The key's file and its one counter file, if it has one.
+  orvn_error_t counted_key (const data_store_key_t &key,
+                            reference_counter_index &counters,
+                            std::string &path,
+                            std::optional<reference_counter_t> &counter);
   orvn_error_t commit_written (transaction_record &record,
                                reference_counter_index &counters);
   orvn_error_t commit_increments (transaction_record &record,
