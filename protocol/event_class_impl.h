@@ -1,0 +1,217 @@
+#pragma once
+
+// The operations of rmt_event_class. Included only by the source files that
+// instantiate event classes (one per group of classes), never by headers.
+
+#include <memory>
+#include <tuple>
+#include <type_traits>
+
+#include "protocol/event_class.h"
+#include "protocol/rmt_error_codes.h"
+#include "protocol/enumeration_codecs.h"
+#include "protocol/rmt_message.h"
+#include "protocol/typed_variables.h"
+
+struct rmt_variable_codec
+{
+  template <class T>
+  static rmt_error_t write (rmt_message_t &message, const char *name, const T &value)
+  {
+    return message.write_variable (name, value);
+  }
+
+  template <class T>
+  static rmt_error_t read (rmt_message_t &message, const char *name, T &value)
+  {
+    return message.read_variable (name, value);
+  }
+};
+
+struct rmt_actor_id_codec
+{
+  static rmt_error_t write (rmt_message_t &message, const char *name, const rmt_actor_id_t &value)
+  {
+    return message.write_variable (name, rmt_actor_id_value_t (value));
+  }
+
+  static rmt_error_t read (rmt_message_t &message, const char *name, rmt_actor_id_t &value)
+  {
+    rmt_actor_id_value_t wire (value);
+    rmt_error_t result = message.read_variable (name, wire);
+    value = wire.id;
+    return result;
+  }
+};
+
+struct rmt_job_id_list_codec
+{
+  static rmt_error_t write (rmt_message_t &message, const char *name, const std::vector<int32_t> &value)
+  {
+    return message.write_variable (name, rmt_job_id_list_t {value});
+  }
+
+  static rmt_error_t read (rmt_message_t &message, const char *name, std::vector<int32_t> &value)
+  {
+    rmt_job_id_list_t wire {std::move (value)};
+    rmt_error_t result = message.read_variable (name, wire);
+    value = std::move (wire.ids);
+    return result;
+  }
+};
+
+namespace rmt_event_class_detail
+{
+
+template <class Field>
+struct field_traits;
+
+template <class Owner, class T, class Codec>
+struct field_traits<rmt_request_field<Owner, T, Codec>>
+{
+  using codec = Codec;
+  static constexpr bool is_answer = false;
+  static constexpr bool has_binding = false;
+};
+
+template <class Owner, class T, class Binding, class Codec>
+struct field_traits<rmt_answer_field<Owner, T, Binding, Codec>>
+{
+  using codec = Codec;
+  static constexpr bool is_answer = true;
+  static constexpr bool has_binding = !std::is_same_v<Binding, rmt_no_binding>;
+};
+
+template <class Field>
+using traits_of = field_traits<std::remove_cvref_t<Field>>;
+
+// Calls visit on each field in wire order until it returns false; returns
+// whether every call returned true.
+template <class Derived, class Visit>
+bool for_each_field (Visit &&visit)
+{
+  return std::apply ([&] (const auto &...field) { return (visit (field) && ...); }, Derived::fields ());
+}
+
+template <class Derived>
+constexpr bool has_bindings ()
+{
+  return std::apply ([] (const auto &...field) { return (traits_of<decltype (field)>::has_binding || ...); },
+                     Derived::fields ());
+}
+
+}
+
+template <class Derived, class Base, bool with_callback>
+rmt_event_class<Derived, Base, with_callback>::rmt_event_class ()
+  : Base (Derived::event_id, Derived::event_role_bits)
+{
+}
+
+template <class Derived, class Base, bool with_callback>
+rmt_error_t rmt_event_class<Derived, Base, with_callback>::write (rmt_message_t &message) const
+{
+  using namespace rmt_event_class_detail;
+  const Derived &event = static_cast<const Derived &> (*this);
+  this->write_envelope (message);
+  rmt_error_t result;
+  bool answer_side = false;
+  if constexpr (is_flag_class)
+    {
+      result = message.write_variable ("is_answer", this->is_answer);
+      if (!result.ok ())
+        return result;
+      answer_side = this->is_answer;
+    }
+  for_each_field<Derived> ([&] (const auto &field) {
+    using traits = traits_of<decltype (field)>;
+    if (is_flag_class && traits::is_answer != answer_side)
+      return true;
+    result = traits::codec::write (message, field.name, event.*field.member);
+    return result.ok ();
+  });
+  return result;
+}
+
+template <class Derived, class Base, bool with_callback>
+rmt_error_t rmt_event_class<Derived, Base, with_callback>::read (rmt_message_t &message)
+{
+  using namespace rmt_event_class_detail;
+  Derived &event = static_cast<Derived &> (*this);
+  rmt_error_t result = this->read_envelope (message);
+  if (!result.ok ())
+    return result;
+  bool answer_side = false;
+  if constexpr (is_flag_class)
+    {
+      result = message.read_variable ("is_answer", this->is_answer);
+      if (!result.ok ())
+        return result;
+      answer_side = this->is_answer;
+    }
+  for_each_field<Derived> ([&] (const auto &field) {
+    using traits = traits_of<decltype (field)>;
+    if (is_flag_class && traits::is_answer != answer_side)
+      return true;
+    result = traits::codec::read (message, field.name, event.*field.member);
+    return result.ok ();
+  });
+  return result;
+}
+
+template <class Derived, class Base, bool with_callback>
+rmt_error_t rmt_event_class<Derived, Base, with_callback>::apply_answer ()
+{
+  using namespace rmt_event_class_detail;
+  Derived &event = static_cast<Derived &> (*this);
+  rmt_error_t result;
+  for_each_field<Derived> ([&] (const auto &field) {
+    if constexpr (traits_of<decltype (field)>::has_binding)
+      {
+        rmt_error_t applied = rmt_apply_binding (event.*field.binding, event.*field.member);
+        if (result.ok () && !applied.ok ())
+          result = std::move (applied);
+      }
+    return true;
+  });
+  if (!result.ok ())
+    return result;
+  if constexpr (with_callback)
+    if (this->answer_callback)
+      return this->answer_callback (event);
+  return result;
+}
+
+template <class Derived, class Base, bool with_callback>
+rmt_event_p rmt_event_class<Derived, Base, with_callback>::clone () const
+{
+  auto copy = std::make_unique<Derived> (static_cast<const Derived &> (*this));
+  if constexpr (is_flag_class)
+    copy->is_answer = false;
+  return copy;
+}
+
+template <class Derived, class Base, bool with_callback>
+rmt_error_t rmt_event_class<Derived, Base, with_callback>::take_answer_target (const rmt_event_t &pending_request)
+{
+  using namespace rmt_event_class_detail;
+  if constexpr (!has_bindings<Derived> () && !with_callback)
+    return rmt_error_t ();
+  else
+    {
+      const Derived *request = nullptr;
+      if (pending_request.id == this->id)
+        request = dynamic_cast<const Derived *> (&pending_request);
+      if (!request)
+        return rmt_error_t (RMT_ERROR_WRONG_ANSWER);
+      Derived &event = static_cast<Derived &> (*this);
+      for_each_field<Derived> ([&] (const auto &field) {
+        if constexpr (traits_of<decltype (field)>::has_binding)
+          event.*field.binding = request->*field.binding;
+        return true;
+      });
+      if constexpr (with_callback)
+        this->answer_callback = request->answer_callback;
+      return rmt_error_t ();
+    }
+}
