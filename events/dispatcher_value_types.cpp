@@ -41,6 +41,15 @@ const char *table_name (const char *const (&names)[N], int32_t value, const char
   return value >= 0 && static_cast<size_t> (value) < N ? names[value] : fallback;
 }
 
+// The value of a name among the values 0 .. count-1, or count. The map is
+// built on first use.
+template <const char *(*name_of) (int32_t), int32_t count>
+int32_t lookup_by_name (std::string_view name)
+{
+  static const name_value_map_t map = build_name_value_map (name_of, 0, count);
+  return map.find (name, count);
+}
+
 static_assert (std::size (dispatcher_feature_names) == dispatcher_feature_count);
 static_assert (std::size (job_manager_type_names) == job_manager_type_count);
 static_assert (std::size (qstat_update_type_names) == qstat_update_type_count);
@@ -56,8 +65,7 @@ const char *dispatcher_feature_name (int32_t value)
 
 int32_t dispatcher_feature_by_name (std::string_view name)
 {
-  static const name_value_map_t map = build_name_value_map (dispatcher_feature_name, 0, dispatcher_feature_count);
-  return map.find (name, dispatcher_feature_count);
+  return lookup_by_name<dispatcher_feature_name, dispatcher_feature_count> (name);
 }
 
 const char *job_manager_type_name (int32_t value)
@@ -67,8 +75,7 @@ const char *job_manager_type_name (int32_t value)
 
 int32_t job_manager_type_by_name (std::string_view name)
 {
-  static const name_value_map_t map = build_name_value_map (job_manager_type_name, 0, job_manager_type_count);
-  return map.find (name, job_manager_type_count);
+  return lookup_by_name<job_manager_type_name, job_manager_type_count> (name);
 }
 
 const char *qstat_update_type_name (int32_t value)
@@ -78,8 +85,7 @@ const char *qstat_update_type_name (int32_t value)
 
 int32_t qstat_update_type_by_name (std::string_view name)
 {
-  static const name_value_map_t map = build_name_value_map (qstat_update_type_name, 0, qstat_update_type_count);
-  return map.find (name, qstat_update_type_count);
+  return lookup_by_name<qstat_update_type_name, qstat_update_type_count> (name);
 }
 
 const char *version_presence_name (int32_t value)
@@ -89,8 +95,7 @@ const char *version_presence_name (int32_t value)
 
 int32_t version_presence_by_name (std::string_view name)
 {
-  static const name_value_map_t map = build_name_value_map (version_presence_name, 0, version_presence_count);
-  return map.find (name, version_presence_count);
+  return lookup_by_name<version_presence_name, version_presence_count> (name);
 }
 
 const char *version_capability_name (int32_t value)
@@ -100,8 +105,7 @@ const char *version_capability_name (int32_t value)
 
 int32_t version_capability_by_name (std::string_view name)
 {
-  static const name_value_map_t map = build_name_value_map (version_capability_name, 0, version_capability_count);
-  return map.find (name, version_capability_count);
+  return lookup_by_name<version_capability_name, version_capability_count> (name);
 }
 
 version_ext_record_t::version_ext_record_t (std::string suffix_, version_presence_t presence_,

@@ -54,7 +54,7 @@ public:
   static constexpr rmt_role_bits_t event_role_bits = rmt_role_bits ({15});
 
   int32_t *unit_system_out = nullptr;
-  orvn_api_unit_system_t unit_system = static_cast<orvn_api_unit_system_t> (0);
+  orvn_api_unit_system_t unit_system = ORVN_API_UNIT_SYSTEM__SI;
 
   static constexpr auto fields ()
   {
