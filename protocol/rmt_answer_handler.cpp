@@ -1,0 +1,320 @@
+#include "protocol/rmt_answer_handler.h"
+
+#include "foundation/clock_services.h"
+#include "protocol/base_events.h"
+#include "protocol/event_ids.h"
+#include "protocol/rmt_connection_log.h"
+#include "protocol/rmt_error_codes.h"
+
+namespace
+{
+
+// The first id the dispatcher hands out to an actor that is not a job; the
+// ids below it follow.
+constexpr rmt_actor_id_t first_counter_actor_id = -4;
+// The actor id of job 0.
+constexpr rmt_actor_id_t job_zero_actor_id = -2;
+
+constexpr int notification_type_count = 9;
+
+} // namespace
+
+int32_t rmt_job_id_of_actor (rmt_actor_id_t actor)
+{
+  if (actor == job_zero_actor_id)
+    return 0;
+  return actor > 0 ? actor : -1;
+}
+
+bool rmt_answer_peer_accepted (rmt_actor_id_t sent_to, rmt_actor_id_t answered_by, bool error_event,
+                               rmt_actor_id_t main_window)
+{
+  if (answered_by == sent_to)
+    return true;
+  if (error_event && answered_by == rmt_dispatcher_actor_id)
+    return true;
+  if (sent_to != rmt_main_window_actor_id)
+    return false;
+  if (error_event && answered_by == rmt_no_actor_id)
+    return true;
+  if (main_window != rmt_no_actor_id)
+    return answered_by == main_window;
+  return answered_by <= first_counter_actor_id;
+}
+
+rmt_answer_handler_t::rmt_answer_handler_t (rmt_connection_log_t *log_) : log (log_)
+{
+}
+
+rmt_answer_handler_t::~rmt_answer_handler_t () = default;
+
+void rmt_answer_handler_t::wake_all ()
+{
+  event_condition_notify_all (condition.get ());
+}
+
+void rmt_answer_handler_t::handle (rmt_event_p event)
+{
+  if (!event)
+    return;
+  spin_lock_guard hold (lock.get ());
+  if (event->id == RMT_EVENT_NOTIFICATION)
+    {
+      on_notification_locked (*event);
+      return;
+    }
+  if (released.erase (event->request_number) != 0)
+    return;
+  handle_answer_locked (std::move (event));
+}
+
+void rmt_answer_handler_t::handle_answer_locked (rmt_event_p event)
+{
+  const int32_t number = event->request_number;
+  auto found = pending.find (number);
+  if (found == pending.end ())
+    return;
+  const rmt_event_t &request = *found->second;
+  if (!rmt_answer_peer_accepted (request.peer_actor_id, event->peer_actor_id, event->id == RMT_EVENT_ERROR,
+                                 main_window_actor_id))
+    {
+      if (log)
+        log->error ("dropping %s from actor %d for request %d: the request went to actor %d\n",
+                    rmt_event_name (event->id), event->peer_actor_id, number, request.peer_actor_id);
+      return;
+    }
+
+  rmt_error_t result = event->take_answer_target (request);
+  auto stored = answers.find (number);
+  if (!result.ok ())
+    store_answer_locked (number, request.make_error_answer (result));
+  else if (stored != answers.end () && stored->second)
+    {
+      rmt_error_t merged = stored.value ()->merge_answer (*event);
+      if (!merged.ok ())
+        store_answer_locked (number, request.make_error_answer (merged));
+    }
+  else
+    store_answer_locked (number, std::move (event));
+
+  if (!found->second->keeps_listening ())
+    pending.erase (number);
+  wake_all ();
+}
+
+void rmt_answer_handler_t::store_answer_locked (int32_t request_number, rmt_event_p answer)
+{
+  answers[request_number] = std::move (answer);
+}
+
+void rmt_answer_handler_t::fail_pending_locked (rmt_actor_id_t peer, int code)
+{
+  const bool every_peer = peer == rmt_no_actor_id;
+  for (auto entry = pending.begin (); entry != pending.end ();)
+    {
+      const rmt_event_t &request = *entry->second;
+      if (every_peer || request.peer_actor_id == peer)
+        {
+          store_answer_locked (entry->first, request.make_error_answer (rmt_error_t (code)));
+          entry = pending.erase (entry);
+        }
+      else
+        ++entry;
+    }
+}
+
+void rmt_answer_handler_t::on_notification_locked (const rmt_event_t &event)
+{
+  const rmt_event_notification *notification = dynamic_cast<const rmt_event_notification *> (&event);
+  if (!notification)
+    return;
+  const rmt_actor_id_t peer = notification->peer_actor_id;
+  const int32_t job = rmt_job_id_of_actor (peer);
+  const int type = notification->notification;
+  if (type == RMT_NOTIFICATION_TASK_STARTED)
+    {
+      started_jobs.insert (job);
+      ended_jobs.erase (job);
+      notification_bits.try_emplace (job, notification_bits_t (0));
+    }
+  else if (type == RMT_NOTIFICATION_TASK_ENDED)
+    {
+      if (peer != rmt_no_actor_id)
+        fail_pending_locked (peer, RMT_ERROR_TASK_ENDED);
+      if (!ended_jobs.count (job) && started_jobs.count (job))
+        {
+          auto bits = notification_bits.find (job);
+          if (bits != notification_bits.end () && bits->second == 0)
+            notification_bits.erase (bits);
+          started_jobs.erase (job);
+        }
+      if (job >= 0)
+        ended_jobs.insert (job);
+    }
+  else if (type > RMT_NOTIFICATION_TASK_ENDED && type < notification_type_count)
+    {
+      auto bits = notification_bits.find (job);
+      if (bits == notification_bits.end ())
+        return;
+      bits.value () |= notification_bits_t (1u << type);
+    }
+  else
+    return;
+  wake_all ();
+}
+
+void rmt_answer_handler_t::register_pending (rmt_event_p clone)
+{
+  if (!clone)
+    return;
+  spin_lock_guard hold (lock.get ());
+  const int32_t number = clone->request_number;
+  if (connection_lost)
+    {
+      pending.erase (number);
+      store_answer_locked (number, clone->make_error_answer (rmt_error_t (RMT_ERROR_CONNECTION_LOST)));
+      wake_all ();
+      return;
+    }
+  pending[number] = std::move (clone);
+}
+
+void rmt_answer_handler_t::release (int32_t request_number, bool still_pending)
+{
+  if (!still_pending)
+    return;
+  spin_lock_guard hold (lock.get ());
+  released.insert (request_number);
+  pending.erase (request_number);
+  answers.erase (request_number);
+}
+
+bool rmt_answer_handler_t::has_answer (int32_t request_number)
+{
+  spin_lock_guard hold (lock.get ());
+  return answers.count (request_number) != 0;
+}
+
+bool rmt_answer_handler_t::is_number_in_use (int32_t request_number)
+{
+  spin_lock_guard hold (lock.get ());
+  return pending.count (request_number) || answers.count (request_number) || released.count (request_number);
+}
+
+rmt_error_t rmt_answer_handler_t::wait (const int32_t numbers[], int32_t count, int32_t &index, int32_t timeout_ms,
+                                        rmt_event_p &answer)
+{
+  index = -1;
+  const int64_t start_us = monotonic_microseconds ();
+  int64_t remaining_ms = timeout_ms;
+  spin_lock_guard hold (lock.get ());
+  for (;;)
+    {
+      for (int32_t n = 0; n < count; ++n)
+        {
+          auto stored = answers.find (numbers[n]);
+          if (stored == answers.end ())
+            continue;
+          answer = std::move (stored.value ());
+          answers.erase (stored);
+          index = n;
+          return rmt_error_t ();
+        }
+      event_condition_wait (condition.get (), lock.get (), timeout_ms < 0 ? -1 : static_cast<int> (remaining_ms));
+      if (timeout_ms < 0)
+        continue;
+      remaining_ms = timeout_ms - (monotonic_microseconds () - start_us) / 1000;
+      if (remaining_ms < 0)
+        return rmt_error_t (RMT_ERROR_WAIT_TIMEOUT);
+    }
+}
+
+void rmt_answer_handler_t::on_connection_lost ()
+{
+  spin_lock_guard hold (lock.get ());
+  if (connection_lost)
+    return;
+  connection_lost = true;
+  fail_pending_locked (rmt_no_actor_id, RMT_ERROR_CONNECTION_LOST);
+  ended_jobs.insert (started_jobs.begin (), started_jobs.end ());
+  started_jobs.clear ();
+  wake_all ();
+}
+
+void rmt_answer_handler_t::reset ()
+{
+  spin_lock_guard hold (lock.get ());
+  ended_jobs.clear ();
+  connection_lost = false;
+}
+
+bool rmt_answer_handler_t::is_job_ended (int32_t job)
+{
+  spin_lock_guard hold (lock.get ());
+  return ended_jobs.count (job) != 0;
+}
+
+bool rmt_answer_handler_t::is_job_known (int32_t job)
+{
+  spin_lock_guard hold (lock.get ());
+  return started_jobs.count (job) || ended_jobs.count (job);
+}
+
+void rmt_answer_handler_t::mark_jobs_started (const std::vector<int32_t> &jobs)
+{
+  spin_lock_guard hold (lock.get ());
+  for (int32_t job : jobs)
+    {
+      started_jobs.insert (job);
+      notification_bits[job] = 0;
+    }
+}
+
+template <class Check>
+rmt_error_t rmt_answer_handler_t::wait_job_state (Check done)
+{
+  spin_lock_guard hold (lock.get ());
+  for (;;)
+    {
+      if (connection_lost)
+        return rmt_error_t (RMT_ERROR_CONNECTION_LOST);
+      int result = 0;
+      if (done (result))
+        return rmt_error_t (result);
+      event_condition_wait (condition.get (), lock.get (), -1);
+    }
+}
+
+rmt_error_t rmt_answer_handler_t::wait_job_ended (int32_t job)
+{
+  return wait_job_state ([this, job] (int &) { return ended_jobs.count (job) != 0; });
+}
+
+rmt_error_t rmt_answer_handler_t::wait_job_started (int32_t job)
+{
+  return wait_job_state ([this, job] (int &) { return started_jobs.count (job) || ended_jobs.count (job); });
+}
+
+rmt_error_t rmt_answer_handler_t::wait_for_notification (rmt_notification_type_t type, int32_t job)
+{
+  const notification_bits_t bit =
+    type >= 0 && type < notification_type_count ? notification_bits_t (1u << type) : notification_bits_t (0);
+  return wait_job_state ([this, job, bit] (int &result) {
+    if (ended_jobs.count (job))
+      {
+        result = RMT_ERROR_TASK_ENDED;
+        return true;
+      }
+    auto bits = notification_bits.find (job);
+    if (bits == notification_bits.end () || (bits->second & bit) == 0)
+      return false;
+    bits.value () &= notification_bits_t (~bit);
+    return true;
+  });
+}
+
+void rmt_answer_handler_t::set_main_window_actor_id (rmt_actor_id_t actor)
+{
+  spin_lock_guard hold (lock.get ());
+  main_window_actor_id = actor;
+}

@@ -1,0 +1,111 @@
+#include "protocol/rmt_request_handle.h"
+
+#include <vector>
+
+#include "protocol/base_events.h"
+#include "protocol/rmt_answer_handler.h"
+#include "protocol/rmt_error_codes.h"
+
+namespace
+{
+
+// The outcome of a taken answer, applied in the calling thread.
+rmt_error_t apply_taken_answer (rmt_request_handle_t &handle, rmt_event_p answer)
+{
+  handle.done = true;
+  if (answer->id == RMT_EVENT_ERROR)
+    return static_cast<const rmt_event_error &> (*answer).error;
+  return answer->apply_answer ();
+}
+
+} // namespace
+
+void rmt_request_handle_t::fill (int32_t number, rmt_answer_handler_t *handler)
+{
+  request_number = number;
+  answer_handler = handler;
+  valid = true;
+}
+
+bool rmt_request_handle_t::usable () const
+{
+  return answer_handler && request_number >= 0 && valid;
+}
+
+void rmt_request_handle_t::release ()
+{
+  if (answer_handler)
+    answer_handler->release (request_number, request_number >= 0 && valid && !done);
+  request_number = -1;
+  done = false;
+  valid = false;
+}
+
+rmt_error_t rmt_request_handle_t::test (bool &arrived)
+{
+  if (!usable ())
+    return rmt_error_t (RMT_ERROR_WRONG_REQUEST);
+  arrived = answer_handler->has_answer (request_number);
+  return rmt_error_t ();
+}
+
+rmt_error_t rmt_request_handle_t::wait (int32_t timeout_ms)
+{
+  rmt_request_handle_t *self[] = {this};
+  int32_t index = -1;
+  return wait_any (self, 1, index, timeout_ms);
+}
+
+rmt_error_t rmt_request_handle_t::wait_any (rmt_request_handle_t *handles[], int32_t count, int32_t &index,
+                                            int32_t timeout_ms)
+{
+  if (count <= 0)
+    return rmt_error_t (RMT_ERROR_INVALID_SIZE);
+  rmt_answer_handler_t *handler = handles[0] ? handles[0]->answer_handler : nullptr;
+  if (!handler)
+    return rmt_error_t (RMT_ERROR_WRONG_REQUEST);
+  std::vector<int32_t> numbers;
+  numbers.reserve (static_cast<size_t> (count));
+  for (int32_t i = 0; i < count; ++i)
+    {
+      if (!handles[i] || !handles[i]->usable () || handles[i]->answer_handler != handler)
+        return rmt_error_t (RMT_ERROR_WRONG_REQUEST);
+      numbers.push_back (handles[i]->request_number);
+    }
+  index = -1;
+  rmt_event_p answer;
+  rmt_error_t waited = handler->wait (numbers.data (), count, index, timeout_ms, answer);
+  if (!waited.ok ())
+    return waited;
+  if (index < 0 || index >= count || !answer)
+    return rmt_error_t (RMT_ERROR_WAIT_ERROR);
+  return apply_taken_answer (*handles[index], std::move (answer));
+}
+
+rmt_error_t rmt_request_handle_t::take_and_apply (int32_t timeout_ms)
+{
+  int32_t index = -1;
+  rmt_event_p answer;
+  rmt_error_t waited = answer_handler->wait (&request_number, 1, index, timeout_ms, answer);
+  if (!waited.ok ())
+    return waited;
+  if (index != 0 || !answer)
+    return rmt_error_t (RMT_ERROR_WAIT_ERROR);
+  return apply_taken_answer (*this, std::move (answer));
+}
+
+rmt_error_t rmt_request_handle_t::wait_all (rmt_request_handle_t *handles[], int32_t count, rmt_error_t results[])
+{
+  rmt_error_t overall;
+  for (int32_t i = 0; i < count; ++i)
+    {
+      rmt_request_handle_t *handle = handles[i];
+      rmt_error_t outcome = handle && handle->usable () ? handle->take_and_apply (-1)
+                                                        : rmt_error_t (RMT_ERROR_WRONG_REQUEST);
+      if (results)
+        results[i] = outcome;
+      if (overall.ok ())
+        overall = std::move (outcome);
+    }
+  return overall;
+}

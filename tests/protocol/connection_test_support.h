@@ -1,0 +1,279 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "foundation/reporter.h"
+#include "protocol/base_events.h"
+#include "protocol/message_channel.h"
+#include "protocol/network_init.h"
+#include "protocol/rmt_event_group.h"
+#include "protocol/rmt_event_separator.h"
+#include "protocol/rmt_message.h"
+#include "protocol/tcp_transport.h"
+#include "protocol/socket_test_support.h"
+
+// Helpers for tests of whole connections over loopback sockets.
+namespace connection_test
+{
+
+// Keeps every line the reporter is given.
+class capturing_reporter final : public simple_reporter
+{
+public:
+  std::vector<std::string> taken ()
+  {
+    std::lock_guard<std::mutex> hold (mutex);
+    return lines;
+  }
+
+protected:
+  void write_message (const report_message_t &message) override
+  {
+    std::lock_guard<std::mutex> hold (mutex);
+    lines.push_back (message.text);
+  }
+
+private:
+  std::mutex mutex;
+  std::vector<std::string> lines;
+};
+
+// The library's initialisation as far as the protocol needs it: the network
+// flag and the base event group (registered once per test program).
+inline void prepare_library ()
+{
+  static const bool prepared = [] {
+    init_network ();
+    register_base_event_group ();
+    return true;
+  }();
+  (void) prepared;
+}
+
+// The separator of a side that serves requests: a plain incoming event other
+// than an error or a notification is a request.
+class serving_separator final : public rmt_event_separator_t
+{
+public:
+  bool is_for_answer_handler (bool incoming, const rmt_event_t &event) const override
+  {
+    if (event.has_answer_flag)
+      return static_cast<const rmt_answer_flag_event_t &> (event).is_answer;
+    if (event.id == RMT_EVENT_ERROR || event.id == RMT_EVENT_NOTIFICATION)
+      return true;
+    return !incoming;
+  }
+};
+
+// A peer that the test scripts frame by frame: it listens on an ephemeral
+// loopback port, accepts one connection and then receives and sends events
+// on it. Receives give up after five transport waits without a byte, so a
+// script whose client never writes fails instead of hanging.
+class scripted_peer
+{
+public:
+  socket_test::loopback_port listener;
+
+  int32_t port () const { return listener.port; }
+
+  // Waits for the client to connect.
+  void accept ()
+  {
+    socket = std::make_unique<socket_test::scoped_socket> (listener.accept_one ());
+    transport = std::make_unique<tcp_transport_t> ();
+    transport->attach_borrowed_socket (socket->socket);
+    channel = std::make_unique<rmt_message_channel_t> (transport.get (), nullptr, true);
+  }
+
+  // The next event from the client, read through the registered groups; null
+  // (with a test failure) when none can be read.
+  rmt_event_p receive ()
+  {
+    rmt_message_t message;
+    rmt_error_t result = channel->receive (message, message.peer_actor_id);
+    if (result.ok ())
+      result = message.parse_xml ();
+    rmt_event_p event;
+    if (result.ok ())
+      event = create_event_by_id (static_cast<int32_t> (message.get_event_id (&result)));
+    if (event)
+      result = event->read (message);
+    EXPECT_TRUE (result.ok ()) << result.description ();
+    return result.ok () ? std::move (event) : nullptr;
+  }
+
+  // The next event, which must be of class E.
+  template <class E>
+  std::unique_ptr<E> receive_as ()
+  {
+    rmt_event_p event = receive ();
+    E *typed = dynamic_cast<E *> (event.get ());
+    EXPECT_NE (typed, nullptr) << "received id " << (event ? event->id : -1);
+    if (!typed)
+      return nullptr;
+    event.release ();
+    return std::unique_ptr<E> (typed);
+  }
+
+  void send (const rmt_event_t &event)
+  {
+    rmt_message_t message;
+    ASSERT_TRUE (event.write (message).ok ());
+    ASSERT_TRUE (channel->send (message, message.peer_actor_id).ok ());
+  }
+
+  // Bytes as they are, for frames no channel would write.
+  void send_raw (const std::vector<unsigned char> &bytes)
+  {
+    ASSERT_EQ (::send (socket->socket, bytes.data (), bytes.size (), MSG_NOSIGNAL),
+               static_cast<ssize_t> (bytes.size ()));
+  }
+
+  // Answers a received request with an error event.
+  void send_error (const rmt_event_t &request, int code)
+  {
+    send (*request.make_error_answer (rmt_error_t (code)));
+  }
+
+  // Sends a flag-class request back as its own answer.
+  template <class E>
+  void send_back (std::unique_ptr<E> &request)
+  {
+    request->is_answer = true;
+    send (*request);
+  }
+
+  void close ()
+  {
+    if (transport)
+      transport->close ();
+    if (socket)
+      socket->close ();
+  }
+
+private:
+  std::unique_ptr<socket_test::scoped_socket> socket;
+  std::unique_ptr<tcp_transport_t> transport;
+  std::unique_ptr<rmt_message_channel_t> channel;
+};
+
+// A notification as the dispatcher forwards it: from the job's actor id.
+inline std::unique_ptr<rmt_event_notification> job_notification (rmt_actor_id_t job_actor,
+                                                                 rmt_notification_type_t type)
+{
+  auto event = std::make_unique<rmt_event_notification> ();
+  event->notification = type;
+  event->peer_actor_id = job_actor;
+  return event;
+}
+
+} // namespace connection_test
+
+#include "protocol/local_socket.h"
+#include "protocol/pipe_transport.h"
+#include "protocol/rmt_connection.h"
+#include "protocol/transport_factory.h"
+
+#include <unistd.h>
+
+#include <atomic>
+
+namespace connection_test
+{
+
+// A listening endpoint of one transport kind on this machine: it points a
+// client connection at itself and hands out the server side of the next
+// connection as a transport.
+class loopback_link
+{
+public:
+  virtual ~loopback_link () = default;
+  virtual void configure (rmt_connection_t &client) = 0;
+  // Blocks until a client connects.
+  virtual std::unique_ptr<abstract_transport> accept () = 0;
+  // Closes the server side of every accepted connection, as a server does
+  // when it drops a connection.
+  virtual void drop_accepted () = 0;
+};
+
+class tcp_link final : public loopback_link
+{
+public:
+  void configure (rmt_connection_t &client) override
+  {
+    rmt_manager_config_t config;
+    config.host = "127.0.0.1";
+    config.port = listener.port;
+    client.set_config (config);
+  }
+  std::unique_ptr<abstract_transport> accept () override
+  {
+    accepted.push_back (std::make_unique<socket_test::scoped_socket> (listener.accept_one ()));
+    auto transport = std::make_unique<tcp_transport_t> ();
+    transport->attach_borrowed_socket (accepted.back ()->socket);
+    return transport;
+  }
+  void drop_accepted () override { accepted.clear (); }
+
+private:
+  socket_test::loopback_port listener;
+  std::vector<std::unique_ptr<socket_test::scoped_socket>> accepted;
+};
+
+// The local socket that stands for the local dispatcher's named pipe; the
+// server side is a pipe instance as the dispatcher's pipe loop keeps them.
+class local_link final : public loopback_link
+{
+public:
+  local_link ()
+  {
+    static std::atomic<int> serial {0};
+    name = "orvapi_test." + std::to_string (getpid ()) + "." + std::to_string (serial++);
+    EXPECT_TRUE (local_socket_path (name, path).ok ());
+    EXPECT_TRUE (local_socket_listen (path, listener).ok ());
+  }
+  ~local_link () override
+  {
+    drop_accepted ();
+    close_socket (listener);
+    local_socket_remove (path);
+  }
+  void configure (rmt_connection_t &client) override
+  {
+    rmt_manager_config_t config;
+    config.second_address = name;
+    client.set_config (config);
+    client.set_create_transport_function (create_pipe_transport);
+  }
+  std::unique_ptr<abstract_transport> accept () override
+  {
+    socket_handle_t socket = invalid_socket_handle;
+    EXPECT_TRUE (local_socket_accept (listener, socket).ok ());
+    instances.push_back (std::make_unique<pipe_instance_t> ());
+    instances.back ()->pipe = socket;
+    auto transport = std::make_unique<pipe_transport_t> ();
+    transport->attach_instance (*instances.back ());
+    return transport;
+  }
+  void drop_accepted () override
+  {
+    for (const std::unique_ptr<pipe_instance_t> &instance : instances)
+      {
+        close_socket (instance->pipe);
+        instance->pipe = invalid_socket_handle;
+      }
+  }
+
+private:
+  std::string name;
+  std::string path;
+  socket_handle_t listener = invalid_socket_handle;
+  std::vector<std::unique_ptr<pipe_instance_t>> instances;
+};
+
+} // namespace connection_test

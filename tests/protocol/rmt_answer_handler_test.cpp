@@ -1,0 +1,349 @@
+#include <gtest/gtest.h>
+
+#include <future>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "probe_event.h"
+#include "protocol/base_events.h"
+#include "protocol/rmt_answer_handler.h"
+#include "protocol/rmt_request_handle.h"
+
+namespace
+{
+
+constexpr int32_t plain_id = 12;
+constexpr int32_t other_id = 13;
+constexpr int no_answer = RMT_ERROR_WAIT_TIMEOUT;
+
+enum class step_kind
+{
+  send,
+  send_listening,
+  answer,
+  error_answer,
+  notify,
+  release,
+  lose,
+  know_main_window,
+};
+
+// One thing that happens to the handler. `value` is the answer's value,
+// the error code or the notification type.
+struct step_t
+{
+  step_kind kind;
+  int32_t number = -1;
+  rmt_actor_id_t actor = -1;
+  int32_t value = 0;
+  int32_t id = plain_id;
+};
+
+step_t send (int32_t number, rmt_actor_id_t to, int32_t id = plain_id)
+{
+  return {step_kind::send, number, to, 0, id};
+}
+step_t send_listening (int32_t number, rmt_actor_id_t to)
+{
+  return {step_kind::send_listening, number, to};
+}
+step_t answer (int32_t number, rmt_actor_id_t from, int32_t value, int32_t id = plain_id)
+{
+  return {step_kind::answer, number, from, value, id};
+}
+step_t error (int32_t number, rmt_actor_id_t from, int code)
+{
+  return {step_kind::error_answer, number, from, code};
+}
+step_t notify (rmt_actor_id_t job_actor, int type, int32_t number = -1)
+{
+  return {step_kind::notify, number, job_actor, type};
+}
+step_t release (int32_t number)
+{
+  return {step_kind::release, number};
+}
+step_t lose ()
+{
+  return {step_kind::lose};
+}
+step_t know_main_window (rmt_actor_id_t actor)
+{
+  return {step_kind::know_main_window, -1, actor};
+}
+
+// What the caller of a request gets: the outcome of taking and applying its
+// answer (no_answer: nothing stored), and the value bound output received.
+struct outcome_t
+{
+  int32_t number;
+  int code;
+  int32_t output = 0;
+};
+
+struct sequence_t
+{
+  const char *name;
+  std::vector<step_t> steps;
+  std::vector<outcome_t> outcomes;
+};
+
+std::unique_ptr<rmt_event_notification> make_notification (rmt_actor_id_t job_actor, int type, int32_t number)
+{
+  auto event = std::make_unique<rmt_event_notification> ();
+  event->notification = static_cast<rmt_notification_type_t> (type);
+  event->peer_actor_id = job_actor;
+  event->request_number = number;
+  return event;
+}
+
+void run_step (rmt_answer_handler_t &handler, const step_t &step, std::map<int32_t, int32_t> &outputs)
+{
+  switch (step.kind)
+    {
+    case step_kind::send:
+    case step_kind::send_listening:
+      {
+        auto request = make_probe (step.id, step.number, step.actor);
+        request->value_out = &outputs[step.number];
+        request->listening = step.kind == step_kind::send_listening;
+        handler.register_pending (request->clone ());
+        break;
+      }
+    case step_kind::answer:
+      handler.handle (make_probe (step.id, step.number, step.actor, step.value));
+      break;
+    case step_kind::error_answer:
+      {
+        rmt_actor_id_t from = step.actor;
+        handler.handle (make_error_event (rmt_error_t (step.value), from, step.number));
+        break;
+      }
+    case step_kind::notify:
+      handler.handle (make_notification (step.actor, step.value, step.number));
+      break;
+    case step_kind::release:
+      handler.release (step.number, true);
+      break;
+    case step_kind::lose:
+      handler.on_connection_lost ();
+      break;
+    case step_kind::know_main_window:
+      handler.set_main_window_actor_id (step.actor);
+      break;
+    }
+}
+
+} // namespace
+
+TEST (rmt_answer_handler, sequences)
+{
+  const sequence_t sequences[] = {
+    {"an answer before the wait is stored", {send (1, 0), answer (1, 0, 9)}, {{1, 0, 9}}},
+    {"answers are matched by number", {send (1, 0), send (2, 0), answer (2, 0, 5)}, {{1, no_answer}, {2, 0, 5}}},
+    {"an answer nobody waits for is dropped", {answer (4, 0, 9)}, {{4, no_answer}}},
+    {"a released request's late answer is dropped", {send (1, 0), release (1), answer (1, 0, 9)}, {{1, no_answer}}},
+    {"released once: a second late answer has no pending request",
+     {send (1, 0), release (1), answer (1, 0, 9), answer (1, 0, 9)},
+     {{1, no_answer}}},
+    {"an answer of another class", {send (1, 0), answer (1, 0, 9, other_id)}, {{1, RMT_ERROR_WRONG_ANSWER}}},
+    {"a failing answer callback", {send (1, 0), answer (1, 0, -RMT_ERROR_CUSTOM)}, {{1, RMT_ERROR_CUSTOM}}},
+    {"a listening request merges its answers", {send_listening (1, 0), answer (1, 0, 2), answer (1, 0, 3)}, {{1, 0, 5}}},
+    {"the actor the request went to answers", {send (1, 7), answer (1, 7, 3)}, {{1, 0, 3}}},
+    {"another actor's answer is dropped and the request stays pending",
+     {send (1, 7), answer (1, 8, 3), answer (1, 7, 4)},
+     {{1, 0, 4}}},
+    {"another job's error is dropped", {send (1, 7), error (1, 8, RMT_ERROR_TASK_ENDED)}, {{1, no_answer}}},
+    {"the dispatcher answers any request with an error",
+     {send (1, 7), error (1, 0, RMT_ERROR_TASK_NOT_STARTED)},
+     {{1, RMT_ERROR_TASK_NOT_STARTED}}},
+    {"the dispatcher's plain answer to a job's request is dropped", {send (1, 7), answer (1, 0, 3)}, {{1, no_answer}}},
+    {"the main window's stand-in answers", {send (1, -3), answer (1, -5, 2)}, {{1, 0, 2}}},
+    {"a job cannot stand in for the main window", {send (1, -3), answer (1, 7, 2)}, {{1, no_answer}}},
+    {"a known main window alone stands in for -3",
+     {know_main_window (-6), send (1, -3), answer (1, -5, 2), answer (1, -6, 4)},
+     {{1, 0, 4}}},
+    {"no main window: the dispatcher's error comes from -1",
+     {send (1, -3), error (1, -1, RMT_ERROR_NO_SUCH_TASK)},
+     {{1, RMT_ERROR_NO_SUCH_TASK}}},
+    {"a plain answer from -1 is dropped", {send (1, -3), answer (1, -1, 2)}, {{1, no_answer}}},
+    {"an error from -1 answers only the main window's requests",
+     {send (1, 7), error (1, -1, RMT_ERROR_NO_SUCH_TASK)},
+     {{1, no_answer}}},
+    {"a job's end fails the requests sent to it",
+     {send (1, 7), send (2, 8), notify (7, RMT_NOTIFICATION_TASK_ENDED)},
+     {{1, RMT_ERROR_TASK_ENDED}, {2, no_answer}}},
+    {"job 0 is actor -2", {send (1, -2), notify (-2, RMT_NOTIFICATION_TASK_ENDED)}, {{1, RMT_ERROR_TASK_ENDED}}},
+    {"connection loss fails every pending request",
+     {send (1, 0), send (2, 7), send (3, -3), lose ()},
+     {{1, RMT_ERROR_CONNECTION_LOST}, {2, RMT_ERROR_CONNECTION_LOST}, {3, RMT_ERROR_CONNECTION_LOST}}},
+    {"an answer stored before the loss stays", {send (1, 0), answer (1, 0, 9), lose ()}, {{1, 0, 9}}},
+    {"a request made after the loss fails at once", {lose (), send (1, 0)}, {{1, RMT_ERROR_CONNECTION_LOST}}},
+    {"a second loss changes nothing",
+     {send (1, 0), lose (), answer (1, 0, 9), lose ()},
+     {{1, RMT_ERROR_CONNECTION_LOST}}},
+  };
+  for (const sequence_t &sequence : sequences)
+    {
+      SCOPED_TRACE (sequence.name);
+      rmt_answer_handler_t handler;
+      std::map<int32_t, int32_t> outputs;
+      for (const step_t &step : sequence.steps)
+        run_step (handler, step, outputs);
+      for (const outcome_t &expected : sequence.outcomes)
+        {
+          SCOPED_TRACE (expected.number);
+          rmt_request_handle_t handle;
+          handle.fill (expected.number, &handler);
+          EXPECT_EQ (handle.wait (0).code, expected.code);
+          if (expected.code == 0)
+            {
+              EXPECT_EQ (outputs[expected.number], expected.output);
+            }
+        }
+    }
+}
+
+TEST (rmt_answer_handler, a_notification_is_recognised_before_released_numbers)
+{
+  rmt_answer_handler_t handler;
+  std::map<int32_t, int32_t> outputs;
+  run_step (handler, send (3, 0), outputs);
+  run_step (handler, release (3), outputs);
+  run_step (handler, notify (7, RMT_NOTIFICATION_TASK_STARTED, 3), outputs);
+  EXPECT_TRUE (handler.is_job_known (7));
+  // The released number still waits for its own late answer.
+  EXPECT_TRUE (handler.is_number_in_use (3));
+  run_step (handler, answer (3, 0, 1), outputs);
+  EXPECT_FALSE (handler.is_number_in_use (3));
+}
+
+TEST (rmt_answer_handler, numbers_in_use_are_pending_answered_or_released)
+{
+  rmt_answer_handler_t handler;
+  std::map<int32_t, int32_t> outputs;
+  for (step_t step : {send (1, 0), send (2, 0), answer (2, 0, 1), send (3, 0), release (3)})
+    run_step (handler, step, outputs);
+  for (int32_t number : {1, 2, 3})
+    EXPECT_TRUE (handler.is_number_in_use (number)) << number;
+  EXPECT_FALSE (handler.is_number_in_use (4));
+}
+
+TEST (rmt_answer_handler, wait_takes_the_first_listed_answer_and_times_out_on_the_monotonic_clock)
+{
+  rmt_answer_handler_t handler;
+  std::map<int32_t, int32_t> outputs;
+  for (step_t step : {send (1, 0), send (2, 0), send (3, 0), answer (3, 0, 3), answer (2, 0, 2)})
+    run_step (handler, step, outputs);
+  const int32_t numbers[] = {1, 3, 2};
+  int32_t index = -1;
+  rmt_event_p taken;
+  ASSERT_TRUE (handler.wait (numbers, 3, index, 0, taken).ok ());
+  EXPECT_EQ (index, 1);
+  EXPECT_EQ (taken->request_number, 3);
+  EXPECT_FALSE (handler.has_answer (3));
+  EXPECT_TRUE (handler.has_answer (2));
+
+  // Time-out 0 keeps looking until a whole millisecond has passed.
+  const int32_t unanswered[] = {1};
+  taken.reset ();
+  const auto start = std::chrono::steady_clock::now ();
+  EXPECT_EQ (handler.wait (unanswered, 1, index, 0, taken).code, RMT_ERROR_WAIT_TIMEOUT);
+  EXPECT_GE (std::chrono::steady_clock::now () - start, std::chrono::milliseconds (1));
+  EXPECT_EQ (index, -1);
+  EXPECT_EQ (taken, nullptr);
+}
+
+TEST (rmt_answer_handler, a_waiter_wakes_when_its_answer_arrives)
+{
+  rmt_answer_handler_t handler;
+  std::map<int32_t, int32_t> outputs;
+  run_step (handler, send (1, 0), outputs);
+  auto waited = std::async (std::launch::async, [&handler] {
+    const int32_t numbers[] = {1};
+    int32_t index = -1;
+    rmt_event_p taken;
+    return handler.wait (numbers, 1, index, -1, taken).code;
+  });
+  run_step (handler, answer (1, 0, 4), outputs);
+  EXPECT_EQ (waited.get (), 0);
+}
+
+TEST (rmt_answer_handler, job_states_follow_the_notifications)
+{
+  rmt_answer_handler_t handler;
+  std::map<int32_t, int32_t> outputs;
+  EXPECT_FALSE (handler.is_job_known (7));
+  run_step (handler, notify (7, RMT_NOTIFICATION_TASK_STARTED), outputs);
+  EXPECT_TRUE (handler.is_job_known (7));
+  EXPECT_FALSE (handler.is_job_ended (7));
+  EXPECT_TRUE (handler.wait_job_started (7).ok ());
+
+  run_step (handler, notify (7, RMT_NOTIFICATION_TASK_ENDED), outputs);
+  EXPECT_TRUE (handler.is_job_ended (7));
+  EXPECT_TRUE (handler.wait_job_ended (7).ok ());
+  EXPECT_TRUE (handler.wait_job_started (7).ok ());
+
+  // A job that starts again after it ended is started again.
+  run_step (handler, notify (7, RMT_NOTIFICATION_TASK_STARTED), outputs);
+  EXPECT_FALSE (handler.is_job_ended (7));
+  EXPECT_TRUE (handler.is_job_known (7));
+
+  // A new connection forgets ended jobs, not started ones.
+  run_step (handler, notify (-2, RMT_NOTIFICATION_TASK_ENDED), outputs);
+  EXPECT_TRUE (handler.is_job_ended (0));
+  handler.reset ();
+  EXPECT_FALSE (handler.is_job_known (0));
+  EXPECT_TRUE (handler.is_job_known (7));
+}
+
+TEST (rmt_answer_handler, notifications_are_kept_for_running_jobs_until_waited_for)
+{
+  rmt_answer_handler_t handler;
+  std::map<int32_t, int32_t> outputs;
+  constexpr int calculated = RMT_NOTIFICATION_TASK_CALCULATED_SUCCESS;
+  // Without a bits entry the notification changes nothing.
+  run_step (handler, notify (5, calculated), outputs);
+  handler.mark_jobs_started ({5});
+  run_step (handler, notify (5, calculated), outputs);
+  EXPECT_TRUE (handler.wait_for_notification (RMT_NOTIFICATION_TASK_CALCULATED_SUCCESS, 5).ok ());
+
+  // Used up: the next wait sleeps until something happens (here the
+  // connection loss).
+  auto second = std::async (std::launch::async, [&handler] {
+    return handler.wait_for_notification (RMT_NOTIFICATION_TASK_CALCULATED_SUCCESS, 5).code;
+  });
+  EXPECT_EQ (second.wait_for (std::chrono::milliseconds (20)), std::future_status::timeout);
+  handler.on_connection_lost ();
+  EXPECT_EQ (second.get (), RMT_ERROR_CONNECTION_LOST);
+
+  // An ended job gives 33 even with its bit set.
+  rmt_answer_handler_t ended;
+  ended.mark_jobs_started ({6});
+  run_step (ended, notify (6, calculated), outputs);
+  run_step (ended, notify (6, RMT_NOTIFICATION_TASK_ENDED), outputs);
+  EXPECT_EQ (ended.wait_for_notification (RMT_NOTIFICATION_TASK_CALCULATED_SUCCESS, 6).code, RMT_ERROR_TASK_ENDED);
+}
+
+TEST (rmt_answer_handler, connection_loss_ends_jobs_and_every_job_wait)
+{
+  rmt_answer_handler_t handler;
+  handler.mark_jobs_started ({3});
+  auto started = std::async (std::launch::async, [&handler] { return handler.wait_job_started (9).code; });
+  auto ended = std::async (std::launch::async, [&handler] { return handler.wait_job_ended (9).code; });
+  auto notified = std::async (std::launch::async, [&handler] {
+    return handler.wait_for_notification (RMT_NOTIFICATION_MODEL_OPEN_ERROR, 3).code;
+  });
+  EXPECT_EQ (started.wait_for (std::chrono::milliseconds (20)), std::future_status::timeout);
+  handler.on_connection_lost ();
+  EXPECT_EQ (started.get (), RMT_ERROR_CONNECTION_LOST);
+  EXPECT_EQ (ended.get (), RMT_ERROR_CONNECTION_LOST);
+  EXPECT_EQ (notified.get (), RMT_ERROR_CONNECTION_LOST);
+  EXPECT_TRUE (handler.is_job_ended (3));
+  // Until the next connect.
+  EXPECT_EQ (handler.wait_job_ended (3).code, RMT_ERROR_CONNECTION_LOST);
+  handler.reset ();
+  handler.mark_jobs_started ({3});
+  EXPECT_TRUE (handler.wait_job_started (3).ok ());
+}

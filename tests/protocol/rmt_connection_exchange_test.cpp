@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "connection_test_support.h"
+#include "protocol/rmt_connection.h"
+#include "protocol/rmt_error_codes.h"
+
+using namespace connection_test;
+
+namespace
+{
+
+constexpr int32_t long_wait_ms = 20000;
+// Not a job: the client's job checks let requests to it through.
+constexpr rmt_actor_id_t unknown_actor = -9;
+const Orvapi_version_t server_version (0, 9);
+constexpr const char *server_build = "server build 1";
+
+// The serving side's answers to the base events: its versions, a check
+// that accepts versions up to its own, the registration, and the legacy job
+// id (recorded, not answered). Requests addressed to an unknown actor are
+// answered with an error event. Serves on the receiver thread.
+class base_event_server final : public rmt_request_handler_t
+{
+public:
+  std::atomic<int32_t> legacy_job_id {-1};
+
+  base_event_server () { role_mask = rmt_role_bits ({0, 1, 3, 11}); }
+
+  void on_request_queued () override
+  {
+    while (rmt_event_p request = request_queue.take (std::chrono::milliseconds (0)))
+      serve (std::move (request));
+  }
+
+private:
+  void serve (rmt_event_p request)
+  {
+    if (request->peer_actor_id == unknown_actor)
+      {
+        send_answer (std::move (request), rmt_error_t (RMT_ERROR_NO_SUCH_TASK, "nobody there"));
+        return;
+      }
+    switch (request->id)
+      {
+      case RMT_EVENT_API_VERSION:
+        static_cast<rmt_event_api_version &> (*request).version = server_version;
+        break;
+      case RMT_EVENT_ORVN_VERSION:
+        static_cast<rmt_event_orvn_version &> (*request).version = server_build;
+        break;
+      case RMT_EVENT_CHECK_API_VERSION:
+        {
+          auto &check = static_cast<rmt_event_check_api_version &> (*request);
+          check.result = check.min_api_version <= server_version ? 1 : 0;
+          break;
+        }
+      case RMT_EVENT_REGISTER_ACTOR:
+        {
+          auto &registration = static_cast<rmt_event_register_actor &> (*request);
+          registration.dispatcher_api_version = server_version;
+          registration.dispatcher_orvn_version = server_build;
+          break;
+        }
+      case RMT_EVENT_SET_JOB_ID:
+        legacy_job_id = static_cast<rmt_event_set_job_id &> (*request).cur_job_id;
+        return;
+      default:
+        send_answer (std::move (request), rmt_error_t (RMT_ERROR_NOT_SUPPORTED));
+        return;
+      }
+    send_answer (std::move (request), rmt_error_t ());
+  }
+};
+
+std::unique_ptr<loopback_link> make_link (const std::string &kind)
+{
+  if (kind == "tcp")
+    return std::make_unique<tcp_link> ();
+  return std::make_unique<local_link> ();
+}
+
+class rmt_connection_exchange : public testing::TestWithParam<std::string>
+{
+protected:
+  void SetUp () override
+  {
+    prepare_library ();
+    server.attach_request_handler (&serving);
+    link->configure (client);
+    std::thread accepting ([this] { server_started = server.start (link->accept ()); });
+    connected = client.connect (-1, nullptr);
+    accepting.join ();
+  }
+
+  std::unique_ptr<loopback_link> link = make_link (GetParam ());
+  base_event_server serving;
+  rmt_connection_t server {rmt_actor_type_t::DISPATCHER, std::make_unique<serving_separator> (), nullptr};
+  rmt_connection_t client {rmt_actor_type_t::EXTERNAL_CLIENT,
+                           std::make_unique<rmt_external_client_event_separator_t> (), nullptr};
+  rmt_error_t server_started;
+  rmt_error_t connected;
+
+  template <class E>
+  rmt_error_t ask (rmt_actor_id_t to, std::unique_ptr<E> request)
+  {
+    rmt_event_p event = std::move (request);
+    return client.send_event (to, event, nullptr, true, long_wait_ms);
+  }
+
+  // The server tells the client about job 7, as a dispatcher forwards a
+  // job's notification.
+  void notify_client (rmt_notification_type_t type)
+  {
+    server.get_answer_handler ().mark_jobs_started ({7});
+    rmt_event_p event = job_notification (7, type);
+    rmt_actor_id_t to = 7;
+    rmt_request_handle_t nobody_answers;
+    ASSERT_TRUE (server.send_event (to, event, &nobody_answers, false, -1).ok ());
+    nobody_answers.release ();
+  }
+};
+
+} // namespace
+
+TEST_P (rmt_connection_exchange, every_base_event_travels_both_ways)
+{
+  ASSERT_TRUE (server_started.ok ());
+  ASSERT_TRUE (connected.ok ()) << connected.description ();
+  EXPECT_TRUE (client.is_registered ());
+  EXPECT_EQ (*client.get_dispatcher_version (), server_version);
+  EXPECT_EQ (client.get_dispatcher_version_text (), server_build);
+
+  Orvapi_version_t version;
+  auto version_request = std::make_unique<rmt_event_api_version> ();
+  version_request->version_out = &version;
+  EXPECT_TRUE (ask (0, std::move (version_request)).ok ());
+  EXPECT_EQ (version, server_version);
+
+  orvn_string text;
+  auto text_request = std::make_unique<rmt_event_orvn_version> ();
+  text_request->version_out = &text;
+  int callbacks = 0;
+  text_request->set_answer_callback ([&callbacks] (rmt_event_orvn_version &) {
+    ++callbacks;
+    return rmt_error_t ();
+  });
+  EXPECT_TRUE (ask (0, std::move (text_request)).ok ());
+  EXPECT_STREQ (text.c_str (), server_build);
+  EXPECT_EQ (callbacks, 1);
+
+  for (int minor : {9, 10})
+    {
+      int32_t accepted = -1;
+      auto check = std::make_unique<rmt_event_check_api_version> ();
+      check->min_api_version = Orvapi_version_t (0, minor);
+      check->result_out = &accepted;
+      EXPECT_TRUE (ask (0, std::move (check)).ok ());
+      EXPECT_EQ (accepted, minor == 9 ? 1 : 0);
+    }
+
+  auto legacy = std::make_unique<rmt_event_set_job_id> ();
+  legacy->cur_job_id = 42;
+  rmt_event_p event = std::move (legacy);
+  rmt_actor_id_t to = 0;
+  rmt_request_handle_t unanswered;
+  ASSERT_TRUE (client.send_event (to, event, &unanswered, true, -1).ok ());
+  unanswered.release ();
+  // Served in order: once a later request is answered, the job id is in.
+  EXPECT_TRUE (ask (0, std::make_unique<rmt_event_api_version> ()).ok ());
+  EXPECT_EQ (serving.legacy_job_id.load (), 42);
+
+  rmt_error_t refused = ask (unknown_actor, std::make_unique<rmt_event_api_version> ());
+  EXPECT_EQ (refused.code, RMT_ERROR_NO_SUCH_TASK);
+  EXPECT_STREQ (refused.text, "nobody there");
+}
+
+TEST_P (rmt_connection_exchange, notifications_drive_the_clients_job_state)
+{
+  ASSERT_TRUE (connected.ok ()) << connected.description ();
+  notify_client (RMT_NOTIFICATION_TASK_STARTED);
+  ASSERT_TRUE (client.get_answer_handler ().wait_job_started (7).ok ());
+  EXPECT_TRUE (ask (7, std::make_unique<rmt_event_api_version> ()).ok ());
+
+  // A request the job never answers ends with the job.
+  auto legacy = std::make_unique<rmt_event_set_job_id> ();
+  rmt_event_p event = std::move (legacy);
+  rmt_actor_id_t to = 7;
+  rmt_request_handle_t pending;
+  ASSERT_TRUE (client.send_event (to, event, &pending, true, -1).ok ());
+  notify_client (RMT_NOTIFICATION_TASK_ENDED);
+  EXPECT_EQ (pending.wait (long_wait_ms).code, RMT_ERROR_TASK_ENDED);
+  EXPECT_EQ (ask (7, std::make_unique<rmt_event_api_version> ()).code, RMT_ERROR_TASK_ENDED);
+}
+
+TEST_P (rmt_connection_exchange, a_disconnect_fails_what_the_other_side_still_waits_for)
+{
+  ASSERT_TRUE (connected.ok ()) << connected.description ();
+  rmt_event_p event = std::make_unique<rmt_event_set_job_id> ();
+  rmt_actor_id_t to = 0;
+  rmt_request_handle_t pending;
+  ASSERT_TRUE (client.send_event (to, event, &pending, true, -1).ok ());
+  server.join_threads (true);
+  link->drop_accepted ();
+  EXPECT_EQ (pending.wait (long_wait_ms).code, RMT_ERROR_CONNECTION_LOST);
+  EXPECT_FALSE (client.is_connected ());
+}
+
+INSTANTIATE_TEST_SUITE_P (transports, rmt_connection_exchange, testing::Values ("tcp", "local_socket"),
+                          [] (const testing::TestParamInfo<std::string> &info) { return info.param; });

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "probe_event.h"
+#include "protocol/base_events.h"
+#include "protocol/rmt_answer_handler.h"
+#include "protocol/rmt_request_handle.h"
+
+namespace
+{
+
+constexpr int32_t probe_id = 12;
+
+// An answer handler with requests registered as a connection's send would,
+// each bound to its own output.
+class rmt_request_handle : public testing::Test
+{
+protected:
+  rmt_answer_handler_t handler;
+  std::map<int32_t, int32_t> outputs;
+
+  rmt_request_handle_t sent (int32_t number, rmt_answer_handler_t &to)
+  {
+    auto request = make_probe (probe_id, number, 0);
+    request->value_out = &outputs[number];
+    to.register_pending (request->clone ());
+    rmt_request_handle_t handle;
+    handle.fill (number, &to);
+    return handle;
+  }
+  rmt_request_handle_t sent (int32_t number) { return sent (number, handler); }
+
+  void answer (int32_t number, int32_t value) { handler.handle (make_probe (probe_id, number, 0, value)); }
+  void error (int32_t number, int code)
+  {
+    rmt_actor_id_t dispatcher = 0;
+    handler.handle (make_error_event (rmt_error_t (code, "text of the error"), dispatcher, number));
+  }
+};
+
+} // namespace
+
+TEST_F (rmt_request_handle, test_reports_arrival_without_taking_the_answer)
+{
+  rmt_request_handle_t fresh;
+  bool arrived = true;
+  EXPECT_EQ (fresh.test (arrived).code, RMT_ERROR_WRONG_REQUEST);
+
+  rmt_request_handle_t handle = sent (1);
+  ASSERT_TRUE (handle.test (arrived).ok ());
+  EXPECT_FALSE (arrived);
+  answer (1, 6);
+  for (int twice = 0; twice < 2; ++twice)
+    {
+      ASSERT_TRUE (handle.test (arrived).ok ());
+      EXPECT_TRUE (arrived);
+    }
+  EXPECT_EQ (outputs[1], 0);
+  EXPECT_TRUE (handle.wait (-1).ok ());
+  EXPECT_EQ (outputs[1], 6);
+  EXPECT_TRUE (handle.done);
+  ASSERT_TRUE (handle.test (arrived).ok ());
+  EXPECT_FALSE (arrived);
+}
+
+TEST_F (rmt_request_handle, wait_times_out_and_leaves_the_request_pending)
+{
+  rmt_request_handle_t handle = sent (1);
+  EXPECT_EQ (handle.wait (0).code, RMT_ERROR_WAIT_TIMEOUT);
+  EXPECT_FALSE (handle.done);
+  answer (1, 3);
+  EXPECT_TRUE (handle.wait (-1).ok ());
+  EXPECT_EQ (outputs[1], 3);
+}
+
+TEST_F (rmt_request_handle, an_error_answer_is_the_outcome_text_included)
+{
+  rmt_request_handle_t handle = sent (1);
+  error (1, RMT_ERROR_TASK_ENDED);
+  rmt_error_t outcome = handle.wait (-1);
+  EXPECT_EQ (outcome.code, RMT_ERROR_TASK_ENDED);
+  EXPECT_STREQ (outcome.text, "text of the error");
+}
+
+TEST_F (rmt_request_handle, wait_any_applies_only_the_first_listed_answer)
+{
+  rmt_request_handle_t first = sent (1), second = sent (2), third = sent (3);
+  answer (3, 30);
+  answer (2, 20);
+  rmt_request_handle_t *handles[] = {&first, &second, &third};
+  int32_t index = -1;
+  EXPECT_TRUE (rmt_request_handle_t::wait_any (handles, 3, index, -1).ok ());
+  EXPECT_EQ (index, 1);
+  EXPECT_EQ (outputs[2], 20);
+  EXPECT_EQ (outputs[3], 0);
+  EXPECT_TRUE (second.done);
+  EXPECT_FALSE (third.done);
+}
+
+TEST_F (rmt_request_handle, wait_any_refuses_bad_lists_without_waiting)
+{
+  rmt_answer_handler_t other_connection;
+  rmt_request_handle_t mine = sent (1), theirs = sent (1, other_connection), empty;
+  struct case_t
+  {
+    const char *name;
+    std::vector<rmt_request_handle_t *> handles;
+    int code;
+  };
+  const case_t cases[] = {
+    {"no handles", {}, RMT_ERROR_INVALID_SIZE},
+    {"an empty first handle", {&empty, &mine}, RMT_ERROR_WRONG_REQUEST},
+    {"an empty later handle", {&mine, &empty}, RMT_ERROR_WRONG_REQUEST},
+    {"handles of two connections", {&mine, &theirs}, RMT_ERROR_WRONG_REQUEST},
+  };
+  answer (1, 1);
+  for (const case_t &c : cases)
+    {
+      std::vector<rmt_request_handle_t *> handles = c.handles;
+      int32_t index = -1;
+      EXPECT_EQ (rmt_request_handle_t::wait_any (handles.data (), static_cast<int32_t> (handles.size ()), index, -1).code,
+                 c.code)
+        << c.name;
+    }
+  EXPECT_FALSE (mine.done);
+}
+
+TEST_F (rmt_request_handle, wait_all_reports_each_outcome_and_the_first_failure)
+{
+  rmt_request_handle_t first = sent (1), second = sent (2), empty;
+  error (1, RMT_ERROR_TASK_ENDED);
+  answer (2, 5);
+  rmt_request_handle_t *handles[] = {&first, &second, &empty};
+  rmt_error_t results[3];
+  rmt_error_t overall = rmt_request_handle_t::wait_all (handles, 3, results);
+  EXPECT_EQ (overall.code, RMT_ERROR_TASK_ENDED);
+  EXPECT_STREQ (overall.text, "text of the error");
+  EXPECT_EQ (results[0].code, RMT_ERROR_TASK_ENDED);
+  EXPECT_EQ (results[1].code, 0);
+  EXPECT_EQ (results[2].code, RMT_ERROR_WRONG_REQUEST);
+  EXPECT_EQ (outputs[2], 5);
+
+  EXPECT_TRUE (rmt_request_handle_t::wait_all (handles, 0, nullptr).ok ());
+}
+
+TEST_F (rmt_request_handle, release_drops_an_answer_not_yet_taken_only)
+{
+  rmt_request_handle_t early = sent (1);
+  early.release ();
+  EXPECT_EQ (early.request_number, -1);
+  EXPECT_FALSE (early.valid);
+  answer (1, 9);
+  EXPECT_FALSE (handler.has_answer (1));
+
+  // Once the answer was taken, release tells the answer handler nothing: a
+  // later answer with that number is not swallowed as a late one.
+  rmt_request_handle_t taken = sent (2);
+  answer (2, 1);
+  ASSERT_TRUE (taken.wait (-1).ok ());
+  taken.release ();
+  EXPECT_FALSE (handler.is_number_in_use (2));
+}
