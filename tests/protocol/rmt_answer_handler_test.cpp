@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "connection_test_support.h"
 #include "probe_event.h"
 #include "protocol/base_events.h"
 #include "protocol/rmt_answer_handler.h"
+#include "protocol/rmt_connection_log.h"
 #include "protocol/rmt_request_handle.h"
 
 namespace
@@ -346,4 +348,18 @@ TEST (rmt_answer_handler, connection_loss_ends_jobs_and_every_job_wait)
   handler.reset ();
   handler.mark_jobs_started ({3});
   EXPECT_TRUE (handler.wait_job_started (3).ok ());
+}
+
+TEST (rmt_answer_handler, logs_an_answer_from_the_wrong_actor)
+{
+  connection_test::capturing_reporter reporter;
+  rmt_connection_log_t log (&reporter);
+  rmt_answer_handler_t handler (&log);
+  std::map<int32_t, int32_t> outputs;
+  run_step (handler, send (5, 7), outputs);
+  run_step (handler, answer (5, 8, 1), outputs);
+  const std::vector<std::string> expected = {
+    "dropping RMT_EVENT_API_VERSION from actor 8 for request 5: the request went to actor 7\n"};
+  EXPECT_EQ (reporter.taken (), expected);
+  EXPECT_TRUE (handler.is_number_in_use (5));
 }
