@@ -137,22 +137,6 @@ void connection_round_trip (benchmark::State &state)
   benchmark::DoNotOptimize (version);
 }
 
-bool move_all (socket_handle_t socket, unsigned char *bytes, int64_t length, bool sending)
-{
-  int64_t done = 0;
-  while (done < length)
-    {
-      int32_t chunk = static_cast<int32_t> (length - done);
-      socket_transfer_t transfer = sending ? socket_send (socket, bytes + done, chunk)
-                                           : socket_receive (socket, bytes + done, chunk);
-      if (transfer.outcome == socket_outcome_t::moved)
-        done += transfer.count;
-      else if (transfer.outcome != socket_outcome_t::nothing_moved)
-        return false;
-    }
-  return true;
-}
-
 // Request and answer frames of the round trip above, as plain bytes.
 void raw_socket_ping_pong (benchmark::State &state)
 {
@@ -169,14 +153,14 @@ void raw_socket_ping_pong (benchmark::State &state)
   socket_handle_t server = listener.accept_one ();
   std::thread echo ([server, request_size, answer_size] {
     std::vector<unsigned char> bytes (static_cast<size_t> (std::max (request_size, answer_size)));
-    while (move_all (server, bytes.data (), request_size, false) && move_all (server, bytes.data (), answer_size, true))
+    while (socket_test::transfer_all (server, bytes.data (), request_size, false) && socket_test::transfer_all (server, bytes.data (), answer_size, true))
       {
       }
   });
   std::vector<unsigned char> bytes (static_cast<size_t> (std::max (request_size, answer_size)), 'r');
   for (auto _ : state)
     {
-      if (!move_all (client, bytes.data (), request_size, true) || !move_all (client, bytes.data (), answer_size, false))
+      if (!socket_test::transfer_all (client, bytes.data (), request_size, true) || !socket_test::transfer_all (client, bytes.data (), answer_size, false))
         {
           state.SkipWithError ("ping-pong failed");
           break;

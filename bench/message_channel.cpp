@@ -63,22 +63,6 @@ struct loopback_connection
   }
 };
 
-bool move_all (socket_handle_t socket, unsigned char *bytes, int64_t length, bool sending)
-{
-  int64_t done = 0;
-  while (done < length)
-    {
-      int32_t chunk = static_cast<int32_t> (length - done);
-      socket_transfer_t transfer = sending ? socket_send (socket, bytes + done, chunk)
-                                           : socket_receive (socket, bytes + done, chunk);
-      if (transfer.outcome == socket_outcome_t::moved)
-        done += transfer.count;
-      else if (transfer.outcome != socket_outcome_t::nothing_moved)
-        return false;
-    }
-  return true;
-}
-
 void channel_round_trip (benchmark::State &state)
 {
   loopback_connection connection;
@@ -116,16 +100,16 @@ void raw_socket_ping_pong (benchmark::State &state)
   int64_t length = frame_size (message_of_size (static_cast<size_t> (state.range (0))));
   std::thread echo ([&connection, length] {
     std::vector<unsigned char> bytes (static_cast<size_t> (length));
-    while (move_all (connection.server, bytes.data (), length, false)
-           && move_all (connection.server, bytes.data (), length, true))
+    while (socket_test::transfer_all (connection.server, bytes.data (), length, false)
+           && socket_test::transfer_all (connection.server, bytes.data (), length, true))
       {
       }
   });
   std::vector<unsigned char> bytes (static_cast<size_t> (length), 'r');
   for (auto _ : state)
     {
-      if (!move_all (connection.client, bytes.data (), length, true)
-          || !move_all (connection.client, bytes.data (), length, false))
+      if (!socket_test::transfer_all (connection.client, bytes.data (), length, true)
+          || !socket_test::transfer_all (connection.client, bytes.data (), length, false))
         {
           state.SkipWithError ("ping-pong failed");
           break;

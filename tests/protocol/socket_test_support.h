@@ -59,4 +59,22 @@ struct scoped_socket
   }
 };
 
+// Moves exactly `length` bytes through the socket, waiting through its
+// time-outs; false when the peer closed or the socket failed first.
+inline bool transfer_all (socket_handle_t socket, unsigned char *bytes, int64_t length, bool sending)
+{
+  int64_t done = 0;
+  while (done < length)
+    {
+      int32_t chunk = static_cast<int32_t> (length - done);
+      socket_transfer_t transfer = sending ? socket_send (socket, bytes + done, chunk)
+                                           : socket_receive (socket, bytes + done, chunk);
+      if (transfer.outcome == socket_outcome_t::moved)
+        done += transfer.count;
+      else if (transfer.outcome != socket_outcome_t::nothing_moved)
+        return false;
+    }
+  return true;
+}
+
 }
