@@ -76,6 +76,7 @@ orvn_error_t compressed_chunk_reader_file::read_header (
   if (!status.ok ())
     return status;
   archiver_type = info.archiver_type;
+  single_chunk = info.chunk_count == 1;
   chunks_left = info.chunk_count;
   raw_bytes_left = info.original_size;
   return orvn_error_t ();
@@ -95,10 +96,14 @@ orvn_error_t compressed_chunk_reader_file::check_header (
   return orvn_error_t ();
 }
 
+// Only a file of one chunk holds an empty one: the stream written in one
+// piece. Among several, an empty chunk would read as the end of the data.
 bool compressed_chunk_reader_file::chunk_sizes_fit (
   std::uint64_t raw_size, std::uint64_t packed_size) const
 {
   if (raw_size > compressed_file_chunk_size || raw_size > raw_bytes_left)
+    return false;
+  if (raw_size == 0 && !single_chunk)
     return false;
   if (chunks_left == 1 && raw_size != raw_bytes_left)
     return false;

@@ -3,9 +3,10 @@
 // Reads a compressed chunk file: the header first, then the chunks in
 // order. Sizes read from the file are checked before anything is allocated:
 // the header's chunk count must fit the file, every chunk's raw size must be
-// at most one chunk of the stream, its packed size within what the archiver
-// can produce and what is left of the file, and the raw sizes must add up to
-// the header's original size. Owns its stream (closed by the destructor).
+// at most one chunk of the stream and above 0 unless it is the file's only
+// chunk, its packed size within what the archiver can produce and what is
+// left of the file, and the raw sizes must add up to the header's original
+// size. Owns its stream (closed by the destructor).
 // One thread at a time.
 
 #include <cstdio>
@@ -44,6 +45,7 @@ private:
   std::uint64_t offset = 0;
   // What the header promises and the chunks read so far have not delivered.
   std::int32_t archiver_type = archiver_type_count;
+  bool single_chunk = false;
   std::uint64_t chunks_left = 0;
   std::uint64_t raw_bytes_left = 0;
 };

@@ -223,6 +223,12 @@ TEST (compressed_chunk_file, damaged_files_fail_cleanly)
       [] (auto &b) { put_u64 (b, 28, get_u64 (b, 28) + 1); }, cannot_read },
     { "raw sizes beyond the original size",
       [] (auto &b) { put_u64 (b, 28, get_u64 (b, 28) - 1); }, cannot_read },
+    { "empty chunk among several",
+      [] (auto &b) {
+        b.insert (chunk_offset (b, 1), std::string (16, '\0'));
+        put_u64 (b, 44, 4);
+      },
+      cannot_read },
     { "fewer chunks than the sizes need",
       [] (auto &b) { put_u64 (b, 44, 2); }, cannot_read },
     { "file cut inside the last chunk",
