@@ -1,15 +1,9 @@
 #include "storage/map_reduce_pipeline.h"
 
-#include <chrono>
 #include <set>
 #include <string>
 
 #include "foundation/system_info.h"
-
-namespace
-{
-constexpr std::chrono::milliseconds idle_wait (1);
-}
 
 template <typename Result>
 map_reduce_pipeline<Result>::map_reduce_pipeline (std::int32_t workers,
@@ -26,7 +20,7 @@ map_reduce_pipeline<Result>::map_reduce_pipeline (std::int32_t workers,
     }
   catch (...)
     {
-      stop = 1;
+      halt ();
       if (collector.joinable ())
         collector.join ();
       for (std::thread &worker : this->workers)
@@ -38,7 +32,17 @@ map_reduce_pipeline<Result>::map_reduce_pipeline (std::int32_t workers,
 template <typename Result>
 map_reduce_pipeline<Result>::~map_reduce_pipeline ()
 {
+  halt ();
   stop_and_join ();
+}
+
+// The flag first, so that a thread woken by a closed queue sees it.
+template <typename Result>
+void map_reduce_pipeline<Result>::halt ()
+{
+  stop = 1;
+  input.close ();
+  finished.close ();
 }
 
 template <typename Result>
@@ -54,19 +58,19 @@ template <typename Result>
 void map_reduce_pipeline<Result>::run_mapper (std::int32_t index)
 {
   set_thread_name_for_debugger (("Mapper " + std::to_string (index)).c_str ());
-  while (!stop_requested ())
+  for (;;)
     {
-      std::optional<std::unique_ptr<job>> next = input.pop (idle_wait);
-      if (!next)
-        continue;
+      // Nothing comes once the queue is closed; a job taken as the stop
+      // begins is dropped unrun.
+      std::optional<std::unique_ptr<job>> next = input.pop ();
+      if (!next || stop_requested ())
+        return;
       job &j = **next;
       auto done = std::make_unique<output> (
         output{ j.task, j.index, j.callable (), j.last });
-      // A full output queue is waited out in short steps so that a stop
-      // always gets through; on a stop the result is dropped.
-      while (!finished.push (std::move (done), idle_wait))
-        if (stop_requested ())
-          break;
+      // A closed output queue refuses the result, which is dropped.
+      if (!finished.push (std::move (done)))
+        return;
     }
 }
 
@@ -75,10 +79,10 @@ void map_reduce_pipeline<Result>::run_reducer ()
 {
   set_thread_name_for_debugger ("Reducer");
   std::vector<std::unique_ptr<output>> batch;
-  while (!stop_requested ())
+  for (;;)
     {
-      if (!finished.pop_all (batch, idle_wait))
-        continue;
+      if (!finished.pop_all (batch) || stop_requested ())
+        return;
       std::set<map_reduce_task<Result> *> touched;
       for (std::unique_ptr<output> &each : batch)
         {

@@ -16,8 +16,10 @@
 // status and no callback of that task runs after it; the task is done when
 // its last job (exactly one, submitted last) has been walked.
 //
-// Destruction stops every thread within about 1 ms: jobs still queued never
-// run and results not yet delivered are freed undelivered.
+// Destruction sets the stop flag and closes both queues, which wakes every
+// thread of the pipeline at once: a running job completes, jobs still
+// queued never run, and results not yet delivered are freed undelivered.
+// Idle threads sleep on the queues without waking.
 //
 // Instantiated in the library for compressed_chunk_t and
 // decompressed_chunk_t.
@@ -109,6 +111,8 @@ private:
   using job = map_reduce_job<Result>;
   using output = map_reduce_output<Result>;
 
+  // Sets the stop flag and closes both queues.
+  void halt ();
   void run_mapper (std::int32_t index);
   void run_reducer ();
   void sort_in (std::unique_ptr<output> &&finished);

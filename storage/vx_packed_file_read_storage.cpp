@@ -1,15 +1,14 @@
 #include "storage/vx_packed_file_read_storage.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 
 #include "foundation/system_info.h"
+#include "storage/storage_status.h"
 
 namespace
 {
 constexpr std::uint64_t queue_capacity = 4;
-constexpr std::chrono::milliseconds push_wait (1);
 }
 
 void vx_packed_file_read_storage_chunk_receiver::receive_chunk (
@@ -27,12 +26,12 @@ void vx_packed_file_read_storage_chunk_receiver::end_of_data ()
   put (nullptr);
 }
 
+// A closed queue refuses the record, which is dropped.
 void vx_packed_file_read_storage_chunk_receiver::put (
   std::unique_ptr<decompressed_chunk_t> &&record)
 {
-  while (!cancel)
-    if (queue->push (std::move (record), push_wait))
-      return;
+  if (!cancel)
+    queue->push (std::move (record));
 }
 
 vx_packed_file_read_storage::vx_packed_file_read_storage (
@@ -51,6 +50,7 @@ vx_packed_file_read_storage::~vx_packed_file_read_storage ()
 void vx_packed_file_read_storage::stop_reading ()
 {
   receiver.cancel = true;
+  queue.close ();
   if (reader_thread.joinable ())
     reader_thread.join ();
 }
@@ -65,13 +65,28 @@ orvn_error_t vx_packed_file_read_storage::start_reading ()
   if (!result.ok ())
     return result;
   total = header.original_size;
+  // Once the reading is over nothing more comes: the queue is closed, so
+  // a read beyond what it holds finds the end instead of waiting.
   if (header.chunk_count == 1)
-    return reader.read_sequential (source.get (), &receiver, header);
+    {
+      result = reader.read_sequential (source.get (), &receiver, header);
+      queue.close ();
+      return result;
+    }
   reader_thread = std::thread ([this, header] {
     set_thread_name_for_debugger ("Chunk reader");
     reader.read_continue (source.get (), &receiver, header);
+    queue.close ();
   });
   return orvn_error_t ();
+}
+
+// The chunks ended before the header's total: the bytes copied so far are
+// delivered, nothing after them.
+orvn_error_t vx_packed_file_read_storage::truncated ()
+{
+  return storage_failure (
+    "Invalid compressed file: can't get file original size");
 }
 
 std::uint64_t vx_packed_file_read_storage::remaining ()
@@ -97,10 +112,14 @@ std::uint64_t vx_packed_file_read_storage::read (void *buffer,
         {
           if (data_ended)
             break;
-          std::unique_ptr<decompressed_chunk_t> next = *queue.pop ();
+          std::optional<std::unique_ptr<decompressed_chunk_t>> taken
+            = queue.pop ();
+          std::unique_ptr<decompressed_chunk_t> next
+            = taken ? std::move (*taken) : nullptr;
           if (!next)
             {
               data_ended = true;
+              status = truncated ();
               break;
             }
           status = next->status;

@@ -12,9 +12,13 @@
 // released on that thread (a mark that outlives its storage only frees its
 // number). The first failure (header, chunk read, decompression) becomes
 // the storage's status: is_open turns false, read returns 0 from then on,
-// finish returns it. finish (and the destructor) stop the background
-// reading: the reader thread still goes through the rest of the file while
-// the receiver drops what it delivers.
+// finish returns it. Chunks that end before the header's original size are
+// such a failure too, met by the read that finds the end (which returns the
+// bytes it copied). The queue is closed when the reading is over, so no read
+// waits for a chunk that cannot come. finish (and the destructor) stop the
+// background reading: they close the queue, which wakes a receiver waiting
+// for room, and the reader thread still goes through the rest of the file
+// while the receiver drops what it delivers.
 
 #include <atomic>
 #include <memory>
@@ -27,10 +31,11 @@
 #include "storage/flexible_ptr.h"
 #include "storage/vx_abstract_storage.h"
 
-// Puts each decompressed chunk into the storage's queue, waiting in steps of
-// 1 ms while it is full; once cancelled it drops them. The end of the data
-// is queued as an empty record, so that a file whose chunks hold fewer bytes
-// than its header promises ends in a short read instead of a wait for ever.
+// Puts each decompressed chunk into the storage's queue, waiting while it is
+// full; once cancelled, or once the storage has closed the queue, it drops
+// them. The end of the data is queued as an empty record, so that a file
+// whose chunks hold fewer bytes than its header promises fails instead of
+// waiting for ever.
 // Called on the pipeline's reducer thread (or the storage's thread for one
 // chunk).
 class vx_packed_file_read_storage_chunk_receiver : public chunk_receiver
@@ -88,6 +93,7 @@ private:
   };
 
   orvn_error_t start_reading ();
+  static orvn_error_t truncated ();
   void stop_reading ();
   // Drops the consumed chunks that neither the position nor a mark needs.
   void trim () const;

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "storage/bounded_queue.h"
 
@@ -69,4 +72,44 @@ TEST (bounded_queue, blocked_popper_wakes_on_push)
   queue.push (42);
   popper.join ();
   EXPECT_EQ (got, 42);
+}
+
+TEST (bounded_queue, close_wakes_blocked_threads_and_refuses_later_pushes)
+{
+  bounded_queue<int> full (1);
+  full.push (1);
+  bounded_queue<int> empty (1);
+  std::atomic<int> woken{ 0 };
+  bool pushed = true, popped_all = true;
+  std::optional<int> popped = 0;
+  std::thread pusher ([&] {
+    pushed = full.push (2);
+    ++woken;
+  });
+  std::thread popper ([&] {
+    popped = empty.pop ();
+    ++woken;
+  });
+  std::thread batch_popper ([&] {
+    std::vector<int> batch;
+    popped_all = empty.pop_all (batch);
+    ++woken;
+  });
+  full.close ();
+  empty.close ();
+  pusher.join ();
+  popper.join ();
+  batch_popper.join ();
+  EXPECT_EQ (woken.load (), 3);
+  EXPECT_FALSE (pushed);
+  EXPECT_FALSE (popped.has_value ());
+  EXPECT_FALSE (popped_all);
+
+  // What was queued before the close is still handed out, then nothing,
+  // without waiting.
+  EXPECT_FALSE (full.push (3));
+  EXPECT_EQ (full.pop (), 1);
+  EXPECT_FALSE (full.pop ().has_value ());
+  full.close ();
+  EXPECT_EQ (full.size (), 0u);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "storage/copy_archiver.h"
 #include "storage/vx_packed_file_read_storage.h"
 #include "storage/vx_packed_file_write_storage.h"
 #include "tests/storage/memory_chunk_file.h"
@@ -240,7 +241,32 @@ TEST (vx_packed_file_storage, destroying_an_unread_or_half_read_storage_stops_it
   storage.reset ();
 }
 
-TEST (vx_packed_file_storage, chunks_short_of_the_header_end_in_a_short_read)
+TEST (vx_packed_file_storage, finish_releases_a_reader_waiting_for_room_in_the_queue)
+{
+  // Many more chunks than the queue holds: the reader thread stays blocked
+  // on the full queue while nobody reads.
+  memory_chunk_file file;
+  const copy_archiver packer;
+  file.header.emplace ();
+  file.header->archiver_type = archiver_type_none;
+  const auto stream = sample_bytes (64 * 100);
+  for (std::size_t at = 0; at < stream.size (); at += 100)
+    file.chunks.push_back (packer.compress (stream.data () + at, 100));
+  file.header->chunk_count = file.chunks.size ();
+  file.header->original_size = stream.size ();
+  for (const bool destroy : { false, true })
+    {
+      SCOPED_TRACE (destroy ? "destroyed" : "finished");
+      auto storage = reader_of (file);
+      EXPECT_EQ (read_n (*storage, 150), slice (stream, 0, 150));
+      if (destroy)
+        storage.reset ();
+      else
+        EXPECT_TRUE (storage->finish ().ok ());
+    }
+}
+
+TEST (vx_packed_file_storage, chunks_short_of_the_header_fail_after_a_short_read)
 {
   for (std::size_t chunks : { 1, 2 })
     {
@@ -254,7 +280,9 @@ TEST (vx_packed_file_storage, chunks_short_of_the_header_end_in_a_short_read)
       EXPECT_EQ (storage->read (buffer.data (), buffer.size ()),
                  stream.size ());
       EXPECT_EQ (storage->remaining (), 10u);
+      EXPECT_FALSE (storage->is_open ());
       EXPECT_EQ (storage->read (buffer.data (), 1), 0u);
-      EXPECT_TRUE (storage->finish ().ok ());
+      EXPECT_EQ (storage->finish ().message,
+                 "Invalid compressed file: can't get file original size");
     }
 }
