@@ -18,21 +18,21 @@ rmt_event_p rmt_gui_ext_api_group_t::create (int32_t id) const
   switch (id)
     {
     case rmt_event_external_start_graphical_document::event_id:
-      return std::make_unique<rmt_event_external_start_graphical_document> ();
+      return rmt_event_external_start_graphical_document::create ();
     case rmt_event_external_launch_job_on_cluster_in_remote_gui::event_id:
-      return std::make_unique<rmt_event_external_launch_job_on_cluster_in_remote_gui> ();
+      return rmt_event_external_launch_job_on_cluster_in_remote_gui::create ();
     case rmt_event_external_is_job_on_cluster_in_remote_gui_finished::event_id:
-      return std::make_unique<rmt_event_external_is_job_on_cluster_in_remote_gui_finished> ();
+      return rmt_event_external_is_job_on_cluster_in_remote_gui_finished::create ();
     case rmt_event_external_stop_job_in_remote_gui::event_id:
-      return std::make_unique<rmt_event_external_stop_job_in_remote_gui> ();
+      return rmt_event_external_stop_job_in_remote_gui::create ();
     case rmt_event_is_document_closed::event_id:
-      return std::make_unique<rmt_event_is_document_closed> ();
+      return rmt_event_is_document_closed::create ();
     case rmt_event_external_ask_to_close::event_id:
-      return std::make_unique<rmt_event_external_ask_to_close> ();
+      return rmt_event_external_ask_to_close::create ();
     case rmt_event_external_run::event_id:
-      return std::make_unique<rmt_event_external_run> ();
+      return rmt_event_external_run::create ();
     case rmt_event_external_pause::event_id:
-      return std::make_unique<rmt_event_external_pause> ();
+      return rmt_event_external_pause::create ();
     default:
       return nullptr;
     }

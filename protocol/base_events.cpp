@@ -18,19 +18,19 @@ rmt_event_p rmt_base_group_t::create (int32_t id) const
   switch (id)
     {
     case rmt_event_error::event_id:
-      return std::make_unique<rmt_event_error> ();
+      return rmt_event_error::create ();
     case rmt_event_notification::event_id:
-      return std::make_unique<rmt_event_notification> ();
+      return rmt_event_notification::create ();
     case rmt_event_api_version::event_id:
-      return std::make_unique<rmt_event_api_version> ();
+      return rmt_event_api_version::create ();
     case rmt_event_orvn_version::event_id:
-      return std::make_unique<rmt_event_orvn_version> ();
+      return rmt_event_orvn_version::create ();
     case rmt_event_set_job_id::event_id:
-      return std::make_unique<rmt_event_set_job_id> ();
+      return rmt_event_set_job_id::create ();
     case rmt_event_check_api_version::event_id:
-      return std::make_unique<rmt_event_check_api_version> ();
+      return rmt_event_check_api_version::create ();
     case rmt_event_register_actor::event_id:
-      return std::make_unique<rmt_event_register_actor> ();
+      return rmt_event_register_actor::create ();
     default:
       return nullptr;
     }

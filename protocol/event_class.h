@@ -91,6 +91,11 @@ public:
 
   static constexpr bool is_flag_class = std::is_same_v<Base, rmt_answer_flag_event_t>;
 
+  // A new event of the class with its defaults. Group factories build their
+  // events through it, so that only the class's own source file instantiates
+  // the class.
+  static rmt_event_p create ();
+
 protected:
   using self = Derived;
 

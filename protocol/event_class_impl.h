@@ -109,6 +109,12 @@ rmt_event_class<Derived, Base, with_callback>::rmt_event_class ()
 }
 
 template <class Derived, class Base, bool with_callback>
+rmt_event_p rmt_event_class<Derived, Base, with_callback>::create ()
+{
+  return std::make_unique<Derived> ();
+}
+
+template <class Derived, class Base, bool with_callback>
 rmt_error_t rmt_event_class<Derived, Base, with_callback>::write (rmt_message_t &message) const
 {
   using namespace rmt_event_class_detail;
