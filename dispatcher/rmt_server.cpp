@@ -1,0 +1,401 @@
+#include "dispatcher/rmt_server.h"
+
+#include <cstdarg>
+#include <utility>
+
+#include "dispatcher/rmt_server_own_events.h"
+#include "foundation/evaluation_timer.h"
+#include "foundation/message_catalogue.h"
+#include "foundation/string_utils.h"
+#include "foundation/system_info.h"
+#include "protocol/base_events.h"
+#include "protocol/error_catalogue.h"
+#include "protocol/event_ids.h"
+#include "protocol/rmt_error_codes.h"
+#include "protocol/rmt_event_group.h"
+
+namespace
+{
+
+// The actor types that receive job notifications, and whose requests get an
+// error answer when they cannot be forwarded.
+bool is_client_type (rmt_actor_type_t type)
+{
+  return type == rmt_actor_type_t::CLIENT || type == rmt_actor_type_t::EXTERNAL_CLIENT
+         || type == rmt_actor_type_t::MAIN_WINDOW;
+}
+
+std::string id_text (int32_t id)
+{
+  return std::to_string (id);
+}
+
+// The event of a received message, read from it; null when the header does
+// not parse or names no event that a group knows.
+rmt_event_p read_event_of (rmt_message_t &message)
+{
+  if (!message.document && !message.parse_xml ().ok ())
+    return nullptr;
+  rmt_event_p event = create_event_by_id (static_cast<int32_t> (message.get_event_id (nullptr)));
+  if (event)
+    event->read (message);
+  return event;
+}
+
+}
+
+rmt_server::rmt_server (std::unique_ptr<rmt_server_engine> engine)
+  : engine_ (std::move (engine)), own_events (std::make_unique<rmt_server_own_events> (*this))
+{
+  engine_->delayed_events = &delayed_events;
+  engine_->notifications = &notifications;
+}
+
+rmt_server::~rmt_server ()
+{
+  stop_flag = nullptr;
+}
+
+void rmt_server::set_transport_factory (std::unique_ptr<rmt_transport_factory_t> factory_)
+{
+  factory = std::move (factory_);
+}
+
+void rmt_server::set_stop_flag (const rmt_stop_flag_t *flag)
+{
+  stop_flag = flag;
+}
+
+int32_t rmt_server::open_log_file (const std::string &path)
+{
+  auto log = std::make_unique<dispatcher_reporter> (true);
+  int32_t result = log->open_log (path.empty () ? nullptr : path.c_str ());
+  log_ = std::move (log);
+  engine_->log = log_.get ();
+  if (!path.empty ())
+    engine_->add_output_file (path);
+  return result;
+}
+
+void rmt_server::report (int type, int verbosity, const char *format, ...)
+{
+  if (!log_)
+    return;
+  va_list arguments;
+  va_start (arguments, format);
+  log_->vreport (type, verbosity, translate_message (format), arguments);
+  va_end (arguments);
+}
+
+void rmt_server::log_warning (const char *text)
+{
+  std::string system_text = last_socket_error_text ();
+  report (report_message_type_warning, 1, "Warning: %s: %s\n", text, system_text.c_str ());
+}
+
+std::string rmt_server::actor_description (const rmt_server_connection_t &record)
+{
+  std::string description = rmt_actor_type_display_name (record.actor_type);
+  if (record.actor_type == rmt_actor_type_t::JOB || record.actor_type == rmt_actor_type_t::JOB_WITH_GUI)
+    description += " with id " + id_text (record.job_id);
+  std::string user;
+  engine_->get_actor_user (record.actor_id, user);
+  if (!user.empty ())
+    description += string_printf (" (user %s)", user.c_str ());
+  return description + " on " + record.peer_text;
+}
+
+rmt_actor_id_t rmt_server::take_next_actor_id ()
+{
+  actor_id_counter_ = actor_id_counter_ == -1 ? -4 : actor_id_counter_ - 1;
+  return actor_id_counter_;
+}
+
+void rmt_server::add_connection (int32_t connection_id, std::unique_ptr<rmt_server_connection_t> record)
+{
+  connections_.try_emplace (connection_id, std::move (record));
+}
+
+rmt_server_connection_t *rmt_server::find_connection (int32_t connection_id)
+{
+  auto entry = connections_.find (connection_id);
+  return entry == connections_.end () ? nullptr : entry->second.get ();
+}
+
+rmt_server_connection_t *rmt_server::find_actor (rmt_actor_id_t actor_id)
+{
+  if (actor_id == rmt_no_actor_id)
+    return nullptr;
+  for (auto &[connection_id, record] : connections_)
+    if (record->actor_id == actor_id)
+      return record.get ();
+  return nullptr;
+}
+
+std::unique_ptr<abstract_transport> rmt_server::attached_transport (int32_t connection_id)
+{
+  std::unique_ptr<abstract_transport> transport = factory->create ();
+  factory->attach_transport (*transport, connection_id);
+  return transport;
+}
+
+rmt_error_t rmt_server::send_on_connection (int32_t connection_id, const rmt_message_t &message)
+{
+  std::unique_ptr<abstract_transport> transport = attached_transport (connection_id);
+  rmt_message_channel_t channel (transport.get (), stop_flag, true);
+  return channel.send (message, message.peer_actor_id);
+}
+
+void rmt_server::receive_from_connection (int32_t connection_id, rmt_close_list_t &close_list)
+{
+  std::unique_ptr<abstract_transport> transport = attached_transport (connection_id);
+  rmt_message_channel_t channel (transport.get (), stop_flag, true);
+  rmt_message_t message;
+  rmt_server_connection_t *sender = find_connection (connection_id);
+  if (!sender)
+    {
+      report (report_message_type_warning, 1,
+              "Ignoring event: could not find sender actor with connection id %s\n", id_text (connection_id).c_str ());
+      return;
+    }
+  rmt_error_t received = channel.receive (message, message.peer_actor_id);
+  if (!received.ok ())
+    {
+      std::string description = actor_description (*sender);
+      if (received.code == RMT_ERROR_CONNECTION_LOST)
+        report (report_message_type_message, 1, "%s have closed connection\n", description.c_str ());
+      else
+        report (report_message_type_error, 1, "failed to receive message from: %s: %s\n", description.c_str (),
+                received.description ());
+      close_list.insert (connection_id);
+      return;
+    }
+  route (*sender, channel, message, close_list);
+}
+
+void rmt_server::route (rmt_server_connection_t &sender, rmt_message_channel_t &channel, rmt_message_t &message,
+                        rmt_close_list_t &close_list)
+{
+  if (message.peer_actor_id == rmt_main_window_actor_id)
+    message.peer_actor_id = engine_->main_window_actor_id ();
+  if (message.peer_actor_id == rmt_dispatcher_actor_id)
+    answer_own_request (sender, channel, message, close_list);
+  else
+    forward_from (sender, message, close_list);
+}
+
+void rmt_server::answer_own_request (rmt_server_connection_t &sender, rmt_message_channel_t &channel,
+                                     rmt_message_t &message, rmt_close_list_t &close_list)
+{
+  int32_t connection_id = sender.connection_id;
+  bool close = false;
+  rmt_error_t result = process_event (sender, channel, message, close);
+  send_delayed_events (close_list);
+  if (result.ok ())
+    return;
+  report (report_message_type_warning, 1, "failed to process request from %s: %s\n",
+          actor_description (sender).c_str (), result.description ());
+  if (close)
+    {
+      close_list.insert (connection_id);
+      return;
+    }
+  std::unique_ptr<rmt_message_t> answer = message.make_error_answer (result);
+  if (!channel.send (*answer, answer->peer_actor_id).ok ())
+    close_list.insert (connection_id);
+}
+
+rmt_error_t rmt_server::process_event (rmt_server_connection_t &sender, rmt_message_channel_t &channel,
+                                       rmt_message_t &message, bool &close)
+{
+  rmt_error_t parsed = message.parse_xml ();
+  if (!parsed.ok ())
+    return parsed;
+  rmt_event_p event = create_event_by_id (static_cast<int32_t> (message.get_event_id (nullptr)));
+  if (!event)
+    return rmt_error_t (RMT_ERROR_UNSUPPORTED_EVENT);
+  rmt_error_t read = event->read (message);
+  if (!read.ok ())
+    return read;
+  if (event->id == RMT_EVENT_ERROR)
+    {
+      close = true;
+      const rmt_error_t &carried = static_cast<rmt_event_error &> (*event).error;
+      return make_error_with_text (
+        RMT_ERROR_CUSTOM,
+        string_printf (translate_message ("internal protocol error from: %s: received RMT_EVENT_ERROR. "
+                                          "Error message is %s"),
+                       actor_description (sender).c_str (), carried.description ()));
+    }
+  rmt_error_t handled = rmt_has_role_bit (event->role_bits, 1) ? own_events->handle (*event, sender)
+                                                               : engine_->handle_event (*event, sender);
+  if (handled.code == RMT_ERROR_DISPATCHER_SKIP_MSG)
+    return rmt_error_t ();
+  if (!handled.ok ())
+    return make_error_with_text (handled.code, string_printf (translate_message ("event %s: "),
+                                                              rmt_event_name (event->id))
+                                                 + handled.description ());
+  return answer_event (sender, channel, *event, close);
+}
+
+rmt_error_t rmt_server::answer_event (rmt_server_connection_t &sender, rmt_message_channel_t &channel,
+                                      rmt_event_t &event, bool &close)
+{
+  if (event.has_answer_flag)
+    static_cast<rmt_answer_flag_event_t &> (event).is_answer = true;
+  rmt_message_t answer;
+  rmt_error_t written = event.write (answer);
+  if (!written.ok ())
+    return written;
+  rmt_error_t sent = channel.send (answer, answer.peer_actor_id);
+  if (sent.ok ())
+    return sent;
+  close = true;
+  return make_error_with_text (sent.code,
+                               string_printf (translate_message ("%s: error sending response to event '%s'"),
+                                              actor_description (sender).c_str (), rmt_event_name (event.id))
+                                 + ": " + sent.description ());
+}
+
+void rmt_server::forward_from (rmt_server_connection_t &sender, rmt_message_t &message,
+                               rmt_close_list_t &close_list)
+{
+  if (sender.actor_id == rmt_no_actor_id)
+    {
+      message.parse_xml ();
+      std::string name = message.event_name ();
+      report (report_message_type_warning, 1, "Ignoring event '%s' from not registered sender\n", name.c_str ());
+      return;
+    }
+  rmt_actor_id_t receiver = message.peer_actor_id;
+  rmt_server_connection_t *target = find_actor (receiver);
+  bool answers_open_request
+    = target && forwarded.take_answer (sender.connection_id, target->connection_id, message.request_number);
+  message.peer_actor_id = sender.actor_id;
+  rmt_error_t result = forward_event (receiver, message, close_list);
+  if (answers_open_request)
+    return;
+  if (result.ok ())
+    {
+      if (expects_answer (sender, message))
+        forwarded.add (sender.connection_id, message.request_number, target->connection_id, receiver);
+      return;
+    }
+  if (!expects_answer (sender, message))
+    return;
+  rmt_actor_id_t answer_peer = receiver;
+  std::unique_ptr<rmt_message_t> answer = make_error_answer_message (result, answer_peer, message.request_number);
+  send_on_connection (sender.connection_id, *answer);
+}
+
+bool rmt_server::expects_answer (const rmt_server_connection_t &sender, rmt_message_t &message)
+{
+  rmt_event_p event = read_event_of (message);
+  if (!event)
+    return false;
+  if (event->has_answer_flag)
+    return !static_cast<rmt_answer_flag_event_t &> (*event).is_answer;
+  return event->id != RMT_EVENT_ERROR && is_client_type (sender.actor_type);
+}
+
+rmt_error_t rmt_server::forward_event (rmt_actor_id_t receiver, rmt_message_t &message, rmt_close_list_t &close_list)
+{
+  rmt_server_connection_t *target = find_actor (receiver);
+  if (!target)
+    return missing_receiver_error (receiver);
+  rmt_error_t sent = send_on_connection (target->connection_id, message);
+  if (sent.ok ())
+    return sent;
+  close_list.insert (target->connection_id);
+  report (report_message_type_message, 1, "requesting to close connection with id %s because of send error (%s)\n",
+          id_text (target->connection_id).c_str (), sent.description ());
+  return sent;
+}
+
+rmt_error_t rmt_server::missing_receiver_error (rmt_actor_id_t receiver)
+{
+  if (receiver == rmt_no_actor_id)
+    return rmt_error_t (RMT_ERROR_NO_SUCH_TASK);
+  if (receiver > actor_id_counter_)
+    return rmt_error_t (RMT_ERROR_TASK_NOT_STARTED);
+  std::string user;
+  engine_->get_actor_user (receiver, user);
+  if (user.empty ())
+    return rmt_error_t (RMT_ERROR_TASK_ENDED);
+  return make_error_with_text (RMT_ERROR_TASK_ENDED, string_printf (translate_message ("Receiver: %s"), user.c_str ())
+                                                       + ": " + rmt_error_message (RMT_ERROR_TASK_ENDED));
+}
+
+void rmt_server::send_delayed_events (rmt_close_list_t &close_list)
+{
+  rmt_server_delayed_events_t pending;
+  pending.swap (delayed_events);
+  for (rmt_server_delayed_event_t &delayed : pending)
+    {
+      rmt_actor_id_t target = delayed.event->peer_actor_id;
+      delayed.event->peer_actor_id = delayed.shown_sender;
+      rmt_message_t message;
+      rmt_error_t result = delayed.event->write (message);
+      if (result.ok ())
+        result = forward_event (target, message, close_list);
+      if (!result.ok ())
+        report (report_message_type_error, 1, "Error sending delayed event %s to actor with id %s: %s\n",
+                rmt_event_name (delayed.event->id), id_text (target).c_str (), result.description ());
+    }
+  rmt_server_notifications_t queued;
+  queued.swap (notifications);
+  for (const rmt_server_notification_t &notification : queued)
+    broadcast_notification (notification);
+}
+
+void rmt_server::broadcast_notification (const rmt_server_notification_t &notification)
+{
+  if (notification.job_id < 0)
+    return;
+  evaluation_timer timer (log_.get (), "sending notification", 1000000);
+  rmt_event_notification event;
+  event.notification = static_cast<rmt_notification_type_t> (notification.type);
+  event.request_number = -1;
+  event.peer_actor_id = notification.job_id == 0 ? -2 : notification.job_id;
+  rmt_message_t message;
+  if (!event.write (message).ok ())
+    return;
+  for (auto &[connection_id, record] : connections_)
+    {
+      if (!is_client_type (record->actor_type))
+        continue;
+      rmt_error_t sent = send_on_connection (connection_id, message);
+      if (!sent.ok ())
+        report (report_message_type_error, 1, "Error sending notification to %s: %s\n",
+                actor_description (*record).c_str (), sent.description ());
+    }
+}
+
+void rmt_server::close_connection (int32_t connection_id)
+{
+  auto entry = connections_.find (connection_id);
+  if (entry == connections_.end ())
+    {
+      report (report_message_type_error, 1, "couldn't find connection with id %s\n", id_text (connection_id).c_str ());
+      return;
+    }
+  rmt_server_connection_t &record = *entry->second;
+  report (report_message_type_message, 1, "%s: connection with id %s closed\n", actor_description (record).c_str (),
+          id_text (connection_id).c_str ());
+  if (record.actor_id != rmt_no_actor_id)
+    engine_->on_actor_disconnected (record);
+  connections_.erase (entry);
+  answer_orphaned_requests (connection_id);
+}
+
+void rmt_server::answer_orphaned_requests (int32_t closed_connection)
+{
+  for (rmt_forwarded_requests_t::orphan_t &orphan : forwarded.drop_connection (closed_connection))
+    {
+      if (!find_connection (orphan.sender_connection))
+        continue;
+      std::unique_ptr<rmt_message_t> answer = make_error_answer_message (
+        rmt_error_t (RMT_ERROR_CONNECTION_LOST), orphan.receiver, orphan.request_number);
+      send_on_connection (orphan.sender_connection, *answer);
+    }
+}

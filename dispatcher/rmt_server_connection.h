@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "orvapi/Orvapi_version.h"
+#include "protocol/actor_type.h"
+
+class rmt_server_engine;
+
+// The dispatcher's record of one connected peer (an actor). The loop makes
+// it when it accepts a connection (unregistered: actor id -1, type INVALID);
+// registration fills in who the actor is. The dispatcher core owns the
+// records and deletes one when its connection closes. Dispatcher thread
+// only.
+struct rmt_server_connection_t
+{
+  // Given by the loop, never reused within one loop.
+  int32_t connection_id = -1;
+  rmt_actor_id_t actor_id = rmt_no_actor_id;
+  // The external job id the actor registered with.
+  int32_t job_id = -1;
+  rmt_actor_type_t actor_type = rmt_actor_type_t::INVALID;
+  uint8_t registered = 0;
+  // The actor's own API version; 0.0 until it registers.
+  Orvapi_version_t api_version;
+  // The far end: host name and address for TCP, "local" for the local socket.
+  std::string peer_text;
+  // The core's engine (not owned).
+  rmt_server_engine *engine = nullptr;
+};

@@ -1,0 +1,34 @@
+#include "dispatcher/rmt_server_engine.h"
+
+#include <utility>
+
+rmt_server_engine::~rmt_server_engine () = default;
+
+void rmt_server_engine::on_loop_turn ()
+{
+}
+
+void rmt_server_engine::add_output_file (const std::string &)
+{
+}
+
+void rmt_server_engine::get_actor_user (rmt_actor_id_t, std::string &)
+{
+}
+
+rmt_actor_id_t rmt_server_engine::main_window_actor_id ()
+{
+  return rmt_no_actor_id;
+}
+
+void rmt_server_engine::queue_delayed_event (rmt_event_p event, rmt_actor_id_t shown_sender)
+{
+  if (delayed_events)
+    delayed_events->push_back (rmt_server_delayed_event_t {std::move (event), shown_sender});
+}
+
+void rmt_server_engine::queue_notification (int32_t type, int32_t job_id)
+{
+  if (notifications)
+    notifications->push_back (rmt_server_notification_t {type, job_id});
+}

@@ -1,0 +1,255 @@
+#include "dispatcher/rmt_server_pipe_loop.h"
+
+#include <algorithm>
+
+#include "dispatcher/server_sockets.h"
+#include "foundation/message_catalogue.h"
+#include "foundation/string_utils.h"
+#include "foundation/system_info.h"
+#include "foundation/uuid_text.h"
+#include "protocol/local_socket.h"
+#include "protocol/pipe_transport.h"
+
+namespace
+{
+
+const char *const local_peer_text = "local";
+
+void clear_instance (pipe_instance_t &instance)
+{
+  instance.pipe = invalid_socket_handle;
+  instance.unread = 0;
+  instance.unread_count = 0;
+  instance.client_connected = 0;
+  instance.server_read_pending = false;
+  instance.connection_id = -1;
+}
+
+}
+
+std::string make_local_pipe_name ()
+{
+  return string_printf ("Orvane_local.%s.", get_user_name ()) + make_uuid_text ();
+}
+
+rmt_server_pipe_loop::rmt_server_pipe_loop (std::unique_ptr<rmt_server_engine> engine, std::string pipe_name_)
+  : instances (std::make_unique<rmt_pipe_instance_table_t> ()),
+    core (std::make_unique<rmt_server> (std::move (engine))), pipe_name (std::move (pipe_name_))
+{
+  core->set_transport_factory (std::make_unique<rmt_pipe_transport_factory_t> (*instances));
+}
+
+rmt_server_pipe_loop::~rmt_server_pipe_loop ()
+{
+  shut_down ();
+  core->set_stop_flag (nullptr);
+}
+
+int32_t rmt_server_pipe_loop::open_log_file (const std::string &log_path)
+{
+  return core->open_log_file (log_path);
+}
+
+void rmt_server_pipe_loop::set_stop_flag (const rmt_stop_flag_t *flag)
+{
+  core->set_stop_flag (flag);
+  stop_flag = flag;
+}
+
+orvn_error_t rmt_server_pipe_loop::create_pipes ()
+{
+  shut_down ();
+  std::string socket_path;
+  rmt_error_t result = local_socket_path (pipe_name, socket_path);
+  if (result.ok ())
+    result = local_socket_listen (socket_path, listener);
+  if (!result.ok ())
+    return orvn_error_t (translate_message ("CreateNamedPipe failed with ") + std::string (result.description ()));
+  path = std::move (socket_path);
+  for (pipe_instance_t &instance : instances->instances)
+    clear_instance (instance);
+  instances->connections.clear ();
+  return orvn_error_t ();
+}
+
+void rmt_server_pipe_loop::shut_down ()
+{
+  for (pipe_instance_t &instance : instances->instances)
+    {
+      close_socket (instance.pipe);
+      clear_instance (instance);
+    }
+  instances->connections.clear ();
+  close_socket (listener);
+  listener = invalid_socket_handle;
+  if (!path.empty ())
+    local_socket_remove (path);
+  path.clear ();
+}
+
+void rmt_server_pipe_loop::run_main_loop ()
+{
+  core->report (report_message_type_message, 1, "Starting main loop.");
+  for (;;)
+    {
+      if (stop_flag && stop_flag->load ())
+        {
+          core->report (report_message_type_message, 1, "Exiting main loop.");
+          break;
+        }
+      if (!run_turn ())
+        break;
+    }
+  shut_down ();
+}
+
+bool rmt_server_pipe_loop::run_turn ()
+{
+  // The listening socket first, then the connected instances in index order.
+  std::vector<socket_handle_t> handles {listener};
+  std::vector<int32_t> indices;
+  for (int32_t index = 0; index < rmt_pipe_instance_table_t::instance_count; ++index)
+    if (instances->instances[index].pipe != invalid_socket_handle)
+      {
+        handles.push_back (instances->instances[index].pipe);
+        indices.push_back (index);
+      }
+  std::vector<bool> ready;
+  wait_outcome_t outcome = wait_readable (handles, turn_ms, ready);
+  if (outcome == wait_outcome_t::interrupted)
+    return true;
+  if (outcome == wait_outcome_t::failed)
+    {
+      core->report (report_message_type_error, 1,
+                    "Function WaitForMultipleObjects failed (returned value (%d)). Exiting main loop.", -1);
+      return false;
+    }
+  if (outcome == wait_outcome_t::ready)
+    {
+      if (ready[0])
+        accept_client ();
+      for (size_t i = 0; i < indices.size (); ++i)
+        {
+          // An instance that was freed earlier in this turn is not read.
+          bool still_connected = instances->instances[indices[i]].pipe == handles[i + 1];
+          if (ready[i + 1] && still_connected && !serve_instance (indices[i]))
+            return false;
+        }
+    }
+  rmt_close_list_t close_list;
+  core->engine ().on_loop_turn ();
+  core->send_delayed_events (close_list);
+  return close_listed (close_list);
+}
+
+void rmt_server_pipe_loop::accept_client ()
+{
+  socket_handle_t socket = invalid_socket_handle;
+  rmt_error_t accepted = local_socket_accept (listener, socket);
+  if (!accepted.ok ())
+    {
+      core->report (report_message_type_error, 1, "failed to accept new connection\n");
+      core->report (report_message_type_warning, 1, "%s\n", accepted.description ());
+      return;
+    }
+  auto &table = instances->instances;
+  auto free_instance = std::find_if (table.begin (), table.end (), [] (const pipe_instance_t &instance) {
+    return instance.pipe == invalid_socket_handle;
+  });
+  if (free_instance == table.end ())
+    {
+      close_socket (socket);
+      core->report (report_message_type_error, 1, "refused a local connection: all %d pipe instances are busy\n",
+                    rmt_pipe_instance_table_t::instance_count);
+      return;
+    }
+  set_socket_timeouts (socket);
+  int32_t index = static_cast<int32_t> (free_instance - table.begin ());
+  clear_instance (*free_instance);
+  free_instance->pipe = socket;
+  free_instance->client_connected = 1;
+  free_instance->connection_id = next_connection_id;
+  // Ids only grow, so appending keeps the pairs sorted.
+  instances->connections.emplace_back (next_connection_id, index);
+
+  auto record = std::make_unique<rmt_server_connection_t> ();
+  record->connection_id = next_connection_id;
+  record->peer_text = local_peer_text;
+  record->engine = &core->engine ();
+  core->add_connection (next_connection_id, std::move (record));
+  core->report (report_message_type_message, 1, "added new actor from %s\n", local_peer_text);
+  ++next_connection_id;
+}
+
+bool rmt_server_pipe_loop::serve_instance (int32_t index)
+{
+  pipe_instance_t &instance = instances->instances[index];
+  if (!instance.server_read_pending)
+    {
+      instance.unread = 0;
+      instance.unread_count = 0;
+    }
+  int32_t have = static_cast<int32_t> (instance.unread_count);
+  socket_transfer_t transfer = socket_receive_within (instance.pipe, instance.header_bytes.data () + have,
+                                                      pipe_instance_t::header_size - have, 0);
+  switch (transfer.outcome)
+    {
+    case socket_outcome_t::nothing_moved:
+      return true;
+    case socket_outcome_t::peer_closed:
+      reconnect (index);
+      return true;
+    case socket_outcome_t::failed:
+      core->report (report_message_type_error, 1, "Error reading from pipe: %s",
+                    socket_error_text (transfer.error_number).c_str ());
+      reconnect (index);
+      return true;
+    case socket_outcome_t::moved:
+      break;
+    }
+  instance.unread_count += transfer.count;
+  instance.server_read_pending = instance.unread_count < pipe_instance_t::header_size;
+  if (instance.server_read_pending)
+    return true;
+  rmt_close_list_t close_list;
+  core->receive_from_connection (instance.connection_id, close_list);
+  return close_listed (close_list);
+}
+
+void rmt_server_pipe_loop::reconnect (int32_t index)
+{
+  pipe_instance_t &instance = instances->instances[index];
+  int32_t connection_id = instance.connection_id;
+  if (connection_id != -1)
+    {
+      core->close_connection (connection_id);
+      auto &pairs = instances->connections;
+      pairs.erase (std::remove_if (pairs.begin (), pairs.end (),
+                                   [connection_id] (const std::pair<int32_t, int32_t> &pair) {
+                                     return pair.first == connection_id;
+                                   }),
+                   pairs.end ());
+    }
+  close_socket (instance.pipe);
+  clear_instance (instance);
+}
+
+bool rmt_server_pipe_loop::close_listed (rmt_close_list_t &close_list)
+{
+  for (int32_t connection_id : close_list)
+    {
+      auto entry = std::find_if (instances->connections.begin (), instances->connections.end (),
+                                 [connection_id] (const std::pair<int32_t, int32_t> &pair) {
+                                   return pair.first == connection_id;
+                                 });
+      if (entry == instances->connections.end ())
+        {
+          core->report (report_message_type_error, 1, "Internal error: failed to find pipe by id (%s)",
+                        std::to_string (connection_id).c_str ());
+          return false;
+        }
+      reconnect (entry->second);
+    }
+  close_list.clear ();
+  return true;
+}

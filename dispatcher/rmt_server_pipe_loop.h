@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "dispatcher/rmt_server.h"
+#include "foundation/error_record.h"
+#include "protocol/pipe_instance.h"
+
+// The twin of the TCP loop for a dispatcher that serves the processes of
+// its own machine over its local "named pipe": a local stream socket at the
+// path of the pipe name (local_socket_path), in a folder that only this user
+// can enter, that accepts only peers of this user.
+//
+// Each accepted client takes one of the 60 instances of the instance table
+// (a client beyond that is closed at once). The loop waits (1 s turns) for
+// data, reads the 20 header bytes of each frame ahead into the instance,
+// across turns when they come in pieces, then hands the connection to the
+// dispatcher core, whose transport takes those bytes first and reads the
+// rest of the frame. An instance whose peer goes, whose read fails or that
+// the core closes is freed for the next client.
+//
+// Ownership: the loop owns the listening socket, the instances and their
+// sockets, and the core (which owns the engine and the transport factory
+// over the instance table). When run_main_loop returns, every socket is
+// closed and the socket file removed; the destructor does the same if it
+// has not happened.
+//
+// Thread safety: the dispatcher thread alone runs the loop (construction,
+// create_pipes and opening the log may happen on another thread first).
+class rmt_server_pipe_loop
+{
+public:
+  static constexpr int turn_ms = 1000;
+
+  rmt_server_pipe_loop (std::unique_ptr<rmt_server_engine> engine, std::string pipe_name);
+  rmt_server_pipe_loop (const rmt_server_pipe_loop &) = delete;
+  rmt_server_pipe_loop &operator= (const rmt_server_pipe_loop &) = delete;
+  ~rmt_server_pipe_loop ();
+
+  int32_t open_log_file (const std::string &path);
+  void set_stop_flag (const rmt_stop_flag_t *flag);
+  // Listens on the socket of the pipe name. A failure ("CreateNamedPipe
+  // failed with <reason>") leaves nothing listening.
+  orvn_error_t create_pipes ();
+  // Serves until the stop flag is set, or until an internal error
+  // ("Internal error: failed to find pipe by id (%s)") or a failed wait.
+  void run_main_loop ();
+
+  // The socket path; empty before create_pipes succeeded.
+  const std::string &socket_path () const { return path; }
+  rmt_server &server () { return *core; }
+
+private:
+  // Declared before the core, whose transport factory refers to it.
+  std::unique_ptr<rmt_pipe_instance_table_t> instances;
+  std::unique_ptr<rmt_server> core;
+  int32_t next_connection_id = 0;
+  std::string pipe_name;
+  std::string path;
+  socket_handle_t listener = invalid_socket_handle;
+  const rmt_stop_flag_t *stop_flag = nullptr;
+
+  bool run_turn ();
+  void accept_client ();
+  // false when the loop must end.
+  bool serve_instance (int32_t index);
+  // Ends the instance's connection (telling the core) and frees it.
+  void reconnect (int32_t index);
+  bool close_listed (rmt_close_list_t &close_list);
+  void shut_down ();
+};
+
+// A new pipe name for a dispatcher start: "Orvane_local.<user name>."
+// followed by a new UUID text.
+std::string make_local_pipe_name ();

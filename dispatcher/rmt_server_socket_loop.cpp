@@ -1,0 +1,256 @@
+#include "dispatcher/rmt_server_socket_loop.h"
+
+#include <cerrno>
+
+#include "dispatcher/server_sockets.h"
+#include "foundation/message_catalogue.h"
+#include "foundation/string_utils.h"
+#include "foundation/system_info.h"
+#include "protocol/rmt_error_codes.h"
+#include "protocol/tcp_transport.h"
+
+rmt_server_socket_loop::rmt_server_socket_loop (std::unique_ptr<rmt_server_engine> engine)
+  : core (std::make_unique<rmt_server> (std::move (engine)))
+{
+  core->set_transport_factory (std::make_unique<rmt_tcp_transport_factory_t> (sockets));
+}
+
+rmt_server_socket_loop::~rmt_server_socket_loop ()
+{
+  close_listening_sockets ();
+  core->set_stop_flag (nullptr);
+  core.reset ();
+  close_all_connections ();
+}
+
+void rmt_server_socket_loop::set_stop_flag (const rmt_stop_flag_t *flag)
+{
+  core->set_stop_flag (flag);
+  stop_flag = flag;
+}
+
+int32_t rmt_server_socket_loop::open_log_file (const std::string &path)
+{
+  return core->open_log_file (path);
+}
+
+int32_t rmt_server_socket_loop::listening_port (size_t index) const
+{
+  return index < listening_sockets.size () ? local_port_of (listening_sockets[index]) : -1;
+}
+
+void rmt_server_socket_loop::close_listening_sockets ()
+{
+  for (socket_handle_t socket : listening_sockets)
+    close_socket (socket);
+  listening_sockets.clear ();
+}
+
+rmt_error_t rmt_server_socket_loop::bind_ports (int32_t port_a, int32_t port_b, bool local_only)
+{
+  close_listening_sockets ();
+  rmt_error_t result = listen_on_port (port_a, local_only);
+  if (!result.ok ())
+    return result;
+  if (port_b > 0 && port_b != port_a)
+    {
+      result = listen_on_port (port_b, local_only);
+      if (!result.ok ())
+        return result;
+    }
+  core->report (report_message_type_message, 3, "%s%d\n", "Binded to the port #", port_a);
+  return rmt_error_t ();
+}
+
+rmt_error_t rmt_server_socket_loop::listen_on_port (int32_t port, bool local_only)
+{
+  std::vector<listen_address_t> addresses;
+  int resolved = resolve_listen_addresses (local_only ? "127.0.0.1" : nullptr, port, addresses);
+  if (resolved != 0)
+    {
+      core->report (report_message_type_error, 1, "getaddrinfo: %s\n", resolver_error_text (resolved).c_str ());
+      return rmt_error_t (RMT_ERROR_GETADDRINFO);
+    }
+  // IPv4 first; the second pass takes every address.
+  rmt_error_t last_failure (RMT_ERROR_BIND);
+  for (bool first_pass : {true, false})
+    for (const listen_address_t &address : addresses)
+      {
+        if (first_pass && address.is_ipv6)
+          continue;
+        bool listening = false;
+        rmt_error_t result = listen_on_address (address, listening);
+        if (listening || result.code == RMT_ERROR_CUSTOM)
+          return result;
+        last_failure = std::move (result);
+      }
+  core->report (report_message_type_error, 1, "Could not bind socket to port %d.\n", port);
+  return last_failure;
+}
+
+rmt_error_t rmt_server_socket_loop::listen_on_address (const listen_address_t &address, bool &listening)
+{
+  socket_handle_t socket = new_listening_socket (address);
+  if (socket == invalid_socket_handle)
+    {
+      core->log_warning ("failed to create socket for certain addr_info");
+      return rmt_error_t (RMT_ERROR_SOCKET);
+    }
+  if (!bind_reusable (socket, address))
+    {
+      std::string text = last_socket_error_text ();
+      core->report (report_message_type_warning, 1, "Warning: failed to bind socket to certain port: %s\n",
+                    text.c_str ());
+      close_socket (socket);
+      return rmt_error_t (RMT_ERROR_BIND);
+    }
+  if (!set_socket_no_delay (socket))
+    {
+      core->log_warning ("failed to set socket option (no delay)");
+      close_socket (socket);
+      return rmt_error_t (RMT_ERROR_SETSOCKOPT);
+    }
+  if (!start_listening (socket, listen_backlog))
+    {
+      std::string text = last_socket_error_text ();
+      close_socket (socket);
+      return make_error_with_text (RMT_ERROR_CUSTOM,
+                                   string_printf (translate_message ("failed to listen to socket: %s"), text.c_str ()));
+    }
+  set_socket_timeouts (socket);
+  clear_handle_inherit (socket);
+  listening_sockets.push_back (socket);
+  listening = true;
+  return rmt_error_t ();
+}
+
+void rmt_server_socket_loop::run ()
+{
+  core->report (report_message_type_message, 1, "starting main waiting loop\n");
+  while (!(stop_flag && stop_flag->load ()))
+    run_turn ();
+  close_all_connections ();
+  core->report (report_message_type_message, 1, "exiting main loop\n");
+}
+
+void rmt_server_socket_loop::run_turn ()
+{
+  // The handles as they stand at the start of the turn: listening sockets,
+  // then connections in ascending id.
+  std::vector<socket_handle_t> handles (listening_sockets);
+  std::vector<int32_t> connection_ids;
+  for (const auto &[connection_id, socket] : sockets)
+    {
+      handles.push_back (socket);
+      connection_ids.push_back (connection_id);
+    }
+  std::vector<bool> ready;
+  wait_outcome_t outcome = wait_readable (handles, turn_ms, ready);
+  if (outcome == wait_outcome_t::interrupted)
+    return;
+  if (outcome == wait_outcome_t::failed)
+    {
+      core->log_warning ("select error");
+      return;
+    }
+  rmt_close_list_t close_list;
+  size_t listener_count = listening_sockets.size ();
+  for (size_t i = 0; i < handles.size (); ++i)
+    {
+      if (!ready[i])
+        continue;
+      if (i < listener_count)
+        accept_one (handles[i]);
+      else
+        {
+          core->receive_from_connection (connection_ids[i - listener_count], close_list);
+          close_listed (close_list);
+        }
+    }
+  core->engine ().on_loop_turn ();
+  core->send_delayed_events (close_list);
+  close_listed (close_list);
+}
+
+void rmt_server_socket_loop::accept_one (socket_handle_t listener)
+{
+  std::vector<unsigned char> peer_address;
+  socket_handle_t socket = accept_connection (listener, peer_address);
+  if (socket == invalid_socket_handle)
+    {
+      core->log_warning ("failed to accept connection");
+      core->report (report_message_type_error, 1, "Failed to accept new connection\n");
+      return;
+    }
+  set_socket_timeouts (socket);
+  set_socket_no_delay (socket);
+  clear_handle_inherit (socket);
+  std::string peer_text = tcp_peer_text (peer_address);
+  if (sockets.size () >= max_connections)
+    {
+      close_socket (socket);
+      core->report (report_message_type_error, 1, "refused connection from %s: %d connections are served already\n",
+                    peer_text.c_str (), max_connections);
+      return;
+    }
+  auto record = std::make_unique<rmt_server_connection_t> ();
+  record->connection_id = next_connection_id;
+  record->peer_text = peer_text;
+  record->engine = &core->engine ();
+  core->add_connection (next_connection_id, std::move (record));
+  core->report (report_message_type_message, 1, "added new actor with socket %d from %s\n", socket, peer_text.c_str ());
+  sockets[next_connection_id] = socket;
+  ++next_connection_id;
+}
+
+void rmt_server_socket_loop::close_listed (rmt_close_list_t &close_list)
+{
+  for (int32_t connection_id : close_list)
+    {
+      core->close_connection (connection_id);
+      auto entry = sockets.find (connection_id);
+      if (entry == sockets.end ())
+        continue;
+      close_socket (entry->second);
+      sockets.erase (entry);
+    }
+  close_list.clear ();
+}
+
+void rmt_server_socket_loop::close_all_connections ()
+{
+  for (const auto &[connection_id, socket] : sockets)
+    close_socket (socket);
+  sockets.clear ();
+}
+
+rmt_server_socket_loop *make_dispatcher_server (std::unique_ptr<rmt_server_engine> engine)
+{
+  return new rmt_server_socket_loop (std::move (engine));
+}
+
+void destroy_dispatcher_server (rmt_server_socket_loop *loop)
+{
+  delete loop;
+}
+
+rmt_error_t dispatcher_server_bind_ports (rmt_server_socket_loop *loop, int32_t port_a, int32_t port_b,
+                                          bool local_only)
+{
+  return loop->bind_ports (port_a, port_b, local_only);
+}
+
+void dispatcher_server_run (rmt_server_socket_loop *loop)
+{
+  loop->run ();
+}
+
+int32_t dispatcher_server_open_log_file (rmt_server_socket_loop *loop, const std::string &path)
+{
+  return loop->open_log_file (path);
+}
+
+void dispatcher_server_set_stop_flag (rmt_server_socket_loop *loop, const rmt_stop_flag_t *flag)
+{
+  loop->set_stop_flag (flag);
+}

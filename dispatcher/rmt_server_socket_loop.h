@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dispatcher/rmt_server.h"
+#include "protocol/server_socket_table.h"
+
+struct listen_address_t;
+
+// The sockets of a dispatcher that serves TCP: binds and listens, accepts
+// connections, waits for data (1 s turns), hands each readable connection to
+// the dispatcher core and closes the connections that the core puts on the
+// close list. run () returns once the stop flag is set; it notices the flag
+// within about a second.
+//
+// At most max_connections connections are served at once; a connection
+// accepted beyond that is closed at once, so that its peer sees it refused
+// instead of waiting for answers that never come.
+//
+// Ownership: the loop owns its listening and accepted sockets and the core
+// (which owns the engine and the transport factory over `sockets`).
+// Accepted sockets are closed when run () returns, listening sockets when
+// the loop is destroyed.
+//
+// Thread safety: the dispatcher thread alone runs the loop (construction,
+// binding and opening the log may happen on another thread before run ()).
+class rmt_server_socket_loop
+{
+public:
+  static constexpr int max_connections = 64;
+  static constexpr int turn_ms = 1000;
+  static constexpr int listen_backlog = 10;
+
+  explicit rmt_server_socket_loop (std::unique_ptr<rmt_server_engine> engine);
+  rmt_server_socket_loop (const rmt_server_socket_loop &) = delete;
+  rmt_server_socket_loop &operator= (const rmt_server_socket_loop &) = delete;
+  ~rmt_server_socket_loop ();
+
+  // Listens on port_a, and on port_b when it is above 0 and differs; on
+  // 127.0.0.1 only when local_only is set. Port 0 takes a free port (see
+  // listening_port). Errors: RMT_ERROR_GETADDRINFO (9), RMT_ERROR_SOCKET
+  // (55), RMT_ERROR_SETSOCKOPT (56), RMT_ERROR_BIND (57, also for a port
+  // that is taken), RMT_ERROR_CUSTOM (118) when listening fails.
+  rmt_error_t bind_ports (int32_t port_a, int32_t port_b, bool local_only);
+  // Serves until the stop flag is set.
+  void run ();
+  int32_t open_log_file (const std::string &path);
+  void set_stop_flag (const rmt_stop_flag_t *flag);
+
+  // The port of the index-th listening socket; -1 when there is none.
+  int32_t listening_port (size_t index) const;
+  rmt_server &server () { return *core; }
+
+private:
+  rmt_server_socket_table_t sockets;
+  std::unique_ptr<rmt_server> core;
+  int32_t next_connection_id = 0;
+  std::vector<socket_handle_t> listening_sockets;
+  const rmt_stop_flag_t *stop_flag = nullptr;
+
+  rmt_error_t listen_on_port (int32_t port, bool local_only);
+  rmt_error_t listen_on_address (const listen_address_t &address, bool &listening);
+  void close_listening_sockets ();
+  void run_turn ();
+  void accept_one (socket_handle_t listener);
+  void close_listed (rmt_close_list_t &close_list);
+  void close_all_connections ();
+};
+
+// The loop's operations as plain functions over a loop pointer.
+rmt_server_socket_loop *make_dispatcher_server (std::unique_ptr<rmt_server_engine> engine);
+void destroy_dispatcher_server (rmt_server_socket_loop *loop);
+rmt_error_t dispatcher_server_bind_ports (rmt_server_socket_loop *loop, int32_t port_a, int32_t port_b,
+                                          bool local_only);
+void dispatcher_server_run (rmt_server_socket_loop *loop);
+int32_t dispatcher_server_open_log_file (rmt_server_socket_loop *loop, const std::string &path);
+void dispatcher_server_set_stop_flag (rmt_server_socket_loop *loop, const rmt_stop_flag_t *flag);

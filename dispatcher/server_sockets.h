@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "protocol/socket_calls.h"
+
+// The system calls of the dispatcher's loops on listening sockets: address
+// lookup, binding, accepting and waiting for readable sockets. Every socket
+// made here is close-on-exec. Thread-safe: each call works on the handles it
+// is given.
+
+// One address to listen on, as the resolver gave it.
+struct listen_address_t
+{
+  int family = 0;
+  int socket_type = 0;
+  int protocol = 0;
+  bool is_ipv6 = false;
+  // A sockaddr of `length` bytes.
+  std::vector<unsigned char> address;
+};
+
+// The passive stream addresses of host (null: every local address) and
+// port, in the resolver's order. 0, or the resolver's error code (its text:
+// resolver_error_text).
+int resolve_listen_addresses (const char *host, int32_t port, std::vector<listen_address_t> &addresses);
+std::string resolver_error_text (int code);
+
+// A new socket for the address; invalid on failure (errno set).
+socket_handle_t new_listening_socket (const listen_address_t &address);
+// Binds the socket with SO_REUSEADDR, so that a port whose last connection
+// is in TIME_WAIT is free while a port with a listener is taken. False on
+// failure (errno set).
+bool bind_reusable (socket_handle_t socket, const listen_address_t &address);
+bool start_listening (socket_handle_t socket, int backlog);
+// The local port of a bound socket; -1 when it cannot be read.
+int32_t local_port_of (socket_handle_t socket);
+
+// Accepts one connection; invalid on failure (errno set). peer_address
+// receives the peer's sockaddr.
+socket_handle_t accept_connection (socket_handle_t listener, std::vector<unsigned char> &peer_address);
+// The peer text of a TCP connection: "127.0.0.1" unless the address
+// resolves to a host name; then the name, followed by " [<numeric
+// address>]" when the numeric form differs from it.
+std::string tcp_peer_text (const std::vector<unsigned char> &peer_address);
+
+// What one wait for readable sockets gave.
+enum class wait_outcome_t
+{
+  // Some handles are ready: see `ready`.
+  ready,
+  timed_out,
+  interrupted,
+  failed,
+};
+
+// Waits at most wait_ms for any handle to become readable, closed or in
+// error. ready[i] tells about handles[i].
+wait_outcome_t wait_readable (const std::vector<socket_handle_t> &handles, int wait_ms, std::vector<bool> &ready);

@@ -1,0 +1,132 @@
+#include "dispatcher/server_sockets.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+namespace
+{
+
+const sockaddr *as_sockaddr (const std::vector<unsigned char> &address)
+{
+  return reinterpret_cast<const sockaddr *> (address.data ());
+}
+
+socklen_t length_of (const std::vector<unsigned char> &address)
+{
+  return static_cast<socklen_t> (address.size ());
+}
+
+}
+
+int resolve_listen_addresses (const char *host, int32_t port, std::vector<listen_address_t> &addresses)
+{
+  addresses.clear ();
+  addrinfo hints {};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE;
+  addrinfo *found = nullptr;
+  std::string service = std::to_string (port);
+  int result = getaddrinfo (host, service.c_str (), &hints, &found);
+  if (result != 0)
+    return result;
+  for (addrinfo *entry = found; entry; entry = entry->ai_next)
+    {
+      listen_address_t address;
+      address.family = entry->ai_family;
+      address.socket_type = entry->ai_socktype;
+      address.protocol = entry->ai_protocol;
+      address.is_ipv6 = entry->ai_family == AF_INET6;
+      const auto *bytes = reinterpret_cast<const unsigned char *> (entry->ai_addr);
+      address.address.assign (bytes, bytes + entry->ai_addrlen);
+      addresses.push_back (std::move (address));
+    }
+  freeaddrinfo (found);
+  return 0;
+}
+
+std::string resolver_error_text (int code)
+{
+  return gai_strerror (code);
+}
+
+socket_handle_t new_listening_socket (const listen_address_t &address)
+{
+  return ::socket (address.family, address.socket_type | SOCK_CLOEXEC, address.protocol);
+}
+
+bool bind_reusable (socket_handle_t socket, const listen_address_t &address)
+{
+  int on = 1;
+  if (setsockopt (socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0)
+    return false;
+  return ::bind (socket, as_sockaddr (address.address), length_of (address.address)) == 0;
+}
+
+bool start_listening (socket_handle_t socket, int backlog)
+{
+  return ::listen (socket, backlog) == 0;
+}
+
+int32_t local_port_of (socket_handle_t socket)
+{
+  sockaddr_storage address {};
+  socklen_t length = sizeof address;
+  if (getsockname (socket, reinterpret_cast<sockaddr *> (&address), &length) != 0)
+    return -1;
+  if (address.ss_family == AF_INET)
+    return ntohs (reinterpret_cast<const sockaddr_in *> (&address)->sin_port);
+  if (address.ss_family == AF_INET6)
+    return ntohs (reinterpret_cast<const sockaddr_in6 *> (&address)->sin6_port);
+  return -1;
+}
+
+socket_handle_t accept_connection (socket_handle_t listener, std::vector<unsigned char> &peer_address)
+{
+  sockaddr_storage address {};
+  socklen_t length = sizeof address;
+  socket_handle_t accepted = accept4 (listener, reinterpret_cast<sockaddr *> (&address), &length, SOCK_CLOEXEC);
+  if (accepted < 0)
+    return invalid_socket_handle;
+  const auto *bytes = reinterpret_cast<const unsigned char *> (&address);
+  peer_address.assign (bytes, bytes + std::min<size_t> (length, sizeof address));
+  return accepted;
+}
+
+std::string tcp_peer_text (const std::vector<unsigned char> &peer_address)
+{
+  std::string text = "127.0.0.1";
+  char host[65] = {};
+  if (getnameinfo (as_sockaddr (peer_address), length_of (peer_address), host, sizeof host, nullptr, 0, NI_NAMEREQD)
+      == 0)
+    text = host;
+  char numeric[NI_MAXHOST] = {};
+  if (getnameinfo (as_sockaddr (peer_address), length_of (peer_address), numeric, sizeof numeric, nullptr, 0,
+                   NI_NUMERICHOST)
+      != 0)
+    return text;
+  if (text == numeric)
+    return text;
+  return text + " [" + numeric + "]";
+}
+
+wait_outcome_t wait_readable (const std::vector<socket_handle_t> &handles, int wait_ms, std::vector<bool> &ready)
+{
+  std::vector<pollfd> entries (handles.size ());
+  for (size_t i = 0; i < handles.size (); ++i)
+    entries[i] = pollfd {handles[i], POLLIN, 0};
+  ready.assign (handles.size (), false);
+  int result = poll (entries.data (), entries.size (), wait_ms);
+  if (result < 0)
+    return errno == EINTR ? wait_outcome_t::interrupted : wait_outcome_t::failed;
+  if (result == 0)
+    return wait_outcome_t::timed_out;
+  for (size_t i = 0; i < handles.size (); ++i)
+    ready[i] = (entries[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
+  return wait_outcome_t::ready;
+}
