@@ -30,16 +30,23 @@ std::string id_text (int32_t id)
   return std::to_string (id);
 }
 
-// The event of a received message, read from it; null when the header does
-// not parse or names no event that a group knows.
-rmt_event_p read_event_of (rmt_message_t &message)
+// Whether a received message is a request that waits for an answer: an
+// event of a flag class that is not an answer, or, from a client, any other
+// event but an error. Only the header and the flag are read.
+bool is_awaited_request (rmt_message_t &message, rmt_actor_type_t sender_type)
 {
   if (!message.document && !message.parse_xml ().ok ())
-    return nullptr;
+    return false;
   rmt_event_p event = create_event_by_id (static_cast<int32_t> (message.get_event_id (nullptr)));
-  if (event)
-    event->read (message);
-  return event;
+  if (!event)
+    return false;
+  if (event->has_answer_flag)
+    {
+      bool is_answer = false;
+      message.read_variable ("is_answer", is_answer);
+      return !is_answer;
+    }
+  return event->id != RMT_EVENT_ERROR && is_client_type (sender_type);
 }
 
 }
@@ -277,25 +284,15 @@ void rmt_server::forward_from (rmt_server_connection_t &sender, rmt_message_t &m
     return;
   if (result.ok ())
     {
-      if (expects_answer (sender, message))
+      if (is_awaited_request (message, sender.actor_type))
         forwarded.add (sender.connection_id, message.request_number, target->connection_id, receiver);
       return;
     }
-  if (!expects_answer (sender, message))
+  if (!is_awaited_request (message, sender.actor_type))
     return;
   rmt_actor_id_t answer_peer = receiver;
   std::unique_ptr<rmt_message_t> answer = make_error_answer_message (result, answer_peer, message.request_number);
   send_on_connection (sender.connection_id, *answer);
-}
-
-bool rmt_server::expects_answer (const rmt_server_connection_t &sender, rmt_message_t &message)
-{
-  rmt_event_p event = read_event_of (message);
-  if (!event)
-    return false;
-  if (event->has_answer_flag)
-    return !static_cast<rmt_answer_flag_event_t &> (*event).is_answer;
-  return event->id != RMT_EVENT_ERROR && is_client_type (sender.actor_type);
 }
 
 rmt_error_t rmt_server::forward_event (rmt_actor_id_t receiver, rmt_message_t &message, rmt_close_list_t &close_list)

@@ -122,8 +122,6 @@ private:
   void forward_from (rmt_server_connection_t &sender, rmt_message_t &message, rmt_close_list_t &close_list);
   rmt_error_t forward_event (rmt_actor_id_t receiver, rmt_message_t &message, rmt_close_list_t &close_list);
   rmt_error_t missing_receiver_error (rmt_actor_id_t receiver);
-  // Whether the sender of a forwarded message waits for an answer to it.
-  bool expects_answer (const rmt_server_connection_t &sender, rmt_message_t &message);
   void broadcast_notification (const rmt_server_notification_t &notification);
   void answer_orphaned_requests (int32_t closed_connection);
 };

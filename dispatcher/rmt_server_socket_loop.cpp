@@ -223,34 +223,3 @@ void rmt_server_socket_loop::close_all_connections ()
     close_socket (socket);
   sockets.clear ();
 }
-
-rmt_server_socket_loop *make_dispatcher_server (std::unique_ptr<rmt_server_engine> engine)
-{
-  return new rmt_server_socket_loop (std::move (engine));
-}
-
-void destroy_dispatcher_server (rmt_server_socket_loop *loop)
-{
-  delete loop;
-}
-
-rmt_error_t dispatcher_server_bind_ports (rmt_server_socket_loop *loop, int32_t port_a, int32_t port_b,
-                                          bool local_only)
-{
-  return loop->bind_ports (port_a, port_b, local_only);
-}
-
-void dispatcher_server_run (rmt_server_socket_loop *loop)
-{
-  loop->run ();
-}
-
-int32_t dispatcher_server_open_log_file (rmt_server_socket_loop *loop, const std::string &path)
-{
-  return loop->open_log_file (path);
-}
-
-void dispatcher_server_set_stop_flag (rmt_server_socket_loop *loop, const rmt_stop_flag_t *flag)
-{
-  loop->set_stop_flag (flag);
-}

@@ -69,12 +69,3 @@ private:
   void close_listed (rmt_close_list_t &close_list);
   void close_all_connections ();
 };
-
-// The loop's operations as plain functions over a loop pointer.
-rmt_server_socket_loop *make_dispatcher_server (std::unique_ptr<rmt_server_engine> engine);
-void destroy_dispatcher_server (rmt_server_socket_loop *loop);
-rmt_error_t dispatcher_server_bind_ports (rmt_server_socket_loop *loop, int32_t port_a, int32_t port_b,
-                                          bool local_only);
-void dispatcher_server_run (rmt_server_socket_loop *loop);
-int32_t dispatcher_server_open_log_file (rmt_server_socket_loop *loop, const std::string &path);
-void dispatcher_server_set_stop_flag (rmt_server_socket_loop *loop, const rmt_stop_flag_t *flag);

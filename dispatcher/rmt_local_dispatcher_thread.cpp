@@ -1,0 +1,70 @@
+#include "dispatcher/rmt_local_dispatcher_thread.h"
+
+#include "foundation/path_text.h"
+#include "protocol/rmt_error_codes.h"
+
+rmt_local_dispatcher_thread::rmt_local_dispatcher_thread (const rmt_stop_flag_t *stop_flag_,
+                                                          std::string executable_path_, std::string log_path_,
+                                                          const rmt_manager_config_t &config_,
+                                                          int32_t gui_window_timeout_,
+                                                          rmt_local_engine_maker_t make_engine_)
+  : thread_class ("Dispatcher", true), executable_path (std::move (executable_path_)),
+    log_path (std::move (log_path_)), config (std::make_unique<rmt_manager_config_t> (config_)),
+    gui_window_timeout (gui_window_timeout_), stop_flag (stop_flag_), make_engine (std::move (make_engine_))
+{
+}
+
+rmt_local_dispatcher_thread::~rmt_local_dispatcher_thread ()
+{
+  pipe_loop.reset ();
+  tcp_loop.reset ();
+}
+
+rmt_error_t rmt_local_dispatcher_thread::prepare ()
+{
+  pipe_loop.reset ();
+  tcp_loop.reset ();
+  rmt_local_engine_settings_t settings {executable_path, log_path, config->port, gui_window_timeout,
+                                        config->second_address};
+  std::unique_ptr<rmt_server_engine> engine = make_engine ? make_engine (settings) : nullptr;
+  if (!engine)
+    return rmt_error_t (RMT_ERROR_NOT_INITED, "no engine for the local dispatcher");
+
+  if (config->port != -1)
+    {
+      tcp_loop = std::make_unique<rmt_server_socket_loop> (std::move (engine));
+      tcp_loop->set_stop_flag (stop_flag);
+      tcp_loop->open_log_file (log_path);
+      return tcp_loop->bind_ports (config->port, 0, true);
+    }
+  pipe_loop = std::make_unique<rmt_server_pipe_loop> (std::move (engine), config->second_address);
+  pipe_loop->set_stop_flag (stop_flag);
+  pipe_loop->open_log_file (log_path);
+  orvn_error_t created = pipe_loop->create_pipes ();
+  if (!created.ok ())
+    return make_error_with_text (RMT_ERROR_LISTEN, created.message);
+  return rmt_error_t ();
+}
+
+int32_t rmt_local_dispatcher_thread::listening_port () const
+{
+  return tcp_loop ? tcp_loop->listening_port (0) : -1;
+}
+
+int32_t rmt_local_dispatcher_thread::run ()
+{
+  if (tcp_loop)
+    tcp_loop->run ();
+  else if (pipe_loop)
+    pipe_loop->run_main_loop ();
+  return 0;
+}
+
+std::string port_prefixed_log_path (const std::string &path, int32_t port)
+{
+  std::string folder;
+  std::string name;
+  if (split_path (path.c_str (), folder, name) != 0)
+    return path;
+  return folder + std::to_string (port) + "_" + name;
+}

@@ -1,0 +1,152 @@
+#include <dirent.h>
+
+#include <gtest/gtest.h>
+
+#include "dispatcher/rmt_local_dispatcher_thread.h"
+#include "dispatcher_test_support.h"
+#include "protocol/rmt_error_codes.h"
+#include "protocol/socket_test_support.h"
+
+using namespace dispatcher_test;
+
+namespace
+{
+
+TEST (port_prefixed_log_path, puts_the_port_before_the_file_name)
+{
+  struct
+  {
+    const char *path;
+    const char *expected;
+  } const cases[] = {
+    {"logs/d.txt", "logs/5556_d.txt"},
+    {"d.txt", "./5556_d.txt"},
+    {"", ""},
+    {"C:\\logs\\d.txt", "C:\\logs\\5556_d.txt"},
+    {"/var/log/", "/var/log/5556_"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ (port_prefixed_log_path (c.path, 5556), c.expected) << c.path;
+}
+
+// Whether a thread of this process has that name.
+bool thread_named (const std::string &name)
+{
+  DIR *tasks = opendir ("/proc/self/task");
+  if (!tasks)
+    return false;
+  bool found = false;
+  while (dirent *entry = readdir (tasks))
+    {
+      std::string comm = file_text (std::string ("/proc/self/task/") + entry->d_name + "/comm");
+      found = found || comm == name + "\n";
+    }
+  closedir (tasks);
+  return found;
+}
+
+class dispatcher_thread : public testing::Test
+{
+protected:
+  temp_folder folder;
+  rmt_stop_flag_t stop {0};
+  rmt_local_engine_settings_t seen;
+
+  rmt_local_engine_maker_t maker ()
+  {
+    register_event_groups ();
+    return [this] (const rmt_local_engine_settings_t &settings) {
+      seen = settings;
+      return std::make_unique<test_engine> ();
+    };
+  }
+
+  // Runs the prepared thread, lets one actor register, stops and joins.
+  void serve_one_actor (rmt_local_dispatcher_thread &thread, std::unique_ptr<abstract_transport> transport)
+  {
+    ASSERT_EQ (thread.start (), 0);
+    test_actor actor (std::move (transport));
+    EXPECT_EQ (actor.join (rmt_actor_type_t::CLIENT), -4);
+    EXPECT_TRUE (thread_named ("Dispatcher"));
+    stop = 1;
+    int32_t exit_code = -1;
+    EXPECT_EQ (thread.join (&exit_code), 0);
+    EXPECT_EQ (exit_code, 0);
+  }
+};
+
+TEST_F (dispatcher_thread, serves_tcp_on_the_configured_port)
+{
+  rmt_manager_config_t config;
+  config.port = 0;
+  std::string log = folder / "d.log";
+  rmt_local_dispatcher_thread thread (&stop, "/opt/sim/bin/sim", log, config, 10, maker ());
+  rmt_error_t prepared = thread.prepare ();
+  ASSERT_TRUE (prepared.ok ()) << prepared.description ();
+  EXPECT_EQ (seen.executable_path, "/opt/sim/bin/sim");
+  EXPECT_EQ (seen.log_path, log);
+  EXPECT_EQ (seen.port, 0);
+  EXPECT_EQ (seen.gui_window_timeout, 10);
+
+  auto transport = std::make_unique<tcp_transport_t> ();
+  ASSERT_TRUE (transport->connect ("127.0.0.1", thread.listening_port ()).ok ());
+  serve_one_actor (thread, std::move (transport));
+  EXPECT_NE (file_text (log).find ("Actor registered: client on "), std::string::npos);
+}
+
+TEST_F (dispatcher_thread, serves_the_local_socket_for_port_minus_one)
+{
+  std::string runtime = folder / "run";
+  std::filesystem::create_directory (runtime);
+  std::filesystem::permissions (runtime, std::filesystem::perms::owner_all);
+  setenv ("XDG_RUNTIME_DIR", runtime.c_str (), 1);
+  rmt_manager_config_t config;
+  config.port = -1;
+  config.second_address = make_local_pipe_name ();
+  rmt_local_dispatcher_thread thread (&stop, "sim", "", config, 10, maker ());
+  ASSERT_TRUE (thread.prepare ().ok ());
+  EXPECT_EQ (seen.dispatcher_host, config.second_address);
+  EXPECT_EQ (thread.listening_port (), -1);
+
+  auto transport = std::make_unique<pipe_transport_t> ();
+  ASSERT_TRUE (transport->connect (config.second_address).ok ());
+  serve_one_actor (thread, std::move (transport));
+  unsetenv ("XDG_RUNTIME_DIR");
+}
+
+TEST_F (dispatcher_thread, preparing_on_a_taken_port_fails_with_bind_error)
+{
+  socket_test::loopback_port taken;
+  rmt_manager_config_t config;
+  config.port = taken.port;
+  {
+    rmt_local_dispatcher_thread thread (&stop, "sim", folder / "d.log", config, 10, maker ());
+    EXPECT_EQ (thread.prepare ().code, RMT_ERROR_BIND);
+  }
+  // The failed attempt holds nothing: a free port prepares.
+  config.port = 0;
+  rmt_local_dispatcher_thread thread (&stop, "sim", folder / "d.log", config, 10, maker ());
+  EXPECT_TRUE (thread.prepare ().ok ());
+}
+
+TEST_F (dispatcher_thread, local_socket_that_cannot_be_made_fails_with_listen_error)
+{
+  rmt_manager_config_t config;
+  config.port = -1;
+  config.second_address = "no/such/name";
+  rmt_local_dispatcher_thread thread (&stop, "sim", "", config, 10, maker ());
+  rmt_error_t prepared = thread.prepare ();
+  EXPECT_EQ (prepared.code, RMT_ERROR_LISTEN);
+  EXPECT_NE (std::string (prepared.description ()).find ("CreateNamedPipe failed with "), std::string::npos);
+}
+
+TEST_F (dispatcher_thread, without_an_engine_nothing_is_prepared)
+{
+  rmt_manager_config_t config;
+  config.port = 0;
+  rmt_local_dispatcher_thread thread (&stop, "sim", "", config, 10, nullptr);
+  EXPECT_EQ (thread.prepare ().code, RMT_ERROR_NOT_INITED);
+  EXPECT_EQ (thread.listening_port (), -1);
+}
+
+}
