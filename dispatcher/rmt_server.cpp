@@ -58,10 +58,7 @@ rmt_server::rmt_server (std::unique_ptr<rmt_server_engine> engine)
   engine_->notifications = &notifications;
 }
 
-rmt_server::~rmt_server ()
-{
-  stop_flag = nullptr;
-}
+rmt_server::~rmt_server () = default;
 
 void rmt_server::set_transport_factory (std::unique_ptr<rmt_transport_factory_t> factory_)
 {

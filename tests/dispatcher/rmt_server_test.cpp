@@ -1,4 +1,6 @@
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <future>
 
 #include <gtest/gtest.h>
@@ -173,6 +175,22 @@ TEST_P (dispatcher_core, forwards_bytes_unchanged_but_the_peer_id)
   EXPECT_EQ (received->peer_actor_id, 12);
   EXPECT_EQ (received->request_number, number);
   EXPECT_EQ (received->objects_count, 31);
+}
+
+TEST_P (dispatcher_core, actor_id_held_twice_is_served_by_the_older_connection)
+{
+  auto client = dispatcher.connect ();
+  auto older = dispatcher.connect ();
+  auto newer = dispatcher.connect ();
+  client->join (rmt_actor_type_t::CLIENT);
+  ASSERT_EQ (older->join (rmt_actor_type_t::JOB, 12), 12);
+  ASSERT_EQ (newer->join (rmt_actor_type_t::JOB, 12), 12);
+  rmt_event_get_objects_count request;
+  int32_t number = client->send (request, 12);
+  rmt_message_t forwarded;
+  ASSERT_TRUE (older->receive_raw (forwarded).ok ());
+  EXPECT_EQ (forwarded.request_number, number);
+  newer->expect_nothing_pending ();
 }
 
 TEST_P (dispatcher_core, main_window_alias_reaches_the_registered_main_window)
@@ -505,6 +523,26 @@ TEST_P (dispatcher_core, connections_beyond_the_limit_are_refused)
                                         != std::string::npos; }));
   auto newcomer = dispatcher.connect ();
   EXPECT_EQ (newcomer->self_id (), rmt_no_actor_id);
+}
+
+TEST_P (dispatcher_core, no_socket_outlives_an_exec)
+{
+  auto actor = dispatcher.connect ();
+  actor->join (rmt_actor_type_t::CLIENT);
+  // Every socket of the process: the listening one, the accepted ones and
+  // the actor's.
+  int sockets = 0;
+  for (const auto &entry : std::filesystem::directory_iterator ("/proc/self/fd"))
+    {
+      std::error_code error;
+      std::string target = std::filesystem::read_symlink (entry.path (), error).string ();
+      if (error || target.rfind ("socket:", 0) != 0)
+        continue;
+      int descriptor = std::stoi (entry.path ().filename ().string ());
+      ++sockets;
+      EXPECT_TRUE (fcntl (descriptor, F_GETFD) & FD_CLOEXEC) << target;
+    }
+  EXPECT_GE (sockets, 3);
 }
 
 TEST (dispatcher_core_log, log_that_cannot_be_opened_is_still_listed)
