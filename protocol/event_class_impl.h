@@ -93,6 +93,50 @@ bool for_each_field (Visit &&visit)
   return std::apply ([&] (const auto &...field) { return (visit (field) && ...); }, Derived::fields ());
 }
 
+struct writing
+{
+  template <class Codec, class T>
+  static rmt_error_t transfer (rmt_message_t &message, const char *name, const T &value)
+  {
+    return Codec::write (message, name, value);
+  }
+};
+
+struct reading
+{
+  template <class Codec, class T>
+  static rmt_error_t transfer (rmt_message_t &message, const char *name, T &value)
+  {
+    return Codec::read (message, name, value);
+  }
+};
+
+// Writes or reads "is_answer" (flag classes) and then the variables of the
+// side it names (every variable of a plain class), in wire order; stops at
+// the first failure. Event is Derived when reading, const Derived when
+// writing.
+template <class Direction, class Derived, class Event>
+rmt_error_t transfer_variables (rmt_message_t &message, Event &event)
+{
+  rmt_error_t result;
+  bool answer_side = false;
+  if constexpr (Derived::is_flag_class)
+    {
+      result = Direction::template transfer<rmt_variable_codec> (message, "is_answer", event.is_answer);
+      if (!result.ok ())
+        return result;
+      answer_side = event.is_answer;
+    }
+  for_each_field<Derived> ([&] (const auto &field) {
+    using traits = traits_of<decltype (field)>;
+    if (Derived::is_flag_class && traits::is_answer != answer_side)
+      return true;
+    result = Direction::template transfer<typename traits::codec> (message, field.name, event.*field.member);
+    return result.ok ();
+  });
+  return result;
+}
+
 template <class Derived>
 constexpr bool has_bindings ()
 {
@@ -117,52 +161,19 @@ rmt_event_p rmt_event_class<Derived, Base, with_callback>::create ()
 template <class Derived, class Base, bool with_callback>
 rmt_error_t rmt_event_class<Derived, Base, with_callback>::write (rmt_message_t &message) const
 {
-  using namespace rmt_event_class_detail;
-  const Derived &event = static_cast<const Derived &> (*this);
   this->write_envelope (message);
-  rmt_error_t result;
-  bool answer_side = false;
-  if constexpr (is_flag_class)
-    {
-      result = message.write_variable ("is_answer", this->is_answer);
-      if (!result.ok ())
-        return result;
-      answer_side = this->is_answer;
-    }
-  for_each_field<Derived> ([&] (const auto &field) {
-    using traits = traits_of<decltype (field)>;
-    if (is_flag_class && traits::is_answer != answer_side)
-      return true;
-    result = traits::codec::write (message, field.name, event.*field.member);
-    return result.ok ();
-  });
-  return result;
+  return rmt_event_class_detail::transfer_variables<rmt_event_class_detail::writing, Derived> (
+    message, static_cast<const Derived &> (*this));
 }
 
 template <class Derived, class Base, bool with_callback>
 rmt_error_t rmt_event_class<Derived, Base, with_callback>::read (rmt_message_t &message)
 {
-  using namespace rmt_event_class_detail;
-  Derived &event = static_cast<Derived &> (*this);
   rmt_error_t result = this->read_envelope (message);
   if (!result.ok ())
     return result;
-  bool answer_side = false;
-  if constexpr (is_flag_class)
-    {
-      result = message.read_variable ("is_answer", this->is_answer);
-      if (!result.ok ())
-        return result;
-      answer_side = this->is_answer;
-    }
-  for_each_field<Derived> ([&] (const auto &field) {
-    using traits = traits_of<decltype (field)>;
-    if (is_flag_class && traits::is_answer != answer_side)
-      return true;
-    result = traits::codec::read (message, field.name, event.*field.member);
-    return result.ok ();
-  });
-  return result;
+  return rmt_event_class_detail::transfer_variables<rmt_event_class_detail::reading, Derived> (
+    message, static_cast<Derived &> (*this));
 }
 
 template <class Derived, class Base, bool with_callback>
