@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "protocol/rmt_error_codes.h"
+#include "stand_in/calendar.h"
+#include "stand_in/tank_simulation.h"
+#include "stand_in/well_performance.h"
+
+#include "stand_in_test_support.h"
+
+namespace
+{
+
+// Tank volumes and well totals agree, phase by phase.
+void expect_balance (const tank_simulation_t &simulation, const phase_values_t &initial)
+{
+  for (int phase = 0; phase < phase_count; phase++)
+    {
+      double moved = 0;
+      for (int w = 0; w < simulation.well_count (); w++)
+        moved += simulation.well (w).production_totals[phase] - simulation.well (w).injection_totals[phase];
+      double scale = std::max (1.0, initial[phase]);
+      EXPECT_NEAR (initial[phase] - simulation.in_place ()[phase], moved, 1e-9 * scale) << "phase " << phase;
+    }
+}
+
+double parameter (const tank_simulation_t &simulation, int well, orvn_api_well_parameter_t which)
+{
+  double value = -1;
+  EXPECT_TRUE (well_parameter (simulation, well, which, value).ok ());
+  return value;
+}
+
+TEST (tank_simulation, material_balance_holds_when_a_well_is_shut)
+{
+  tank_simulation_t simulation (load_example ("black_oil.data"));
+  const phase_values_t initial = simulation.in_place ();
+  for (int i = 0; i < 4; i++)
+    simulation.advance_one_step ();
+  expect_balance (simulation, initial);
+
+  const well_state_t before = simulation.well (0);
+  ASSERT_GT (before.production_rates[ORVN_API_PHASE__OIL], 0);
+  ASSERT_TRUE (simulation.set_status (0, ORVN_WELL_STATUS__SHUT).ok ());
+  for (int i = 0; i < 4; i++)
+    simulation.advance_one_step ();
+  expect_balance (simulation, initial);
+
+  const well_state_t &shut = simulation.well (0);
+  EXPECT_EQ (shut.production_rates, phase_values_t{});
+  EXPECT_EQ (shut.production_totals, before.production_totals);
+  EXPECT_DOUBLE_EQ (shut.bottom_hole_pressure, simulation.pressure ());
+  EXPECT_EQ (shut.first_active_status, ORVN_WELL_STATUS__PRODUCER);
+}
+
+TEST (tank_simulation, pressure_follows_the_wells)
+{
+  stand_in_model_t model = parse_or_fail (small_black_oil_model);
+  tank_simulation_t simulation (model);
+  double start = simulation.pressure ();
+  EXPECT_DOUBLE_EQ (start, 200);
+
+  // Everything shut: nothing moves.
+  tank_simulation_t idle (model);
+  idle.set_status (0, ORVN_WELL_STATUS__SHUT);
+  idle.set_status (1, ORVN_WELL_STATUS__STOP);
+  idle.advance_one_step ();
+  EXPECT_DOUBLE_EQ (idle.pressure (), start);
+
+  // Production alone lowers it, injection alone raises it.
+  tank_simulation_t producing (model);
+  producing.set_status (1, ORVN_WELL_STATUS__SHUT);
+  producing.advance_one_step ();
+  EXPECT_LT (producing.pressure (), start);
+  tank_simulation_t injecting (model);
+  injecting.set_status (0, ORVN_WELL_STATUS__SHUT);
+  injecting.advance_one_step ();
+  EXPECT_GT (injecting.pressure (), start);
+}
+
+TEST (tank_simulation, rates_keep_the_controls)
+{
+  tank_simulation_t simulation (parse_or_fail (small_black_oil_model));
+  simulation.advance_one_step ();
+  // P1 on its oil rate limit above its BHP limit; I1 on its water rate.
+  EXPECT_NEAR (parameter (simulation, 0, ORVN_API_WELL_PARAMETER__OIL_RATE), 400, 1e-9);
+  EXPECT_GT (parameter (simulation, 0, ORVN_API_WELL_PARAMETER__BHP), 50);
+  EXPECT_NEAR (parameter (simulation, 1, ORVN_API_WELL_PARAMETER__WATER_INJ), 300, 1e-9);
+
+  // A lower oil limit lowers the rate to it; a disabled one leaves the
+  // well on its BHP limit.
+  ASSERT_TRUE (simulation.enable_producer_limit (0, ORVN_API_PRODUCER_LIMIT__ORAT, 100).ok ());
+  simulation.advance_one_step ();
+  EXPECT_NEAR (parameter (simulation, 0, ORVN_API_WELL_PARAMETER__OIL_RATE), 100, 1e-9);
+  ASSERT_TRUE (simulation.disable_producer_limit (0, ORVN_API_PRODUCER_LIMIT__ORAT).ok ());
+  ASSERT_TRUE (simulation.set_producer_target (0, ORVN_API_PRODUCER_LIMIT__BHP).ok ());
+  simulation.advance_one_step ();
+  EXPECT_NEAR (parameter (simulation, 0, ORVN_API_WELL_PARAMETER__BHP), 50, 1e-6);
+  EXPECT_GT (parameter (simulation, 0, ORVN_API_WELL_PARAMETER__OIL_RATE), 400);
+
+  // Reservoir liquid and totals follow from the surface rates.
+  double water = parameter (simulation, 0, ORVN_API_WELL_PARAMETER__WATER_RATE);
+  double oil = parameter (simulation, 0, ORVN_API_WELL_PARAMETER__OIL_RATE);
+  EXPECT_NEAR (parameter (simulation, 0, ORVN_API_WELL_PARAMETER__RC_LIQUID_RATE), water * 1.0 + oil * 1.2, 1e-9);
+  EXPECT_NEAR (parameter (simulation, 0, ORVN_API_WELL_PARAMETER__ACCUM_OIL_RATE), (400 + 100) * 10 + oil * 10,
+               1e-6);
+}
+
+TEST (tank_simulation, efficiency_factor_scales_totals_not_rates)
+{
+  tank_simulation_t simulation (parse_or_fail (small_black_oil_model));
+  ASSERT_TRUE (simulation.set_efficiency_factor (1, 0.5).ok ());
+  const phase_values_t initial = simulation.in_place ();
+  simulation.advance_one_step ();
+  EXPECT_NEAR (parameter (simulation, 1, ORVN_API_WELL_PARAMETER__WATER_INJ), 300, 1e-9);
+  EXPECT_NEAR (parameter (simulation, 1, ORVN_API_WELL_PARAMETER__ACCUM_WATER_INJ), 300 * 0.5 * 10, 1e-9);
+  expect_balance (simulation, initial);
+  EXPECT_EQ (simulation.set_efficiency_factor (1, 0).code, RMT_ERROR_WRONG_REQUEST_DATA);
+  EXPECT_EQ (simulation.set_efficiency_factor (1, 1.01).code, RMT_ERROR_WRONG_REQUEST_DATA);
+}
+
+TEST (tank_simulation, tank_never_gives_more_than_it_holds)
+{
+  // A tiny tank and a strong producer on a rate it cannot keep.
+  std::string text = small_black_oil_model;
+  text.replace (text.find ("TANK 1.0e6 200 1.0e-4"), 21, "TANK 1000 200 0.5");
+  text.replace (text.find ("PI=20"), 5, "PI=1e6");
+  tank_simulation_t simulation (parse_or_fail (text));
+  simulation.set_status (1, ORVN_WELL_STATUS__SHUT);
+  const phase_values_t initial = simulation.in_place ();
+  while (!simulation.finished ())
+    simulation.advance_one_step ();
+  for (double volume : simulation.in_place ())
+    EXPECT_GE (volume, 0);
+  EXPECT_GE (simulation.pressure (), 50 - 1e-6);
+  expect_balance (simulation, initial);
+}
+
+TEST (tank_simulation, steps_and_dates)
+{
+  tank_simulation_t simulation (parse_or_fail (small_black_oil_model));
+  EXPECT_EQ (simulation.total_steps (), 10);
+  EXPECT_EQ (simulation.current_step (), 0);
+  time_moment_record start = simulation.current_date ();
+  EXPECT_EQ (seconds_between (start, simulation.next_report_date ()), 10 * seconds_per_day);
+  EXPECT_EQ (seconds_between (start, simulation.end_date ()), 100 * seconds_per_day);
+  for (int i = 0; i < 10; i++)
+    simulation.advance_one_step ();
+  EXPECT_TRUE (simulation.finished ());
+  EXPECT_EQ (seconds_between (simulation.current_date (), simulation.end_date ()), 0);
+  EXPECT_EQ (seconds_between (simulation.next_report_date (), simulation.end_date ()), 0);
+  double pressure = simulation.pressure ();
+  simulation.advance_one_step ();
+  EXPECT_EQ (simulation.current_step (), 10);
+  EXPECT_EQ (simulation.pressure (), pressure);
+}
+
+TEST (tank_simulation, control_changes_are_checked)
+{
+  tank_simulation_t simulation (parse_or_fail (small_black_oil_model));
+  EXPECT_EQ (simulation.check_well_index (2).code, RMT_ERROR_WRONG_WELL_ID);
+  EXPECT_EQ (simulation.check_well_index (-1).code, RMT_ERROR_WRONG_WELL_ID);
+  EXPECT_EQ (simulation.set_status (0, ORVN_WELL_STATUS__NONE).code, RMT_ERROR_WRONG_WELL_STATUS);
+  EXPECT_EQ (simulation.set_status (0, ORVN_WELL_STATUS__INJECTOR).code, RMT_ERROR_WRONG_OPERATION_FOR_WELL);
+  EXPECT_EQ (simulation.set_producer_target (0, ORVN_API_PRODUCER_LIMIT__THP).code,
+             RMT_ERROR_WELL_CANNOT_WORK_UNDER_SPECIFIED_CONTROL);
+  EXPECT_EQ (simulation.set_injector_target (1, ORVN_API_INJECTOR_LIMIT__PFVR).code,
+             RMT_ERROR_WELL_CANNOT_WORK_UNDER_SPECIFIED_CONTROL);
+  EXPECT_EQ (simulation.enable_producer_limit (0, ORVN_API_PRODUCER_LIMIT__INVALID, 1).code,
+             RMT_ERROR_WRONG_REQUEST_DATA);
+  EXPECT_EQ (simulation.enable_producer_limit (0, ORVN_API_PRODUCER_LIMIT__ORAT, -1).code,
+             RMT_ERROR_WRONG_REQUEST_DATA);
+  EXPECT_EQ (simulation.enable_producer_limit (0, ORVN_API_PRODUCER_LIMIT__ORAT, NAN).code,
+             RMT_ERROR_WRONG_REQUEST_DATA);
+  EXPECT_EQ (simulation.set_injection_phase (0, ORVN_API_PHASE__INVALID).code, RMT_ERROR_WRONG_REQUEST_DATA);
+  EXPECT_EQ (simulation.set_ipr_points (0).code, RMT_ERROR_WRONG_REQUEST_DATA);
+  EXPECT_EQ (simulation.set_ipr_points (tank_simulation_t::max_ipr_points + 1).code, RMT_ERROR_WRONG_REQUEST_DATA);
+  const double gas[] = {1.0};
+  EXPECT_EQ (simulation.set_injected_gas (0, gas).code, RMT_ERROR_WRONG_MODEL_TYPE);
+  EXPECT_TRUE (simulation.check_controls ().ok ());
+
+  // A rate target needs its limit.
+  ASSERT_TRUE (simulation.disable_producer_limit (0, ORVN_API_PRODUCER_LIMIT__ORAT).ok ());
+  rmt_error_t error = simulation.check_controls ();
+  EXPECT_EQ (error.code, RMT_ERROR_INCONSISTENT_NEW_CONTROLS);
+  EXPECT_STREQ (error.description (), "well 'P1': target ORAT has no enabled limit");
+  simulation.disable_all_limits (1);
+  ASSERT_TRUE (simulation.enable_producer_limit (0, ORVN_API_PRODUCER_LIMIT__ORAT, 5).ok ());
+  EXPECT_EQ (simulation.check_controls ().code, RMT_ERROR_INCONSISTENT_NEW_CONTROLS);
+
+  // A producer given a phase can be turned into an injector.
+  ASSERT_TRUE (simulation.set_injection_phase (0, ORVN_API_PHASE__GAS).ok ());
+  ASSERT_TRUE (simulation.set_status (0, ORVN_WELL_STATUS__INJECTOR).ok ());
+  EXPECT_EQ (simulation.well (0).first_active_status, ORVN_WELL_STATUS__PRODUCER);
+}
+
+TEST (tank_simulation, first_active_status_of_a_well_opened_later)
+{
+  tank_simulation_t simulation (load_example ("black_oil.data"));
+  EXPECT_EQ (simulation.well (3).first_active_status, ORVN_WELL_STATUS__NONE);
+  ASSERT_TRUE (simulation.set_status (3, ORVN_WELL_STATUS__PRODUCER).ok ());
+  EXPECT_EQ (simulation.well (3).first_active_status, ORVN_WELL_STATUS__PRODUCER);
+}
+
+}
