@@ -13,23 +13,35 @@
 // largest raw size any chunk of a chunk file may declare.
 inline constexpr std::uint64_t compressed_file_chunk_size = 0xA00000;
 
+// Frees a byte array: a pooled one goes back to the chunk buffer pool, any
+// other is deleted.
+struct byte_array_deleter
+{
+  bool pooled = false;
+  void operator() (unsigned char *bytes) const;
+};
+
+// An owned array of bytes, moved from thread to thread with its chunk.
+using byte_array = std::unique_ptr<unsigned char[], byte_array_deleter>;
+
 // One chunk as an archiver produced it. In memory the packed size comes
 // first; on disk the raw size does.
 struct compressed_chunk_t
 {
   std::uint64_t packed_size = 0;
   std::uint64_t raw_size = 0;
-  std::unique_ptr<unsigned char[]> data;
+  byte_array data;
 };
 
 // One decompressed chunk, or a failure, on its way to a chunk receiver.
 // `data` may be null (empty chunk or read failure).
 struct decompressed_chunk_t
 {
-  std::unique_ptr<unsigned char[]> data;
+  byte_array data;
   std::uint64_t size = 0;
   orvn_error_t status;
 };
 
-// An uninitialised byte array of n bytes (null for 0).
-std::unique_ptr<unsigned char[]> make_byte_array (std::uint64_t n);
+// An uninitialised byte array of n bytes (null for 0). Arrays of about a
+// chunk come from the chunk buffer pool.
+byte_array make_byte_array (std::uint64_t n);

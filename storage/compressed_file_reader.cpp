@@ -1,6 +1,7 @@
 #include "storage/compressed_file_reader.h"
 
 #include "foundation/processor_count.h"
+#include "storage/chunk_buffer_pool.h"
 #include "storage/storage_status.h"
 
 namespace
@@ -57,11 +58,14 @@ orvn_error_t compressed_file_reader::read_continue (
   compressed_chunk_reader *source, chunk_receiver *receiver,
   const compressed_file_info &info)
 {
+  // Chunk buffers freed while the chunks flow are taken again for the next.
+  const chunk_buffer_pool::user pool_user;
   std::shared_ptr<const archiver> packer = make_archiver (info.archiver_type);
   pipeline.reset ();
   task.reset ();
-  pipeline = std::make_unique<pipeline_type> (get_processor_count (),
-                                              queue_capacity, queue_capacity);
+  pipeline = std::make_unique<pipeline_type> (
+    worker_count > 0 ? worker_count : get_processor_count (), queue_capacity,
+    queue_capacity);
   task = std::make_unique<task_type> (
     *pipeline, [receiver] (decompressed_chunk_t result) {
       hand_over (*receiver, result);

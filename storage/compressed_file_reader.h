@@ -5,7 +5,8 @@
 // chunk with its own status (a chunk that fails to decompress is delivered
 // too), then end_of_data. A read failure ends the file as one empty failed
 // chunk followed by end_of_data. read_continue decompresses on a pipeline
-// (one mapper per processor) and calls the receiver on its reducer thread;
+// (one mapper per processor unless set_worker_count said otherwise) and
+// calls the receiver on its reducer thread;
 // read_sequential does everything on the calling thread.
 //
 // The source and the receiver belong to the caller. One call at a time.
@@ -31,6 +32,9 @@ public:
   orvn_error_t read_sequential (compressed_chunk_reader *source,
                                 chunk_receiver *receiver,
                                 const compressed_file_info &info);
+  // Mappers of the pipelines made from now on; 0 (the default) means one
+  // per processor.
+  void set_worker_count (std::int32_t count) { worker_count = count; }
 
 private:
   using pipeline_type = map_reduce_pipeline<decompressed_chunk_t>;
@@ -41,4 +45,5 @@ private:
 
   std::unique_ptr<pipeline_type> pipeline;
   std::unique_ptr<task_type> task;
+  std::int32_t worker_count = 0;
 };

@@ -20,14 +20,18 @@ compressed_file_writer::~compressed_file_writer ()
 {
   pipeline.reset ();
   task.reset ();
+  pool_user.reset ();
 }
 
 void compressed_file_writer::start_writing (compressed_chunk_writer *writer_)
 {
   pipeline.reset ();
   task.reset ();
-  pipeline = std::make_unique<pipeline_type> (get_processor_count (),
-                                              queue_capacity, queue_capacity);
+  if (!pool_user)
+    pool_user = std::make_unique<chunk_buffer_pool::user> ();
+  pipeline = std::make_unique<pipeline_type> (
+    worker_count > 0 ? worker_count : get_processor_count (), queue_capacity,
+    queue_capacity);
   writer = writer_;
   task = std::make_unique<task_type> (
     *pipeline, [this] (compressed_chunk_t chunk) {
@@ -47,6 +51,17 @@ void compressed_file_writer::write_data (flexible_ptr<unsigned char[]> data,
   else
     shared = std::shared_ptr<unsigned char[]> (data.get (),
                                                [] (unsigned char *) {});
+  submit_pieces (shared, size);
+}
+
+void compressed_file_writer::write_data (byte_array data, std::uint64_t size)
+{
+  submit_pieces (std::shared_ptr<unsigned char[]> (std::move (data)), size);
+}
+
+void compressed_file_writer::submit_pieces (
+  const std::shared_ptr<unsigned char[]> &shared, std::uint64_t size)
+{
   for (std::uint64_t offset = 0; offset < size; offset += chunk_size)
     {
       const std::uint64_t length = std::min (chunk_size, size - offset);
@@ -65,6 +80,7 @@ orvn_error_t compressed_file_writer::finalize ()
   task->submit ([] { return compressed_chunk_t (); }, true);
   orvn_error_t status = task->wait_status ();
   task.reset ();
+  pool_user.reset ();
   return status;
 }
 

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "storage/archiver.h"
+#include "storage/chunk_buffer_pool.h"
 #include "storage/compressed_chunk_io.h"
 #include "storage/flexible_ptr.h"
 #include "storage/map_reduce_pipeline.h"
@@ -27,13 +28,20 @@ public:
   compressed_file_writer &operator= (const compressed_file_writer &) = delete;
   ~compressed_file_writer ();
 
-  // A new pipeline (one mapper per processor) and task; totals reset.
+  // A new pipeline (one mapper per processor unless set_worker_count said
+  // otherwise) and task; totals reset.
   void start_writing (compressed_chunk_writer *writer);
+  // Mappers of the pipelines made from now on; 0 (the default) means one
+  // per processor.
+  void set_worker_count (std::int32_t count) { worker_count = count; }
   // Queues one compression job per chunk-sized piece of `data`, in order;
   // blocks while the pipeline's input queue is full. An owning buffer is
   // freed once its last piece is compressed; a borrowed one must stay valid
   // until finalize returns.
   void write_data (flexible_ptr<unsigned char[]> data, std::uint64_t size);
+  // The same for an owned byte array (freed once its last piece is
+  // compressed).
+  void write_data (byte_array data, std::uint64_t size);
   // Waits until every piece is written and the header after them; the first
   // failure met, or success.
   orvn_error_t finalize ();
@@ -50,6 +58,9 @@ private:
   using pipeline_type = map_reduce_pipeline<compressed_chunk_t>;
   using task_type = map_reduce_task<compressed_chunk_t>;
 
+  // Queues the compression jobs of the pieces of a shared buffer.
+  void submit_pieces (const std::shared_ptr<unsigned char[]> &shared,
+                      std::uint64_t size);
   // Counts and writes one chunk (on the reducer thread, or the caller's).
   orvn_error_t write_counted_chunk (const compressed_chunk_t &chunk);
   // The reduce callback: a chunk of the stream, or the final empty one.
@@ -57,9 +68,12 @@ private:
 
   const archiver *packer;
   compressed_chunk_writer *writer = nullptr;
+  // Chunk buffers are recycled from start_writing until finalize.
+  std::unique_ptr<chunk_buffer_pool::user> pool_user;
   std::unique_ptr<pipeline_type> pipeline;
   std::unique_ptr<task_type> task;
   std::uint64_t original_total = 0;
   std::uint64_t compressed_total = 0;
   std::uint64_t chunk_count = 0;
+  std::int32_t worker_count = 0;
 };

@@ -16,13 +16,17 @@ vx_packed_file_write_storage::vx_packed_file_write_storage (
 {
 }
 
-// Grows by fours from the minimum, never beyond one chunk.
+// Grows by fours from the minimum, never beyond one chunk. Once a full chunk
+// has been handed over the stream is known to be long: the next buffer is a
+// whole chunk at once instead of growing again.
 void vx_packed_file_write_storage::make_room (std::uint64_t needed)
 {
   if (needed <= capacity)
     return;
   std::uint64_t grown = std::max (needed, minimum_capacity);
-  if (buffer)
+  if (!buffer && started)
+    grown = chunk_size;
+  else if (buffer)
     grown = std::min (4 * capacity >= needed ? 4 * capacity : needed,
                       chunk_size);
   auto larger = make_byte_array (grown);
@@ -34,8 +38,7 @@ void vx_packed_file_write_storage::make_room (std::uint64_t needed)
 
 void vx_packed_file_write_storage::hand_over (std::uint64_t bytes)
 {
-  writer.write_data (flexible_ptr<unsigned char[]> (std::move (buffer)),
-                     bytes);
+  writer.write_data (std::move (buffer), bytes);
   fill = 0;
   capacity = 0;
 }

@@ -1,12 +1,13 @@
 #pragma once
 
 // A positioned byte storage that writes a compressed chunk file. Bytes are
-// gathered into a buffer of one chunk (10 MiB, grown from 4096 bytes by
-// fours); every full buffer is handed to the compressed_file_writer without
-// copying. finish writes the rest and the header; a stream shorter than one
-// chunk is written as a single chunk on the calling thread, without worker
-// threads. write cannot fail: failures of compression and of writing the
-// file come back from finish, which is called exactly once.
+// gathered into a buffer of one chunk (10 MiB: for the first chunk grown
+// from 4096 bytes by fours, then taken whole); every full buffer is handed
+// to the compressed_file_writer without copying. finish writes the rest and
+// the header; a stream shorter than one chunk is written as a single chunk
+// on the calling thread, without worker threads. write cannot fail:
+// failures of compression and of writing the file come back from finish,
+// which is called exactly once.
 //
 // Owns its archiver, writer and buffer, and the chunk sink when it was given
 // with ownership. One thread at a time. Destroyed without finish, it leaves
@@ -54,7 +55,7 @@ private:
   flexible_ptr<compressed_chunk_writer> sink;
   std::unique_ptr<archiver> packer;
   compressed_file_writer writer;
-  std::unique_ptr<unsigned char[]> buffer;
+  byte_array buffer;
   std::uint64_t fill = 0;
   const std::uint64_t chunk_size;
   std::uint64_t total = 0;

@@ -59,17 +59,23 @@ struct read_mode
 {
   const char *name;
   read_call call;
+  // Mappers of the pipeline; 0 for one per processor.
+  std::int32_t workers;
 };
 
-const read_mode both_modes[] = {
-  { "pipeline", &compressed_file_reader::read_continue },
-  { "sequential", &compressed_file_reader::read_sequential },
+const read_mode all_modes[] = {
+  { "pipeline", &compressed_file_reader::read_continue, 0 },
+  { "pipeline with one mapper", &compressed_file_reader::read_continue, 1 },
+  { "pipeline with three mappers", &compressed_file_reader::read_continue,
+    3 },
+  { "sequential", &compressed_file_reader::read_sequential, 0 },
 };
 
 orvn_error_t run (const read_mode &mode, memory_chunk_reader &source,
                   recording_receiver &receiver, const memory_chunk_file &file)
 {
   compressed_file_reader reader;
+  reader.set_worker_count (mode.workers);
   return (reader.*mode.call) (&source, &receiver, *file.header);
 }
 }
@@ -79,7 +85,7 @@ TEST (compressed_file_reader, delivers_every_chunk_in_file_order_then_the_end)
   auto packer = make_archiver (archiver_type_zstd);
   const std::vector<std::uint64_t> sizes = { 9000, 1, 70000, 8192, 5, 123, 4 };
   const memory_chunk_file file = make_file (*packer, sizes);
-  for (const read_mode &mode : both_modes)
+  for (const read_mode &mode : all_modes)
     {
       SCOPED_TRACE (mode.name);
       memory_chunk_reader source (file);
@@ -102,7 +108,7 @@ TEST (compressed_file_reader, chunk_failing_to_decompress_is_delivered_and_readi
   auto packer = make_archiver (archiver_type_zlib);
   memory_chunk_file file = make_file (*packer, { 100, 200, 300 });
   file.chunks[1].packed_size -= 3;
-  for (const read_mode &mode : both_modes)
+  for (const read_mode &mode : all_modes)
     {
       SCOPED_TRACE (mode.name);
       memory_chunk_reader source (file);
@@ -121,7 +127,7 @@ TEST (compressed_file_reader, read_failure_ends_with_one_failed_result_and_the_e
 {
   auto packer = make_archiver (archiver_type_none);
   const memory_chunk_file file = make_file (*packer, { 10, 20, 30, 40 });
-  for (const read_mode &mode : both_modes)
+  for (const read_mode &mode : all_modes)
     {
       SCOPED_TRACE (mode.name);
       memory_chunk_reader source (file, 2);

@@ -26,7 +26,7 @@ std::uint64_t packed_total (const memory_chunk_file &file)
 
 flexible_ptr<unsigned char[]> owned_copy (const std::vector<unsigned char> &v)
 {
-  auto bytes = make_byte_array (v.size ());
+  auto bytes = std::make_unique_for_overwrite<unsigned char[]> (v.size ());
   std::memcpy (bytes.get (), v.data (), v.size ());
   return flexible_ptr<unsigned char[]> (std::move (bytes));
 }
@@ -38,20 +38,26 @@ TEST (compressed_file_writer, pieces_become_chunks_of_ten_mib_then_the_header)
   {
     std::uint64_t size;
     std::vector<std::uint64_t> chunks;
+    // Mappers of the pipeline; 0 for one per processor.
+    std::int32_t workers;
   };
   const layout layouts[] = {
-    { mib10, { mib10 } },
-    { mib10 + 1, { mib10, 1 } },
+    { mib10, { mib10 }, 0 },
+    { mib10 + 1, { mib10, 1 }, 0 },
+    { 3 * mib10 + 5, { mib10, mib10, mib10, 5 }, 1 },
+    { 3 * mib10 + 5, { mib10, mib10, mib10, 5 }, 3 },
   };
   // The archiver's own work is tested with the archivers.
   auto packer = make_archiver (archiver_type_none);
   for (const layout &l : layouts)
     {
-      SCOPED_TRACE (l.size);
+      SCOPED_TRACE (testing::Message ()
+                    << l.size << " bytes, workers " << l.workers);
       const auto stream = sample_bytes (l.size);
       memory_chunk_file file;
       memory_chunk_writer sink (file);
       compressed_file_writer writer (packer.get ());
+      writer.set_worker_count (l.workers);
       writer.start_writing (&sink);
       writer.write_data (owned_copy (stream), stream.size ());
       const orvn_error_t status = writer.finalize ();

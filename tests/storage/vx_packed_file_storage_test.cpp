@@ -103,7 +103,7 @@ TEST (vx_packed_file_storage, round_trip_in_odd_pieces_for_every_archiver)
       }
 }
 
-TEST (vx_packed_file_storage, write_buffer_grows_by_fours_up_to_one_chunk)
+TEST (vx_packed_file_storage, write_buffer_grows_by_fours_up_to_one_chunk_then_is_taken_whole)
 {
   memory_chunk_file file;
   vx_packed_file_write_storage storage (flexible_ptr<compressed_chunk_writer> (
@@ -119,9 +119,12 @@ TEST (vx_packed_file_storage, write_buffer_grows_by_fours_up_to_one_chunk)
   const std::vector<std::uint64_t> expected
     = { 4096, 16384, 65536, 262144, 1048576, 4194304, mib10, 0 };
   EXPECT_EQ (capacities, expected);
+  // The stream goes on: its next chunk gets a whole buffer at once.
+  storage.write (kib.data (), kib.size ());
+  EXPECT_EQ (storage.buffer_capacity (), mib10);
   EXPECT_TRUE (storage.finish ().ok ());
-  EXPECT_EQ (file.chunks.size (), 1u);
-  EXPECT_EQ (file.header->original_size, mib10);
+  EXPECT_EQ (file.chunks.size (), 2u);
+  EXPECT_EQ (file.header->original_size, mib10 + kib.size ());
 }
 
 TEST (vx_packed_file_storage, remaining_counts_down_once_reading_has_started)
