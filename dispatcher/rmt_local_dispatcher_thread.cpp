@@ -1,7 +1,17 @@
 #include "dispatcher/rmt_local_dispatcher_thread.h"
 
+#include "dispatcher/rmt_local_queue_manager.h"
 #include "foundation/path_text.h"
 #include "protocol/rmt_error_codes.h"
+
+rmt_local_dispatcher_thread::rmt_local_dispatcher_thread (const rmt_stop_flag_t *stop_flag_,
+                                                          std::string executable_path_, std::string log_path_,
+                                                          const rmt_manager_config_t &config_,
+                                                          int32_t gui_window_timeout_)
+  : rmt_local_dispatcher_thread (stop_flag_, std::move (executable_path_), std::move (log_path_), config_,
+                                 gui_window_timeout_, make_local_queue_manager)
+{
+}
 
 rmt_local_dispatcher_thread::rmt_local_dispatcher_thread (const rmt_stop_flag_t *stop_flag_,
                                                           std::string executable_path_, std::string log_path_,
@@ -35,7 +45,10 @@ rmt_error_t rmt_local_dispatcher_thread::prepare ()
       tcp_loop = std::make_unique<rmt_server_socket_loop> (std::move (engine));
       tcp_loop->set_stop_flag (stop_flag);
       tcp_loop->open_log_file (log_path);
-      return tcp_loop->bind_ports (config->port, 0, true);
+      rmt_error_t bound = tcp_loop->bind_ports (config->port, 0, true);
+      if (bound.ok ())
+        tcp_loop->server ().engine ().set_dispatcher_port (tcp_loop->listening_port (0));
+      return bound;
     }
   pipe_loop = std::make_unique<rmt_server_pipe_loop> (std::move (engine), config->second_address);
   pipe_loop->set_stop_flag (stop_flag);

@@ -46,6 +46,10 @@ using rmt_local_engine_maker_t
 class rmt_local_dispatcher_thread : public thread_class
 {
 public:
+  // With the local queue manager (rmt_local_queue_manager.h) as engine.
+  rmt_local_dispatcher_thread (const rmt_stop_flag_t *stop_flag, std::string executable_path, std::string log_path,
+                               const rmt_manager_config_t &config, int32_t gui_window_timeout);
+  // With the engine that make_engine gives (none for an empty maker).
   rmt_local_dispatcher_thread (const rmt_stop_flag_t *stop_flag, std::string executable_path, std::string log_path,
                                const rmt_manager_config_t &config, int32_t gui_window_timeout,
                                rmt_local_engine_maker_t make_engine);
@@ -53,7 +57,7 @@ public:
 
   // Makes the engine and the loop, opens the log (a log that cannot be
   // opened goes to the standard error stream) and binds the port or creates
-  // the local socket. Errors: those of binding (RMT_ERROR_BIND (57) for a
+  // the local socket. The engine is told the port that was bound. Errors: those of binding (RMT_ERROR_BIND (57) for a
   // port that is taken), RMT_ERROR_LISTEN (58) with the reason when the
   // local socket cannot be made, RMT_ERROR_NOT_INITED (61) when no engine
   // was made.

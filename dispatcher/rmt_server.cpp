@@ -10,6 +10,7 @@
 #include "foundation/system_info.h"
 #include "protocol/base_events.h"
 #include "protocol/error_catalogue.h"
+#include "protocol/rmt_answer_handler.h"
 #include "protocol/event_ids.h"
 #include "protocol/rmt_error_codes.h"
 #include "protocol/rmt_event_group.h"
@@ -97,16 +98,21 @@ void rmt_server::log_warning (const char *text)
   report (report_message_type_warning, 1, "Warning: %s: %s\n", text, system_text.c_str ());
 }
 
-std::string rmt_server::actor_description (const rmt_server_connection_t &record)
+std::string rmt_actor_description (const rmt_server_connection_t &record, const std::string &user)
 {
   std::string description = rmt_actor_type_display_name (record.actor_type);
   if (record.actor_type == rmt_actor_type_t::JOB || record.actor_type == rmt_actor_type_t::JOB_WITH_GUI)
     description += " with id " + id_text (record.job_id);
-  std::string user;
-  engine_->get_actor_user (record.actor_id, user);
   if (!user.empty ())
     description += string_printf (" (user %s)", user.c_str ());
   return description + " on " + record.peer_text;
+}
+
+std::string rmt_server::actor_description (const rmt_server_connection_t &record)
+{
+  std::string user;
+  engine_->get_actor_user (record.actor_id, user);
+  return rmt_actor_description (record, user);
 }
 
 rmt_actor_id_t rmt_server::take_next_actor_id ()
@@ -350,7 +356,7 @@ void rmt_server::broadcast_notification (const rmt_server_notification_t &notifi
   rmt_event_notification event;
   event.notification = static_cast<rmt_notification_type_t> (notification.type);
   event.request_number = -1;
-  event.peer_actor_id = notification.job_id == 0 ? -2 : notification.job_id;
+  event.peer_actor_id = rmt_actor_id_of_job (notification.job_id);
   rmt_message_t message;
   if (!event.write (message).ok ())
     return;

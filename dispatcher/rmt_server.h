@@ -17,6 +17,10 @@
 
 class rmt_server_own_events;
 
+// "<type>[ with id <job id>][ (user <user>)] on <peer>": how log lines and
+// error texts name the actor of a record.
+std::string rmt_actor_description (const rmt_server_connection_t &record, const std::string &user);
+
 // The connections that a loop closes at the end of a step, in ascending
 // connection id.
 using rmt_close_list_t = std::set<int32_t>;

@@ -21,6 +21,10 @@ rmt_actor_id_t rmt_server_engine::main_window_actor_id ()
   return rmt_no_actor_id;
 }
 
+void rmt_server_engine::set_dispatcher_port (int32_t)
+{
+}
+
 void rmt_server_engine::queue_delayed_event (rmt_event_p event, rmt_actor_id_t shown_sender)
 {
   if (delayed_events)

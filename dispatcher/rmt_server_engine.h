@@ -81,6 +81,9 @@ public:
   virtual void get_actor_user (rmt_actor_id_t actor_id, std::string &user);
   // The actor id of the simulator's main window. Base: -1 (none).
   virtual rmt_actor_id_t main_window_actor_id ();
+  // The TCP port the dispatcher listens on, once bound (the chosen one when
+  // port 0 was asked for); before the loop runs. Base: nothing.
+  virtual void set_dispatcher_port (int32_t port);
 
   // Sends `event` to its peer_actor_id after the loop turn, shown as coming
   // from shown_sender.

@@ -26,6 +26,13 @@ int32_t rmt_job_id_of_actor (rmt_actor_id_t actor)
   return actor > 0 ? actor : -1;
 }
 
+rmt_actor_id_t rmt_actor_id_of_job (int32_t job_id)
+{
+  if (job_id > 0)
+    return job_id;
+  return job_id == 0 ? job_zero_actor_id : rmt_no_actor_id;
+}
+
 bool rmt_answer_peer_accepted (rmt_actor_id_t sent_to, rmt_actor_id_t answered_by, bool error_event,
                                rmt_actor_id_t main_window)
 {

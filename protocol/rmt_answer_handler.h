@@ -18,6 +18,9 @@ class rmt_connection_log_t;
 // The job of an actor id: -2 is job 0, a positive id is the job of that
 // number, anything else is no job (-1).
 int32_t rmt_job_id_of_actor (rmt_actor_id_t actor);
+// The way there: a job id above 0 is its own actor id, job 0 is actor -2, a
+// negative job id has none (-1).
+rmt_actor_id_t rmt_actor_id_of_job (int32_t job_id);
 
 // Whether an answer from actor `answered_by` may settle a request that was
 // sent to actor `sent_to`:

@@ -1,0 +1,414 @@
+#include "dispatcher/rmt_local_queue_manager.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <utility>
+
+#include "dispatcher/dispatcher_reporter.h"
+#include "dispatcher/job_process_launch.h"
+#include "dispatcher/rmt_server.h"
+#include "events/dispatcher_job_events.h"
+#include "events/dispatcher_queue_events.h"
+#include "events/local_queue_events.h"
+#include "foundation/message_catalogue.h"
+#include "foundation/string_utils.h"
+#include "protocol/base_events.h"
+#include "protocol/event_ids.h"
+#include "protocol/rmt_answer_handler.h"
+#include "protocol/rmt_error_codes.h"
+
+namespace
+{
+
+constexpr int32_t role_bit_local_queue = 12;
+constexpr int32_t role_bit_queue = 10;
+
+// Runs the handler on the event as its class; an event of another class
+// under that id is not served here.
+template <class T, class Handler>
+rmt_error_t as (rmt_event_t &event, Handler handler)
+{
+  auto *typed = dynamic_cast<T *> (&event);
+  return typed ? handler (*typed) : rmt_error_t (RMT_ERROR_UNSUPPORTED_EVENT);
+}
+
+bool is_job_type (rmt_actor_type_t type)
+{
+  return type == rmt_actor_type_t::JOB || type == rmt_actor_type_t::JOB_WITH_GUI;
+}
+
+}
+
+rmt_local_queue_manager::rmt_local_queue_manager (rmt_local_engine_settings_t settings_)
+  : settings (std::move (settings_))
+{
+}
+
+rmt_local_queue_manager::~rmt_local_queue_manager ()
+{
+  end_running_processes ();
+}
+
+void rmt_local_queue_manager::end_running_processes ()
+{
+  std::vector<started_process_info *> processes;
+  for (auto &[job_id, job] : launched_jobs)
+    processes.push_back (&job.process);
+  for (auto &[job_id, job] : disconnected_jobs)
+    processes.push_back (&job.process);
+  for (pending_gui_window_t &window : pending_gui_windows)
+    processes.push_back (&window.process);
+  const int64_t deadline_us = monotonic_microseconds () + int64_t (shutdown_grace_ms) * 1000;
+  for (started_process_info *process : processes)
+    {
+      if (!process->record)
+        continue;
+      const int64_t left_ms = std::max<int64_t> (0, (deadline_us - monotonic_microseconds ()) / 1000);
+      wait_for_exit (*process->record, static_cast<int32_t> (left_ms));
+      terminate_started_process (*process);
+    }
+}
+
+void rmt_local_queue_manager::report (int type, const char *format, ...)
+{
+  if (!log)
+    return;
+  va_list arguments;
+  va_start (arguments, format);
+  log->vreport (type, 1, translate_message (format), arguments);
+  va_end (arguments);
+}
+
+rmt_error_t rmt_local_queue_manager::handle_event (rmt_event_t &event, rmt_server_connection_t &sender)
+{
+  if (!rmt_has_role_bit (event.role_bits, role_bit_local_queue))
+    return rmt_error_t (rmt_has_role_bit (event.role_bits, role_bit_queue) ? RMT_ERROR_NOT_SUPPORTED_IN_LOCAL_QUEUE
+                                                                            : RMT_ERROR_UNSUPPORTED_EVENT);
+  switch (event.id)
+    {
+    case RMT_EVENT_START_JOB:
+      return as<rmt_event_start_job> (event, [&] (rmt_event_start_job &start) {
+        std::string stdout_path, stderr_path;
+        return start_job (sender, start.script_params, start.new_job_id, stdout_path, stderr_path);
+      });
+    case RMT_EVENT_START_JOB_GET_STDOUTERR:
+      return as<rmt_event_start_job_get_stdouterr> (event, [&] (rmt_event_start_job_get_stdouterr &start) {
+        std::string stdout_path, stderr_path;
+        rmt_error_t started = start_job (sender, start.script_params, start.new_job_id, stdout_path, stderr_path);
+        start.new_job_stdout = orvn_string (stdout_path.c_str ());
+        start.new_job_stderr = orvn_string (stderr_path.c_str ());
+        return started;
+      });
+    case RMT_EVENT_KILL_JOB:
+      return as<rmt_event_kill_job> (event, [&] (rmt_event_kill_job &kill) { return kill_job (kill, kill.job_id_to_kill); });
+    case RMT_EVENT_GET_LOCAL_DISPATCHER_FEATURES:
+      return as<rmt_event_get_local_dispatcher_features> (event, [&] (rmt_event_get_local_dispatcher_features &query) {
+        query.features.clear ();
+        if (main_window_id != rmt_no_actor_id)
+          query.features.push_back (remote_gui_feature);
+        return rmt_error_t ();
+      });
+    case RMT_EVENT_QSTAT_LISTEN:
+      return listen (event, sender);
+    case RMT_EVENT_GET_DISPATCHER_UPDATES:
+      return send_updates (sender);
+    case RMT_EVENT_GET_MAIN_WINDOW_ACTOR_ID:
+      return as<rmt_event_get_main_window_actor_id> (event, [&] (rmt_event_get_main_window_actor_id &query) {
+        query.actor_id = main_window_id;
+        return rmt_error_t ();
+      });
+    case RMT_EVENT_START_GUI_WINDOW:
+      return start_gui_window (event, sender);
+    case RMT_EVENT_GET_LOCAL_DISPATHCER_LOGS:
+      return as<rmt_event_get_local_dispathcer_logs> (event, [&] (rmt_event_get_local_dispathcer_logs &query) {
+        query.log_file_paths = output_files_;
+        return rmt_error_t ();
+      });
+    case RMT_EVENT_EXTERNAL_GET_GUI_DOCUMENT_PROCESS_ID:
+      return answer_process_id (event);
+    default:
+      return rmt_error_t (RMT_ERROR_UNSUPPORTED_EVENT);
+    }
+}
+
+rmt_error_t rmt_local_queue_manager::list_job_ids (std::set<int32_t> &job_ids)
+{
+  for (const auto &[job_id, job] : launched_jobs)
+    job_ids.insert (job_id);
+  for (const auto &[job_id, job] : disconnected_jobs)
+    job_ids.insert (job_id);
+  return rmt_error_t ();
+}
+
+rmt_error_t rmt_local_queue_manager::start_job (rmt_server_connection_t &, const rmt_start_params &params,
+                                                int32_t &job_id, std::string &stdout_path, std::string &stderr_path)
+{
+  std::vector<std::string> arguments = params.task_params;
+  arguments.push_back ("--no-gui");
+  started_process_info process;
+  rmt_error_t launched = launch_process (arguments, params.model_path, std::to_string (next_job_id), stdout_path,
+                                         stderr_path, process);
+  if (!launched.ok ())
+    return launched;
+  job_id = next_job_id++;
+  launched_jobs[job_id].process = std::move (process);
+  queue_qstat_update (qstat_update_type_t::NEW_JOB, job_id);
+  return rmt_error_t ();
+}
+
+rmt_error_t rmt_local_queue_manager::kill_job (rmt_event_t &, int32_t job_id)
+{
+  started_process_info *process = nullptr;
+  if (auto job = launched_jobs.find (job_id); job != launched_jobs.end ())
+    process = &job->second.process;
+  else if (auto gone = disconnected_jobs.find (job_id); gone != disconnected_jobs.end ())
+    process = &gone->second.process;
+  else
+    for (pending_gui_window_t &window : pending_gui_windows)
+      if (window.job_id == job_id)
+        process = &window.process;
+  if (!process)
+    return rmt_error_t (RMT_ERROR_NO_SUCH_TASK);
+  terminate_started_process (*process);
+  return rmt_error_t ();
+}
+
+rmt_error_t rmt_local_queue_manager::start_gui_window (rmt_event_t &event, rmt_server_connection_t &sender)
+{
+  auto *request = dynamic_cast<rmt_event_start_gui_window *> (&event);
+  if (!request)
+    return rmt_error_t (RMT_ERROR_UNSUPPORTED_EVENT);
+  if (main_window_id == rmt_no_actor_id || sender.actor_id != main_window_id)
+    return rmt_error_t (RMT_ERROR_NOT_AUTHENTICATED);
+  std::vector<std::string> arguments = request->cmd_args;
+  arguments.push_back ("--main-window-id=" + std::to_string (main_window_id));
+  pending_gui_window_t window;
+  std::string stdout_path, stderr_path;
+  rmt_error_t launched = launch_process (arguments, request->file_to_open, std::to_string (next_job_id),
+                                         stdout_path, stderr_path, window.process);
+  if (!launched.ok ())
+    return launched;
+  window.job_id = next_job_id++;
+  create_timeout (window.timer, settings.gui_window_timeout);
+  timeout_restart (*window.timer);
+  window.answer = request->clone ();
+  window.answer->peer_actor_id = sender.actor_id;
+  pending_gui_windows.push_back (std::move (window));
+  return rmt_error_t (RMT_ERROR_DISPATCHER_SKIP_MSG);
+}
+
+void rmt_local_queue_manager::answer_gui_window (pending_gui_window_t &window)
+{
+  auto &answer = static_cast<rmt_event_start_gui_window &> (*window.answer);
+  answer.new_actor_id = rmt_actor_id_of_job (window.job_id);
+  answer.is_answer = true;
+  queue_delayed_event (std::move (window.answer), rmt_dispatcher_actor_id);
+}
+
+bool rmt_local_queue_manager::fail_gui_window_if_gone (pending_gui_window_t &window)
+{
+  std::string text;
+  const std::string job_id = std::to_string (window.job_id);
+  if (poll_process_exit (&window.process, nullptr))
+    text = string_printf (
+      translate_message ("Gui window with id %s finished before connecting to main window, output is: '%s'. Please "
+                         "supply debug information to Orvane support (Main Window->Help->Zip Local Debug Info...)"),
+      job_id.c_str (), get_process_stdout (&window.process).c_str ());
+  else if (timeout_expired (*window.timer))
+    {
+      text = string_printf (
+        translate_message (
+          "Gui window with id %s failed to connect to main window within %d seconds. Please consider increasing "
+          "timeout for starting gui windows (Main Window->Settings->Options->Advanced->Timeout for Starting "
+          "Windows). If Orvane executable is located on shared network drive, please consider moving it to local "
+          "drive. Please also check you firewall settings for local connections. If this do not help to resolve "
+          "the problem please supply debug information to Orvane support (Main Window->Help->Zip Local Debug "
+          "Info...)"),
+        job_id.c_str (), static_cast<int> (timeout_seconds (*window.timer)));
+      terminate_started_process (window.process);
+    }
+  else
+    return false;
+  report (report_message_type_error, "%s", text.c_str ());
+  queue_delayed_event (window.answer->make_error_answer (make_error_with_text (RMT_ERROR_CANNOT_LAUNCH_PROCESS, text)),
+                       rmt_dispatcher_actor_id);
+  return true;
+}
+
+rmt_error_t rmt_local_queue_manager::listen (rmt_event_t &event, rmt_server_connection_t &sender)
+{
+  return as<rmt_event_qstat_listen> (event, [&] (rmt_event_qstat_listen &request) {
+    qstat_listener_t listener;
+    listener.actor_id = sender.actor_id;
+    listener.request_number = request.request_number;
+    queue_listeners[sender.actor_id] = std::move (listener);
+    std::set<int32_t> job_ids;
+    list_job_ids (job_ids);
+    request.qstat_updates.clear ();
+    for (int32_t job_id : job_ids)
+      request.qstat_updates.push_back (qstat_update_t {qstat_update_type_t::NEW_JOB, job_id});
+    return rmt_error_t ();
+  });
+}
+
+rmt_error_t rmt_local_queue_manager::send_updates (rmt_server_connection_t &sender)
+{
+  auto entry = queue_listeners.find (sender.actor_id);
+  if (entry == queue_listeners.end ())
+    return make_error_with_text (
+      RMT_ERROR_CUSTOM,
+      string_printf (translate_message ("actor '%s' is not added to qstat listeners but requested qstat updates"),
+                     rmt_actor_description (sender, "").c_str ()));
+  qstat_listener_t &listener = entry->second;
+  if (listener.pending.empty ())
+    return rmt_error_t ();
+  auto updates = std::make_unique<rmt_event_qstat_listen> ();
+  updates->qstat_updates = std::move (listener.pending);
+  listener.pending.clear ();
+  updates->request_number = listener.request_number;
+  updates->peer_actor_id = sender.actor_id;
+  queue_delayed_event (std::move (updates), rmt_dispatcher_actor_id);
+  return rmt_error_t ();
+}
+
+rmt_error_t rmt_local_queue_manager::answer_process_id (rmt_event_t &event)
+{
+  return as<rmt_event_external_get_gui_document_process_id> (
+    event, [&] (rmt_event_external_get_gui_document_process_id &query) {
+      auto job = launched_jobs.find (rmt_job_id_of_actor (query.requested_actor_id));
+      if (job == launched_jobs.end ())
+        return make_error_with_text (RMT_ERROR_CUSTOM, translate_message ("Cannot find specified process"));
+      query.process_id = ::get_process_id (&job->second.process);
+      return rmt_error_t ();
+    });
+}
+
+void rmt_local_queue_manager::queue_qstat_update (qstat_update_type_t kind, int32_t job_id)
+{
+  for (auto &[actor_id, listener] : queue_listeners)
+    listener.pending.push_back (qstat_update_t {kind, job_id});
+}
+
+void rmt_local_queue_manager::on_actor_registered (rmt_server_connection_t &record)
+{
+  if (record.actor_type == rmt_actor_type_t::MAIN_WINDOW)
+    {
+      if (main_window_id != rmt_no_actor_id)
+        {
+          report (report_message_type_error,
+                  "internal error: more than one main window tries to connect to dispatcher. Main window id: %s, "
+                  "another main window id: %s\n",
+                  std::to_string (main_window_id).c_str (), std::to_string (record.actor_id).c_str ());
+          return;
+        }
+      main_window_id = record.actor_id;
+    }
+  const int32_t job_id = rmt_job_id_of_actor (record.actor_id);
+  auto window = std::find_if (pending_gui_windows.begin (), pending_gui_windows.end (),
+                              [&] (const pending_gui_window_t &pending) { return pending.job_id == job_id; });
+  if (job_id >= 0 && window != pending_gui_windows.end ())
+    {
+      answer_gui_window (*window);
+      launched_job_t &job = launched_jobs[job_id];
+      job.process = std::move (window->process);
+      job.actor_connected = true;
+      queue_qstat_update (qstat_update_type_t::NEW_JOB, job_id);
+      pending_gui_windows.erase (window);
+    }
+  if (auto gone = disconnected_jobs.find (job_id); gone != disconnected_jobs.end ())
+    {
+      report (report_message_type_warning, "Actor with job id %s reconnected\n", std::to_string (job_id).c_str ());
+      launched_job_t &job = launched_jobs[job_id];
+      job.process = std::move (gone->second.process);
+      job.actor_connected = true;
+      disconnected_jobs.erase (gone);
+      return;
+    }
+  if (auto job = launched_jobs.find (job_id); job != launched_jobs.end ())
+    job->second.actor_connected = true;
+  if (is_job_type (record.actor_type))
+    queue_notification (RMT_NOTIFICATION_TASK_STARTED, job_id);
+}
+
+void rmt_local_queue_manager::on_actor_disconnected (rmt_server_connection_t &record)
+{
+  if (record.actor_id == main_window_id)
+    main_window_id = rmt_no_actor_id;
+  if (auto job = launched_jobs.find (record.job_id); job != launched_jobs.end ())
+    {
+      disconnected_job_t &gone = disconnected_jobs[record.job_id];
+      gone.process = std::move (job->second.process);
+      gone.job_flag = record.actor_type == rmt_actor_type_t::JOB;
+      launched_jobs.erase (job);
+      return;
+    }
+  if (record.actor_type != rmt_actor_type_t::MAIN_WINDOW)
+    on_actor_finished (record.actor_id, record.actor_type == rmt_actor_type_t::JOB);
+}
+
+void rmt_local_queue_manager::on_actor_finished (rmt_actor_id_t actor_id, bool job_flag)
+{
+  queue_listeners.erase (actor_id);
+  if (main_window_id != rmt_no_actor_id)
+    {
+      auto finished = std::make_unique<rmt_event_actor_finished> ();
+      finished->finished_actor_id = actor_id;
+      finished->peer_actor_id = main_window_id;
+      queue_delayed_event (std::move (finished), rmt_dispatcher_actor_id);
+    }
+  if (job_flag)
+    {
+      queue_notification (RMT_NOTIFICATION_TASK_ENDED, rmt_job_id_of_actor (actor_id));
+      return;
+    }
+  auto ended = std::make_unique<rmt_event_notification> ();
+  ended->notification = RMT_NOTIFICATION_TASK_ENDED;
+  ended->peer_actor_id = main_window_id;
+  queue_delayed_event (std::move (ended), actor_id);
+}
+
+void rmt_local_queue_manager::on_loop_turn ()
+{
+  for (auto window = pending_gui_windows.begin (); window != pending_gui_windows.end ();)
+    window = fail_gui_window_if_gone (*window) ? pending_gui_windows.erase (window) : window + 1;
+  for (auto job = launched_jobs.begin (); job != launched_jobs.end ();)
+    {
+      if (!poll_process_exit (&job->second.process, nullptr))
+        {
+          ++job;
+          continue;
+        }
+      queue_qstat_update (qstat_update_type_t::JOB_EXITED_QSTAT, job->first);
+      // An actor that never registered ends here; one that did ends when
+      // its connection closes.
+      if (!job->second.actor_connected)
+        queue_notification (RMT_NOTIFICATION_TASK_ENDED, job->first);
+      job = launched_jobs.erase (job);
+    }
+  for (auto gone = disconnected_jobs.begin (); gone != disconnected_jobs.end ();)
+    {
+      if (!poll_process_exit (&gone->second.process, nullptr))
+        {
+          ++gone;
+          continue;
+        }
+      on_actor_finished (rmt_actor_id_of_job (gone->first), gone->second.job_flag);
+      queue_qstat_update (qstat_update_type_t::JOB_EXITED_QSTAT, gone->first);
+      gone = disconnected_jobs.erase (gone);
+    }
+}
+
+void rmt_local_queue_manager::add_output_file (const std::string &path)
+{
+  output_files_.push_back (path);
+}
+
+rmt_actor_id_t rmt_local_queue_manager::main_window_actor_id ()
+{
+  return main_window_id;
+}
+
+std::unique_ptr<rmt_server_engine> make_local_queue_manager (const rmt_local_engine_settings_t &settings)
+{
+  return std::make_unique<rmt_local_queue_manager> (settings);
+}
