@@ -7,6 +7,7 @@
 #include "dispatcher/dispatcher_reporter.h"
 #include "dispatcher/job_process_launch.h"
 #include "dispatcher/rmt_server.h"
+#include "dispatcher/typed_event.h"
 #include "events/dispatcher_job_events.h"
 #include "events/dispatcher_queue_events.h"
 #include "events/local_queue_events.h"
@@ -28,13 +29,7 @@ constexpr int32_t role_bit_queue = 10;
 template <class T, class Handler>
 rmt_error_t as (rmt_event_t &event, Handler handler)
 {
-  auto *typed = dynamic_cast<T *> (&event);
-  return typed ? handler (*typed) : rmt_error_t (RMT_ERROR_UNSUPPORTED_EVENT);
-}
-
-bool is_job_type (rmt_actor_type_t type)
-{
-  return type == rmt_actor_type_t::JOB || type == rmt_actor_type_t::JOB_WITH_GUI;
+  return handle_as<T> (event, handler, [] (rmt_event_t &) { return rmt_error_t (RMT_ERROR_UNSUPPORTED_EVENT); });
 }
 
 }
@@ -326,7 +321,7 @@ void rmt_local_queue_manager::on_actor_registered (rmt_server_connection_t &reco
     }
   if (auto job = launched_jobs.find (job_id); job != launched_jobs.end ())
     job->second.actor_connected = true;
-  if (is_job_type (record.actor_type))
+  if (rmt_is_job_actor_type (record.actor_type))
     queue_notification (RMT_NOTIFICATION_TASK_STARTED, job_id);
 }
 

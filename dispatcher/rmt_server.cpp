@@ -101,7 +101,7 @@ void rmt_server::log_warning (const char *text)
 std::string rmt_actor_description (const rmt_server_connection_t &record, const std::string &user)
 {
   std::string description = rmt_actor_type_display_name (record.actor_type);
-  if (record.actor_type == rmt_actor_type_t::JOB || record.actor_type == rmt_actor_type_t::JOB_WITH_GUI)
+  if (rmt_is_job_actor_type (record.actor_type))
     description += " with id " + id_text (record.job_id);
   if (!user.empty ())
     description += string_printf (" (user %s)", user.c_str ());

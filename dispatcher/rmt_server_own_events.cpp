@@ -1,6 +1,7 @@
 #include "dispatcher/rmt_server_own_events.h"
 
 #include "dispatcher/rmt_server.h"
+#include "dispatcher/typed_event.h"
 #include "events/dispatcher_queue_events.h"
 #include "foundation/build_info.h"
 #include "foundation/message_catalogue.h"
@@ -31,13 +32,7 @@ rmt_error_t not_processed (const rmt_event_t &event)
 template <class T, class Handler>
 rmt_error_t as (rmt_event_t &event, Handler handler)
 {
-  auto *typed = dynamic_cast<T *> (&event);
-  return typed ? handler (*typed) : not_processed (event);
-}
-
-bool is_job_type (rmt_actor_type_t type)
-{
-  return type == rmt_actor_type_t::JOB || type == rmt_actor_type_t::JOB_WITH_GUI;
+  return handle_as<T> (event, handler, not_processed);
 }
 
 }
@@ -164,7 +159,7 @@ rmt_error_t rmt_server_own_events::list_calc_jobs (rmt_event_get_calc_jobs &list
 {
   list.calc_jobs.clear ();
   for (const auto &[connection_id, record] : server.connections ())
-    if (is_job_type (record->actor_type))
+    if (rmt_is_job_actor_type (record->actor_type))
       list.calc_jobs.push_back (record->job_id);
   return rmt_error_t ();
 }

@@ -29,6 +29,12 @@ enum class rmt_actor_type_t : std::int32_t
   INVALID = 10,
 };
 
+// A job: console (JOB) or with a window (JOB_WITH_GUI).
+constexpr bool rmt_is_job_actor_type (rmt_actor_type_t type)
+{
+  return type == rmt_actor_type_t::JOB || type == rmt_actor_type_t::JOB_WITH_GUI;
+}
+
 constexpr int rmt_actor_type_count = static_cast<int> (rmt_actor_type_t::INVALID);
 
 // "DISPATCHER", "JOB", ...; "" for any other value. Never null.

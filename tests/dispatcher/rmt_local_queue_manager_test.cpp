@@ -425,13 +425,17 @@ TEST (queue_manager, gui_windows_that_end_or_time_out_before_registering_fail)
   {
     int32_t gui_window_timeout;
     std::vector<std::string> arguments;
+    // Kill the window's job before it registers.
+    bool kill;
     const char *expected_start;
   } const cases[] = {
-    {1, {"--probe=silent"}, "Gui window with id 0 failed to connect to main window within 1 seconds. "},
+    {1, {"--probe=silent"}, false, "Gui window with id 0 failed to connect to main window within 1 seconds. "},
     {60,
      {"--probe=exit", "--probe-ms=100"},
+     false,
      "Gui window with id 0 finished before connecting to main window, output is: "
      "'arg=--probe=exit\narg=--probe-ms=100\narg=--main-window-id="},
+    {60, {"--probe=silent"}, true, "Gui window with id 0 finished before connecting to main window, output is: "},
   };
   for (const auto &c : cases)
     {
@@ -441,6 +445,12 @@ TEST (queue_manager, gui_windows_that_end_or_time_out_before_registering_fail)
       rmt_event_start_gui_window request;
       request.cmd_args = c.arguments;
       const int32_t number = main_window->send (request, rmt_dispatcher_actor_id);
+      if (c.kill)
+        {
+          rmt_event_kill_job kill;
+          kill.job_id_to_kill = 0;
+          EXPECT_EQ (ask_dispatcher (*main_window, kill), 0);
+        }
       rmt_event_p event = main_window->receive_event ();
       auto *error = dynamic_cast<rmt_event_error *> (event.get ());
       ASSERT_NE (error, nullptr);
