@@ -10,7 +10,7 @@
 // Reading a stand-in model file: one keyword line at a time, "#" starts a
 // comment, blank lines are skipped, words are separated by blanks. The
 // keywords, their arguments and the checks are listed in README.md of this
-// folder and in examples/. MODEL is the first keyword; regions are numbered
+// folder and in the repository's examples/. MODEL is the first keyword; regions are numbered
 // 1, 2, ... in order; a well, component or region is declared before a line
 // names it.
 //

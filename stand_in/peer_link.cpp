@@ -1,0 +1,106 @@
+#include "stand_in/peer_link.h"
+
+#include "events/dispatcher_group.h"
+#include "events/gui_con_ext_api_group.h"
+#include "events/gui_ext_api_events.h"
+#include "protocol/base_events.h"
+#include "protocol/network_init.h"
+#include "protocol/pipe_transport.h"
+#include "protocol/rmt_event_separator.h"
+
+namespace
+{
+
+// A serving side: an event of a flag class is an answer when it says so;
+// errors and notifications are answers; any other incoming event is a
+// request, any other outgoing event an answer.
+class serving_separator final : public rmt_event_separator_t
+{
+public:
+  bool is_for_answer_handler (bool incoming, const rmt_event_t &event) const override
+  {
+    if (event.has_answer_flag)
+      return static_cast<const rmt_answer_flag_event_t &> (event).is_answer;
+    if (event.id == RMT_EVENT_ERROR || event.id == RMT_EVENT_NOTIFICATION)
+      return true;
+    return !incoming;
+  }
+};
+
+}
+
+// Accepts every request: the owner answers what it knows and refuses the rest.
+class peer_link_t::serving_handler final : public rmt_request_handler_t
+{
+public:
+  serving_handler () { role_mask = ~rmt_role_bits_t (0); }
+};
+
+void prepare_stand_in_protocol ()
+{
+  init_network ();
+  register_gui_ext_api_event_group ();
+  register_dispatcher_event_group ();
+  register_gui_con_ext_api_event_group ();
+  register_base_event_group ();
+}
+
+peer_link_t::peer_link_t (rmt_actor_type_t actor_type)
+  : handler (std::make_unique<serving_handler> ()),
+    connection (std::make_unique<rmt_connection_t> (actor_type, std::make_unique<serving_separator> (), nullptr))
+{
+  connection->attach_request_handler (handler.get ());
+}
+
+peer_link_t::~peer_link_t () { close (); }
+
+void peer_link_t::close ()
+{
+  if (!connection)
+    return;
+  connection->join_threads (true);
+  connection.reset ();
+}
+
+void peer_link_t::configure (const stand_in_command_line_t &command_line)
+{
+  rmt_manager_config_t config;
+  if (command_line.dispatcher_port == -1)
+    {
+      config.second_address = command_line.dispatcher_ip;
+      connection->set_create_transport_function (create_pipe_transport);
+    }
+  else
+    {
+      config.host = command_line.dispatcher_ip.empty () ? "127.0.0.1" : command_line.dispatcher_ip;
+      config.port = command_line.dispatcher_port;
+    }
+  connection->set_config (config);
+}
+
+rmt_error_t peer_link_t::connect (int32_t external_job_id) { return connection->connect (external_job_id, nullptr); }
+
+rmt_event_p peer_link_t::next_request (std::chrono::milliseconds wait) { return handler->request_queue.take (wait); }
+
+void peer_link_t::answer (rmt_event_p request, const rmt_error_t &error)
+{
+  handler->send_answer (std::move (request), error);
+}
+
+void peer_link_t::notify (rmt_notification_type_t type)
+{
+  auto notification = std::make_unique<rmt_event_notification> ();
+  notification->notification = type;
+  rmt_event_p event = std::move (notification);
+  rmt_actor_id_t to = rmt_dispatcher_actor_id;
+  rmt_request_handle_t nobody_answers;
+  connection->send_event (to, event, &nobody_answers, true, -1);
+  nobody_answers.release ();
+}
+
+rmt_error_t peer_link_t::ask (rmt_actor_id_t peer, rmt_event_p request, int32_t timeout_ms)
+{
+  return connection->send_event (peer, request, nullptr, true, timeout_ms);
+}
+
+bool peer_link_t::connected () const { return connection && connection->is_connected (); }

@@ -1,0 +1,144 @@
+#include "stand_in/simulation_session.h"
+
+#include <unistd.h>
+
+#include "events/gui_ext_api_events.h"
+#include "events/job_control_events.h"
+#include "foundation/build_info.h"
+#include "protocol/base_events.h"
+#include "protocol/protocol_versions.h"
+#include "protocol/rmt_error_codes.h"
+#include "stand_in/calendar.h"
+#include "stand_in/job_answers.h"
+
+int32_t version_check_result (const Orvapi_version_t &sender_version, const Orvapi_version_t &required)
+{
+  return Orvapi_version_t (0, 8) <= sender_version && required <= rmt_api_version () ? 1 : 0;
+}
+
+simulation_session_t::simulation_session_t (peer_link_t &link_, tank_simulation_t simulation,
+                                            const stand_in_switches_t &switches_, std::FILE *log_)
+  : link (link_), tank (std::move (simulation)), switches (switches_), log (log_)
+{
+}
+
+void simulation_session_t::serve (const std::atomic<bool> &cancel)
+{
+  change_state (ORVN_STATE_OPENING);
+  change_state (ORVN_STATE_PAUSED);
+  constexpr std::chrono::milliseconds idle_wait (100);
+  while (!cancel && link.connected ())
+    {
+      bool running = current_state == ORVN_STATE_CALCULATING;
+      auto wait = idle_wait;
+      if (running)
+        wait = std::chrono::duration_cast<std::chrono::milliseconds> (
+          std::max (next_step - std::chrono::steady_clock::now (), std::chrono::steady_clock::duration::zero ()));
+      if (rmt_event_p request = link.next_request (wait))
+        {
+          if (!handle (std::move (request)))
+            return;
+          continue;
+        }
+      if (current_state == ORVN_STATE_CALCULATING && std::chrono::steady_clock::now () >= next_step)
+        run_one_step ();
+    }
+}
+
+void simulation_session_t::run_one_step ()
+{
+  tank.advance_one_step ();
+  std::fprintf (log, "step %d of %d done\n", tank.current_step (), tank.total_steps ());
+  std::fflush (log);
+  if (switches.fault == stand_in_fault_t::die_in_run)
+    {
+      std::fprintf (log, "dying in the middle of the run\n");
+      std::fflush (log);
+      _exit (9);
+    }
+  next_step = std::chrono::steady_clock::now () + switches.step_pause;
+  if (tank.finished ())
+    change_state (ORVN_STATE_CALCULATED);
+  else if (seconds_between (tank.current_date (), target) <= 0)
+    change_state (ORVN_STATE_PAUSED);
+}
+
+rmt_error_t simulation_session_t::start_run (const time_moment_record &date)
+{
+  if (tank.finished ())
+    return rmt_error_t (RMT_ERROR_CANNOT_RUN_BEYOND_LAST_TIMESTEP);
+  if (seconds_between (tank.end_date (), date) > 0)
+    return rmt_error_t (RMT_ERROR_CANNOT_RUN_BEYOND_LAST_TIMESTEP);
+  std::int64_t ahead = seconds_between (tank.current_date (), date);
+  if (ahead < 0)
+    return rmt_error_t (RMT_ERROR_CANNOT_RUN_TO_PAST);
+  if (ahead == 0)
+    return rmt_error_t ();
+  target = date;
+  if (current_state != ORVN_STATE_CALCULATING)
+    {
+      next_step = std::chrono::steady_clock::now () + switches.step_pause;
+      change_state (ORVN_STATE_CALCULATING);
+    }
+  return rmt_error_t ();
+}
+
+bool simulation_session_t::handle (rmt_event_p request)
+{
+  rmt_error_t result;
+  bool goes_on = true;
+  switch (request->id)
+    {
+    case RMT_EVENT_CHECK_API_VERSION:
+      {
+        auto &check = static_cast<rmt_event_check_api_version &> (*request);
+        check.result = switches.fault == stand_in_fault_t::refuse_version_check
+                         ? 0
+                         : version_check_result (check.cur_api_version, check.min_api_version);
+        break;
+      }
+    case RMT_EVENT_API_VERSION:
+      static_cast<rmt_event_api_version &> (*request).version = rmt_api_version ();
+      break;
+    case RMT_EVENT_ORVN_VERSION:
+      static_cast<rmt_event_orvn_version &> (*request).version = orvn_string (get_build_version (false));
+      break;
+    case RMT_EVENT_STATE:
+      static_cast<rmt_event_state &> (*request).state = current_state;
+      break;
+    case RMT_EVENT_RUN_TO_DATE:
+      {
+        auto &run = static_cast<rmt_event_run_to_date &> (*request);
+        result = run.date.is_valid ();
+        if (result.ok ())
+          result = start_run (run.date.record ());
+        break;
+      }
+    case RMT_EVENT_EXTERNAL_RUN:
+      result = start_run (tank.end_date ());
+      break;
+    case RMT_EVENT_EXTERNAL_PAUSE:
+      if (current_state == ORVN_STATE_CALCULATING)
+        change_state (ORVN_STATE_PAUSED);
+      break;
+    case RMT_EVENT_STOP:
+    case RMT_EVENT_EXTERNAL_ASK_TO_CLOSE:
+      goes_on = false;
+      break;
+    default:
+      result = answer_job_request (tank, *request);
+      break;
+    }
+  std::fprintf (log, "request %d answered: %s\n", request->id, result.ok () ? "ok" : result.description ());
+  std::fflush (log);
+  link.answer (std::move (request), result);
+  return goes_on;
+}
+
+void simulation_session_t::change_state (orvn_state_t state)
+{
+  current_state = state;
+  std::fprintf (log, "state %s at step %d\n", orvn_state_name (state), tank.current_step ());
+  std::fflush (log);
+  link.notify (RMT_NOTIFICATION_TASK_STATUS_CHANGED);
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+
+#include "protocol/api_enumerations.h"
+#include "stand_in/fault_switch.h"
+#include "stand_in/peer_link.h"
+#include "stand_in/tank_simulation.h"
+
+// One simulation served on one registered link: a console job, or a
+// graphical document of the main window. It answers the version events,
+// the state, run to a date, stop, the document's run, pause and close, and
+// every data request of its model (job_answers.h). A run goes step by step
+// with a pause between steps (stand_in_switches_t); requests are answered
+// between steps. Every change of state is sent to the dispatcher as
+// RMT_NOTIFICATION_TASK_STATUS_CHANGED and written to the log.
+//
+// States: OPENING until serve starts, then PAUSED; CALCULATING while a run
+// goes; PAUSED when the run reaches its date or is paused; CALCULATED after
+// the last step. A stop or a close is answered and ends serve.
+//
+// The owner's thread runs serve; `cancel` may be set from any thread.
+class simulation_session_t
+{
+public:
+  simulation_session_t (peer_link_t &link, tank_simulation_t simulation, const stand_in_switches_t &switches,
+                        std::FILE *log);
+
+  // Serves until a stop or a close, the loss of the link, or `cancel`.
+  void serve (const std::atomic<bool> &cancel);
+
+  orvn_state_t state () const { return current_state; }
+  const tank_simulation_t &simulation () const { return tank; }
+
+private:
+  // Answers one request; false when it ends the session.
+  bool handle (rmt_event_p request);
+  rmt_error_t start_run (const time_moment_record &date);
+  void change_state (orvn_state_t state);
+  void run_one_step ();
+
+  peer_link_t &link;
+  tank_simulation_t tank;
+  stand_in_switches_t switches;
+  std::FILE *log;
+  orvn_state_t current_state = ORVN_STATE_OPENING;
+  // The date the run goes to.
+  time_moment_record target;
+  std::chrono::steady_clock::time_point next_step;
+};
+
+// The answer of a peer to a version check: 1 when the sender's version is
+// 0.8 or later and our own is at least the one it requires.
+int32_t version_check_result (const Orvapi_version_t &sender_version, const Orvapi_version_t &required);

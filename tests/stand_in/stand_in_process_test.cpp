@@ -1,0 +1,460 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "dispatcher/dispatcher_test_support.h"
+#include "events/job_control_events.h"
+#include "events/well_control_events.h"
+#include "events/well_query_events.h"
+#include "events/gui_ext_api_events.h"
+#include "foundation/process_launcher.h"
+#include "protocol/protocol_versions.h"
+#include "stand_in/calendar.h"
+#include "stand_in/command_line.h"
+#include "stand_in/model_parser.h"
+
+using namespace dispatcher_test;
+
+namespace
+{
+
+constexpr int32_t exit_wait_ms = 20000;
+
+std::string example (const std::string &name) { return std::string (STAND_IN_EXAMPLES) + "/" + name; }
+
+// The stand-in started as a real process against the test's dispatcher,
+// its output in files of the dispatcher's temporary folder; killed when it
+// is still running at the end.
+class stand_in_process
+{
+public:
+  stand_in_process (running_dispatcher &dispatcher, const std::string &program, std::vector<std::string> arguments,
+                    const std::vector<std::string> &environment = {})
+  {
+    static int serial = 0;
+    std::string base = dispatcher.folder / ("stand_in." + std::to_string (serial++));
+    stdout_file = base + ".log";
+    stderr_file = base + ".err";
+    process_launch_options options (false);
+    options.check_start = 0;
+    for (const std::string &entry : environment)
+      options.environment.push_back (entry);
+    orvn_error_t launched = options.launch (program, arguments, nullptr, &holder, stdout_file.c_str (),
+                                            stderr_file.c_str ());
+    EXPECT_TRUE (launched.ok ()) << launched.message;
+  }
+
+  stand_in_process (const stand_in_process &) = delete;
+  stand_in_process &operator= (const stand_in_process &) = delete;
+  // A process that still runs is killed.
+  ~stand_in_process () { terminate_process (&holder); }
+
+  // The exit code, or still_active_exit_code when it did not end in time.
+  int32_t wait_exit ()
+  {
+    if (!holder.record)
+      return still_active_exit_code;
+    wait_for_exit (*holder.record, exit_wait_ms);
+    int32_t code = still_active_exit_code;
+    return poll_process_exit (&holder, &code) ? code : still_active_exit_code;
+  }
+
+  std::string output () const { return file_text (stdout_file); }
+  std::string errors () const { return file_text (stderr_file); }
+  bool output_eventually_has (const std::string &text) const
+  {
+    return eventually ([&] { return output ().find (text) != std::string::npos; });
+  }
+
+  started_process_info holder;
+  std::string stdout_file;
+  std::string stderr_file;
+};
+
+// The three options that tell a started process where its dispatcher is.
+std::vector<std::string> dispatcher_options (const running_dispatcher &dispatcher)
+{
+  if (dispatcher.kind == loop_kind_t::tcp)
+    return {"--dispatcher-task-port=" + std::to_string (dispatcher.port), "--dispatcher-ip=127.0.0.1"};
+  return {"--dispatcher-task-port=-1", "--dispatcher-ip=" + dispatcher.pipe_name};
+}
+
+std::vector<std::string> job_arguments (const running_dispatcher &dispatcher, int32_t queue_id,
+                                        const std::string &model)
+{
+  std::vector<std::string> arguments {"--no-gui", "--queue-id=" + std::to_string (queue_id)};
+  for (std::string option : dispatcher_options (dispatcher))
+    arguments.push_back (option);
+  arguments.push_back (model);
+  return arguments;
+}
+
+// A client on a raw connection: it sends requests to a peer and reads
+// their answers, counting the status-changed notifications that come
+// between them.
+class test_client
+{
+public:
+  explicit test_client (running_dispatcher &dispatcher) : actor (dispatcher.connect ())
+  {
+    EXPECT_EQ (actor->register_as (rmt_actor_type_t::CLIENT), 0);
+  }
+
+  // The answer to `request` as its own class; null (and a failure) for an
+  // error answer, whose code goes to *error_code when given.
+  template <class T>
+  std::unique_ptr<T> ask (T &request, rmt_actor_id_t peer, int *error_code = nullptr)
+  {
+    int32_t number = actor->send (request, peer);
+    for (;;)
+      {
+        rmt_event_p event = actor->receive_event ();
+        if (!event)
+          return nullptr;
+        if (auto *notification = dynamic_cast<rmt_event_notification *> (event.get ()))
+          {
+            if (notification->notification == RMT_NOTIFICATION_TASK_STATUS_CHANGED)
+              ++status_changes;
+            continue;
+          }
+        EXPECT_EQ (event->request_number, number);
+        if (auto *error = dynamic_cast<rmt_event_error *> (event.get ()))
+          {
+            if (error_code)
+              *error_code = error->error.code;
+            else
+              ADD_FAILURE () << "error answer " << error->error.description ();
+            return nullptr;
+          }
+        auto *typed = dynamic_cast<T *> (event.get ());
+        EXPECT_NE (typed, nullptr) << "answer of id " << event->id;
+        if (typed)
+          event.release ();
+        return std::unique_ptr<T> (typed);
+      }
+  }
+
+  // The error code of the answer to `request`; 0 for an answer that is not
+  // an error.
+  template <class T>
+  int error_of (T &request, rmt_actor_id_t peer)
+  {
+    int code = 0;
+    ask (request, peer, &code);
+    return code;
+  }
+
+  orvn_state_t state_of (rmt_actor_id_t peer)
+  {
+    rmt_event_state question;
+    auto answer = ask (question, peer);
+    return answer ? answer->state : ORVN_STATE_INVALID;
+  }
+
+  // Asks the state until it is `wanted` (at most 5 s).
+  bool reaches_state (rmt_actor_id_t peer, orvn_state_t wanted)
+  {
+    return eventually ([&] { return state_of (peer) == wanted; });
+  }
+
+  int32_t current_step (rmt_actor_id_t peer)
+  {
+    rmt_event_current_step question;
+    auto answer = ask (question, peer);
+    return answer ? answer->current_step : -1;
+  }
+
+  std::unique_ptr<test_actor> actor;
+  int status_changes = 0;
+};
+
+class stand_in_job : public testing::TestWithParam<loop_kind_t>
+{
+protected:
+  running_dispatcher dispatcher {GetParam ()};
+
+  bool registered (rmt_actor_id_t actor_id)
+  {
+    return eventually ([&] {
+      std::vector<rmt_actor_id_t> ids = dispatcher.engine->registered_ids ();
+      return std::find (ids.begin (), ids.end (), actor_id) != ids.end ();
+    });
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P (loops, stand_in_job, testing::Values (loop_kind_t::tcp, loop_kind_t::local_socket),
+                          loop_kind_name);
+
+TEST_P (stand_in_job, registers_with_its_queue_id_runs_to_a_date_step_by_step_and_ends_after_stop)
+{
+  std::vector<std::string> arguments = job_arguments (dispatcher, 0, example ("black_oil.data"));
+  stand_in_process job (dispatcher, STAND_IN_CONSOLE_PATH, arguments);
+  // Job 0 is actor -2.
+  ASSERT_TRUE (registered (-2)) << job.output () << job.errors ();
+  EXPECT_NE (job.output ().find ("command line: " + join_arguments (arguments) + "\n"), std::string::npos)
+    << job.output ();
+
+  test_client client (dispatcher);
+  EXPECT_TRUE (client.reaches_state (-2, ORVN_STATE_PAUSED));
+  rmt_event_total_steps total;
+  auto steps = client.ask (total, -2);
+  ASSERT_NE (steps, nullptr);
+  ASSERT_GT (steps->total_steps, 3);
+
+  // The date three steps on.
+  rmt_event_get_time_moment start;
+  auto start_date = client.ask (start, -2);
+  ASSERT_NE (start_date, nullptr);
+  model_parse_result_t model = load_model_file (example ("black_oil.data"));
+  ASSERT_TRUE (model.model);
+  double days = 0;
+  for (int i = 0; i < 3; ++i)
+    days += model.model->step_days[i];
+  rmt_event_run_to_date run;
+  run.date.record () = add_seconds (start_date->tm.record (), std::int64_t (days * seconds_per_day));
+  ASSERT_NE (client.ask (run, -2), nullptr);
+  EXPECT_TRUE (client.reaches_state (-2, ORVN_STATE_PAUSED));
+  EXPECT_EQ (client.current_step (-2), 3);
+  rmt_event_get_time_moment now;
+  now.request_type = ORVN_API_TIME_MOMENT_REQUEST_TYPE__CURRENT_SIM_DATE;
+  auto now_date = client.ask (now, -2);
+  ASSERT_NE (now_date, nullptr);
+  EXPECT_EQ (seconds_between (now_date->tm.record (), run.date.record ()), 0);
+  // Every change of state was announced; the client, which came after the
+  // opening, saw the run's two.
+  EXPECT_TRUE (eventually ([&] {
+    client.state_of (-2);
+    return client.status_changes >= 2;
+  })) << client.status_changes;
+  std::string log = job.output ();
+  std::size_t at = 0;
+  for (const char *state : {"OPENING", "PAUSED at step 0", "CALCULATING at step 0", "PAUSED at step 3"})
+    {
+      at = log.find (std::string ("state ORVN_STATE_") + state, at);
+      ASSERT_NE (at, std::string::npos) << state << " in " << log;
+    }
+
+  // The past cannot be run to.
+  run.date = start_date->tm;
+  EXPECT_EQ (client.error_of (run, -2), RMT_ERROR_CANNOT_RUN_TO_PAST);
+
+  rmt_event_stop stop;
+  ASSERT_NE (client.ask (stop, -2), nullptr);
+  EXPECT_EQ (job.wait_exit (), 0);
+  EXPECT_TRUE (eventually ([&] { return !dispatcher.engine->disconnected_ids ().empty (); }));
+}
+
+TEST_P (stand_in_job, runs_to_the_end_and_answers_well_data_between_steps)
+{
+  stand_in_process job (dispatcher, STAND_IN_CONSOLE_PATH, job_arguments (dispatcher, 7, example ("black_oil.data")));
+  ASSERT_TRUE (registered (7)) << job.output () << job.errors ();
+  test_client client (dispatcher);
+
+  rmt_event_get_objects_count count;
+  auto wells = client.ask (count, 7);
+  ASSERT_NE (wells, nullptr);
+  ASSERT_GT (wells->objects_count, 0);
+
+  // Shut every well, then run to the end: nothing flows.
+  rmt_event_set_new_well_statuses shut;
+  for (int32_t i = 0; i < wells->objects_count; ++i)
+    {
+      shut.well_ids.push_back (i);
+      shut.new_well_statuses.push_back (ORVN_WELL_STATUS__SHUT);
+    }
+  ASSERT_NE (client.ask (shut, 7), nullptr);
+  rmt_event_get_time_moment end;
+  end.request_type = ORVN_API_TIME_MOMENT_REQUEST_TYPE__END_DATE;
+  auto end_date = client.ask (end, 7);
+  ASSERT_NE (end_date, nullptr);
+  rmt_event_run_to_date run;
+  run.date = end_date->tm;
+  ASSERT_NE (client.ask (run, 7), nullptr);
+  EXPECT_TRUE (client.reaches_state (7, ORVN_STATE_CALCULATED));
+
+  rmt_event_get_well_statuses statuses;
+  statuses.well_ids = {0};
+  auto status = client.ask (statuses, 7);
+  ASSERT_NE (status, nullptr);
+  EXPECT_EQ (status->well_statues, (std::vector<orvn_api_well_status_t> {ORVN_WELL_STATUS__SHUT}));
+  rmt_event_get_well_params_by_mnemonics totals;
+  totals.well_ids = {0};
+  totals.params_to_ask = {orvn_string ("WOPT")};
+  auto total = client.ask (totals, 7);
+  ASSERT_NE (total, nullptr);
+  EXPECT_EQ (total->param_values, (std::vector<double> {0.0}));
+
+  // A well that does not exist, and a run past the last step.
+  statuses.well_ids = {wells->objects_count};
+  EXPECT_EQ (client.error_of (statuses, 7), RMT_ERROR_WRONG_WELL_ID);
+  EXPECT_EQ (client.error_of (run, 7), RMT_ERROR_CANNOT_RUN_BEYOND_LAST_TIMESTEP);
+
+  rmt_event_stop stop;
+  ASSERT_NE (client.ask (stop, 7), nullptr);
+  EXPECT_EQ (job.wait_exit (), 0);
+}
+
+TEST_P (stand_in_job, gui_window_registers_as_document_with_its_queue_id_and_ends_when_closed)
+{
+  std::vector<std::string> arguments {"--main-window-id=-3", "--queue-id=9"};
+  for (std::string option : dispatcher_options (dispatcher))
+    arguments.push_back (option);
+  arguments.push_back (example ("thermal_compositional.data"));
+  stand_in_process window (dispatcher, STAND_IN_GUI_PATH, arguments);
+  ASSERT_TRUE (registered (9)) << window.output () << window.errors ();
+  EXPECT_TRUE (window.output_eventually_has ("registered as document 9"));
+
+  test_client client (dispatcher);
+  EXPECT_TRUE (client.reaches_state (9, ORVN_STATE_PAUSED));
+  rmt_event_external_run run;
+  ASSERT_NE (client.ask (run, 9), nullptr);
+  rmt_event_external_pause pause;
+  ASSERT_NE (client.ask (pause, 9), nullptr);
+  orvn_state_t paused = client.state_of (9);
+  EXPECT_TRUE (paused == ORVN_STATE_PAUSED || paused == ORVN_STATE_CALCULATED) << paused;
+  rmt_event_external_ask_to_close close;
+  ASSERT_NE (client.ask (close, 9), nullptr);
+  EXPECT_EQ (window.wait_exit (), 0);
+}
+
+// A console job that misbehaves as its environment switch says.
+class stand_in_fault : public testing::Test
+{
+protected:
+  running_dispatcher dispatcher {loop_kind_t::tcp};
+
+  std::unique_ptr<stand_in_process> start_job (const std::string &fault)
+  {
+    return std::make_unique<stand_in_process> (dispatcher, STAND_IN_CONSOLE_PATH,
+                                               job_arguments (dispatcher, 4, example ("black_oil.data")),
+                                               std::vector<std::string> {"ORVANE_STAND_IN_FAULT=" + fault});
+  }
+};
+
+TEST_F (stand_in_fault, exit_before_registering_or_never_registering_leaves_the_dispatcher_without_the_job)
+{
+  auto quitter = start_job ("exit_before_register");
+  EXPECT_EQ (quitter->wait_exit (), 3);
+
+  auto silent = start_job ("never_register");
+  ASSERT_TRUE (silent->output_eventually_has ("never registering"));
+  terminate_process (&silent->holder);
+  EXPECT_EQ (silent->wait_exit (), terminated_exit_code);
+  EXPECT_TRUE (dispatcher.engine->registered_ids ().empty ());
+}
+
+TEST_F (stand_in_fault, refused_version_check_and_death_in_the_middle_of_a_run)
+{
+  auto refusing = start_job ("refuse_version_check");
+  ASSERT_TRUE (eventually ([&] { return dispatcher.engine->registered_ids ().size () == 1; })) << refusing->errors ();
+  test_client client (dispatcher);
+  rmt_event_check_api_version check;
+  check.cur_api_version = rmt_api_version ();
+  check.min_api_version = Orvapi_version_t (0, 3);
+  auto refused = client.ask (check, 4);
+  ASSERT_NE (refused, nullptr);
+  EXPECT_EQ (refused->result, 0);
+  rmt_event_stop stop;
+  ASSERT_NE (client.ask (stop, 4), nullptr);
+  EXPECT_EQ (refusing->wait_exit (), 0);
+
+  auto dying = start_job ("die_in_run");
+  ASSERT_TRUE (eventually ([&] { return dispatcher.engine->registered_ids ().size () == 3; }));
+  rmt_event_get_time_moment end;
+  end.request_type = ORVN_API_TIME_MOMENT_REQUEST_TYPE__END_DATE;
+  auto end_date = client.ask (end, 4);
+  ASSERT_NE (end_date, nullptr);
+  rmt_event_run_to_date run;
+  run.date = end_date->tm;
+  ASSERT_NE (client.ask (run, 4), nullptr);
+  int32_t code = dying->wait_exit ();
+  EXPECT_NE (code, 0);
+  EXPECT_NE (code, still_active_exit_code);
+  EXPECT_NE (dying->output ().find ("step 1 of"), std::string::npos);
+  EXPECT_TRUE (eventually ([&] { return dispatcher.engine->disconnected_ids ().size () >= 2; }));
+}
+
+// The main window started with the single option the client gives it.
+class stand_in_main_window : public testing::Test
+{
+protected:
+  running_dispatcher dispatcher {loop_kind_t::tcp};
+  stand_in_process window {dispatcher, STAND_IN_GUI_PATH,
+                           std::vector<std::string> {"--dispatcher-task-port=" + std::to_string (dispatcher.port)}};
+
+  void SetUp () override
+  {
+    ASSERT_TRUE (eventually ([&] { return dispatcher.engine->main_window_actor_id () != rmt_no_actor_id; }))
+      << window.output () << window.errors ();
+  }
+};
+
+TEST_F (stand_in_main_window, checks_versions_from_0_8_on_and_ends_with_its_connection)
+{
+  test_client client (dispatcher);
+  struct
+  {
+    Orvapi_version_t sender;
+    Orvapi_version_t required;
+    int32_t result;
+  } cases[] = {
+    {Orvapi_version_t (0, 8), Orvapi_version_t (0, 3), 1},
+    {rmt_api_version (), rmt_api_version (), 1},
+    {Orvapi_version_t (0, 7), Orvapi_version_t (0, 3), 0},
+    {rmt_api_version (), Orvapi_version_t (9, 0), 0},
+  };
+  for (const auto &one : cases)
+    {
+      rmt_event_check_api_version check;
+      check.cur_api_version = one.sender;
+      check.min_api_version = one.required;
+      auto answer = client.ask (check, rmt_main_window_actor_id);
+      ASSERT_NE (answer, nullptr);
+      EXPECT_EQ (answer->result, one.result) << one.sender.major_version () << "." << one.sender.minor_version ();
+    }
+
+  // The window ends with its connection.
+  dispatcher.stop ();
+  EXPECT_EQ (window.wait_exit (), 0);
+}
+
+TEST_F (stand_in_main_window, opens_a_document_that_runs_pauses_and_closes)
+{
+  test_client client (dispatcher);
+  rmt_event_external_start_graphical_document start;
+  start.start_params.model_path = example ("compositional.data");
+  auto started = client.ask (start, rmt_main_window_actor_id);
+  ASSERT_NE (started, nullptr);
+  rmt_actor_id_t document = started->new_actor_id;
+  EXPECT_LT (document, rmt_main_window_actor_id);
+  EXPECT_TRUE (client.reaches_state (document, ORVN_STATE_PAUSED));
+
+  rmt_event_api_version version;
+  auto versioned = client.ask (version, document);
+  ASSERT_NE (versioned, nullptr);
+  EXPECT_TRUE (versioned->version == rmt_api_version ());
+
+  rmt_event_external_run run;
+  ASSERT_NE (client.ask (run, document), nullptr);
+  EXPECT_TRUE (client.reaches_state (document, ORVN_STATE_CALCULATED));
+  rmt_event_external_pause pause;
+  ASSERT_NE (client.ask (pause, document), nullptr);
+
+  rmt_event_is_document_closed question;
+  question.document_actor_id = document;
+  auto open = client.ask (question, rmt_main_window_actor_id);
+  ASSERT_NE (open, nullptr);
+  EXPECT_FALSE (open->closed);
+  rmt_event_external_ask_to_close close;
+  ASSERT_NE (client.ask (close, document), nullptr);
+  EXPECT_TRUE (eventually ([&] {
+    auto closed = client.ask (question, rmt_main_window_actor_id);
+    return closed && closed->closed;
+  }));
+
+  // A model that cannot be read opens nothing.
+  start.start_params.model_path = dispatcher.folder / "missing.data";
+  EXPECT_EQ (client.error_of (start, rmt_main_window_actor_id), RMT_ERROR_FAILED_TO_INITIALIZE_MODEL);
+}
+
+}
