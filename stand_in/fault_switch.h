@@ -11,7 +11,8 @@
 //                           "refuse_version_check": answers every version
 //                           check with result 0;
 //                           "die_in_run": the process dies after the first
-//                           step of a run.
+//                           step of a run (answers already given are sent
+//                           first).
 //   ORVANE_STAND_IN_STEP_MS = pause between two steps of a run in ms
 //                           (default 10, at most 10000).
 // Read once at start-up; a plain value.

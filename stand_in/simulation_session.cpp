@@ -54,6 +54,9 @@ void simulation_session_t::run_one_step ()
     {
       std::fprintf (log, "dying in the middle of the run\n");
       std::fflush (log);
+      // Answers already given still go out, so that the test sees the run
+      // start before the process dies.
+      link.close ();
       _exit (9);
     }
   next_step = std::chrono::steady_clock::now () + switches.step_pause;

@@ -1,172 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
-#include "dispatcher/dispatcher_test_support.h"
-#include "events/job_control_events.h"
+#include "events/gui_ext_api_events.h"
 #include "events/well_control_events.h"
 #include "events/well_query_events.h"
-#include "events/gui_ext_api_events.h"
-#include "foundation/process_launcher.h"
 #include "protocol/protocol_versions.h"
-#include "stand_in/calendar.h"
 #include "stand_in/command_line.h"
-#include "stand_in/model_parser.h"
+#include "stand_in_process_support.h"
 
-using namespace dispatcher_test;
+using namespace stand_in_test;
 
 namespace
 {
-
-constexpr int32_t exit_wait_ms = 20000;
-
-std::string example (const std::string &name) { return std::string (STAND_IN_EXAMPLES) + "/" + name; }
-
-// The stand-in started as a real process against the test's dispatcher,
-// its output in files of the dispatcher's temporary folder; killed when it
-// is still running at the end.
-class stand_in_process
-{
-public:
-  stand_in_process (running_dispatcher &dispatcher, const std::string &program, std::vector<std::string> arguments,
-                    const std::vector<std::string> &environment = {})
-  {
-    static int serial = 0;
-    std::string base = dispatcher.folder / ("stand_in." + std::to_string (serial++));
-    stdout_file = base + ".log";
-    stderr_file = base + ".err";
-    process_launch_options options (false);
-    options.check_start = 0;
-    for (const std::string &entry : environment)
-      options.environment.push_back (entry);
-    orvn_error_t launched = options.launch (program, arguments, nullptr, &holder, stdout_file.c_str (),
-                                            stderr_file.c_str ());
-    EXPECT_TRUE (launched.ok ()) << launched.message;
-  }
-
-  stand_in_process (const stand_in_process &) = delete;
-  stand_in_process &operator= (const stand_in_process &) = delete;
-  // A process that still runs is killed.
-  ~stand_in_process () { terminate_process (&holder); }
-
-  // The exit code, or still_active_exit_code when it did not end in time.
-  int32_t wait_exit ()
-  {
-    if (!holder.record)
-      return still_active_exit_code;
-    wait_for_exit (*holder.record, exit_wait_ms);
-    int32_t code = still_active_exit_code;
-    return poll_process_exit (&holder, &code) ? code : still_active_exit_code;
-  }
-
-  std::string output () const { return file_text (stdout_file); }
-  std::string errors () const { return file_text (stderr_file); }
-  bool output_eventually_has (const std::string &text) const
-  {
-    return eventually ([&] { return output ().find (text) != std::string::npos; });
-  }
-
-  started_process_info holder;
-  std::string stdout_file;
-  std::string stderr_file;
-};
-
-// The three options that tell a started process where its dispatcher is.
-std::vector<std::string> dispatcher_options (const running_dispatcher &dispatcher)
-{
-  if (dispatcher.kind == loop_kind_t::tcp)
-    return {"--dispatcher-task-port=" + std::to_string (dispatcher.port), "--dispatcher-ip=127.0.0.1"};
-  return {"--dispatcher-task-port=-1", "--dispatcher-ip=" + dispatcher.pipe_name};
-}
-
-std::vector<std::string> job_arguments (const running_dispatcher &dispatcher, int32_t queue_id,
-                                        const std::string &model)
-{
-  std::vector<std::string> arguments {"--no-gui", "--queue-id=" + std::to_string (queue_id)};
-  for (std::string option : dispatcher_options (dispatcher))
-    arguments.push_back (option);
-  arguments.push_back (model);
-  return arguments;
-}
-
-// A client on a raw connection: it sends requests to a peer and reads
-// their answers, counting the status-changed notifications that come
-// between them.
-class test_client
-{
-public:
-  explicit test_client (running_dispatcher &dispatcher) : actor (dispatcher.connect ())
-  {
-    EXPECT_EQ (actor->register_as (rmt_actor_type_t::CLIENT), 0);
-  }
-
-  // The answer to `request` as its own class; null (and a failure) for an
-  // error answer, whose code goes to *error_code when given.
-  template <class T>
-  std::unique_ptr<T> ask (T &request, rmt_actor_id_t peer, int *error_code = nullptr)
-  {
-    int32_t number = actor->send (request, peer);
-    for (;;)
-      {
-        rmt_event_p event = actor->receive_event ();
-        if (!event)
-          return nullptr;
-        if (auto *notification = dynamic_cast<rmt_event_notification *> (event.get ()))
-          {
-            if (notification->notification == RMT_NOTIFICATION_TASK_STATUS_CHANGED)
-              ++status_changes;
-            continue;
-          }
-        EXPECT_EQ (event->request_number, number);
-        if (auto *error = dynamic_cast<rmt_event_error *> (event.get ()))
-          {
-            if (error_code)
-              *error_code = error->error.code;
-            else
-              ADD_FAILURE () << "error answer " << error->error.description ();
-            return nullptr;
-          }
-        auto *typed = dynamic_cast<T *> (event.get ());
-        EXPECT_NE (typed, nullptr) << "answer of id " << event->id;
-        if (typed)
-          event.release ();
-        return std::unique_ptr<T> (typed);
-      }
-  }
-
-  // The error code of the answer to `request`; 0 for an answer that is not
-  // an error.
-  template <class T>
-  int error_of (T &request, rmt_actor_id_t peer)
-  {
-    int code = 0;
-    ask (request, peer, &code);
-    return code;
-  }
-
-  orvn_state_t state_of (rmt_actor_id_t peer)
-  {
-    rmt_event_state question;
-    auto answer = ask (question, peer);
-    return answer ? answer->state : ORVN_STATE_INVALID;
-  }
-
-  // Asks the state until it is `wanted` (at most 5 s).
-  bool reaches_state (rmt_actor_id_t peer, orvn_state_t wanted)
-  {
-    return eventually ([&] { return state_of (peer) == wanted; });
-  }
-
-  int32_t current_step (rmt_actor_id_t peer)
-  {
-    rmt_event_current_step question;
-    auto answer = ask (question, peer);
-    return answer ? answer->current_step : -1;
-  }
-
-  std::unique_ptr<test_actor> actor;
-  int status_changes = 0;
-};
 
 class stand_in_job : public testing::TestWithParam<loop_kind_t>
 {
@@ -188,13 +32,13 @@ INSTANTIATE_TEST_SUITE_P (loops, stand_in_job, testing::Values (loop_kind_t::tcp
 TEST_P (stand_in_job, registers_with_its_queue_id_runs_to_a_date_step_by_step_and_ends_after_stop)
 {
   std::vector<std::string> arguments = job_arguments (dispatcher, 0, example ("black_oil.data"));
-  stand_in_process job (dispatcher, STAND_IN_CONSOLE_PATH, arguments);
+  stand_in_process job (dispatcher.folder, STAND_IN_CONSOLE_PATH, arguments);
   // Job 0 is actor -2.
   ASSERT_TRUE (registered (-2)) << job.output () << job.errors ();
   EXPECT_NE (job.output ().find ("command line: " + join_arguments (arguments) + "\n"), std::string::npos)
     << job.output ();
 
-  test_client client (dispatcher);
+  test_client client (dispatcher.connect ());
   EXPECT_TRUE (client.reaches_state (-2, ORVN_STATE_PAUSED));
   rmt_event_total_steps total;
   auto steps = client.ask (total, -2);
@@ -205,13 +49,8 @@ TEST_P (stand_in_job, registers_with_its_queue_id_runs_to_a_date_step_by_step_an
   rmt_event_get_time_moment start;
   auto start_date = client.ask (start, -2);
   ASSERT_NE (start_date, nullptr);
-  model_parse_result_t model = load_model_file (example ("black_oil.data"));
-  ASSERT_TRUE (model.model);
-  double days = 0;
-  for (int i = 0; i < 3; ++i)
-    days += model.model->step_days[i];
   rmt_event_run_to_date run;
-  run.date.record () = add_seconds (start_date->tm.record (), std::int64_t (days * seconds_per_day));
+  run.date.record () = date_after_steps (example ("black_oil.data"), start_date->tm.record (), 3);
   ASSERT_NE (client.ask (run, -2), nullptr);
   EXPECT_TRUE (client.reaches_state (-2, ORVN_STATE_PAUSED));
   EXPECT_EQ (client.current_step (-2), 3);
@@ -246,9 +85,9 @@ TEST_P (stand_in_job, registers_with_its_queue_id_runs_to_a_date_step_by_step_an
 
 TEST_P (stand_in_job, runs_to_the_end_and_answers_well_data_between_steps)
 {
-  stand_in_process job (dispatcher, STAND_IN_CONSOLE_PATH, job_arguments (dispatcher, 7, example ("black_oil.data")));
+  stand_in_process job (dispatcher.folder, STAND_IN_CONSOLE_PATH, job_arguments (dispatcher, 7, example ("black_oil.data")));
   ASSERT_TRUE (registered (7)) << job.output () << job.errors ();
-  test_client client (dispatcher);
+  test_client client (dispatcher.connect ());
 
   rmt_event_get_objects_count count;
   auto wells = client.ask (count, 7);
@@ -300,11 +139,11 @@ TEST_P (stand_in_job, gui_window_registers_as_document_with_its_queue_id_and_end
   for (std::string option : dispatcher_options (dispatcher))
     arguments.push_back (option);
   arguments.push_back (example ("thermal_compositional.data"));
-  stand_in_process window (dispatcher, STAND_IN_GUI_PATH, arguments);
+  stand_in_process window (dispatcher.folder, STAND_IN_GUI_PATH, arguments);
   ASSERT_TRUE (registered (9)) << window.output () << window.errors ();
   EXPECT_TRUE (window.output_eventually_has ("registered as document 9"));
 
-  test_client client (dispatcher);
+  test_client client (dispatcher.connect ());
   EXPECT_TRUE (client.reaches_state (9, ORVN_STATE_PAUSED));
   rmt_event_external_run run;
   ASSERT_NE (client.ask (run, 9), nullptr);
@@ -323,10 +162,10 @@ class stand_in_fault : public testing::Test
 protected:
   running_dispatcher dispatcher {loop_kind_t::tcp};
 
-  std::unique_ptr<stand_in_process> start_job (const std::string &fault)
+  std::unique_ptr<stand_in_process> start_job (const std::string &fault, int32_t queue_id = 4)
   {
-    return std::make_unique<stand_in_process> (dispatcher, STAND_IN_CONSOLE_PATH,
-                                               job_arguments (dispatcher, 4, example ("black_oil.data")),
+    return std::make_unique<stand_in_process> (dispatcher.folder, STAND_IN_CONSOLE_PATH,
+                                               job_arguments (dispatcher, queue_id, example ("black_oil.data")),
                                                std::vector<std::string> {"ORVANE_STAND_IN_FAULT=" + fault});
   }
 };
@@ -347,7 +186,7 @@ TEST_F (stand_in_fault, refused_version_check_and_death_in_the_middle_of_a_run)
 {
   auto refusing = start_job ("refuse_version_check");
   ASSERT_TRUE (eventually ([&] { return dispatcher.engine->registered_ids ().size () == 1; })) << refusing->errors ();
-  test_client client (dispatcher);
+  test_client client (dispatcher.connect ());
   rmt_event_check_api_version check;
   check.cur_api_version = rmt_api_version ();
   check.min_api_version = Orvapi_version_t (0, 3);
@@ -358,15 +197,15 @@ TEST_F (stand_in_fault, refused_version_check_and_death_in_the_middle_of_a_run)
   ASSERT_NE (client.ask (stop, 4), nullptr);
   EXPECT_EQ (refusing->wait_exit (), 0);
 
-  auto dying = start_job ("die_in_run");
+  auto dying = start_job ("die_in_run", 5);
   ASSERT_TRUE (eventually ([&] { return dispatcher.engine->registered_ids ().size () == 3; }));
   rmt_event_get_time_moment end;
   end.request_type = ORVN_API_TIME_MOMENT_REQUEST_TYPE__END_DATE;
-  auto end_date = client.ask (end, 4);
+  auto end_date = client.ask (end, 5);
   ASSERT_NE (end_date, nullptr);
   rmt_event_run_to_date run;
   run.date = end_date->tm;
-  ASSERT_NE (client.ask (run, 4), nullptr);
+  ASSERT_NE (client.ask (run, 5), nullptr);
   int32_t code = dying->wait_exit ();
   EXPECT_NE (code, 0);
   EXPECT_NE (code, still_active_exit_code);
@@ -379,7 +218,7 @@ class stand_in_main_window : public testing::Test
 {
 protected:
   running_dispatcher dispatcher {loop_kind_t::tcp};
-  stand_in_process window {dispatcher, STAND_IN_GUI_PATH,
+  stand_in_process window {dispatcher.folder, STAND_IN_GUI_PATH,
                            std::vector<std::string> {"--dispatcher-task-port=" + std::to_string (dispatcher.port)}};
 
   void SetUp () override
@@ -391,7 +230,7 @@ protected:
 
 TEST_F (stand_in_main_window, checks_versions_from_0_8_on_and_ends_with_its_connection)
 {
-  test_client client (dispatcher);
+  test_client client (dispatcher.connect ());
   struct
   {
     Orvapi_version_t sender;
@@ -420,7 +259,7 @@ TEST_F (stand_in_main_window, checks_versions_from_0_8_on_and_ends_with_its_conn
 
 TEST_F (stand_in_main_window, opens_a_document_that_runs_pauses_and_closes)
 {
-  test_client client (dispatcher);
+  test_client client (dispatcher.connect ());
   rmt_event_external_start_graphical_document start;
   start.start_params.model_path = example ("compositional.data");
   auto started = client.ask (start, rmt_main_window_actor_id);

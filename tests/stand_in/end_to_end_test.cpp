@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "dispatcher/rmt_local_dispatcher_thread.h"
+#include "events/dispatcher_job_events.h"
+#include "events/gui_ext_api_events.h"
+#include "events/local_queue_events.h"
+#include "stand_in_process_support.h"
+
+using namespace stand_in_test;
+
+namespace
+{
+
+// Sets an environment variable while the object lives, so that the
+// processes the dispatcher starts meanwhile inherit it.
+class scoped_environment
+{
+public:
+  scoped_environment (const char *name_, const std::string &value) : name (name_)
+  {
+    if (const char *saved = std::getenv (name))
+      previous = saved;
+    setenv (name, value.c_str (), 1);
+  }
+  scoped_environment (const scoped_environment &) = delete;
+  scoped_environment &operator= (const scoped_environment &) = delete;
+  ~scoped_environment ()
+  {
+    if (previous)
+      setenv (name, previous->c_str (), 1);
+    else
+      unsetenv (name);
+  }
+
+private:
+  const char *name;
+  std::optional<std::string> previous;
+};
+
+// The library's in-process dispatcher with its queue manager, starting the
+// stand-in (or nothing, for an empty executable path) on its own thread.
+class local_dispatcher
+{
+public:
+  local_dispatcher (loop_kind_t kind, const std::string &executable)
+  {
+    register_event_groups ();
+    log_path = folder / "dispatcher.log";
+    rmt_manager_config_t config;
+    config.port = 0;
+    if (kind == loop_kind_t::local_socket)
+      {
+        std::string sockets = folder / "run";
+        std::filesystem::create_directory (sockets);
+        std::filesystem::permissions (sockets, std::filesystem::perms::owner_all);
+        runtime_folder = std::make_unique<scoped_environment> ("XDG_RUNTIME_DIR", sockets);
+        config.port = -1;
+        config.second_address = make_local_pipe_name ();
+        pipe_name = config.second_address;
+      }
+    thread = std::make_unique<rmt_local_dispatcher_thread> (&stop, executable, log_path, config, 10);
+    rmt_error_t prepared = thread->prepare ();
+    EXPECT_TRUE (prepared.ok ()) << prepared.description ();
+    port = thread->listening_port ();
+    EXPECT_EQ (thread->start (), 0);
+  }
+  local_dispatcher (const local_dispatcher &) = delete;
+  local_dispatcher &operator= (const local_dispatcher &) = delete;
+  ~local_dispatcher ()
+  {
+    stop = 1;
+    thread->join (nullptr);
+  }
+
+  std::unique_ptr<test_actor> connect ()
+  {
+    if (pipe_name.empty ())
+      {
+        auto transport = std::make_unique<tcp_transport_t> ();
+        EXPECT_TRUE (transport->connect ("127.0.0.1", port).ok ());
+        return std::make_unique<test_actor> (std::move (transport));
+      }
+    auto transport = std::make_unique<pipe_transport_t> ();
+    EXPECT_TRUE (transport->connect (pipe_name).ok ());
+    return std::make_unique<test_actor> (std::move (transport));
+  }
+
+  // The options the dispatcher gives the processes it starts.
+  std::string dispatcher_options () const
+  {
+    if (pipe_name.empty ())
+      return "--dispatcher-task-port=" + std::to_string (port) + " --dispatcher-ip=127.0.0.1";
+    return "--dispatcher-task-port=-1 --dispatcher-ip=" + pipe_name;
+  }
+
+  temp_folder folder;
+  std::string log_path;
+  int32_t port = -1;
+  std::string pipe_name;
+
+private:
+  std::unique_ptr<scoped_environment> runtime_folder;
+  rmt_stop_flag_t stop {0};
+  std::unique_ptr<rmt_local_dispatcher_thread> thread;
+};
+
+// A job started through the dispatcher: its answer to the start request.
+struct started_job
+{
+  int32_t job_id = -1;
+  std::string stdout_path;
+  std::string stderr_path;
+};
+
+started_job start_job (test_client &client, const std::vector<std::string> &task_params, const std::string &model)
+{
+  rmt_event_start_job_get_stdouterr start;
+  start.script_params.task_params = task_params;
+  start.script_params.model_path = model;
+  auto answer = client.ask (start, rmt_dispatcher_actor_id);
+  if (!answer)
+    return {};
+  return {answer->new_job_id, answer->new_job_stdout.c_str (), answer->new_job_stderr.c_str ()};
+}
+
+class end_to_end : public testing::TestWithParam<loop_kind_t>
+{
+protected:
+  local_dispatcher dispatcher {GetParam (), STAND_IN_CONSOLE_PATH};
+  test_client client {dispatcher.connect ()};
+  std::string model = dispatcher.folder.write ("case.data", file_text (example ("black_oil.data")));
+};
+
+INSTANTIATE_TEST_SUITE_P (loops, end_to_end, testing::Values (loop_kind_t::tcp, loop_kind_t::local_socket),
+                          loop_kind_name);
+
+TEST_P (end_to_end, job_runs_from_launch_to_stop)
+{
+  started_job job = start_job (client, {"--input=e1"}, model);
+  ASSERT_EQ (job.job_id, 0);
+  EXPECT_EQ (job.stdout_path, dispatcher.folder / "RESULTS/case.job.log");
+  EXPECT_EQ (job.stderr_path, dispatcher.folder / "RESULTS/case.job.err");
+  // Job 0 registers with its queue id as actor -2.
+  ASSERT_TRUE (client.wait_notification (RMT_NOTIFICATION_TASK_STARTED, -2)) << file_text (job.stderr_path);
+
+  EXPECT_TRUE (client.reaches_state (-2, ORVN_STATE_PAUSED));
+  rmt_event_get_time_moment start;
+  auto start_date = client.ask (start, -2);
+  ASSERT_NE (start_date, nullptr);
+  rmt_event_run_to_date run;
+  run.date.record () = date_after_steps (model, start_date->tm.record (), 2);
+  ASSERT_NE (client.ask (run, -2), nullptr);
+  EXPECT_TRUE (client.reaches_state (-2, ORVN_STATE_PAUSED));
+  EXPECT_EQ (client.current_step (-2), 2);
+  EXPECT_GE (client.status_changes, 2);
+
+  rmt_event_stop stop;
+  ASSERT_NE (client.ask (stop, -2), nullptr);
+  ASSERT_TRUE (client.wait_notification (RMT_NOTIFICATION_TASK_ENDED, -2));
+
+  // The command line the job received, in its output file.
+  std::string output = file_text (job.stdout_path);
+  EXPECT_NE (output.find ("command line: --input=e1 --no-gui --queue-id=0 " + dispatcher.dispatcher_options () + " "
+                          + model + "\n"),
+             std::string::npos)
+    << output;
+  EXPECT_NE (output.find ("state ORVN_STATE_PAUSED at step 2"), std::string::npos) << output;
+  EXPECT_EQ (file_text (job.stderr_path), "");
+}
+
+TEST_P (end_to_end, job_that_exits_before_registering_ends_and_a_running_job_is_killed)
+{
+  started_job quitter;
+  {
+    scoped_environment fault ("ORVANE_STAND_IN_FAULT", "exit_before_register");
+    quitter = start_job (client, {}, model);
+  }
+  ASSERT_EQ (quitter.job_id, 0);
+  ASSERT_TRUE (client.wait_notification (RMT_NOTIFICATION_TASK_ENDED, -2));
+  EXPECT_NE (file_text (quitter.stdout_path).find ("exiting before registering"), std::string::npos);
+
+  started_job running = start_job (client, {}, model);
+  ASSERT_EQ (running.job_id, 1);
+  ASSERT_TRUE (client.wait_notification (RMT_NOTIFICATION_TASK_STARTED, 1));
+  rmt_event_kill_job kill;
+  kill.job_id_to_kill = 1;
+  client.ask (kill, rmt_dispatcher_actor_id);
+  ASSERT_TRUE (client.wait_notification (RMT_NOTIFICATION_TASK_ENDED, 1));
+}
+
+// The main window started as the client starts it, with only the port; the
+// dispatcher starts its documents as GUI windows when it has the stand-in
+// as its executable, and cannot without one (the main window then hosts
+// them itself).
+struct main_window_case
+{
+  const char *name;
+  const char *executable;
+  // What the main window logs about the document.
+  const char *opened;
+};
+
+class end_to_end_main_window : public testing::TestWithParam<main_window_case>
+{
+protected:
+  local_dispatcher dispatcher {loop_kind_t::tcp, GetParam ().executable};
+  stand_in_process window {dispatcher.folder, STAND_IN_GUI_PATH,
+                           std::vector<std::string> {"--dispatcher-task-port=" + std::to_string (dispatcher.port)}};
+  test_client client {dispatcher.connect ()};
+};
+
+INSTANTIATE_TEST_SUITE_P (executables, end_to_end_main_window,
+                          testing::Values (main_window_case {"gui_windows", STAND_IN_CONSOLE_PATH, "opened in a GUI window"},
+                                           main_window_case {"hosted_documents", "", "the document is hosted here"}),
+                          [] (const testing::TestParamInfo<main_window_case> &info) {
+                            return std::string (info.param.name);
+                          });
+
+TEST_P (end_to_end_main_window, registers_and_a_document_opens_and_closes)
+{
+  ASSERT_TRUE (window.output_eventually_has ("registered as main window")) << window.errors ();
+  rmt_event_get_main_window_actor_id main_window;
+  auto main_window_id = client.ask (main_window, rmt_dispatcher_actor_id);
+  ASSERT_NE (main_window_id, nullptr);
+  EXPECT_NE (main_window_id->actor_id, rmt_no_actor_id);
+
+  rmt_event_check_api_version check;
+  check.cur_api_version = Orvapi_version_t (0, 8);
+  check.min_api_version = Orvapi_version_t (0, 3);
+  auto checked = client.ask (check, rmt_main_window_actor_id);
+  ASSERT_NE (checked, nullptr);
+  EXPECT_EQ (checked->result, 1);
+
+  rmt_event_external_start_graphical_document start;
+  start.start_params.model_path = dispatcher.folder.write ("doc.data", file_text (example ("compositional.data")));
+  auto started = client.ask (start, rmt_main_window_actor_id);
+  ASSERT_NE (started, nullptr) << window.output ();
+  rmt_actor_id_t document = started->new_actor_id;
+  EXPECT_NE (document, rmt_no_actor_id);
+  EXPECT_TRUE (client.reaches_state (document, ORVN_STATE_PAUSED));
+  EXPECT_TRUE (window.output_eventually_has (GetParam ().opened)) << window.output ();
+
+  rmt_event_is_document_closed question;
+  question.document_actor_id = document;
+  auto open = client.ask (question, rmt_main_window_actor_id);
+  ASSERT_NE (open, nullptr);
+  EXPECT_FALSE (open->closed);
+  rmt_event_external_ask_to_close close;
+  ASSERT_NE (client.ask (close, document), nullptr);
+  EXPECT_TRUE (eventually ([&] {
+    auto closed = client.ask (question, rmt_main_window_actor_id);
+    return closed && closed->closed;
+  }));
+}
+
+}
