@@ -115,6 +115,17 @@ rmt_error_t change_each_well (tank_simulation_t &simulation, const std::vector<i
   });
 }
 
+// Changes with one value per well through one setter of the simulation.
+template <class V, class Setter>
+rmt_error_t set_each_well (tank_simulation_t &simulation, const std::vector<int32_t> &well_ids,
+                           const std::vector<V> &values, Setter setter)
+{
+  return change_each_well (simulation, well_ids, values,
+                           [setter] (tank_simulation_t &trial, int32_t well, V value) {
+                             return (trial.*setter) (well, value);
+                           });
+}
+
 // Changes with one value per well and listed kind, well by well.
 template <class K, class F>
 rmt_error_t change_each_limit (tank_simulation_t &simulation, const std::vector<int32_t> &well_ids,
@@ -328,42 +339,27 @@ rmt_error_t well_control (tank_simulation_t &simulation, rmt_event_t &request, b
     case RMT_EVENT_SET_NEW_WELL_STATUSES:
       {
         auto &event = static_cast<rmt_event_set_new_well_statuses &> (request);
-        return change_each_well (simulation, event.well_ids, event.new_well_statuses,
-                                 [] (tank_simulation_t &trial, int32_t well, orvn_api_well_status_t status) {
-                                   return trial.set_status (well, status);
-                                 });
+        return set_each_well (simulation, event.well_ids, event.new_well_statuses, &tank_simulation_t::set_status);
       }
     case RMT_EVENT_SET_PRODUCER_TARGETS:
       {
         auto &event = static_cast<rmt_event_set_producer_targets &> (request);
-        return change_each_well (simulation, event.well_ids, event.new_targets,
-                                 [] (tank_simulation_t &trial, int32_t well, orvn_api_producer_limit_t target) {
-                                   return trial.set_producer_target (well, target);
-                                 });
+        return set_each_well (simulation, event.well_ids, event.new_targets, &tank_simulation_t::set_producer_target);
       }
     case RMT_EVENT_SET_INJECTOR_TARGETS:
       {
         auto &event = static_cast<rmt_event_set_injector_targets &> (request);
-        return change_each_well (simulation, event.well_ids, event.new_targets,
-                                 [] (tank_simulation_t &trial, int32_t well, orvn_api_injector_limit_t target) {
-                                   return trial.set_injector_target (well, target);
-                                 });
+        return set_each_well (simulation, event.well_ids, event.new_targets, &tank_simulation_t::set_injector_target);
       }
     case RMT_EVENT_SET_INJECTOR_PHASES:
       {
         auto &event = static_cast<rmt_event_set_injector_phases &> (request);
-        return change_each_well (simulation, event.well_ids, event.phases,
-                                 [] (tank_simulation_t &trial, int32_t well, orvn_api_phase_t phase) {
-                                   return trial.set_injection_phase (well, phase);
-                                 });
+        return set_each_well (simulation, event.well_ids, event.phases, &tank_simulation_t::set_injection_phase);
       }
     case RMT_EVENT_SET_WELL_EFFICIENCY_FACTORS:
       {
         auto &event = static_cast<rmt_event_set_well_efficiency_factors &> (request);
-        return change_each_well (simulation, event.well_ids, event.wefac_values,
-                                 [] (tank_simulation_t &trial, int32_t well, double factor) {
-                                   return trial.set_efficiency_factor (well, factor);
-                                 });
+        return set_each_well (simulation, event.well_ids, event.wefac_values, &tank_simulation_t::set_efficiency_factor);
       }
     case RMT_EVENT_ENABLE_PRODUCER_LIMITS:
       {
@@ -508,10 +504,7 @@ rmt_error_t ipr_request (tank_simulation_t &simulation, rmt_event_t &request, bo
     case RMT_EVENT_SET_INJ_PHASES_FOR_IPR_SHUT_WELLS:
       {
         auto &event = static_cast<rmt_event_set_inj_phases_for_ipr_shut_wells &> (request);
-        return change_each_well (simulation, event.well_ids, event.inj_phases,
-                                 [] (tank_simulation_t &trial, int32_t well, orvn_api_phase_t phase) {
-                                   return trial.set_ipr_shut_phase (well, phase);
-                                 });
+        return set_each_well (simulation, event.well_ids, event.inj_phases, &tank_simulation_t::set_ipr_shut_phase);
       }
     default:
       served = false;

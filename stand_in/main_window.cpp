@@ -11,9 +11,7 @@
 #include "events/dispatcher_queue_events.h"
 #include "events/gui_ext_api_events.h"
 #include "events/local_queue_events.h"
-#include "foundation/build_info.h"
 #include "protocol/base_events.h"
-#include "protocol/protocol_versions.h"
 #include "protocol/rmt_error_codes.h"
 #include "stand_in/model_parser.h"
 #include "stand_in/simulation_session.h"
@@ -105,46 +103,36 @@ public:
 private:
   void handle (rmt_event_p request)
   {
-    rmt_error_t result;
-    switch (request->id)
+    if (request->id == RMT_EVENT_ACTOR_FINISHED)
       {
-      case RMT_EVENT_CHECK_API_VERSION:
-        {
-          auto &check = static_cast<rmt_event_check_api_version &> (*request);
-          check.result = switches.fault == stand_in_fault_t::refuse_version_check
-                           ? 0
-                           : version_check_result (check.cur_api_version, check.min_api_version);
-          break;
-        }
-      case RMT_EVENT_API_VERSION:
-        static_cast<rmt_event_api_version &> (*request).version = rmt_api_version ();
-        break;
-      case RMT_EVENT_ORVN_VERSION:
-        static_cast<rmt_event_orvn_version &> (*request).version = orvn_string (get_build_version (false));
-        break;
-      case RMT_EVENT_EXTERNAL_START_GRAPHICAL_DOCUMENT:
-        {
-          auto &start = static_cast<rmt_event_external_start_graphical_document &> (*request);
-          result = start_document (start.start_params, start.new_actor_id);
-          break;
-        }
-      case RMT_EVENT_IS_DOCUMENT_CLOSED:
-        {
-          auto &question = static_cast<rmt_event_is_document_closed &> (*request);
-          question.closed = is_closed (question.document_actor_id);
-          break;
-        }
-      case RMT_EVENT_ACTOR_FINISHED:
         // The dispatcher tells that an actor has gone; nobody waits for an answer.
         finished.insert (static_cast<rmt_event_actor_finished &> (*request).finished_actor_id);
         return;
-      default:
-        result = rmt_error_t (RMT_ERROR_UNSUPPORTED_EVENT);
-        break;
       }
-    std::fprintf (log, "request %d answered: %s\n", request->id, result.ok () ? "ok" : result.description ());
-    std::fflush (log);
-    link.answer (std::move (request), result);
+    rmt_error_t result;
+    if (!answer_version_request (*request, switches))
+      result = serve_request (*request);
+    link.answer (std::move (request), result, log);
+  }
+
+  rmt_error_t serve_request (rmt_event_t &request)
+  {
+    switch (request.id)
+      {
+      case RMT_EVENT_EXTERNAL_START_GRAPHICAL_DOCUMENT:
+        {
+          auto &start = static_cast<rmt_event_external_start_graphical_document &> (request);
+          return start_document (start.start_params, start.new_actor_id);
+        }
+      case RMT_EVENT_IS_DOCUMENT_CLOSED:
+        {
+          auto &question = static_cast<rmt_event_is_document_closed &> (request);
+          question.closed = is_closed (question.document_actor_id);
+          return rmt_error_t ();
+        }
+      default:
+        return rmt_error_t (RMT_ERROR_UNSUPPORTED_EVENT);
+      }
   }
 
   rmt_error_t start_document (const rmt_start_params &params, rmt_actor_id_t &actor_id)

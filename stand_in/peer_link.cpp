@@ -82,8 +82,10 @@ rmt_error_t peer_link_t::connect (int32_t external_job_id) { return connection->
 
 rmt_event_p peer_link_t::next_request (std::chrono::milliseconds wait) { return handler->request_queue.take (wait); }
 
-void peer_link_t::answer (rmt_event_p request, const rmt_error_t &error)
+void peer_link_t::answer (rmt_event_p request, const rmt_error_t &error, std::FILE *log)
 {
+  std::fprintf (log, "request %d answered: %s\n", request->id, error.ok () ? "ok" : error.description ());
+  std::fflush (log);
   handler->send_answer (std::move (request), error);
 }
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 
 #include "foundation/error_record.h"
@@ -39,8 +40,9 @@ public:
 
   // The next request, waiting up to `wait`; null when none came.
   rmt_event_p next_request (std::chrono::milliseconds wait);
-  // Sends the answer (or the error answer) to a request taken above.
-  void answer (rmt_event_p request, const rmt_error_t &error);
+  // Sends the answer (or the error answer) to a request taken above and
+  // writes a line about it to the log.
+  void answer (rmt_event_p request, const rmt_error_t &error, std::FILE *log);
   // Sends a notification to the dispatcher; nobody answers it.
   void notify (rmt_notification_type_t type);
   // Sends a request to `peer` and waits for its answer (up to timeout_ms;

@@ -11,9 +11,26 @@
 #include "stand_in/calendar.h"
 #include "stand_in/job_answers.h"
 
-int32_t version_check_result (const Orvapi_version_t &sender_version, const Orvapi_version_t &required)
+bool answer_version_request (rmt_event_t &request, const stand_in_switches_t &switches)
 {
-  return Orvapi_version_t (0, 8) <= sender_version && required <= rmt_api_version () ? 1 : 0;
+  switch (request.id)
+    {
+    case RMT_EVENT_CHECK_API_VERSION:
+      {
+        auto &check = static_cast<rmt_event_check_api_version &> (request);
+        bool accepted = Orvapi_version_t (0, 8) <= check.cur_api_version && check.min_api_version <= rmt_api_version ();
+        check.result = accepted && switches.fault != stand_in_fault_t::refuse_version_check ? 1 : 0;
+        return true;
+      }
+    case RMT_EVENT_API_VERSION:
+      static_cast<rmt_event_api_version &> (request).version = rmt_api_version ();
+      return true;
+    case RMT_EVENT_ORVN_VERSION:
+      static_cast<rmt_event_orvn_version &> (request).version = orvn_string (get_build_version (false));
+      return true;
+    default:
+      return false;
+    }
 }
 
 simulation_session_t::simulation_session_t (peer_link_t &link_, tank_simulation_t simulation,
@@ -90,28 +107,23 @@ bool simulation_session_t::handle (rmt_event_p request)
 {
   rmt_error_t result;
   bool goes_on = true;
-  switch (request->id)
+  if (!answer_version_request (*request, switches))
+    result = serve_request (*request, goes_on);
+  link.answer (std::move (request), result, log);
+  return goes_on;
+}
+
+rmt_error_t simulation_session_t::serve_request (rmt_event_t &request, bool &goes_on)
+{
+  rmt_error_t result;
+  switch (request.id)
     {
-    case RMT_EVENT_CHECK_API_VERSION:
-      {
-        auto &check = static_cast<rmt_event_check_api_version &> (*request);
-        check.result = switches.fault == stand_in_fault_t::refuse_version_check
-                         ? 0
-                         : version_check_result (check.cur_api_version, check.min_api_version);
-        break;
-      }
-    case RMT_EVENT_API_VERSION:
-      static_cast<rmt_event_api_version &> (*request).version = rmt_api_version ();
-      break;
-    case RMT_EVENT_ORVN_VERSION:
-      static_cast<rmt_event_orvn_version &> (*request).version = orvn_string (get_build_version (false));
-      break;
     case RMT_EVENT_STATE:
-      static_cast<rmt_event_state &> (*request).state = current_state;
+      static_cast<rmt_event_state &> (request).state = current_state;
       break;
     case RMT_EVENT_RUN_TO_DATE:
       {
-        auto &run = static_cast<rmt_event_run_to_date &> (*request);
+        auto &run = static_cast<rmt_event_run_to_date &> (request);
         result = run.date.is_valid ();
         if (result.ok ())
           result = start_run (run.date.record ());
@@ -129,13 +141,10 @@ bool simulation_session_t::handle (rmt_event_p request)
       goes_on = false;
       break;
     default:
-      result = answer_job_request (tank, *request);
+      result = answer_job_request (tank, request);
       break;
     }
-  std::fprintf (log, "request %d answered: %s\n", request->id, result.ok () ? "ok" : result.description ());
-  std::fflush (log);
-  link.answer (std::move (request), result);
-  return goes_on;
+  return result;
 }
 
 void simulation_session_t::change_state (orvn_state_t state)

@@ -37,6 +37,9 @@ public:
 private:
   // Answers one request; false when it ends the session.
   bool handle (rmt_event_p request);
+  // The answer to a request other than a version request; clears goes_on
+  // for a stop or a close.
+  rmt_error_t serve_request (rmt_event_t &request, bool &goes_on);
   rmt_error_t start_run (const time_moment_record &date);
   void change_state (orvn_state_t state);
   void run_one_step ();
@@ -51,6 +54,8 @@ private:
   std::chrono::steady_clock::time_point next_step;
 };
 
-// The answer of a peer to a version check: 1 when the sender's version is
-// 0.8 or later and our own is at least the one it requires.
-int32_t version_check_result (const Orvapi_version_t &sender_version, const Orvapi_version_t &required);
+// Fills the answer of a version request (the version check, the API
+// version, the build version) and returns true; false for other requests.
+// The check accepts a sender of version 0.8 or later that requires at most
+// our own version, unless the switches say to refuse.
+bool answer_version_request (rmt_event_t &request, const stand_in_switches_t &switches);

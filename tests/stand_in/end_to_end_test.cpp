@@ -245,17 +245,7 @@ TEST_P (end_to_end_main_window, registers_and_a_document_opens_and_closes)
   EXPECT_TRUE (client.reaches_state (document, ORVN_STATE_PAUSED));
   EXPECT_TRUE (window.output_eventually_has (GetParam ().opened)) << window.output ();
 
-  rmt_event_is_document_closed question;
-  question.document_actor_id = document;
-  auto open = client.ask (question, rmt_main_window_actor_id);
-  ASSERT_NE (open, nullptr);
-  EXPECT_FALSE (open->closed);
-  rmt_event_external_ask_to_close close;
-  ASSERT_NE (client.ask (close, document), nullptr);
-  EXPECT_TRUE (eventually ([&] {
-    auto closed = client.ask (question, rmt_main_window_actor_id);
-    return closed && closed->closed;
-  }));
+  expect_document_closes (client, document);
 }
 
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "dispatcher/dispatcher_test_support.h"
+#include "events/gui_ext_api_events.h"
 #include "events/job_control_events.h"
 #include "foundation/process_launcher.h"
 #include "stand_in/calendar.h"
@@ -157,6 +158,14 @@ public:
     return eventually ([&] { return state_of (peer) == wanted; });
   }
 
+  orvn_api_time_moment_p end_date (rmt_actor_id_t peer)
+  {
+    rmt_event_get_time_moment question;
+    question.request_type = ORVN_API_TIME_MOMENT_REQUEST_TYPE__END_DATE;
+    auto answer = ask (question, peer);
+    return answer ? answer->tm : orvn_api_time_moment_p ();
+  }
+
   int32_t current_step (rmt_actor_id_t peer)
   {
     rmt_event_current_step question;
@@ -194,6 +203,23 @@ private:
       ++status_changes;
   }
 };
+
+// The main window says that the document is open; asked to close, the
+// document answers, and then the main window says that it is closed.
+inline void expect_document_closes (test_client &client, rmt_actor_id_t document)
+{
+  rmt_event_is_document_closed question;
+  question.document_actor_id = document;
+  auto open = client.ask (question, rmt_main_window_actor_id);
+  ASSERT_NE (open, nullptr);
+  EXPECT_FALSE (open->closed);
+  rmt_event_external_ask_to_close close;
+  ASSERT_NE (client.ask (close, document), nullptr);
+  EXPECT_TRUE (eventually ([&] {
+    auto closed = client.ask (question, rmt_main_window_actor_id);
+    return closed && closed->closed;
+  }));
+}
 
 // The date `steps` steps after the start of the example model `name`.
 inline time_moment_record date_after_steps (const std::string &model_path, const time_moment_record &start, int steps)

@@ -102,12 +102,8 @@ TEST_P (stand_in_job, runs_to_the_end_and_answers_well_data_between_steps)
       shut.new_well_statuses.push_back (ORVN_WELL_STATUS__SHUT);
     }
   ASSERT_NE (client.ask (shut, 7), nullptr);
-  rmt_event_get_time_moment end;
-  end.request_type = ORVN_API_TIME_MOMENT_REQUEST_TYPE__END_DATE;
-  auto end_date = client.ask (end, 7);
-  ASSERT_NE (end_date, nullptr);
   rmt_event_run_to_date run;
-  run.date = end_date->tm;
+  run.date = client.end_date (7);
   ASSERT_NE (client.ask (run, 7), nullptr);
   EXPECT_TRUE (client.reaches_state (7, ORVN_STATE_CALCULATED));
 
@@ -199,12 +195,8 @@ TEST_F (stand_in_fault, refused_version_check_and_death_in_the_middle_of_a_run)
 
   auto dying = start_job ("die_in_run", 5);
   ASSERT_TRUE (eventually ([&] { return dispatcher.engine->registered_ids ().size () == 3; }));
-  rmt_event_get_time_moment end;
-  end.request_type = ORVN_API_TIME_MOMENT_REQUEST_TYPE__END_DATE;
-  auto end_date = client.ask (end, 5);
-  ASSERT_NE (end_date, nullptr);
   rmt_event_run_to_date run;
-  run.date = end_date->tm;
+  run.date = client.end_date (5);
   ASSERT_NE (client.ask (run, 5), nullptr);
   int32_t code = dying->wait_exit ();
   EXPECT_NE (code, 0);
@@ -279,17 +271,7 @@ TEST_F (stand_in_main_window, opens_a_document_that_runs_pauses_and_closes)
   rmt_event_external_pause pause;
   ASSERT_NE (client.ask (pause, document), nullptr);
 
-  rmt_event_is_document_closed question;
-  question.document_actor_id = document;
-  auto open = client.ask (question, rmt_main_window_actor_id);
-  ASSERT_NE (open, nullptr);
-  EXPECT_FALSE (open->closed);
-  rmt_event_external_ask_to_close close;
-  ASSERT_NE (client.ask (close, document), nullptr);
-  EXPECT_TRUE (eventually ([&] {
-    auto closed = client.ask (question, rmt_main_window_actor_id);
-    return closed && closed->closed;
-  }));
+  expect_document_closes (client, document);
 
   // A model that cannot be read opens nothing.
   start.start_params.model_path = dispatcher.folder / "missing.data";
