@@ -147,7 +147,8 @@ void check_read_of_another_event ()
 }
 
 // One binding at a time: the request carries it, the answer takes it and
-// delivers its value; arrays also with one element too little room.
+// delivers its value; arrays also with one element too little room, and
+// nothing written past the array's capacity.
 template <class E, class Field>
 void check_binding (const E &filled, const Field &field)
 {
@@ -177,7 +178,8 @@ void check_binding (const E &filled, const Field &field)
           ASSERT_TRUE (answer.take_answer_target (request).ok ());
           EXPECT_EQ (answer.apply_answer ().code, room < count ? RMT_ERROR_ARRAY_LENGHT_MISMATCH : RMT_ERROR_OK);
           for (size_t i = 0; i < room; i++)
-            EXPECT_TRUE (element_delivered (storage.data[i], value, i)) << "element " << i;
+            EXPECT_TRUE (element_delivered (storage.cells[i], value, i)) << "element " << i;
+          EXPECT_TRUE (storage.guards_intact ()) << "written past the capacity of " << room;
         }
     }
 }

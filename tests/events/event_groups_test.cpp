@@ -9,8 +9,9 @@
 #include "events/gui_con_ext_api_group.h"
 #include "events/gui_ext_api_events.h"
 #include "protocol/base_events.h"
+#include "support/event_class_lists.h"
 
-TEST (event_groups, every_id_has_at_most_one_class_and_one_layout)
+TEST (event_groups, every_id_has_at_most_one_class_one_layout_and_one_listed_class)
 {
   std::vector<std::unique_ptr<rmt_event_group_t>> groups;
   groups.push_back (std::make_unique<rmt_gui_ext_api_group_t> ());
@@ -28,6 +29,13 @@ TEST (event_groups, every_id_has_at_most_one_class_and_one_layout)
   for (const event_test::wire_layout &layout : event_test::wire_layouts)
     EXPECT_TRUE (laid_out.insert (layout.id).second) << layout.id;
   EXPECT_EQ (laid_out, created);
+
+  // The class lists that the pattern checks run over hold every class once.
+  std::set<int> listed;
+  event_test::for_each_class (event_classes::all {}, [&]<class E> () {
+    EXPECT_TRUE (listed.insert (E::event_id).second) << rmt_event_name (E::event_id);
+  });
+  EXPECT_EQ (listed, created);
 }
 
 // The library's initialisation order; lookup takes the first group that knows

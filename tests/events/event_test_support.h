@@ -23,6 +23,8 @@
 #include "protocol/event_class_impl.h"
 #include "protocol/rmt_error_codes.h"
 #include "protocol/rmt_message.h"
+#include "support/event_class_lists.h"
+#include "support/guarded_output_array.h"
 
 namespace event_test
 {
@@ -173,14 +175,8 @@ struct output_storage<T *>
 };
 
 template <class U>
-struct output_storage<rmt_output_array<U>>
+struct output_storage<rmt_output_array<U>> : output_guard::guarded_output_array<U>
 {
-  std::unique_ptr<U[]> data;
-  rmt_output_array<U> bind (size_t count)
-  {
-    data.reset (new U[count + 1] ());
-    return rmt_output_array<U> (data.get (), count);
-  }
 };
 
 // The message as the receiving side sees it: packed into bytes, unpacked
@@ -217,8 +213,6 @@ inline std::string variable_list (const rmt_message_t &message)
 }
 
 template <class... T>
-struct type_list
-{
-};
+using type_list = event_classes::list<T...>;
 
 }

@@ -2,18 +2,10 @@
 
 #include "events/event_class_checks.h"
 #include "protocol/base_events.h"
+#include "support/event_class_lists.h"
 
 namespace
 {
-
-using group_classes = event_test::type_list<
-  rmt_event_error,
-  rmt_event_notification,
-  rmt_event_api_version,
-  rmt_event_orvn_version,
-  rmt_event_set_job_id,
-  rmt_event_check_api_version,
-  rmt_event_register_actor>;
 
 // The ids of the group, as the protocol assigns them.
 std::set<int> expected_ids ()
@@ -30,5 +22,5 @@ TEST (base_group, creates_exactly_its_ids)
 
 TEST (base_group, every_class_follows_the_event_pattern)
 {
-  event_test::check_group (rmt_base_group_t (), group_classes {});
+  event_test::check_group (rmt_base_group_t (), event_classes::base {});
 }
