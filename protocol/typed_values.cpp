@@ -286,7 +286,7 @@ template <> rmt_error_t pack_value<rmt_string_int_map_t> (packed_buffer &block, 
 template <> rmt_error_t unpack_value<rmt_string_int_map_t> (packed_buffer &block, rmt_string_int_map_t &value)
 {
   int32_t count;
-  if (!block.read_int32 (count))
+  if (!block.read_int32 (count) || count < 0)
     return too_small ();
   value.clear ();
   for (int32_t i = 0; i < count; i++)

@@ -42,9 +42,10 @@
 // encoding cannot fit in the bytes left; otherwise the target is resized to
 // the count (new elements 0, empty, or -1 for job ids) and the elements are
 // read into place up to the first failure (24), which leaves the elements
-// read so far and the rest as resized. A map is cleared first and a count
-// of 0 or less leaves it empty; pairs read before a failure stay, a later
-// pair replaces an earlier one of the same key.
+// read so far and the rest as resized. A map's negative count is refused
+// with 24 before the map is touched; otherwise the map is cleared first,
+// pairs read before a failure stay, a later pair replaces an earlier one of
+// the same key.
 //
 // Every failure here is RMT_ERROR_BUFFER_TOO_SMALL (24) without text; a
 // fixed-size value that fails leaves its target untouched. Stateless;

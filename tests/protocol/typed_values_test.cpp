@@ -279,7 +279,7 @@ TEST (typed_values, map_reads)
   const bytes_t pair_a_again = concat (string_form ("a"), int32_bytes (3));
   const map_case cases[] = {
     {"count 0 clears", int32_bytes (0), RMT_ERROR_OK, {}},
-    {"negative count clears", int32_bytes (-5), RMT_ERROR_OK, {}},
+    {"negative count is refused untouched", int32_bytes (-5), RMT_ERROR_BUFFER_TOO_SMALL, {{"old", 9}}},
     {"later pair replaces", concat (int32_bytes (2), concat (pair_a, pair_a_again)), RMT_ERROR_OK, {{"a", 3}}},
     {"short after one pair keeps it", concat (int32_bytes (2), concat (pair_a, {2, 0})),
      RMT_ERROR_BUFFER_TOO_SMALL, {{"a", 1}}},
