@@ -24,7 +24,7 @@ const build_info library_build = {
   __TIME__,
   ORVAPI_VERSION_TEXT,
   ORVAPI_VERSION_TEXT,
-  __DATE__ + year_offset,
+  &__DATE__[year_offset],
   ORVAPI_REVISION_DATE,
   ORVAPI_REVISION_TIME,
   0,

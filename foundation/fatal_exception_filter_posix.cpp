@@ -28,7 +28,6 @@ constexpr size_t alternate_stack_size = 64 * 1024;
 // Processor trap numbers.
 constexpr int trap_page_fault = 14;
 constexpr int trap_x87_error = 16;
-constexpr int trap_simd_error = 19;
 
 // Exception flag bits, the same in MXCSR and the x87 status word; the mask
 // bits sit 7 places higher in MXCSR and at the same place in the x87

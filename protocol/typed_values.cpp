@@ -32,7 +32,7 @@ struct int32_encoding
 struct actor_id_encoding
 {
   using type = rmt_actor_id_value_t;
-  static constexpr uint64_t min_size = 4;
+  [[maybe_unused]] static constexpr uint64_t min_size = 4;
   static void pack (packed_buffer &block, rmt_actor_id_value_t value) { block.append_int32 (value.id); }
   static bool unpack (packed_buffer &block, rmt_actor_id_value_t &value) { return block.read_int32 (value.id); }
 };
@@ -40,7 +40,7 @@ struct actor_id_encoding
 struct bool_encoding
 {
   using type = bool;
-  static constexpr uint64_t min_size = 4;
+  [[maybe_unused]] static constexpr uint64_t min_size = 4;
   static void pack (packed_buffer &block, bool value) { block.append_int32 (value ? 1 : 0); }
   static bool unpack (packed_buffer &block, bool &value)
   {
@@ -55,7 +55,7 @@ struct bool_encoding
 struct char_encoding
 {
   using type = char;
-  static constexpr uint64_t min_size = 1;
+  [[maybe_unused]] static constexpr uint64_t min_size = 1;
   static void pack (packed_buffer &block, char value) { block.append_byte (static_cast<uint8_t> (value)); }
   static bool unpack (packed_buffer &block, char &value)
   {

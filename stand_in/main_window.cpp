@@ -29,7 +29,7 @@ class hosted_document
 public:
   hosted_document (const stand_in_command_line_t &command_line, tank_simulation_t simulation,
                    const stand_in_switches_t &switches, std::FILE *log_)
-    : link (rmt_actor_type_t::JOB_WITH_GUI), session (link, std::move (simulation), switches, log_), log (log_)
+    : link (rmt_actor_type_t::JOB_WITH_GUI), session (link, std::move (simulation), switches, log_)
   {
     link.configure (command_line);
   }
@@ -67,7 +67,6 @@ public:
 private:
   peer_link_t link;
   simulation_session_t session;
-  std::FILE *log;
   std::atomic<bool> cancel {false};
   std::atomic<bool> closed {false};
   std::thread thread;
