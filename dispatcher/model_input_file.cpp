@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <iterator>
+#include <vector>
 
 #include "dispatcher/folder_change.h"
 #include "dispatcher/run_report.h"
@@ -51,7 +52,7 @@ bool ends_with_exact (const std::string &text, const std::string &suffix)
 // The chosen input type's required suffixes and the code for a mismatch.
 struct suffix_requirement
 {
-  std::initializer_list<const std::string *> suffixes;
+  std::vector<const std::string *> suffixes;
   int code;
 };
 

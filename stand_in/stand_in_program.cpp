@@ -64,6 +64,9 @@ int run_stand_in (const std::string &program, const std::vector<std::string> &ar
   switch (switches.fault)
     {
     case stand_in_fault_t::exit_before_register:
+      // Like a program that fails while it sets up: late enough to pass a
+      // launcher's start-up check, so the job is known and then ends.
+      std::this_thread::sleep_for (std::chrono::milliseconds (500));
       std::fprintf (log, "exiting before registering\n");
       return 3;
     case stand_in_fault_t::never_register:
