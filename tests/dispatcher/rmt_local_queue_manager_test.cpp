@@ -10,6 +10,7 @@
 #include "dispatcher/rmt_local_dispatcher_thread.h"
 #include "dispatcher/rmt_local_queue_manager.h"
 #include "dispatcher_test_support.h"
+#include "support/queue_dispatcher.h"
 #include "events/job_control_events.h"
 #include "protocol/rmt_error_codes.h"
 
@@ -26,113 +27,14 @@ TEST (rmt_actor_id_of_job, job_zero_is_actor_minus_two)
   EXPECT_EQ (rmt_actor_id_of_job (-5), rmt_no_actor_id);
 }
 
-// Points XDG_RUNTIME_DIR, where local sockets live, at a private folder
-// while the object lives.
-class private_runtime_folder
+// The queue dispatcher with the probe program as its simulator.
+class probe_dispatcher : public queue_dispatcher
 {
 public:
-  explicit private_runtime_folder (const std::string &folder)
+  explicit probe_dispatcher (loop_kind_t kind, int32_t gui_window_timeout = 10, int32_t shutdown_grace_ms = -1)
+    : queue_dispatcher (kind, QUEUE_JOB_PROBE_PATH, gui_window_timeout, shutdown_grace_ms)
   {
-    const char *saved = getenv ("XDG_RUNTIME_DIR");
-    if (saved)
-      previous = saved;
-    std::filesystem::create_directory (folder);
-    std::filesystem::permissions (folder, std::filesystem::perms::owner_all);
-    setenv ("XDG_RUNTIME_DIR", folder.c_str (), 1);
   }
-  ~private_runtime_folder ()
-  {
-    if (previous)
-      setenv ("XDG_RUNTIME_DIR", previous->c_str (), 1);
-    else
-      unsetenv ("XDG_RUNTIME_DIR");
-  }
-
-private:
-  std::optional<std::string> previous;
-};
-
-// An in-process dispatcher with the queue manager as its engine, on its own
-// thread, starting the probe program as its simulator. With a grace period
-// the manager is made here so that it can be given that period; otherwise
-// the thread makes its own.
-class queue_dispatcher
-{
-public:
-  explicit queue_dispatcher (loop_kind_t kind, int32_t gui_window_timeout = 10, int32_t shutdown_grace_ms = -1)
-  {
-    register_event_groups ();
-    log_path = folder / "dispatcher.log";
-    rmt_manager_config_t config;
-    config.port = 0;
-    if (kind == loop_kind_t::local_socket)
-      {
-        runtime = std::make_unique<private_runtime_folder> (folder / "run");
-        config.port = -1;
-        config.second_address = make_local_pipe_name ();
-        pipe_name = config.second_address;
-      }
-    if (shutdown_grace_ms < 0)
-      thread = std::make_unique<rmt_local_dispatcher_thread> (&stop, QUEUE_JOB_PROBE_PATH, log_path, config,
-                                                              gui_window_timeout);
-    else
-      thread = std::make_unique<rmt_local_dispatcher_thread> (
-        &stop, QUEUE_JOB_PROBE_PATH, log_path, config, gui_window_timeout,
-        [shutdown_grace_ms] (const rmt_local_engine_settings_t &settings) {
-          auto engine = std::make_unique<rmt_local_queue_manager> (settings);
-          engine->set_shutdown_grace_ms (shutdown_grace_ms);
-          return engine;
-        });
-    rmt_error_t prepared = thread->prepare ();
-    EXPECT_TRUE (prepared.ok ()) << prepared.description ();
-    port = thread->listening_port ();
-    EXPECT_EQ (thread->start (), 0);
-  }
-  queue_dispatcher (const queue_dispatcher &) = delete;
-  queue_dispatcher &operator= (const queue_dispatcher &) = delete;
-  ~queue_dispatcher () { shut_down (); }
-
-  // Stops the thread and destroys the dispatcher with its manager.
-  void shut_down ()
-  {
-    stop = 1;
-    if (thread)
-      thread->join (nullptr);
-    thread.reset ();
-  }
-
-  std::unique_ptr<test_actor> connect ()
-  {
-    if (pipe_name.empty ())
-      {
-        auto transport = std::make_unique<tcp_transport_t> ();
-        EXPECT_TRUE (transport->connect ("127.0.0.1", port).ok ());
-        return std::make_unique<test_actor> (std::move (transport));
-      }
-    auto transport = std::make_unique<pipe_transport_t> ();
-    EXPECT_TRUE (transport->connect (pipe_name).ok ());
-    return std::make_unique<test_actor> (std::move (transport));
-  }
-
-  // A registered actor of that type.
-  std::unique_ptr<test_actor> join (rmt_actor_type_t type)
-  {
-    auto actor = connect ();
-    actor->join (type);
-    return actor;
-  }
-
-  std::string log () const { return file_text (log_path); }
-
-  temp_folder folder;
-  std::string log_path;
-  int32_t port = -1;
-  std::string pipe_name;
-
-private:
-  std::unique_ptr<private_runtime_folder> runtime;
-  rmt_stop_flag_t stop {0};
-  std::unique_ptr<rmt_local_dispatcher_thread> thread;
 };
 
 // Asks the dispatcher to start a job and returns its answer (null and a
@@ -216,7 +118,7 @@ class queue_manager_job : public testing::TestWithParam<loop_kind_t>
 
 TEST_P (queue_manager_job, runs_from_start_to_stop_with_notifications_updates_and_files)
 {
-  queue_dispatcher dispatcher (GetParam ());
+  probe_dispatcher dispatcher (GetParam ());
   const std::string model = dispatcher.folder.write ("case.data", "");
   auto client = dispatcher.join (rmt_actor_type_t::CLIENT);
   rmt_event_qstat_listen listen;
@@ -277,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P (loops, queue_manager_job, testing::Values (loop_kind_t
 
 TEST (queue_manager, a_job_that_ends_before_registering_ends_for_its_clients)
 {
-  queue_dispatcher dispatcher (loop_kind_t::tcp);
+  probe_dispatcher dispatcher (loop_kind_t::tcp);
   auto client = dispatcher.join (rmt_actor_type_t::CLIENT);
   auto started = start_job (*client, {"--probe=exit"});
   ASSERT_NE (started, nullptr);
@@ -291,7 +193,7 @@ TEST (queue_manager, a_job_that_ends_before_registering_ends_for_its_clients)
 
 TEST (queue_manager, kill_ends_a_job_whether_its_connection_is_up_or_gone)
 {
-  queue_dispatcher dispatcher (loop_kind_t::tcp);
+  probe_dispatcher dispatcher (loop_kind_t::tcp);
   auto client = dispatcher.join (rmt_actor_type_t::CLIENT);
   for (const char *mode : {"--probe=linger", "--probe=drop"})
     {
@@ -317,7 +219,7 @@ TEST (queue_manager, kill_ends_a_job_whether_its_connection_is_up_or_gone)
 
 TEST (queue_manager, a_job_that_reconnects_is_followed_without_a_second_start)
 {
-  queue_dispatcher dispatcher (loop_kind_t::tcp);
+  probe_dispatcher dispatcher (loop_kind_t::tcp);
   auto client = dispatcher.join (rmt_actor_type_t::CLIENT);
   auto started = start_job (*client, {"--probe=reconnect"});
   ASSERT_NE (started, nullptr);
@@ -329,7 +231,7 @@ TEST (queue_manager, a_job_that_reconnects_is_followed_without_a_second_start)
 
 TEST (queue_manager, start_job_answers_the_new_id_and_failed_starts_use_none)
 {
-  queue_dispatcher dispatcher (loop_kind_t::tcp);
+  probe_dispatcher dispatcher (loop_kind_t::tcp);
   const std::string model = dispatcher.folder.write ("plain", "a file where a folder belongs") + "/case.data";
   auto client = dispatcher.join (rmt_actor_type_t::CLIENT);
   rmt_event_start_job_get_stdouterr refused;
@@ -349,7 +251,7 @@ TEST (queue_manager, start_job_answers_the_new_id_and_failed_starts_use_none)
 
 TEST (queue_manager, refuses_what_a_local_queue_does_not_serve)
 {
-  queue_dispatcher dispatcher (loop_kind_t::tcp);
+  probe_dispatcher dispatcher (loop_kind_t::tcp);
   auto client = dispatcher.join (rmt_actor_type_t::CLIENT);
   rmt_event_get_queues queues;
   EXPECT_EQ (ask_dispatcher (*client, queues), RMT_ERROR_NOT_SUPPORTED_IN_LOCAL_QUEUE);
@@ -368,7 +270,7 @@ TEST (queue_manager, refuses_what_a_local_queue_does_not_serve)
 
 TEST (queue_manager, the_main_window_starts_gui_windows_that_answer_when_they_register)
 {
-  queue_dispatcher dispatcher (loop_kind_t::tcp);
+  probe_dispatcher dispatcher (loop_kind_t::tcp);
   auto client = dispatcher.join (rmt_actor_type_t::CLIENT);
   rmt_event_get_local_dispatcher_features features;
   client->send (features, rmt_dispatcher_actor_id);
@@ -440,7 +342,7 @@ TEST (queue_manager, gui_windows_that_end_or_time_out_before_registering_fail)
   for (const auto &c : cases)
     {
       SCOPED_TRACE (c.arguments[0]);
-      queue_dispatcher dispatcher (loop_kind_t::tcp, c.gui_window_timeout);
+      probe_dispatcher dispatcher (loop_kind_t::tcp, c.gui_window_timeout);
       auto main_window = dispatcher.join (rmt_actor_type_t::MAIN_WINDOW);
       rmt_event_start_gui_window request;
       request.cmd_args = c.arguments;
@@ -464,7 +366,7 @@ TEST (queue_manager, gui_windows_that_end_or_time_out_before_registering_fail)
 
 TEST (queue_manager, a_second_main_window_is_refused_and_a_leaving_client_is_announced)
 {
-  queue_dispatcher dispatcher (loop_kind_t::tcp);
+  probe_dispatcher dispatcher (loop_kind_t::tcp);
   auto main_window = dispatcher.join (rmt_actor_type_t::MAIN_WINDOW);
   auto second = dispatcher.join (rmt_actor_type_t::MAIN_WINDOW);
   EXPECT_NE (dispatcher.log ().find ("internal error: more than one main window tries to connect to dispatcher. "
@@ -499,7 +401,7 @@ TEST (queue_manager, destruction_gives_running_jobs_a_grace_period_then_ends_the
   for (const auto &c : cases)
     {
       SCOPED_TRACE (c.task_params[0]);
-      queue_dispatcher dispatcher (loop_kind_t::tcp, 10, c.grace_ms);
+      probe_dispatcher dispatcher (loop_kind_t::tcp, 10, c.grace_ms);
       auto client = dispatcher.join (rmt_actor_type_t::CLIENT);
       auto started = start_job (*client, c.task_params);
       ASSERT_NE (started, nullptr);

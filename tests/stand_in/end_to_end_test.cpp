@@ -1,113 +1,19 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <optional>
 
-#include "dispatcher/rmt_local_dispatcher_thread.h"
 #include "events/dispatcher_job_events.h"
 #include "events/gui_ext_api_events.h"
 #include "events/local_queue_events.h"
 #include "stand_in_process_support.h"
+#include "support/queue_dispatcher.h"
 
 using namespace stand_in_test;
+using dispatcher_test::queue_dispatcher;
+using dispatcher_test::scoped_environment;
 
 namespace
 {
-
-// Sets an environment variable while the object lives, so that the
-// processes the dispatcher starts meanwhile inherit it.
-class scoped_environment
-{
-public:
-  scoped_environment (const char *name_, const std::string &value) : name (name_)
-  {
-    if (const char *saved = std::getenv (name))
-      previous = saved;
-    setenv (name, value.c_str (), 1);
-  }
-  scoped_environment (const scoped_environment &) = delete;
-  scoped_environment &operator= (const scoped_environment &) = delete;
-  ~scoped_environment ()
-  {
-    if (previous)
-      setenv (name, previous->c_str (), 1);
-    else
-      unsetenv (name);
-  }
-
-private:
-  const char *name;
-  std::optional<std::string> previous;
-};
-
-// The library's in-process dispatcher with its queue manager, starting the
-// stand-in (or nothing, for an empty executable path) on its own thread.
-class local_dispatcher
-{
-public:
-  local_dispatcher (loop_kind_t kind, const std::string &executable)
-  {
-    register_event_groups ();
-    log_path = folder / "dispatcher.log";
-    rmt_manager_config_t config;
-    config.port = 0;
-    if (kind == loop_kind_t::local_socket)
-      {
-        std::string sockets = folder / "run";
-        std::filesystem::create_directory (sockets);
-        std::filesystem::permissions (sockets, std::filesystem::perms::owner_all);
-        runtime_folder = std::make_unique<scoped_environment> ("XDG_RUNTIME_DIR", sockets);
-        config.port = -1;
-        config.second_address = make_local_pipe_name ();
-        pipe_name = config.second_address;
-      }
-    thread = std::make_unique<rmt_local_dispatcher_thread> (&stop, executable, log_path, config, 10);
-    rmt_error_t prepared = thread->prepare ();
-    EXPECT_TRUE (prepared.ok ()) << prepared.description ();
-    port = thread->listening_port ();
-    EXPECT_EQ (thread->start (), 0);
-  }
-  local_dispatcher (const local_dispatcher &) = delete;
-  local_dispatcher &operator= (const local_dispatcher &) = delete;
-  ~local_dispatcher ()
-  {
-    stop = 1;
-    thread->join (nullptr);
-  }
-
-  std::unique_ptr<test_actor> connect ()
-  {
-    if (pipe_name.empty ())
-      {
-        auto transport = std::make_unique<tcp_transport_t> ();
-        EXPECT_TRUE (transport->connect ("127.0.0.1", port).ok ());
-        return std::make_unique<test_actor> (std::move (transport));
-      }
-    auto transport = std::make_unique<pipe_transport_t> ();
-    EXPECT_TRUE (transport->connect (pipe_name).ok ());
-    return std::make_unique<test_actor> (std::move (transport));
-  }
-
-  // The options the dispatcher gives the processes it starts.
-  std::string dispatcher_options () const
-  {
-    if (pipe_name.empty ())
-      return "--dispatcher-task-port=" + std::to_string (port) + " --dispatcher-ip=127.0.0.1";
-    return "--dispatcher-task-port=-1 --dispatcher-ip=" + pipe_name;
-  }
-
-  temp_folder folder;
-  std::string log_path;
-  int32_t port = -1;
-  std::string pipe_name;
-
-private:
-  std::unique_ptr<scoped_environment> runtime_folder;
-  rmt_stop_flag_t stop {0};
-  std::unique_ptr<rmt_local_dispatcher_thread> thread;
-};
 
 // A job started through the dispatcher: its answer to the start request.
 struct started_job
@@ -131,7 +37,7 @@ started_job start_job (test_client &client, const std::vector<std::string> &task
 class end_to_end : public testing::TestWithParam<loop_kind_t>
 {
 protected:
-  local_dispatcher dispatcher {GetParam (), STAND_IN_CONSOLE_PATH};
+  queue_dispatcher dispatcher {GetParam (), STAND_IN_CONSOLE_PATH};
   test_client client {dispatcher.connect ()};
   std::string model = dispatcher.folder.write ("case.data", file_text (example ("black_oil.data")));
 };
@@ -208,7 +114,7 @@ struct main_window_case
 class end_to_end_main_window : public testing::TestWithParam<main_window_case>
 {
 protected:
-  local_dispatcher dispatcher {loop_kind_t::tcp, GetParam ().executable};
+  queue_dispatcher dispatcher {loop_kind_t::tcp, GetParam ().executable};
   stand_in_process window {dispatcher.folder, STAND_IN_GUI_PATH,
                            std::vector<std::string> {"--dispatcher-task-port=" + std::to_string (dispatcher.port)}};
   test_client client {dispatcher.connect ()};
