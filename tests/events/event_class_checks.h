@@ -146,24 +146,42 @@ void check_read_of_another_event ()
   EXPECT_EQ (event.peer_actor_id, 9);
 }
 
+// A request whose callback, when its class has one, counts its calls.
+template <class E>
+void count_callback_calls (E &request, int &calls)
+{
+  if constexpr (has_callback<E>)
+    request.set_answer_callback ([&calls] (E &) {
+      calls++;
+      return rmt_error_t ();
+    });
+  else
+    (void) request, (void) calls;
+}
+
 // One binding at a time: the request carries it, the answer takes it and
-// delivers its value; arrays also with one element too little room, and
-// nothing written past the array's capacity.
+// delivers its value, then runs the callback; arrays also with one element
+// too little room, which fails with 97 before the callback runs, and nothing
+// written past the array's capacity.
 template <class E, class Field>
 void check_binding (const E &filled, const Field &field)
 {
   SCOPED_TRACE (field.name);
   using binding_t = std::remove_cvref_t<decltype (filled.*field.binding)>;
   const auto &value = filled.*field.member;
+  const int calls_on_success = has_callback<E> ? 1 : 0;
   if constexpr (std::is_pointer_v<binding_t>)
     {
       output_storage<binding_t> storage;
       E request;
       request.*field.binding = storage.bind (1);
+      int calls = 0;
+      count_callback_calls (request, calls);
       E answer = filled;
       ASSERT_TRUE (answer.take_answer_target (request).ok ());
       ASSERT_TRUE (answer.apply_answer ().ok ());
       EXPECT_TRUE (delivered (storage.value, value));
+      EXPECT_EQ (calls, calls_on_success);
     }
   else
     {
@@ -174,12 +192,15 @@ void check_binding (const E &filled, const Field &field)
           output_storage<binding_t> storage;
           E request;
           request.*field.binding = storage.bind (room);
+          int calls = 0;
+          count_callback_calls (request, calls);
           E answer = filled;
           ASSERT_TRUE (answer.take_answer_target (request).ok ());
           EXPECT_EQ (answer.apply_answer ().code, room < count ? RMT_ERROR_ARRAY_LENGHT_MISMATCH : RMT_ERROR_OK);
           for (size_t i = 0; i < room; i++)
             EXPECT_TRUE (element_delivered (storage.cells[i], value, i)) << "element " << i;
           EXPECT_TRUE (storage.guards_intact ()) << "written past the capacity of " << room;
+          EXPECT_EQ (calls, room < count ? 0 : calls_on_success) << "callback calls with room for " << room;
         }
     }
 }
