@@ -4,6 +4,29 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "foundation/version_text.h"
+#include "protocol/event_ids.h"
+
+namespace
+{
+
+// "MAJOR.MINOR", two whole numbers.
+bool read_version (std::string_view text, Orvapi_version_t &version)
+{
+  const char *end = text.data () + text.size ();
+  int major = -1, minor = -1;
+  auto [dot, major_error] = std::from_chars (text.data (), end, major);
+  if (major_error != std::errc () || dot == end || *dot != '.')
+    return false;
+  auto [last, minor_error] = std::from_chars (dot + 1, end, minor);
+  if (minor_error != std::errc () || last != end || major < 0 || minor < 0)
+    return false;
+  version = Orvapi_version_t (major, minor);
+  return true;
+}
+
+}
+
 stand_in_switches_t read_stand_in_switches ()
 {
   stand_in_switches_t switches;
@@ -31,5 +54,22 @@ stand_in_switches_t read_stand_in_switches ()
       else
         switches.step_pause = std::chrono::milliseconds (ms);
     }
+  if (const char *text = std::getenv ("ORVANE_STAND_IN_API_VERSION"); text && *text)
+    {
+      Orvapi_version_t version;
+      if (!read_version (text, version) || version < default_required_dispatcher_api_version ()
+          || rmt_api_version () < version)
+        switches.error = "ORVANE_STAND_IN_API_VERSION must be a version from "
+                         + version_to_text (default_required_dispatcher_api_version ()) + " to "
+                         + version_to_text (rmt_api_version ()) + ": " + std::string (text);
+      else
+        switches.api_version = version;
+    }
   return switches;
+}
+
+bool job_version_knows_event (const Orvapi_version_t &api_version, int32_t event_id)
+{
+  bool since_0_9 = event_id == RMT_EVENT_GET_SC_DENSITIES_OF_MAX_RATES || event_id == RMT_EVENT_GET_COMPOSITION_OF_MAX_RATES;
+  return !since_0_9 || !(api_version < Orvapi_version_t (0, 9));
 }

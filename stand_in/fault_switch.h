@@ -1,7 +1,11 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
+
+#include "orvapi/Orvapi_version.h"
+#include "protocol/protocol_versions.h"
 
 // Switches in the environment that the tests use to make the stand-in
 // misbehave, and to set its pace:
@@ -15,6 +19,15 @@
 //                           first).
 //   ORVANE_STAND_IN_STEP_MS = pause between two steps of a run in ms
 //                           (default 10, at most 10000).
+//   ORVANE_STAND_IN_API_VERSION = "MAJOR.MINOR": the job API version the
+//                           stand-in reports (version events and checks),
+//                           from the lowest a dispatcher accepts (0.3) to
+//                           the library's own (the default); below 0.9 it
+//                           refuses the requests newer jobs know (the
+//                           densities and composition of maximal rates)
+//                           with RMT_ERROR_UNSUPPORTED_EVENT, as an older
+//                           job does. Its registration keeps the library's
+//                           own version.
 // Read once at start-up; a plain value.
 
 enum class stand_in_fault_t
@@ -30,8 +43,13 @@ struct stand_in_switches_t
 {
   stand_in_fault_t fault = stand_in_fault_t::none;
   std::chrono::milliseconds step_pause {10};
+  Orvapi_version_t api_version = rmt_api_version ();
   // Empty when every switch was understood; else what was not.
   std::string error;
 };
 
 stand_in_switches_t read_stand_in_switches ();
+
+// Whether a job of that API version knows the request: every request but
+// the maximal rates' densities and composition, which came with 0.9.
+bool job_version_knows_event (const Orvapi_version_t &api_version, int32_t event_id);

@@ -4,6 +4,8 @@
 #include <span>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "events/ipr_events.h"
 #include "events/job_control_events.h"
 #include "events/static_data_events.h"
@@ -16,8 +18,23 @@
 namespace
 {
 
+// The most values one answer carries (32 MiB of doubles): a request for
+// more is refused before anything is computed.
+constexpr std::size_t max_answer_values = std::size_t (1) << 22;
+
+rmt_error_t check_answer_size (std::size_t wells, std::size_t per_well)
+{
+  if (per_well == 0 || wells <= max_answer_values / per_well)
+    return rmt_error_t ();
+  return rmt_error_t (RMT_ERROR_INVALID_SIZE,
+                      fmt::format ("{} wells x {} values: an answer holds at most {} values", wells, per_well,
+                                   max_answer_values));
+}
+
 rmt_error_t check_wells (const tank_simulation_t &simulation, const std::vector<int32_t> &well_ids)
 {
+  if (rmt_error_t size = check_answer_size (well_ids.size (), 1); !size.ok ())
+    return size;
   for (int32_t id : well_ids)
     if (rmt_error_t checked = simulation.check_well_index (id); !checked.ok ())
       return checked;
@@ -48,9 +65,12 @@ template <class T, class Item, class F>
 rmt_error_t per_well_item (const tank_simulation_t &simulation, const std::vector<int32_t> &well_ids,
                            const std::vector<Item> &items, std::vector<T> &out, F value)
 {
+  if (rmt_error_t size = check_answer_size (well_ids.size (), items.size ()); !size.ok ())
+    return size;
   if (rmt_error_t checked = check_wells (simulation, well_ids); !checked.ok ())
     return checked;
   std::vector<T> values;
+  values.reserve (well_ids.size () * items.size ());
   for (int32_t id : well_ids)
     for (std::size_t j = 0; j < items.size (); ++j)
       {
@@ -440,6 +460,9 @@ rmt_error_t ipr_request (tank_simulation_t &simulation, rmt_event_t &request, bo
         auto &event = static_cast<rmt_event_get_rate_bhp_ipr &> (request);
         if (event.phases.size () != event.well_ids.size ())
           return length_mismatch ("phases");
+        if (rmt_error_t size = check_answer_size (event.well_ids.size (), std::size_t (sim.ipr_points ()));
+            !size.ok ())
+          return size;
         if (rmt_error_t checked = check_wells (sim, event.well_ids); !checked.ok ())
           return checked;
         std::vector<double> rates, bhps;
@@ -452,12 +475,15 @@ rmt_error_t ipr_request (tank_simulation_t &simulation, rmt_event_t &request, bo
       }
     case RMT_EVENT_GET_SPECIFIC_RATE_BHP_IPR:
       {
+        // The same number of rates for each well, whatever the number of
+        // IPR points: a client may ask at more or fewer rates than its
+        // curves have.
         auto &event = static_cast<rmt_event_get_specific_rate_bhp_ipr &> (request);
-        std::size_t points = static_cast<std::size_t> (sim.ipr_points ());
         if (event.phases.size () != event.well_ids.size ())
           return length_mismatch ("phases");
-        if (event.rates.size () != event.well_ids.size () * points)
+        if (event.well_ids.empty () ? !event.rates.empty () : event.rates.size () % event.well_ids.size () != 0)
           return length_mismatch ("rates");
+        std::size_t points = event.well_ids.empty () ? 0 : event.rates.size () / event.well_ids.size ();
         if (rmt_error_t checked = check_wells (sim, event.well_ids); !checked.ok ())
           return checked;
         std::vector<double> bhps (event.rates.size ());

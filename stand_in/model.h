@@ -23,6 +23,20 @@ constexpr int component_property_count = ORVN_API_COMPONENT_PROPERTY__INVALID;
 
 using phase_values_t = std::array<double, phase_count>;
 
+// Every number of a model (file values and the values clients set) is 0
+// or lies between these two in size. Within them no sum, product or
+// quotient the tank computes leaves the finite doubles: the smallest
+// storage (compressibility x pore volume) is 1e-60, the largest rate about
+// 1e120.
+constexpr double smallest_model_value = 1e-30;
+constexpr double largest_model_value = 1e30;
+
+inline bool model_value_in_range (double value)
+{
+  double size = value < 0 ? -value : value;
+  return value == 0 || (size >= smallest_model_value && size <= largest_model_value);
+}
+
 // Which entries of a list of well limits (or thermal parameters) are
 // enabled, and their values.
 template <int count>

@@ -47,12 +47,22 @@ struct keyword_t
   throw line_error_t{std::move (text)};
 }
 
+// A number of the model: 0 or between smallest_model_value and
+// largest_model_value in size, so that no sum, product or quotient of the
+// tank's arithmetic leaves the finite doubles (a subnormal volume factor
+// would make every volume infinite).
 double number (std::string_view word)
 {
   double value = 0;
   auto [end, error] = std::from_chars (word.data (), word.data () + word.size (), value);
+  if (error == std::errc::result_out_of_range)
+    fail (fmt::format ("'{}' is out of range: a number is 0 or between {:g} and {:g} in size", word,
+                       smallest_model_value, largest_model_value));
   if (error != std::errc () || end != word.data () + word.size () || !std::isfinite (value))
     fail (fmt::format ("'{}' is not a number", word));
+  if (!model_value_in_range (value))
+    fail (fmt::format ("'{}' is out of range: a number is 0 or between {:g} and {:g} in size", word,
+                       smallest_model_value, largest_model_value));
   return value;
 }
 
@@ -583,11 +593,15 @@ void model_parser_t::limit_line (const words_t &words)
 
 void model_parser_t::thermal_line (const words_t &words)
 {
+  if (!model.thermal ())
+    fail ("THERMAL needs a thermal model");
   well_description_t &well = well_named (words[0]);
-  well.thermal_parameters.enable (
-    named_value<orvn_api_thermal_injection_parameter_t> (orvn_api_thermal_injection_parameter_name,
-                                                         thermal_parameter_count, words[1], "thermal parameter"),
-    number (words[2]));
+  auto parameter = named_value<orvn_api_thermal_injection_parameter_t> (
+    orvn_api_thermal_injection_parameter_name, thermal_parameter_count, words[1], "thermal parameter");
+  double value = number (words[2]);
+  if (std::string problem = thermal_value_problem (parameter, value); !problem.empty ())
+    fail (problem);
+  well.thermal_parameters.enable (parameter, value);
 }
 
 // A well name and one mole fraction per component.

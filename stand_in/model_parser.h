@@ -21,11 +21,11 @@
 
 namespace model_file_limits
 {
-constexpr std::size_t file_bytes = 1 << 20;
+constexpr std::size_t file_bytes = 4 << 20;
 constexpr std::size_t line_bytes = 4096;
 constexpr std::size_t words_per_line = 256;
 constexpr std::size_t name_bytes = 64;
-constexpr std::size_t wells = 1000;
+constexpr std::size_t wells = 10000;
 constexpr std::size_t components = 64;
 constexpr std::size_t water_components = 8;
 constexpr std::size_t regions = 64;

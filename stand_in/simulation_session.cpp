@@ -18,12 +18,13 @@ bool answer_version_request (rmt_event_t &request, const stand_in_switches_t &sw
     case RMT_EVENT_CHECK_API_VERSION:
       {
         auto &check = static_cast<rmt_event_check_api_version &> (request);
-        bool accepted = Orvapi_version_t (0, 8) <= check.cur_api_version && check.min_api_version <= rmt_api_version ();
+        bool accepted
+          = Orvapi_version_t (0, 8) <= check.cur_api_version && check.min_api_version <= switches.api_version;
         check.result = accepted && switches.fault != stand_in_fault_t::refuse_version_check ? 1 : 0;
         return true;
       }
     case RMT_EVENT_API_VERSION:
-      static_cast<rmt_event_api_version &> (request).version = rmt_api_version ();
+      static_cast<rmt_event_api_version &> (request).version = switches.api_version;
       return true;
     case RMT_EVENT_ORVN_VERSION:
       static_cast<rmt_event_orvn_version &> (request).version = orvn_string (get_build_version (false));
@@ -141,7 +142,10 @@ rmt_error_t simulation_session_t::serve_request (rmt_event_t &request, bool &goe
       goes_on = false;
       break;
     default:
-      result = answer_job_request (tank, request);
+      if (job_version_knows_event (switches.api_version, request.id))
+        result = answer_job_request (tank, request);
+      else
+        result = rmt_error_t (RMT_ERROR_UNSUPPORTED_EVENT);
       break;
     }
   return result;

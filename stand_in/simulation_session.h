@@ -57,5 +57,6 @@ private:
 // Fills the answer of a version request (the version check, the API
 // version, the build version) and returns true; false for other requests.
 // The check accepts a sender of version 0.8 or later that requires at most
-// our own version, unless the switches say to refuse.
+// the version the switches give (the library's own unless set), unless the
+// switches say to refuse; the API version answered is that version too.
 bool answer_version_request (rmt_event_t &request, const stand_in_switches_t &switches);

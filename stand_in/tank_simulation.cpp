@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <numeric>
 
 #include <fmt/format.h>
@@ -45,6 +46,9 @@ tank_simulation_t::tank_simulation_t (stand_in_model_t model) : description (std
       well_state_t state;
       state.controls = controls;
       state.bottom_hole_pressure = tank.initial_pressure;
+      state.bottom_hole_temperature = tank.temperature;
+      state.component_rates = component_rates (description, controls, {}, false);
+      state.component_totals = state.component_rates;
       mark_open (state);
       wells.push_back (std::move (state));
     }
@@ -165,13 +169,16 @@ void tank_simulation_t::advance_one_step ()
       scale[phase] = (volumes[phase] + injected[phase]) / produced[phase];
 
   for (well_state_t &state : wells)
-    for (int phase = 0; phase < phase_count; phase++)
-      {
-        state.production_rates[phase] *= scale[phase];
-        double factor = state.controls.efficiency_factor;
-        state.production_totals[phase] += state.production_rates[phase] * factor * days;
-        state.injection_totals[phase] += state.injection_rates[phase] * factor * days;
-      }
+    {
+      for (int phase = 0; phase < phase_count; phase++)
+        {
+          state.production_rates[phase] *= scale[phase];
+          double factor = state.controls.efficiency_factor;
+          state.production_totals[phase] += state.production_rates[phase] * factor * days;
+          state.injection_totals[phase] += state.injection_rates[phase] * factor * days;
+        }
+      account_components (state, days);
+    }
   for (int phase = 0; phase < phase_count; phase++)
     volumes[phase] = std::max (0.0, volumes[phase] + injected[phase] - produced[phase] * scale[phase]);
 
@@ -180,6 +187,21 @@ void tank_simulation_t::advance_one_step ()
     if (!well_is_open (state.controls))
       state.bottom_hole_pressure = tank_pressure;
   step++;
+}
+
+void tank_simulation_t::account_components (well_state_t &state, double days) const
+{
+  const well_description_t &controls = state.controls;
+  bool injecting = controls.status == ORVN_WELL_STATUS__INJECTOR;
+  state.component_rates
+    = component_rates (description, controls, injecting ? state.injection_rates : state.production_rates, injecting);
+  for (int32_t phase : {ORVN_API_PHASE__OIL, ORVN_API_PHASE__GAS})
+    for (std::size_t i = 0; i < state.component_totals.of (phase).size (); i++)
+      state.component_totals.of (phase)[i] += state.component_rates.of (phase)[i] * controls.efficiency_factor * days;
+  const auto &thermal = controls.thermal_parameters;
+  bool hot = injecting && thermal.enabled[ORVN_API_THERMAL_INJECTION_PARAMETER__TEMPERATURE];
+  state.bottom_hole_temperature
+    = hot ? thermal.values[ORVN_API_THERMAL_INJECTION_PARAMETER__TEMPERATURE] : description.tank.temperature;
 }
 
 rmt_error_t tank_simulation_t::check_well_index (int index) const
@@ -251,8 +273,9 @@ rmt_error_t change_limit (const well_description_t &well, limit_set_t<count> &li
 {
   if (limit < 0 || limit >= count)
     return wrong_value (well, fmt::format ("limit {} does not exist", limit));
-  if (value && !(std::isfinite (*value) && *value >= 0))
-    return wrong_value (well, fmt::format ("limit value {} is not a number of 0 or more", *value));
+  if (value && !(*value >= 0 && model_value_in_range (*value)))
+    return wrong_value (well, fmt::format ("limit value {} is not 0 or a number from {:g} to {:g}", *value,
+                                           smallest_model_value, largest_model_value));
   if (value)
     limits.enable (limit, *value);
   else
@@ -305,8 +328,9 @@ rmt_error_t tank_simulation_t::set_injection_phase (int index, int32_t phase)
 rmt_error_t tank_simulation_t::set_efficiency_factor (int index, double factor)
 {
   well_description_t &controls = wells[index].controls;
-  if (!(factor > 0 && factor <= 1))
-    return wrong_value (controls, fmt::format ("efficiency factor {} is not in (0, 1]", factor));
+  if (!(factor > 0 && factor <= 1 && model_value_in_range (factor)))
+    return wrong_value (controls, fmt::format ("efficiency factor {} is not between {:g} and 1", factor,
+                                                 smallest_model_value));
   controls.efficiency_factor = factor;
   return rmt_error_t ();
 }
@@ -323,8 +347,9 @@ rmt_error_t tank_simulation_t::set_injected_gas (int index, std::span<const doub
   double sum = 0;
   for (double fraction : fractions)
     {
-      if (!(fraction >= 0 && fraction <= 1))
-        return wrong_value (controls, fmt::format ("mole fraction {} is not in [0, 1]", fraction));
+      if (!(fraction >= 0 && fraction <= 1 && model_value_in_range (fraction)))
+        return wrong_value (controls, fmt::format ("mole fraction {} is not 0 or between {:g} and 1", fraction,
+                                                   smallest_model_value));
       sum += fraction;
     }
   if (std::fabs (sum - 1) > fraction_sum_tolerance)
@@ -336,10 +361,10 @@ rmt_error_t tank_simulation_t::set_injected_gas (int index, std::span<const doub
 rmt_error_t tank_simulation_t::set_thermal_parameter (int index, int32_t parameter, double value)
 {
   well_description_t &controls = wells[index].controls;
-  if (parameter < 0 || parameter >= thermal_parameter_count)
-    return wrong_value (controls, fmt::format ("thermal parameter {} does not exist", parameter));
-  if (!std::isfinite (value))
-    return wrong_value (controls, "a thermal parameter needs a finite value");
+  if (!description.thermal ())
+    return rmt_error_t (RMT_ERROR_WRONG_MODEL_TYPE, "thermal injection parameters need a thermal model");
+  if (std::string problem = thermal_value_problem (parameter, value); !problem.empty ())
+    return wrong_value (controls, problem);
   controls.thermal_parameters.enable (parameter, value);
   return rmt_error_t ();
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/error_record.h"
+#include "stand_in/component_streams.h"
 #include "stand_in/model.h"
 
 // The running state of a stand-in model: one tank of fluid, advanced one
@@ -20,6 +21,8 @@
 // shares the tank held at the start of the step, never more of a phase than
 // the tank has. Every volume a well moves is added to its totals and taken
 // from (or added to) the tank, so the totals and the tank always balance.
+// The flow law of a well is in well_controls.h; the components its streams
+// carry in component_streams.h.
 //
 // A value type (copies are independent, which lets a caller try changes on
 // a copy); not thread-safe.
@@ -39,6 +42,14 @@ struct well_state_t
   phase_values_t production_totals{};
   phase_values_t injection_totals{};
   double bottom_hole_pressure = 0;
+  // The injected fluid's temperature while the well injects with a set
+  // TEMPERATURE, else the tank's; over the last step.
+  double bottom_hole_temperature = 0;
+  // Compositional models: moles per day of each component in the oil and
+  // gas streams the well moved over the last step (produced or injected),
+  // and the moles moved since the start, efficiency factor applied.
+  component_flows_t component_rates;
+  component_flows_t component_totals;
 };
 
 class tank_simulation_t
@@ -87,6 +98,7 @@ public:
   rmt_error_t set_efficiency_factor (int index, double factor);
   // One mole fraction per hydrocarbon component, adding up to 1.
   rmt_error_t set_injected_gas (int index, std::span<const double> fractions);
+  // Thermal models only; see thermal_value_problem.
   rmt_error_t set_thermal_parameter (int index, int32_t parameter, double value);
   // A phase the model has, or INVALID for production.
   rmt_error_t set_ipr_shut_phase (int index, int32_t phase);
@@ -104,6 +116,8 @@ private:
   double net_rate (const phase_values_t &fractions, double pressure) const;
   double solve_step_pressure (const phase_values_t &fractions, double days) const;
   void mark_open (well_state_t &state);
+  // The component flows and bottom-hole temperature of the last step.
+  void account_components (well_state_t &state, double days) const;
 
   stand_in_model_t description;
   std::vector<well_state_t> wells;

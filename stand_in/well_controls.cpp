@@ -38,6 +38,8 @@ double producer_rate_cap (const well_description_t &well, const stand_in_model_t
   apply (ORVN_API_PRODUCER_LIMIT__GRAT, surface[ORVN_API_PHASE__GAS]);
   apply (ORVN_API_PRODUCER_LIMIT__LRAT, surface[ORVN_API_PHASE__OIL] + surface[ORVN_API_PHASE__WATER]);
   apply (ORVN_API_PRODUCER_LIMIT__RESV, 1);
+  if (limits.enabled[ORVN_API_PRODUCER_LIMIT__DRAW])
+    cap = std::min (cap, well.productivity_index * limits.values[ORVN_API_PRODUCER_LIMIT__DRAW]);
   return cap;
 }
 
@@ -124,6 +126,23 @@ rmt_error_t check_well_controls (const well_description_t &well, const stand_in_
                                             short_enumeration_name (orvn_api_injector_limit_name,
                                                                     well.injector_target)));
   return rmt_error_t ();
+}
+
+std::string thermal_value_problem (int32_t parameter, double value)
+{
+  if (parameter < 0 || parameter >= thermal_parameter_count)
+    return fmt::format ("thermal parameter {} does not exist", parameter);
+  std::string_view name = short_enumeration_name (orvn_api_thermal_injection_parameter_name, parameter);
+  if (!model_value_in_range (value))
+    return fmt::format ("{} {} is not 0 or a number from {:g} to {:g} in size", name, value, smallest_model_value,
+                        largest_model_value);
+  if (parameter == ORVN_API_THERMAL_INJECTION_PARAMETER__STEAM_QUALITY && !(value >= 0 && value <= 1))
+    return fmt::format ("{} {} is not in [0, 1]", name, value);
+  if ((parameter == ORVN_API_THERMAL_INJECTION_PARAMETER__PRESSURE
+       || parameter == ORVN_API_THERMAL_INJECTION_PARAMETER__ENTHALPY)
+      && value < 0)
+    return fmt::format ("{} {} is below 0", name, value);
+  return std::string ();
 }
 
 double well_reservoir_rate (const well_description_t &well, const stand_in_model_t &model,

@@ -1,11 +1,14 @@
 #include "stand_in/well_performance.h"
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 
 #include <fmt/format.h>
 
 #include "protocol/rmt_error_codes.h"
+#include "stand_in/component_streams.h"
+#include "stand_in/enumeration_names.h"
 #include "stand_in/well_controls.h"
 
 namespace
@@ -66,11 +69,6 @@ rmt_error_t phase_error (int32_t phase)
                       fmt::format ("the model has no phase {}", orvn_api_phase_name (phase)));
 }
 
-bool model_has_phase (const stand_in_model_t &model, int32_t phase)
-{
-  return phase >= 0 && phase < phase_count && model.phases[phase];
-}
-
 bool injection_mode (const well_state_t &state)
 {
   if (state.controls.status == ORVN_WELL_STATUS__INJECTOR)
@@ -78,16 +76,23 @@ bool injection_mode (const well_state_t &state)
   return !well_is_open (state.controls) && state.ipr_shut_phase != ORVN_API_PHASE__INVALID;
 }
 
+bool valid_phase (int32_t phase)
+{
+  return phase >= 0 && phase < phase_count;
+}
+
+// A well produces no phase that the model lacks (its curve stays at rate
+// 0), and cannot inject one.
 rmt_error_t make_ipr_line (const tank_simulation_t &simulation, int well, int32_t phase, ipr_line_t &line)
 {
   const stand_in_model_t &model = simulation.model ();
-  if (!model_has_phase (model, phase))
-    return phase_error (phase);
   const well_state_t &state = simulation.well (well);
+  line.injection = injection_mode (state);
+  if (!valid_phase (phase) || (line.injection && !model.phases[phase]))
+    return phase_error (phase);
   const well_description_t &controls = state.controls;
   double factor = model.tank.volume_factors[phase];
   line.pressure = simulation.pressure ();
-  line.injection = injection_mode (state);
   if (line.injection)
     {
       line.limit = injector_bhp_limit (controls, model);
@@ -106,18 +111,6 @@ rmt_error_t need_compositional (const stand_in_model_t &model)
   if (model.compositional ())
     return rmt_error_t ();
   return rmt_error_t (RMT_ERROR_WRONG_MODEL_TYPE, "the request needs a compositional model");
-}
-
-// Mole fractions and molar density (moles per surface volume) of the
-// produced oil or gas stream.
-double stream_molar_density (const stand_in_model_t &model, const well_description_t &well, int32_t phase)
-{
-  double molecular_weight = 0;
-  for (const hydrocarbon_component_t &component : model.components)
-    molecular_weight += (phase == ORVN_API_PHASE__OIL ? component.oil_fraction : component.gas_fraction)
-                        * component.properties[ORVN_API_COMPONENT_PROPERTY__MOLECULAR_WEIGHT];
-  double density = model.pvt_regions[well.pvt_region - 1][phase];
-  return molecular_weight > 0 ? density / molecular_weight : 0;
 }
 
 }
@@ -177,7 +170,7 @@ rmt_error_t well_parameter (const tank_simulation_t &simulation, int well, int32
       value = 0;
       break;
     case ORVN_API_WELL_PARAMETER__BH_TEMPERATURE:
-      value = model.tank.temperature;
+      value = state.bottom_hole_temperature;
       break;
     case ORVN_API_WELL_PARAMETER__WATER_SC_DENSITY:
     case ORVN_API_WELL_PARAMETER__OIL_SC_DENSITY:
@@ -229,25 +222,20 @@ rmt_error_t component_well_parameter (const tank_simulation_t &simulation, int w
                         fmt::format ("component index {} is out of range: the model has {} components", component,
                                      model.components.size ()));
   const well_state_t &state = simulation.well (well);
-  const hydrocarbon_component_t &entry = model.components[component];
   switch (parameter)
     {
     case ORVN_API_COMPONENT_WELL_PARAMETER__OIL_MOLAR_RATE:
-    case ORVN_API_COMPONENT_WELL_PARAMETER__OIL_MOLAR_ACCUM_RATE:
-      {
-        bool total = parameter == ORVN_API_COMPONENT_WELL_PARAMETER__OIL_MOLAR_ACCUM_RATE;
-        double volume = (total ? state.production_totals : state.production_rates)[ORVN_API_PHASE__OIL];
-        value = entry.oil_fraction * volume * stream_molar_density (model, state.controls, ORVN_API_PHASE__OIL);
-        return rmt_error_t ();
-      }
+      value = state.component_rates.oil[component];
+      return rmt_error_t ();
     case ORVN_API_COMPONENT_WELL_PARAMETER__GAS_MOLAR_RATE:
+      value = state.component_rates.gas[component];
+      return rmt_error_t ();
+    case ORVN_API_COMPONENT_WELL_PARAMETER__OIL_MOLAR_ACCUM_RATE:
+      value = state.component_totals.oil[component];
+      return rmt_error_t ();
     case ORVN_API_COMPONENT_WELL_PARAMETER__GAS_MOLAR_ACCUM_RATE:
-      {
-        bool total = parameter == ORVN_API_COMPONENT_WELL_PARAMETER__GAS_MOLAR_ACCUM_RATE;
-        double volume = (total ? state.production_totals : state.production_rates)[ORVN_API_PHASE__GAS];
-        value = entry.gas_fraction * volume * stream_molar_density (model, state.controls, ORVN_API_PHASE__GAS);
-        return rmt_error_t ();
-      }
+      value = state.component_totals.gas[component];
+      return rmt_error_t ();
     default:
       return rmt_error_t (RMT_ERROR_INVALID_PARAMETER_REQUESTED,
                           fmt::format ("component well parameter {} does not exist", parameter));
@@ -280,10 +268,10 @@ rmt_error_t bhp_at_rate (const tank_simulation_t &simulation, int well, int32_t 
     bhp = line.pressure;
   else if (line.slope > 0)
     bhp = line.injection ? line.pressure + rate / line.slope : line.pressure - rate / line.slope;
-  else
+  if ((rate != 0 && !(line.slope > 0)) || !std::isfinite (bhp))
     return rmt_error_t (RMT_ERROR_REQUESTED_DATA_CANNOT_BE_COMPUTED,
                         fmt::format ("well '{}' cannot flow phase {} at rate {}", simulation.well (well).controls.name,
-                                     orvn_api_phase_name (phase), rate));
+                                     short_enumeration_name (orvn_api_phase_name, phase), rate));
   return rmt_error_t ();
 }
 
@@ -299,7 +287,7 @@ rmt_error_t max_rate (const tank_simulation_t &simulation, int well, int32_t pha
 rmt_error_t max_rate_density (const tank_simulation_t &simulation, int well, int32_t phase, double &density)
 {
   const stand_in_model_t &model = simulation.model ();
-  if (!model_has_phase (model, phase))
+  if (!valid_phase (phase))
     return phase_error (phase);
   density = model.pvt_regions[simulation.well (well).controls.pvt_region - 1][phase];
   return rmt_error_t ();
@@ -311,21 +299,10 @@ rmt_error_t max_rate_composition (const tank_simulation_t &simulation, int well,
   const stand_in_model_t &model = simulation.model ();
   if (rmt_error_t error = need_compositional (model); !error.ok ())
     return error;
-  if (!model_has_phase (model, phase))
-    return phase_error (phase);
-  const well_state_t &state = simulation.well (well);
-  bool injected_gas = phase == ORVN_API_PHASE__GAS && injection_mode (state) && !state.controls.injected_gas.empty ();
-  for (size_t i = 0; i < model.components.size (); i++)
-    {
-      const hydrocarbon_component_t &component = model.components[i];
-      if (injected_gas)
-        fractions.push_back (state.controls.injected_gas[i]);
-      else if (phase == ORVN_API_PHASE__OIL)
-        fractions.push_back (component.oil_fraction);
-      else if (phase == ORVN_API_PHASE__GAS)
-        fractions.push_back (component.gas_fraction);
-      else
-        fractions.push_back (0);
-    }
+  ipr_line_t line;
+  if (rmt_error_t error = make_ipr_line (simulation, well, phase, line); !error.ok ())
+    return error;
+  std::vector<double> stream = stream_fractions (model, simulation.well (well).controls, phase, line.injection);
+  fractions.insert (fractions.end (), stream.begin (), stream.end ());
   return rmt_error_t ();
 }

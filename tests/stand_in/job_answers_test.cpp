@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "events/ipr_events.h"
 #include "events/static_data_events.h"
 #include "events/well_control_events.h"
 #include "events/well_query_events.h"
@@ -47,6 +48,52 @@ TEST (job_answers, values_per_well_and_item_go_well_by_well)
   ASSERT_EQ (enabled.limits_enabled.size (), 2u);
   EXPECT_FALSE (enabled.limits_enabled.test (0));
   EXPECT_TRUE (enabled.limits_enabled.test (1));
+}
+
+TEST (job_answers, bhp_at_rates_answers_each_rate_whatever_the_number_of_ipr_points)
+{
+  tank_simulation_t simulation (parse_or_fail (small_black_oil_model));
+  ASSERT_EQ (simulation.ipr_points (), 10);
+  // Five rates a well (a client whose new number of points was refused
+  // still sends its own number); one BHP each.
+  rmt_event_get_specific_rate_bhp_ipr request;
+  request.well_ids = {0, 1};
+  request.phases = {ORVN_API_PHASE__OIL, ORVN_API_PHASE__WATER};
+  request.rates = {0, 10, 20, 30, 40, 0, 5, 10, 15, 20};
+  ASSERT_TRUE (answer_job_request (simulation, request).ok ());
+  ASSERT_EQ (request.bhps.size (), 10u);
+  EXPECT_DOUBLE_EQ (request.bhps[0], simulation.pressure ());
+  EXPECT_LT (request.bhps[4], request.bhps[1]);
+  EXPECT_GT (request.bhps[9], request.bhps[6]);
+
+  request.rates.pop_back ();
+  EXPECT_EQ (answer_job_request (simulation, request).code, RMT_ERROR_ARRAY_LENGHT_MISMATCH);
+  request.well_ids.clear ();
+  request.phases.clear ();
+  EXPECT_EQ (answer_job_request (simulation, request).code, RMT_ERROR_ARRAY_LENGHT_MISMATCH);
+  request.rates.clear ();
+  ASSERT_TRUE (answer_job_request (simulation, request).ok ());
+  EXPECT_TRUE (request.bhps.empty ());
+}
+
+TEST (job_answers, an_answer_too_large_to_send_is_refused_before_it_is_computed)
+{
+  tank_simulation_t simulation (parse_or_fail (small_black_oil_model));
+  rmt_event_get_well_params params;
+  params.well_ids.assign (std::size_t (1) << 12, 0);
+  params.params_to_ask.assign ((std::size_t (1) << 10) + 1, ORVN_API_WELL_PARAMETER__BHP);
+  EXPECT_EQ (answer_job_request (simulation, params).code, RMT_ERROR_INVALID_SIZE);
+  EXPECT_TRUE (params.param_values.empty ());
+  params.params_to_ask.resize (std::size_t (1) << 10);
+  ASSERT_TRUE (answer_job_request (simulation, params).ok ());
+  EXPECT_EQ (params.param_values.size (), std::size_t (1) << 22);
+
+  // IPR curves count their points.
+  ASSERT_TRUE (simulation.set_ipr_points (1000).ok ());
+  rmt_event_get_rate_bhp_ipr curves;
+  curves.well_ids.assign (5000, 0);
+  curves.phases.assign (5000, ORVN_API_PHASE__OIL);
+  EXPECT_EQ (answer_job_request (simulation, curves).code, RMT_ERROR_INVALID_SIZE);
 }
 
 TEST (job_answers, component_properties_by_region_property_and_component)

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "stand_in/model_parser.h"
 #include "support/temp_folder.h"
 
@@ -16,6 +18,8 @@ TEST (model_parser, every_example_reads)
   int count = 0;
   for (const auto &entry : std::filesystem::directory_iterator (STAND_IN_EXAMPLES))
     {
+      if (entry.path ().extension () != ".data")
+        continue;
       SCOPED_TRACE (entry.path ().string ());
       model_parse_result_t result = load_model_file (entry.path ().string ());
       EXPECT_TRUE (result.error.empty ()) << result.error;
@@ -128,6 +132,20 @@ const bad_model_case bad_models[] = {
   {"missing_default_bhp", "DEFAULT_BHP", "DEFAULT_BHP takes 2 words, not 0"},
   {"long_name", "WELL " + std::string (65, 'W') + " PRODUCER OPEN PI=1", "is longer than 64 bytes"},
   {"long_line", "STEPS " + std::string (5000, '1'), "test:5: the line is longer than 4096 bytes"},
+  // Values that would make the tank's arithmetic leave the finite numbers:
+  // subnormal divisors, sizes past 1e30, numbers a double cannot hold.
+  {"subnormal_volume_factor", "FVF 1.0 1.2 1e-320", "test:8: '1e-320' is out of range: a number is 0 or between"},
+  {"subnormal_pore_volume", "TANK 1e-320 200 1e-4", "test:6: '1e-320' is out of range"},
+  {"subnormal_compressibility", "TANK 1.0e6 200 4.9e-324", "test:6: '4.9e-324' is out of range"},
+  {"underflowing_compressibility", "TANK 1.0e6 200 1e-400", "test:6: '1e-400' is out of range"},
+  {"huge_pressure", "TANK 1.0e6 1e308 1e-4", "test:6: '1e308' is out of range"},
+  {"overflowing_pressure", "TANK 1.0e6 1e400 1e-4", "'1e400' is out of range"},
+  {"subnormal_productivity_index", "WELL P9 PRODUCER OPEN PI=1e-310", "test:17: '1e-310' is out of range"},
+  {"subnormal_efficiency_factor", "WELL P9 PRODUCER OPEN PI=1 EFAC=1e-320", "'1e-320' is out of range"},
+  {"huge_limit", "LIMIT P1 BHP 1e300", "test:17: '1e300' is out of range"},
+  {"subnormal_density", "PVT 2 1000 850 1e-315", "'1e-315' is out of range"},
+  {"subnormal_step", "STEPS 1e-320", "test:5: '1e-320' is out of range"},
+  {"not_a_number_saturation", "SATURATIONS nan 0.6 0.1", "'nan' is not a number"},
 };
 
 class bad_model : public testing::TestWithParam<bad_model_case>
@@ -185,6 +203,8 @@ TEST (model_parser, compositional_checks)
     {head + c1 + c2 + "WELL G PRODUCER OPEN PI=1\nINJECTED_GAS G 0.5 0.6\n", "add up to 1.1, not 1"},
     {head + c1 + c2 + "WELL G PRODUCER OPEN PI=1 EOS=2\n", "the EOS region must be a whole number from 1 to 1"},
     {head + "MISCIBLE MAYBE\n", "MISCIBLE takes ON or OFF, not 'MAYBE'"},
+    {head + "COMPONENT C1 OIL=1 GAS=1 MOLECULAR_WEIGHT=1e-320\n", "m:11: '1e-320' is out of range"},
+    {head + c1 + c2 + "WELL G PRODUCER OPEN PI=1\nINJECTED_GAS G 1 1e-320\n", "m:14: '1e-320' is out of range"},
   };
   for (const auto &[text, error] : cases)
     {
@@ -196,9 +216,10 @@ TEST (model_parser, compositional_checks)
 TEST (model_parser, hard_limits)
 {
   std::string wells = small_black_oil_model;
-  for (int i = 0; i < 1000; i++)
+  for (std::size_t i = 0; i < model_file_limits::wells; i++)
     wells += "WELL X" + std::to_string (i) + " PRODUCER SHUT PI=1\n";
-  EXPECT_NE (parse_model_text (wells, "m").error.find ("more than 1000 wells"), std::string::npos);
+  EXPECT_NE (parse_model_text (wells, "m").error.find (fmt::format ("more than {} wells", model_file_limits::wells)),
+             std::string::npos);
 
   std::string steps = small_black_oil_model + "STEPS 99990*0.001\nSTEPS 11*0.001\n";
   EXPECT_NE (parse_model_text (steps, "m").error.find ("m:18: more than 100000 time steps"), std::string::npos);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "events/gui_ext_api_events.h"
+#include "events/ipr_events.h"
 #include "events/well_control_events.h"
 #include "events/well_query_events.h"
 #include "protocol/protocol_versions.h"
@@ -160,9 +161,15 @@ protected:
 
   std::unique_ptr<stand_in_process> start_job (const std::string &fault, int32_t queue_id = 4)
   {
+    return start_job_with ("ORVANE_STAND_IN_FAULT=" + fault, queue_id);
+  }
+
+  std::unique_ptr<stand_in_process> start_job_with (const std::string &environment, int32_t queue_id,
+                                                    const std::string &model = "black_oil.data")
+  {
     return std::make_unique<stand_in_process> (dispatcher.folder, STAND_IN_CONSOLE_PATH,
-                                               job_arguments (dispatcher, queue_id, example ("black_oil.data")),
-                                               std::vector<std::string> {"ORVANE_STAND_IN_FAULT=" + fault});
+                                               job_arguments (dispatcher, queue_id, example (model)),
+                                               std::vector<std::string> {environment});
   }
 };
 
@@ -203,6 +210,54 @@ TEST_F (stand_in_fault, refused_version_check_and_death_in_the_middle_of_a_run)
   EXPECT_NE (code, still_active_exit_code);
   EXPECT_NE (dying->output ().find ("step 1 of"), std::string::npos);
   EXPECT_TRUE (eventually ([&] { return dispatcher.engine->disconnected_ids ().size () >= 2; }));
+}
+
+TEST_F (stand_in_fault, an_older_api_version_is_reported_and_what_it_lacks_refused)
+{
+  auto old_job = start_job_with ("ORVANE_STAND_IN_API_VERSION=0.8", 6, "compositional.data");
+  ASSERT_TRUE (eventually ([&] { return dispatcher.engine->registered_ids ().size () == 1; })) << old_job->errors ();
+  test_client client (dispatcher.connect ());
+  rmt_event_api_version version;
+  auto versioned = client.ask (version, 6);
+  ASSERT_NE (versioned, nullptr);
+  EXPECT_TRUE (versioned->version == Orvapi_version_t (0, 8));
+
+  // It accepts senders that require at most 0.8.
+  rmt_event_check_api_version check;
+  check.cur_api_version = rmt_api_version ();
+  check.min_api_version = Orvapi_version_t (0, 8);
+  auto accepted = client.ask (check, 6);
+  ASSERT_NE (accepted, nullptr);
+  EXPECT_EQ (accepted->result, 1);
+  check.min_api_version = Orvapi_version_t (0, 9);
+  auto refused = client.ask (check, 6);
+  ASSERT_NE (refused, nullptr);
+  EXPECT_EQ (refused->result, 0);
+
+  // The maximal rates it knows; their densities and composition it does not.
+  rmt_event_get_max_rates rates;
+  rates.well_ids = {0};
+  rates.phases = {ORVN_API_PHASE__GAS};
+  EXPECT_NE (client.ask (rates, 6), nullptr);
+  rmt_event_get_sc_densities_of_max_rates densities;
+  densities.well_ids = {0};
+  densities.phases = {ORVN_API_PHASE__GAS};
+  EXPECT_EQ (client.error_of (densities, 6), RMT_ERROR_UNSUPPORTED_EVENT);
+  rmt_event_get_composition_of_max_rates composition;
+  composition.well_ids = {0};
+  composition.phases = {ORVN_API_PHASE__GAS};
+  EXPECT_EQ (client.error_of (composition, 6), RMT_ERROR_UNSUPPORTED_EVENT);
+  EXPECT_TRUE (old_job->output_eventually_has ("request 105 answered: Event is not supported"));
+  rmt_event_stop stop;
+  ASSERT_NE (client.ask (stop, 6), nullptr);
+  EXPECT_EQ (old_job->wait_exit (), 0);
+
+  // A version it cannot play ends it before it registers.
+  auto wrong = start_job_with ("ORVANE_STAND_IN_API_VERSION=1.0", 7);
+  EXPECT_EQ (wrong->wait_exit (), 1);
+  EXPECT_NE (wrong->errors ().find ("ORVANE_STAND_IN_API_VERSION must be a version from 0.3 to 0.9: 1.0"),
+             std::string::npos)
+    << wrong->errors ();
 }
 
 // The main window started with the single option the client gives it.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "protocol/rmt_error_codes.h"
@@ -201,6 +202,134 @@ TEST (tank_simulation, first_active_status_of_a_well_opened_later)
   EXPECT_EQ (simulation.well (3).first_active_status, ORVN_WELL_STATUS__NONE);
   ASSERT_TRUE (simulation.set_status (3, ORVN_WELL_STATUS__PRODUCER).ok ());
   EXPECT_EQ (simulation.well (3).first_active_status, ORVN_WELL_STATUS__PRODUCER);
+}
+
+}
+
+namespace
+{
+
+struct extreme_case
+{
+  const char *name;
+  // Replacements in the small model: what, by what.
+  std::vector<std::pair<std::string, std::string>> changes;
+};
+
+const extreme_case extreme_cases[] = {
+  {"tiny_gas_volume_factor", {{"FVF 1.0 1.2 0.005", "FVF 1.0 1.2 1e-30"}}},
+  {"tiny_tank", {{"TANK 1.0e6 200 1.0e-4", "TANK 1e-30 200 1e-30"}}},
+  {"huge_tank", {{"TANK 1.0e6 200 1.0e-4", "TANK 1e30 1e30 1e30"}, {"DEFAULT_BHP 50 300", "DEFAULT_BHP 1e29 1e30"}}},
+  {"huge_productivity", {{"PI=20", "PI=1e30"}, {"PI=10", "PI=1e30"}, {"DEFAULT_BHP 50 300", "DEFAULT_BHP 0 1e30"}}},
+  {"tiny_productivity", {{"PI=20", "PI=1e-30"}, {"PI=10", "PI=1e-30"}}},
+  {"tiny_limits", {{"LIMIT P1 ORAT 400", "LIMIT P1 ORAT 1e-30"}, {"LIMIT I1 RATE 300", "LIMIT I1 RATE 1e-30"}}},
+  {"tiny_steps", {{"STEPS 10*10", "STEPS 10*1e-30"}}},
+};
+
+class extreme_model : public testing::TestWithParam<extreme_case>
+{
+};
+
+// Numbers at the ends of the range a model file accepts keep every answer
+// finite and the tank balanced, step after step.
+TEST_P (extreme_model, stays_finite_and_balanced)
+{
+  std::string text = small_black_oil_model;
+  for (const auto &[what, by] : GetParam ().changes)
+    {
+      ASSERT_NE (text.find (what), std::string::npos) << what;
+      text.replace (text.find (what), what.size (), by);
+    }
+  tank_simulation_t simulation (parse_or_fail (text));
+  const phase_values_t initial = simulation.in_place ();
+  while (!simulation.finished ())
+    {
+      simulation.advance_one_step ();
+      ASSERT_TRUE (std::isfinite (simulation.pressure ())) << "step " << simulation.current_step ();
+      for (int well = 0; well < simulation.well_count (); well++)
+        for (int32_t kind = 0; kind < ORVN_API_WELL_PARAMETER__INVALID; kind++)
+          ASSERT_TRUE (std::isfinite (parameter (simulation, well, orvn_api_well_parameter_t (kind))))
+            << "well " << well << " parameter " << kind << " step " << simulation.current_step ();
+    }
+  // As exact as the sums allow: rounding grows with the volumes moved
+  // either way, not with the net.
+  for (int phase = 0; phase < phase_count; phase++)
+    {
+      double moved = 0, gross = 0;
+      for (int w = 0; w < simulation.well_count (); w++)
+        {
+          const well_state_t &state = simulation.well (w);
+          moved += state.production_totals[phase] - state.injection_totals[phase];
+          gross += state.production_totals[phase] + state.injection_totals[phase];
+        }
+      EXPECT_NEAR (initial[phase] - simulation.in_place ()[phase], moved,
+                   1e-12 * std::max ({1e-300, initial[phase], gross}))
+        << "phase " << phase;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (tank_simulation, extreme_model, testing::ValuesIn (extreme_cases),
+                          [] (const auto &info) { return std::string (info.param.name); });
+
+TEST (tank_simulation, a_drawdown_limit_caps_the_rate_at_pi_times_drawdown)
+{
+  tank_simulation_t simulation (parse_or_fail (small_black_oil_model));
+  simulation.set_status (1, ORVN_WELL_STATUS__SHUT);
+  ASSERT_TRUE (simulation.set_producer_target (0, ORVN_API_PRODUCER_LIMIT__BHP).ok ());
+  ASSERT_TRUE (simulation.disable_producer_limit (0, ORVN_API_PRODUCER_LIMIT__ORAT).ok ());
+  ASSERT_TRUE (simulation.enable_producer_limit (0, ORVN_API_PRODUCER_LIMIT__DRAW, 12.5).ok ());
+  const phase_values_t start_fractions = simulation.fluid_fractions ();
+  simulation.advance_one_step ();
+  // 20 reservoir volume per day and pressure x 12.5, in the tank's shares.
+  EXPECT_NEAR (parameter (simulation, 0, ORVN_API_WELL_PARAMETER__RC_LIQUID_RATE)
+                 + parameter (simulation, 0, ORVN_API_WELL_PARAMETER__GAS_RATE) * 0.005,
+               20 * 12.5, 1e-9);
+  EXPECT_NEAR (parameter (simulation, 0, ORVN_API_WELL_PARAMETER__OIL_RATE),
+               20 * 12.5 * start_fractions[ORVN_API_PHASE__OIL] / 1.2, 1e-9);
+  EXPECT_NEAR (parameter (simulation, 0, ORVN_API_WELL_PARAMETER__BHP), simulation.pressure () - 12.5, 1e-6);
+
+  // Without it the well goes down to its BHP limit and draws more.
+  ASSERT_TRUE (simulation.disable_producer_limit (0, ORVN_API_PRODUCER_LIMIT__DRAW).ok ());
+  simulation.advance_one_step ();
+  EXPECT_NEAR (parameter (simulation, 0, ORVN_API_WELL_PARAMETER__BHP), 50, 1e-6);
+  EXPECT_GT (parameter (simulation, 0, ORVN_API_WELL_PARAMETER__RC_LIQUID_RATE), 20 * 12.5);
+}
+
+TEST (tank_simulation, injection_temperature_reaches_the_bottom_hole_of_a_thermal_injector)
+{
+  tank_simulation_t simulation (load_example ("thermal_compositional.data"));
+  EXPECT_EQ (parameter (simulation, 1, ORVN_API_WELL_PARAMETER__BH_TEMPERATURE), 120);
+  simulation.advance_one_step ();
+  // STM1 injects at the TEMPERATURE of the model file, HP1 sees the tank's.
+  EXPECT_EQ (parameter (simulation, 1, ORVN_API_WELL_PARAMETER__BH_TEMPERATURE), 450);
+  EXPECT_EQ (parameter (simulation, 0, ORVN_API_WELL_PARAMETER__BH_TEMPERATURE), 120);
+  ASSERT_TRUE (simulation.set_thermal_parameter (1, ORVN_API_THERMAL_INJECTION_PARAMETER__TEMPERATURE, 520).ok ());
+  EXPECT_EQ (parameter (simulation, 1, ORVN_API_WELL_PARAMETER__BH_TEMPERATURE), 450);
+  simulation.advance_one_step ();
+  EXPECT_EQ (parameter (simulation, 1, ORVN_API_WELL_PARAMETER__BH_TEMPERATURE), 520);
+  ASSERT_TRUE (simulation.set_status (1, ORVN_WELL_STATUS__SHUT).ok ());
+  simulation.advance_one_step ();
+  EXPECT_EQ (parameter (simulation, 1, ORVN_API_WELL_PARAMETER__BH_TEMPERATURE), 120);
+
+  struct
+  {
+    int32_t parameter;
+    double value;
+  } refused[] = {
+    {ORVN_API_THERMAL_INJECTION_PARAMETER__STEAM_QUALITY, 1.5},
+    {ORVN_API_THERMAL_INJECTION_PARAMETER__STEAM_QUALITY, -0.1},
+    {ORVN_API_THERMAL_INJECTION_PARAMETER__PRESSURE, -1},
+    {ORVN_API_THERMAL_INJECTION_PARAMETER__TEMPERATURE, 1e31},
+    {ORVN_API_THERMAL_INJECTION_PARAMETER__TEMPERATURE, NAN},
+    {ORVN_API_THERMAL_INJECTION_PARAMETER__INVALID, 1},
+  };
+  for (const auto &[kind, value] : refused)
+    EXPECT_EQ (simulation.set_thermal_parameter (1, kind, value).code, RMT_ERROR_WRONG_REQUEST_DATA) << kind;
+  EXPECT_TRUE (simulation.set_thermal_parameter (1, ORVN_API_THERMAL_INJECTION_PARAMETER__TEMPERATURE, -40).ok ());
+
+  tank_simulation_t black_oil (parse_or_fail (small_black_oil_model));
+  EXPECT_EQ (black_oil.set_thermal_parameter (1, ORVN_API_THERMAL_INJECTION_PARAMETER__TEMPERATURE, 300).code,
+             RMT_ERROR_WRONG_MODEL_TYPE);
 }
 
 }

@@ -80,12 +80,25 @@ TEST (well_performance, ipr_requests_that_cannot_be_answered)
   text.replace (text.find ("SATURATIONS 0.3 0.6 0.1"), 23, "SATURATIONS 0.4 0.6 0");
   tank_simulation_t simulation (parse_or_fail (text));
   std::vector<double> rates, bhps;
-  EXPECT_EQ (ipr_curve (simulation, 0, ORVN_API_PHASE__GAS, rates, bhps).code, RMT_ERROR_WRONG_REQUEST_DATA);
   EXPECT_EQ (ipr_curve (simulation, 0, ORVN_API_PHASE__INVALID, rates, bhps).code, RMT_ERROR_WRONG_REQUEST_DATA);
   EXPECT_TRUE (rates.empty ());
+  // An injector cannot put in a phase the model lacks.
   double value = 0;
-  EXPECT_EQ (max_rate_density (simulation, 0, ORVN_API_PHASE__GAS, value).code, RMT_ERROR_WRONG_REQUEST_DATA);
+  EXPECT_EQ (max_rate (simulation, 1, ORVN_API_PHASE__GAS, value).code, RMT_ERROR_WRONG_REQUEST_DATA);
+  EXPECT_EQ (ipr_curve (simulation, 1, ORVN_API_PHASE__GAS, rates, bhps).code, RMT_ERROR_WRONG_REQUEST_DATA);
   EXPECT_EQ (max_rate_composition (simulation, 0, ORVN_API_PHASE__OIL, rates).code, RMT_ERROR_WRONG_MODEL_TYPE);
+
+  // A producer makes none of it: its curve keeps rate 0 (a client asks
+  // every phase of a production curve); the density is its PVT region's.
+  ASSERT_TRUE (ipr_curve (simulation, 0, ORVN_API_PHASE__GAS, rates, bhps).ok ());
+  EXPECT_EQ (rates, std::vector<double> (std::size_t (simulation.ipr_points ()), 0.0));
+  EXPECT_DOUBLE_EQ (bhps.back (), 50);
+  ASSERT_TRUE (max_rate (simulation, 0, ORVN_API_PHASE__GAS, value).ok ());
+  EXPECT_EQ (value, 0);
+  ASSERT_TRUE (max_rate_density (simulation, 0, ORVN_API_PHASE__GAS, value).ok ());
+  EXPECT_DOUBLE_EQ (value, 0.8);
+  EXPECT_EQ (bhp_at_rate (simulation, 0, ORVN_API_PHASE__GAS, 10, value).code,
+             RMT_ERROR_REQUESTED_DATA_CANNOT_BE_COMPUTED);
 
   // A producer whose PI is 0 flows nothing: rate 0 has the tank pressure,
   // any other rate no BHP.
@@ -155,6 +168,79 @@ TEST (well_performance, compositional_streams)
   ASSERT_TRUE (max_rate_composition (simulation, 0, ORVN_API_PHASE__WATER, fractions).ok ());
   ASSERT_TRUE (max_rate_composition (simulation, 1, ORVN_API_PHASE__GAS, fractions).ok ());
   EXPECT_EQ (fractions, (std::vector<double>{0.25, 0.15, 0.25, 0.35, 0, 0, 0, 0, 0.95, 0.05, 0, 0}));
+}
+
+// Moles of each component in a well's gas stream over the last step.
+std::vector<double> gas_moles (const tank_simulation_t &simulation, int well, bool total)
+{
+  std::vector<double> moles;
+  for (int c = 0; c < int (simulation.model ().components.size ()); c++)
+    {
+      double value = -1;
+      EXPECT_TRUE (component_well_parameter (simulation, well,
+                                             total ? ORVN_API_COMPONENT_WELL_PARAMETER__GAS_MOLAR_ACCUM_RATE
+                                                   : ORVN_API_COMPONENT_WELL_PARAMETER__GAS_MOLAR_RATE,
+                                             c, value)
+                     .ok ());
+      moles.push_back (value);
+    }
+  return moles;
+}
+
+TEST (well_performance, a_new_injected_gas_composition_changes_the_injected_components)
+{
+  tank_simulation_t simulation (load_example ("compositional.data"));
+  const stand_in_model_t &model = simulation.model ();
+  auto weight = [&] (int c) { return model.components[c].properties[ORVN_API_COMPONENT_PROPERTY__MOLECULAR_WEIGHT]; };
+  // The gas stream's mass is its surface volume x the gas density.
+  auto expect_stream = [&] (const std::vector<double> &fractions) {
+    std::vector<double> moles = gas_moles (simulation, 1, false);
+    double total = 0, mass = 0;
+    for (std::size_t c = 0; c < moles.size (); c++)
+      {
+        total += moles[c];
+        mass += moles[c] * weight (int (c));
+      }
+    ASSERT_GT (total, 0);
+    for (std::size_t c = 0; c < moles.size (); c++)
+      EXPECT_NEAR (moles[c] / total, fractions[c], 1e-12) << c;
+    double gas = simulation.well (1).injection_rates[ORVN_API_PHASE__GAS];
+    EXPECT_NEAR (mass, gas * model.pvt_regions[0][ORVN_API_PHASE__GAS], 1e-9 * mass);
+  };
+
+  simulation.advance_one_step ();
+  expect_stream ({0.95, 0.05, 0, 0});
+  const std::vector<double> first_step = gas_moles (simulation, 1, false);
+  double days = model.step_days[0];
+
+  // A new composition is what the next step puts in; the totals add up.
+  const double richer[] = {0.6, 0.3, 0.1, 0};
+  ASSERT_TRUE (simulation.set_injected_gas (1, richer).ok ());
+  expect_stream ({0.95, 0.05, 0, 0});
+  simulation.advance_one_step ();
+  expect_stream ({0.6, 0.3, 0.1, 0});
+  std::vector<double> totals = gas_moles (simulation, 1, true);
+  std::vector<double> second_step = gas_moles (simulation, 1, false);
+  for (std::size_t c = 0; c < totals.size (); c++)
+    EXPECT_NEAR (totals[c], (first_step[c] + second_step[c]) * days, 1e-9 * std::max (1.0, totals[c])) << c;
+  std::vector<double> fractions;
+  ASSERT_TRUE (max_rate_composition (simulation, 1, ORVN_API_PHASE__GAS, fractions).ok ());
+  EXPECT_EQ (fractions, (std::vector<double> {0.6, 0.3, 0.1, 0}));
+
+  // The producer's gas keeps the model's stream.
+  std::vector<double> produced = gas_moles (simulation, 0, false);
+  double produced_total = 0;
+  for (double moles : produced)
+    produced_total += moles;
+  ASSERT_GT (produced_total, 0);
+  for (std::size_t c = 0; c < produced.size (); c++)
+    EXPECT_NEAR (produced[c] / produced_total, model.components[c].gas_fraction, 1e-12) << c;
+
+  const double bad[][4] = {{0.5, 0.5, 0.5, 0}, {1.2, -0.2, 0, 0}, {1, 1e-40, 0, 0}};
+  for (const auto &composition : bad)
+    EXPECT_EQ (simulation.set_injected_gas (1, composition).code, RMT_ERROR_WRONG_REQUEST_DATA);
+  const double three[] = {0.5, 0.25, 0.25};
+  EXPECT_EQ (simulation.set_injected_gas (1, three).code, RMT_ERROR_ARRAY_LENGHT_MISMATCH);
 }
 
 struct date_case
