@@ -1,0 +1,13 @@
+#include "api/iface/rmt_request_sender.h"
+
+#include <utility>
+
+#include "protocol/rmt_connection.h"
+
+rmt_error_t rmt_connection_request_sender_t::send_request (rmt_actor_id_t peer, rmt_event_p event,
+                                                           rmt_request_handle_t *handle)
+{
+  // send_event takes the peer by reference and leaves it at -1.
+  rmt_actor_id_t target = peer;
+  return connection.send_event (target, event, handle, true, -1);
+}
