@@ -5,37 +5,40 @@
 namespace
 {
 
-// Names indexed by value, for values 0 .. count-1; unlisted values hold null.
-template <int32_t count>
+// Names indexed by value for 0 .. invalid; names[invalid] is the fallback
+// name, which unnamed values (null entries) and values outside get.
+template <int32_t invalid>
 struct name_array_t
 {
-  const char *names[count] = {};
+  const char *names[invalid + 1] = {};
 
-  const char *find (int32_t value, const char *fallback) const
+  const char *find (int32_t value) const
   {
-    const char *name = value >= 0 && value < count ? names[value] : nullptr;
-    return name ? name : fallback;
+    const char *name = value >= 0 && value < invalid ? names[value] : nullptr;
+    return name ? name : names[invalid];
   }
 };
 
 }
 
-// The array is sized by the INVALID enumerator, which follows the last
-// listed value.
-#define ORVN_NAME_ARRAY_ENTRY(value, enumerator, name) array.names[value] = name;
-#define ORVN_DEFINE_NAME_FUNCTION(type, name_function, table, invalid, fallback) \
-  const char *name_function (int32_t value)                                      \
-  {                                                                              \
-    static constexpr name_array_t<invalid> names = [] {                          \
-      name_array_t<invalid> array;                                               \
-      table (ORVN_NAME_ARRAY_ENTRY)                                              \
-      return array;                                                              \
-    }();                                                                         \
-    return names.find (value, fallback);                                         \
+#define ORVN_ENUMERATOR_NAME_ENTRY(value, enumerator) array.names[value] = #enumerator;
+#define ORVN_OTHER_NAME_ENTRY(value, name) array.names[value] = name;
+#define ORVN_DEFINE_NAME_FUNCTION(type, name_function, values, invalid, other_names) \
+  const char *name_function (int32_t value)                                          \
+  {                                                                                  \
+    static constexpr name_array_t<invalid> names = [] {                              \
+      name_array_t<invalid> array;                                                   \
+      values (ORVN_ENUMERATOR_NAME_ENTRY)                                            \
+      array.names[invalid] = #invalid;                                               \
+      other_names (ORVN_OTHER_NAME_ENTRY)                                            \
+      return array;                                                                  \
+    }();                                                                             \
+    return names.find (value);                                                       \
   }
 ORVN_NAMED_ENUMERATION_LIST (ORVN_DEFINE_NAME_FUNCTION)
 #undef ORVN_DEFINE_NAME_FUNCTION
-#undef ORVN_NAME_ARRAY_ENTRY
+#undef ORVN_OTHER_NAME_ENTRY
+#undef ORVN_ENUMERATOR_NAME_ENTRY
 
 const char *month_name (int32_t month)
 {
@@ -45,9 +48,10 @@ const char *month_name (int32_t month)
                                          "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
     for (int32_t month = month_first; month < month_invalid; month++)
       array.names[month] = abbreviations[month - month_first];
+    array.names[month_invalid] = "INVALID";
     return array;
   }();
-  return names.find (month, "INVALID");
+  return names.find (month);
 }
 
 static_assert (ORVN_API_UNIT_SYSTEM__LAB == static_cast<int32_t> (units_system_t::LAB)

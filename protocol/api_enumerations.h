@@ -2,219 +2,127 @@
 
 #include <cstdint>
 
+#include "orvapi/Orvapi_enums.h"
+
 // The enumerations of the API and of the protocol's notifications that travel
 // by name, with their name functions. Every name is a wire text: a peer
 // recognises a value only by the exact text, trailing blanks included.
 //
-// Each table lists X (value, enumerator, name) in increasing order of value.
-// The enumerator after the last listed one, N, is the enumeration's INVALID
-// value: a reader gives it for a name it does not know. Values below N that
-// are not listed have no enumerator and get the fallback name.
+// The exported enumerations of the client interface (Orvapi_enums.h) are the
+// library's own: the internal names below are aliases of them. Each value's
+// wire name is its enumerator's name unless its enumeration's table of names
+// lists another one for it; the table may also list the enumeration's
+// INVALID value, whose name is the fallback name that every value without a
+// name gets (gaps, negative values, values past INVALID).
 //
 // The name functions return constant text, never null, for every int32
 // value; they may run on any thread.
 
-#define ORVN_API_COMPONENT_PROPERTY_TABLE(X) \
-  X (0, ORVN_API_COMPONENT_PROPERTY__CRITICAL_TEMPERATURE, "ORVN_API_COMPONENT_PROPERTY__CRITICAL_TEMPERATURE") \
-  X (1, ORVN_API_COMPONENT_PROPERTY__CRITICAL_PRESSURE, "ORVN_API_COMPONENT_PROPERTY__CRITICAL_PRESSURE") \
-  X (2, ORVN_API_COMPONENT_PROPERTY__MOLECULAR_WEIGHT, "ORVN_API_COMPONENT_PROPERTY__MOLECULAR_WEIGHT") \
-  X (3, ORVN_API_COMPONENT_PROPERTY__ACENTRIC_FACTOR, "ORVN_API_COMPONENT_PROPERTY__ACENTRIC_FACTOR") \
-  X (4, ORVN_API_COMPONENT_PROPERTY__EOS_OMEGAA, "ORVN_API_COMPONENT_PROPERTY__EOS_OMEGAA") \
-  X (5, ORVN_API_COMPONENT_PROPERTY__EOS_OMEGAB, "ORVN_API_COMPONENT_PROPERTY__EOS_OMEGAB") \
-  X (6, ORVN_API_COMPONENT_PROPERTY__CRITICAL_VOLUME, "ORVN_API_COMPONENT_PROPERTY__CRITICAL_VOLUME") \
-  X (7, ORVN_API_COMPONENT_PROPERTY__CRITICAL_VOLUME_FOR_VISCOSITY, "ORVN_API_COMPONENT_PROPERTY__CRITICAL_VOLUME_FOR_VISCOSITY") \
-  X (8, ORVN_API_COMPONENT_PROPERTY__SHIFT, "ORVN_API_COMPONENT_PROPERTY__SHIFT") \
-  X (9, ORVN_API_COMPONENT_PROPERTY__PARACHOR, "ORVN_API_COMPONENT_PROPERTY__PARACHOR")
+using orvn_api_component_property_t = Orvapi_component_property_t;
+using orvn_api_component_well_parameter_t = Orvapi_component_well_parameter_t;
+using orvn_api_eos_type_t = Orvapi_eos_type_t;
+using orvn_api_injector_limit_t = Orvapi_injector_limit_t;
+using orvn_state_t = Orvapi_job_state_t;
+using orvn_api_math_model_type_t = Orvapi_math_model_type_t;
+using orvn_api_phase_t = Orvapi_phase_t;
+using orvn_api_producer_limit_t = Orvapi_producer_limit_t;
+using orvn_api_thermal_injection_parameter_t = Orvapi_thermal_injection_parameter_t;
+using orvn_api_time_moment_request_type_t = Orvapi_time_moment_request_type_t;
+using orvn_api_unit_system_t = Orvapi_unit_system_t;
+using orvn_api_well_parameter_t = Orvapi_well_parameter_t;
+using orvn_api_well_status_t = Orvapi_well_status_t;
 
-#define ORVN_API_COMPONENT_WELL_PARAMETER_TABLE(X) \
-  X (0, ORVN_API_COMPONENT_WELL_PARAMETER__OIL_MOLAR_RATE, "ORVN_API_COMPONENT_WELL_PARAMETER__OIL_MOLAR_RATE") \
-  X (1, ORVN_API_COMPONENT_WELL_PARAMETER__GAS_MOLAR_RATE, "ORVN_API_COMPONENT_WELL_PARAMETER__GAS_MOLAR_RATE") \
-  X (2, ORVN_API_COMPONENT_WELL_PARAMETER__OIL_MOLAR_ACCUM_RATE, "ORVN_API_COMPONENT_WELL_PARAMETER__OIL_MOLAR_ACCUM_RATE") \
-  X (3, ORVN_API_COMPONENT_WELL_PARAMETER__GAS_MOLAR_ACCUM_RATE, "ORVN_API_COMPONENT_WELL_PARAMETER__GAS_MOLAR_ACCUM_RATE")
-
-#define ORVN_API_EOS_TYPE_TABLE(X) \
-  X (0, ORVN_API_EOS_TYPE__PR, "ORVN_API_EOS_TYPE__PR") \
-  X (1, ORVN_API_EOS_TYPE__MPR, "ORVN_API_EOS_TYPE__MPR") \
-  X (2, ORVN_API_EOS_TYPE__RK, "ORVN_API_EOS_TYPE__RK") \
-  X (3, ORVN_API_EOS_TYPE__SRK, "ORVN_API_EOS_TYPE__SRK") \
-  X (4, ORVN_API_EOS_TYPE__ZJ, "ORVN_API_EOS_TYPE__ZJ")
-
-// INVALID (4) is what start parameters hold when no mode was chosen.
-#define ORVAPI_GUI_OPEN_MODE_TABLE(X) \
-  X (0, Orvapi_GUI_OPEN_MODE__CALCULATION, "Orvapi_GUI_OPEN_MODE__CALCULATION") \
-  X (1, Orvapi_GUI_OPEN_MODE__VIEW_RESULTS, "Orvapi_GUI_OPEN_MODE__VIEW_RESULTS") \
-  X (2, Orvapi_GUI_OPEN_MODE__VIEW_GRAPHS, "Orvapi_GUI_OPEN_MODE__VIEW_GRAPHS") \
-  X (3, Orvapi_GUI_OPEN_MODE__VIEW_LARGE_MODEL, "Orvapi_GUI_OPEN_MODE__VIEW_LARGE_MODEL")
+// Names that differ from their enumerator: X (value, name).
+#define ORVN_NO_OTHER_NAMES(X)
 
 // BHP and THP end in a blank.
-#define ORVN_API_INJECTOR_LIMIT_TABLE(X) \
-  X (0, ORVN_API_INJECTOR_LIMIT__RATE, "ORVN_API_INJECTOR_LIMIT__RATE") \
-  X (1, ORVN_API_INJECTOR_LIMIT__RESV, "ORVN_API_INJECTOR_LIMIT__RESV") \
-  X (2, ORVN_API_INJECTOR_LIMIT__BHP, "ORVN_API_INJECTOR_LIMIT__BHP ") \
-  X (3, ORVN_API_INJECTOR_LIMIT__THP, "ORVN_API_INJECTOR_LIMIT__THP ") \
-  X (4, ORVN_API_INJECTOR_LIMIT__PFVR, "ORVN_API_INJECTOR_LIMIT__PFVR")
-
-// 3 has no name; a single underscore follows STATE.
-#define ORVN_STATE_TABLE(X) \
-  X (0, ORVN_STATE_RUNNING_WORKFLOW, "ORVN_STATE_RUNNING_WORKFLOW") \
-  X (1, ORVN_STATE_OPENING, "ORVN_STATE_OPENING") \
-  X (2, ORVN_STATE_PAUSED, "ORVN_STATE_PAUSED") \
-  X (4, ORVN_STATE_CALCULATING, "ORVN_STATE_CALCULATING") \
-  X (5, ORVN_STATE_RSM_DUMP, "ORVN_STATE_RSM_DUMP") \
-  X (6, ORVN_STATE_OFM_DUMP, "ORVN_STATE_OFM_DUMP") \
-  X (7, ORVN_STATE_CALCULATED, "ORVN_STATE_CALCULATED")
-
-#define ORVN_API_MATH_MODEL_TYPE_TABLE(X) \
-  X (0, ORVN_API_MATH_MODEL_TYPE__BLACK_OIL, "ORVN_API_MATH_MODEL_TYPE__BLACK_OIL") \
-  X (1, ORVN_API_MATH_MODEL_TYPE__TEMPERATURE_BLACK_OIL, "ORVN_API_MATH_MODEL_TYPE__TEMPERATURE_BLACK_OIL") \
-  X (2, ORVN_API_MATH_MODEL_TYPE__ISOTHERMAL_COMPOSITIONAL, "ORVN_API_MATH_MODEL_TYPE__ISOTHERMAL_COMPOSITIONAL") \
-  X (3, ORVN_API_MATH_MODEL_TYPE__THERMAL_COMPOSITIONAL, "ORVN_API_MATH_MODEL_TYPE__THERMAL_COMPOSITIONAL")
-
-#define ORVN_API_OBJECT_TYPE_TABLE(X) \
-  X (0, ORVN_API_OBJECT_TYPE__WELL, "ORVN_API_OBJECT_TYPE__WELL") \
-  X (1, ORVN_API_OBJECT_TYPE__GROUP, "ORVN_API_OBJECT_TYPE__GROUP") \
-  X (2, ORVN_API_OBJECT_TYPE__CONN, "ORVN_API_OBJECT_TYPE__CONN") \
-  X (3, ORVN_API_OBJECT_TYPE__FIP, "ORVN_API_OBJECT_TYPE__FIP")
-
-#define ORVN_API_PHASE_TABLE(X) \
-  X (0, ORVN_API_PHASE__WATER, "ORVN_API_PHASE__WATER") \
-  X (1, ORVN_API_PHASE__OIL, "ORVN_API_PHASE__OIL") \
-  X (2, ORVN_API_PHASE__GAS, "ORVN_API_PHASE__GAS")
+#define ORVN_API_INJECTOR_LIMIT_NAMES(X)   \
+  X (2, "ORVN_API_INJECTOR_LIMIT__BHP ")    \
+  X (3, "ORVN_API_INJECTOR_LIMIT__THP ")
 
 // BHP, THP and NGL end in a blank.
-#define ORVN_API_PRODUCER_LIMIT_TABLE(X) \
-  X (0, ORVN_API_PRODUCER_LIMIT__GRAT, "ORVN_API_PRODUCER_LIMIT__GRAT") \
-  X (1, ORVN_API_PRODUCER_LIMIT__ORAT, "ORVN_API_PRODUCER_LIMIT__ORAT") \
-  X (2, ORVN_API_PRODUCER_LIMIT__WRAT, "ORVN_API_PRODUCER_LIMIT__WRAT") \
-  X (3, ORVN_API_PRODUCER_LIMIT__LRAT, "ORVN_API_PRODUCER_LIMIT__LRAT") \
-  X (4, ORVN_API_PRODUCER_LIMIT__RESV, "ORVN_API_PRODUCER_LIMIT__RESV") \
-  X (5, ORVN_API_PRODUCER_LIMIT__BHP, "ORVN_API_PRODUCER_LIMIT__BHP ") \
-  X (6, ORVN_API_PRODUCER_LIMIT__THP, "ORVN_API_PRODUCER_LIMIT__THP ") \
-  X (7, ORVN_API_PRODUCER_LIMIT__WGRA, "ORVN_API_PRODUCER_LIMIT__WGRA") \
-  X (8, ORVN_API_PRODUCER_LIMIT__STRA, "ORVN_API_PRODUCER_LIMIT__STRA") \
-  X (9, ORVN_API_PRODUCER_LIMIT__SATP, "ORVN_API_PRODUCER_LIMIT__SATP") \
-  X (10, ORVN_API_PRODUCER_LIMIT__SATT, "ORVN_API_PRODUCER_LIMIT__SATT") \
-  X (11, ORVN_API_PRODUCER_LIMIT__TMRA, "ORVN_API_PRODUCER_LIMIT__TMRA") \
-  X (12, ORVN_API_PRODUCER_LIMIT__CVAL, "ORVN_API_PRODUCER_LIMIT__CVAL") \
-  X (13, ORVN_API_PRODUCER_LIMIT__NGL, "ORVN_API_PRODUCER_LIMIT__NGL ") \
-  X (14, ORVN_API_PRODUCER_LIMIT__DRAW, "ORVN_API_PRODUCER_LIMIT__DRAW")
-
-#define ORVN_API_THERMAL_INJECTION_PARAMETER_TABLE(X) \
-  X (0, ORVN_API_THERMAL_INJECTION_PARAMETER__STEAM_QUALITY, "ORVN_API_THERMAL_INJECTION_PARAMETER__STEAM_QUALITY") \
-  X (1, ORVN_API_THERMAL_INJECTION_PARAMETER__TEMPERATURE, "ORVN_API_THERMAL_INJECTION_PARAMETER__TEMPERATURE") \
-  X (2, ORVN_API_THERMAL_INJECTION_PARAMETER__PRESSURE, "ORVN_API_THERMAL_INJECTION_PARAMETER__PRESSURE") \
-  X (3, ORVN_API_THERMAL_INJECTION_PARAMETER__ENTHALPY, "ORVN_API_THERMAL_INJECTION_PARAMETER__ENTHALPY")
+#define ORVN_API_PRODUCER_LIMIT_NAMES(X)   \
+  X (5, "ORVN_API_PRODUCER_LIMIT__BHP ")    \
+  X (6, "ORVN_API_PRODUCER_LIMIT__THP ")    \
+  X (13, "ORVN_API_PRODUCER_LIMIT__NGL ")
 
 // The names have no prefix.
-#define ORVN_API_TIME_MOMENT_REQUEST_TYPE_TABLE(X) \
-  X (0, ORVN_API_TIME_MOMENT_REQUEST_TYPE__START_DATE, "START_DATE") \
-  X (1, ORVN_API_TIME_MOMENT_REQUEST_TYPE__END_DATE, "END_DATE") \
-  X (2, ORVN_API_TIME_MOMENT_REQUEST_TYPE__CURRENT_SIM_DATE, "CURRENT_SIM_DATE") \
-  X (3, ORVN_API_TIME_MOMENT_REQUEST_TYPE__NEXT_REPORT_DATE, "NEXT_REPORT_DATE")
+#define ORVN_API_TIME_MOMENT_REQUEST_TYPE_NAMES(X) \
+  X (0, "START_DATE")                               \
+  X (1, "END_DATE")                                 \
+  X (2, "CURRENT_SIM_DATE")                         \
+  X (3, "NEXT_REPORT_DATE")                         \
+  X (4, "INVALID")
 
 // 22 to 24 carry the exported prefix on the wire.
-#define ORVN_API_WELL_PARAMETER_TABLE(X) \
-  X (0, ORVN_API_WELL_PARAMETER__WATER_RATE, "ORVN_API_WELL_PARAMETER__WATER_RATE") \
-  X (1, ORVN_API_WELL_PARAMETER__OIL_RATE, "ORVN_API_WELL_PARAMETER__OIL_RATE") \
-  X (2, ORVN_API_WELL_PARAMETER__RC_LIQUID_RATE, "ORVN_API_WELL_PARAMETER__RC_LIQUID_RATE") \
-  X (3, ORVN_API_WELL_PARAMETER__GAS_RATE, "ORVN_API_WELL_PARAMETER__GAS_RATE") \
-  X (4, ORVN_API_WELL_PARAMETER__WATER_INJ, "ORVN_API_WELL_PARAMETER__WATER_INJ") \
-  X (5, ORVN_API_WELL_PARAMETER__OIL_INJ, "ORVN_API_WELL_PARAMETER__OIL_INJ") \
-  X (6, ORVN_API_WELL_PARAMETER__RC_LIQUID_INJ, "ORVN_API_WELL_PARAMETER__RC_LIQUID_INJ") \
-  X (7, ORVN_API_WELL_PARAMETER__GAS_INJ, "ORVN_API_WELL_PARAMETER__GAS_INJ") \
-  X (8, ORVN_API_WELL_PARAMETER__ACCUM_WATER_RATE, "ORVN_API_WELL_PARAMETER__ACCUM_WATER_RATE") \
-  X (9, ORVN_API_WELL_PARAMETER__ACCUM_OIL_RATE, "ORVN_API_WELL_PARAMETER__ACCUM_OIL_RATE") \
-  X (10, ORVN_API_WELL_PARAMETER__ACCUM_RC_LIQUID_RATE, "ORVN_API_WELL_PARAMETER__ACCUM_RC_LIQUID_RATE") \
-  X (11, ORVN_API_WELL_PARAMETER__ACCUM_GAS_RATE, "ORVN_API_WELL_PARAMETER__ACCUM_GAS_RATE") \
-  X (12, ORVN_API_WELL_PARAMETER__ACCUM_WATER_INJ, "ORVN_API_WELL_PARAMETER__ACCUM_WATER_INJ") \
-  X (13, ORVN_API_WELL_PARAMETER__ACCUM_OIL_INJ, "ORVN_API_WELL_PARAMETER__ACCUM_OIL_INJ") \
-  X (14, ORVN_API_WELL_PARAMETER__ACCUM_RC_LIQUID_INJ, "ORVN_API_WELL_PARAMETER__ACCUM_RC_LIQUID_INJ") \
-  X (15, ORVN_API_WELL_PARAMETER__ACCUM_GAS_INJ, "ORVN_API_WELL_PARAMETER__ACCUM_GAS_INJ") \
-  X (16, ORVN_API_WELL_PARAMETER__BHP, "ORVN_API_WELL_PARAMETER__BHP") \
-  X (17, ORVN_API_WELL_PARAMETER__THP, "ORVN_API_WELL_PARAMETER__THP") \
-  X (18, ORVN_API_WELL_PARAMETER__BH_TEMPERATURE, "ORVN_API_WELL_PARAMETER__BH_TEMPERATURE") \
-  X (19, ORVN_API_WELL_PARAMETER__WATER_SC_DENSITY, "ORVN_API_WELL_PARAMETER__WATER_SC_DENSITY") \
-  X (20, ORVN_API_WELL_PARAMETER__OIL_SC_DENSITY, "ORVN_API_WELL_PARAMETER__OIL_SC_DENSITY") \
-  X (21, ORVN_API_WELL_PARAMETER__GAS_SC_DENSITY, "ORVN_API_WELL_PARAMETER__GAS_SC_DENSITY") \
-  X (22, ORVN_API_WELL_PARAMETER__WBP9, "Orvapi_WELL_PARAMETER__WBP9") \
-  X (23, ORVN_API_WELL_PARAMETER__PI, "Orvapi_WELL_PARAMETER__PI") \
-  X (24, ORVN_API_WELL_PARAMETER__EFAC, "Orvapi_WELL_PARAMETER__EFAC")
+#define ORVN_API_WELL_PARAMETER_NAMES(X)  \
+  X (22, "Orvapi_WELL_PARAMETER__WBP9")    \
+  X (23, "Orvapi_WELL_PARAMETER__PI")      \
+  X (24, "Orvapi_WELL_PARAMETER__EFAC")
 
-// Without API_ in the prefix.
-#define ORVN_API_WELL_STATUS_TABLE(X) \
-  X (0, ORVN_WELL_STATUS__NONE, "ORVN_WELL_STATUS__NONE") \
-  X (1, ORVN_WELL_STATUS__PRODUCER, "ORVN_WELL_STATUS__PRODUCER") \
-  X (2, ORVN_WELL_STATUS__INJECTOR, "ORVN_WELL_STATUS__INJECTOR") \
-  X (3, ORVN_WELL_STATUS__SHUT, "ORVN_WELL_STATUS__SHUT") \
-  X (4, ORVN_WELL_STATUS__STOP, "ORVN_WELL_STATUS__STOP")
+// Notifications of the protocol; 6 has no enumerator.
+#define RMT_NOTIFICATION_TYPE_VALUES(X)          \
+  X (0, RMT_NOTIFICATION_TASK_STARTED)            \
+  X (1, RMT_NOTIFICATION_TASK_ENDED)              \
+  X (2, RMT_NOTIFICATION_TASK_STATUS_CHANGED)     \
+  X (3, RMT_NOTIFICATION_TASK_CALCULATED_SUCCESS) \
+  X (4, RMT_NOTIFICATION_TASK_CALCULATING_ERROR)  \
+  X (5, RMT_NOTIFICATION_MODEL_OPEN_ERROR)        \
+  X (7, RMT_NOTIFICATION_LOCK_FILE_DETECTED)      \
+  X (8, RMT_NOTIFICATION_NO_DATA_FILE)
 
-// 6 has no name. Unnamed values are named "", not INVALID.
-#define RMT_NOTIFICATION_TYPE_TABLE(X) \
-  X (0, RMT_NOTIFICATION_TASK_STARTED, "RMT_NOTIFICATION_TASK_STARTED") \
-  X (1, RMT_NOTIFICATION_TASK_ENDED, "RMT_NOTIFICATION_TASK_ENDED") \
-  X (2, RMT_NOTIFICATION_TASK_STATUS_CHANGED, "RMT_NOTIFICATION_TASK_STATUS_CHANGED") \
-  X (3, RMT_NOTIFICATION_TASK_CALCULATED_SUCCESS, "RMT_NOTIFICATION_TASK_CALCULATED_SUCCESS") \
-  X (4, RMT_NOTIFICATION_TASK_CALCULATING_ERROR, "RMT_NOTIFICATION_TASK_CALCULATING_ERROR") \
-  X (5, RMT_NOTIFICATION_MODEL_OPEN_ERROR, "RMT_NOTIFICATION_MODEL_OPEN_ERROR") \
-  X (7, RMT_NOTIFICATION_LOCK_FILE_DETECTED, "RMT_NOTIFICATION_LOCK_FILE_DETECTED") \
-  X (8, RMT_NOTIFICATION_NO_DATA_FILE, "RMT_NOTIFICATION_NO_DATA_FILE")
+// Unnamed values are named "", not INVALID.
+#define RMT_NOTIFICATION_TYPE_NAMES(X) X (9, "")
 
-// Every enumeration built from a table:
-// E (type, name function, table, INVALID enumerator, fallback name)
-#define ORVN_NAMED_ENUMERATION_LIST(E) \
-  E (orvn_api_component_property_t, orvn_api_component_property_name, ORVN_API_COMPONENT_PROPERTY_TABLE, \
-     ORVN_API_COMPONENT_PROPERTY__INVALID, "ORVN_API_COMPONENT_PROPERTY__INVALID") \
-  E (orvn_api_component_well_parameter_t, orvn_api_component_well_parameter_name, \
-     ORVN_API_COMPONENT_WELL_PARAMETER_TABLE, ORVN_API_COMPONENT_WELL_PARAMETER__INVALID, \
-     "ORVN_API_COMPONENT_WELL_PARAMETER__INVALID") \
-  E (orvn_api_eos_type_t, orvn_api_eos_type_name, ORVN_API_EOS_TYPE_TABLE, ORVN_API_EOS_TYPE__INVALID, \
-     "ORVN_API_EOS_TYPE__INVALID") \
-  E (Orvapi_gui_open_mode_t, Orvapi_gui_open_mode_name, ORVAPI_GUI_OPEN_MODE_TABLE, Orvapi_GUI_OPEN_MODE__INVALID, \
-     "Orvapi_GUI_OPEN_MODE__INVALID") \
-  E (orvn_api_injector_limit_t, orvn_api_injector_limit_name, ORVN_API_INJECTOR_LIMIT_TABLE, \
-     ORVN_API_INJECTOR_LIMIT__INVALID, "ORVN_API_INJECTOR_LIMIT__INVALID") \
-  E (orvn_state_t, orvn_state_name, ORVN_STATE_TABLE, ORVN_STATE_INVALID, "ORVN_STATE_INVALID") \
-  E (orvn_api_math_model_type_t, orvn_api_math_model_type_name, ORVN_API_MATH_MODEL_TYPE_TABLE, \
-     ORVN_API_MATH_MODEL_TYPE__INVALID, "ORVN_API_MATH_MODEL_TYPE__INVALID") \
-  E (orvn_api_object_type_t, orvn_api_object_type_name, ORVN_API_OBJECT_TYPE_TABLE, ORVN_API_OBJECT_TYPE__INVALID, \
-     "ORVN_API_OBJECT_TYPE__INVALID") \
-  E (orvn_api_phase_t, orvn_api_phase_name, ORVN_API_PHASE_TABLE, ORVN_API_PHASE__INVALID, \
-     "ORVN_API_PHASE__INVALID") \
-  E (orvn_api_producer_limit_t, orvn_api_producer_limit_name, ORVN_API_PRODUCER_LIMIT_TABLE, \
-     ORVN_API_PRODUCER_LIMIT__INVALID, "ORVN_API_PRODUCER_LIMIT__INVALID") \
-  E (orvn_api_thermal_injection_parameter_t, orvn_api_thermal_injection_parameter_name, \
-     ORVN_API_THERMAL_INJECTION_PARAMETER_TABLE, ORVN_API_THERMAL_INJECTION_PARAMETER__INVALID, \
-     "ORVN_API_THERMAL_INJECTION_PARAMETER__INVALID") \
-  E (orvn_api_time_moment_request_type_t, orvn_api_time_moment_request_type_name, \
-     ORVN_API_TIME_MOMENT_REQUEST_TYPE_TABLE, ORVN_API_TIME_MOMENT_REQUEST_TYPE__INVALID, "INVALID") \
-  E (orvn_api_well_parameter_t, orvn_api_well_parameter_name, ORVN_API_WELL_PARAMETER_TABLE, \
-     ORVN_API_WELL_PARAMETER__INVALID, "ORVN_API_WELL_PARAMETER__INVALID") \
-  E (orvn_api_well_status_t, orvn_api_well_status_name, ORVN_API_WELL_STATUS_TABLE, ORVN_WELL_STATUS__INVALID, \
-     "ORVN_WELL_STATUS__INVALID") \
-  E (rmt_notification_type_t, rmt_notification_type_name, RMT_NOTIFICATION_TYPE_TABLE, RMT_NOTIFICATION_INVALID, "")
-
-#define ORVN_ENUMERATOR_ENTRY(value, enumerator, name) enumerator = value,
-#define ORVN_DECLARE_NAMED_ENUMERATION(type, name_function, table, invalid, fallback) \
-  enum type : int32_t                                                                   \
-  {                                                                                     \
-    table (ORVN_ENUMERATOR_ENTRY)                                                       \
-    invalid                                                                             \
-  };                                                                                    \
-  const char *name_function (int32_t value);
-ORVN_NAMED_ENUMERATION_LIST (ORVN_DECLARE_NAMED_ENUMERATION)
-#undef ORVN_DECLARE_NAMED_ENUMERATION
+#define ORVN_ENUMERATOR_ENTRY(value, enumerator) enumerator = value,
+enum rmt_notification_type_t : int32_t
+{
+  RMT_NOTIFICATION_TYPE_VALUES (ORVN_ENUMERATOR_ENTRY)
+  RMT_NOTIFICATION_INVALID
+};
 #undef ORVN_ENUMERATOR_ENTRY
 
-// The unit systems of the common library, under their names there ("SI",
-// "METRIC", "FIELD", "LAB"); every other value is "units_system_t::COUNT".
-enum orvn_api_unit_system_t : int32_t
-{
-  ORVN_API_UNIT_SYSTEM__SI,
-  ORVN_API_UNIT_SYSTEM__METRIC,
-  ORVN_API_UNIT_SYSTEM__FIELD,
-  ORVN_API_UNIT_SYSTEM__LAB,
-  ORVN_API_UNIT_SYSTEM__INVALID
-};
+// Every enumeration that travels by name through a name function:
+// E (type name on the wire, name function, values, INVALID enumerator, other names)
+#define ORVN_NAMED_ENUMERATION_LIST(E)                                                                      \
+  E (orvn_api_component_property_t, orvn_api_component_property_name, ORVAPI_COMPONENT_PROPERTY_VALUES,     \
+     ORVN_API_COMPONENT_PROPERTY__INVALID, ORVN_NO_OTHER_NAMES)                                             \
+  E (orvn_api_component_well_parameter_t, orvn_api_component_well_parameter_name,                           \
+     ORVAPI_COMPONENT_WELL_PARAMETER_VALUES, ORVN_API_COMPONENT_WELL_PARAMETER__INVALID, ORVN_NO_OTHER_NAMES) \
+  E (orvn_api_eos_type_t, orvn_api_eos_type_name, ORVAPI_EOS_TYPE_VALUES, ORVN_API_EOS_TYPE__INVALID,       \
+     ORVN_NO_OTHER_NAMES)                                                                                   \
+  E (Orvapi_gui_open_mode_t, Orvapi_gui_open_mode_name, ORVAPI_GUI_OPEN_MODE_VALUES,                        \
+     Orvapi_GUI_OPEN_MODE__INVALID, ORVN_NO_OTHER_NAMES)                                                    \
+  E (orvn_api_injector_limit_t, orvn_api_injector_limit_name, ORVAPI_INJECTOR_LIMIT_VALUES,                 \
+     ORVN_API_INJECTOR_LIMIT__INVALID, ORVN_API_INJECTOR_LIMIT_NAMES)                                       \
+  E (orvn_state_t, orvn_state_name, ORVAPI_JOB_STATE_VALUES, ORVN_STATE_INVALID, ORVN_NO_OTHER_NAMES)       \
+  E (orvn_api_math_model_type_t, orvn_api_math_model_type_name, ORVAPI_MATH_MODEL_TYPE_VALUES,              \
+     ORVN_API_MATH_MODEL_TYPE__INVALID, ORVN_NO_OTHER_NAMES)                                                \
+  E (orvn_api_object_type_t, orvn_api_object_type_name, ORVAPI_OBJECT_TYPE_VALUES,                          \
+     ORVN_API_OBJECT_TYPE__INVALID, ORVN_NO_OTHER_NAMES)                                                    \
+  E (orvn_api_phase_t, orvn_api_phase_name, ORVAPI_PHASE_VALUES, ORVN_API_PHASE__INVALID, ORVN_NO_OTHER_NAMES) \
+  E (orvn_api_producer_limit_t, orvn_api_producer_limit_name, ORVAPI_PRODUCER_LIMIT_VALUES,                 \
+     ORVN_API_PRODUCER_LIMIT__INVALID, ORVN_API_PRODUCER_LIMIT_NAMES)                                       \
+  E (orvn_api_thermal_injection_parameter_t, orvn_api_thermal_injection_parameter_name,                     \
+     ORVAPI_THERMAL_INJECTION_PARAMETER_VALUES, ORVN_API_THERMAL_INJECTION_PARAMETER__INVALID,              \
+     ORVN_NO_OTHER_NAMES)                                                                                   \
+  E (orvn_api_time_moment_request_type_t, orvn_api_time_moment_request_type_name,                           \
+     ORVAPI_TIME_MOMENT_REQUEST_TYPE_VALUES, ORVN_API_TIME_MOMENT_REQUEST_TYPE__INVALID,                    \
+     ORVN_API_TIME_MOMENT_REQUEST_TYPE_NAMES)                                                               \
+  E (orvn_api_well_parameter_t, orvn_api_well_parameter_name, ORVAPI_WELL_PARAMETER_VALUES,                 \
+     ORVN_API_WELL_PARAMETER__INVALID, ORVN_API_WELL_PARAMETER_NAMES)                                       \
+  E (orvn_api_well_status_t, orvn_api_well_status_name, ORVAPI_WELL_STATUS_VALUES, ORVN_WELL_STATUS__INVALID, \
+     ORVN_NO_OTHER_NAMES)                                                                                   \
+  E (rmt_notification_type_t, rmt_notification_type_name, RMT_NOTIFICATION_TYPE_VALUES,                    \
+     RMT_NOTIFICATION_INVALID, RMT_NOTIFICATION_TYPE_NAMES)
+
+#define ORVN_DECLARE_NAME_FUNCTION(type, name_function, values, invalid, other_names) \
+  const char *name_function (int32_t value);
+ORVN_NAMED_ENUMERATION_LIST (ORVN_DECLARE_NAME_FUNCTION)
+#undef ORVN_DECLARE_NAME_FUNCTION
+
+// The unit systems under the common library's names ("SI", "METRIC",
+// "FIELD", "LAB"); every other value is "units_system_t::COUNT".
 const char *orvn_api_unit_system_name (int32_t value);
 
 // Months travel by name inside a time moment only. The named values are

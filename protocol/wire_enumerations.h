@@ -40,7 +40,7 @@ template <typename E> struct wire_enum_traits;
     static const char *name (int32_t value) { return name_function (static_cast<type> (value)); } \
   };
 
-#define ORVN_NAMED_ENUMERATION_TRAITS(type, name_function, table, invalid, fallback) \
+#define ORVN_NAMED_ENUMERATION_TRAITS(type, name_function, values, invalid, other_names) \
   ORVN_WIRE_ENUM_TRAITS (type, name_function, invalid)
 ORVN_NAMED_ENUMERATION_LIST (ORVN_NAMED_ENUMERATION_TRAITS)
 #undef ORVN_NAMED_ENUMERATION_TRAITS

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include "protocol/api_enumerations.h"
+#include "protocol/wire_enumerations.h"
 
 namespace
 {
@@ -100,4 +103,20 @@ TEST (api_enumerations, invalid_value_is_the_count_of_named_values)
   EXPECT_EQ (ORVN_WELL_STATUS__INVALID, 5);
   EXPECT_EQ (RMT_NOTIFICATION_LOCK_FILE_DETECTED, 7);
   EXPECT_EQ (RMT_NOTIFICATION_INVALID, 9);
+}
+
+// The library's enumerations are the exported ones: a value passes between
+// the client interface and the events without conversion.
+static_assert (std::is_same_v<orvn_api_phase_t, Orvapi_phase_t>);
+static_assert (std::is_same_v<orvn_state_t, Orvapi_job_state_t>);
+static_assert (std::is_same_v<orvn_api_unit_system_t, Orvapi_unit_system_t>);
+static_assert (std::is_same_v<orvn_api_well_parameter_t, Orvapi_well_parameter_t>);
+static_assert (std::is_same_v<orvn_api_time_moment_request_type_t, Orvapi_time_moment_request_type_t>);
+
+TEST (api_enumerations, wire_type_names_stay_the_internal_names)
+{
+  EXPECT_STREQ (wire_enum_traits<Orvapi_phase_t>::type_name, "orvn_api_phase_t");
+  EXPECT_STREQ (wire_enum_traits<Orvapi_job_state_t>::type_name, "orvn_state_t");
+  EXPECT_STREQ (wire_enum_traits<Orvapi_gui_open_mode_t>::type_name, "Orvapi_gui_open_mode_t");
+  EXPECT_STREQ (wire_enum_traits<Orvapi_unit_system_t>::type_name, "orvn_api_unit_system_t");
 }
