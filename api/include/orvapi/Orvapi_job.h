@@ -1,0 +1,64 @@
+#pragma once
+
+#include "orvapi/Orvapi_enums.h"
+#include "orvapi/Orvapi_error.h"
+#include "orvapi/Orvapi_export.h"
+#include "orvapi/Orvapi_request.h"
+#include "orvapi/Orvapi_string.h"
+#include "orvapi/Orvapi_time_moment.h"
+#include "orvapi/Orvapi_version.h"
+
+class Orvapi_static_data_requester_t;
+class Orvapi_well_data_requester_t;
+class job_impl_t;
+
+// A client's handle on one simulation job, named by its job id. Made by
+// Orvapi_manager_t::get_job_by_id, freed by Orvapi::orvn_free_job before the
+// manager. Whether the job has started or ended is learnt from the
+// dispatcher's notifications on the manager's connection.
+//
+// Data operations return their error record and take an optional request
+// last (see Orvapi_manager_t). A job object is used by one thread at a time.
+class ORVAPI_EXPORT Orvapi_job_t
+{
+public:
+  Orvapi_error_t api_version (Orvapi_version_t *version, Orvapi_request_t *request = nullptr);
+  Orvapi_error_t get_orvn_version (Orvapi_string *version, Orvapi_request_t *request = nullptr);
+  // Blocking: 0 when the job accepts this library's API version, 62 when it
+  // refuses it.
+  Orvapi_error_t check_compatibility ();
+  Orvapi_error_t current_step (int *step, Orvapi_request_t *request = nullptr);
+  Orvapi_error_t total_steps (int *steps, Orvapi_request_t *request = nullptr);
+  Orvapi_error_t get_time_moment (Orvapi_time_moment_request_type_t which,
+                                  Orvapi_time_moment_t *moment,
+                                  Orvapi_request_t *request = nullptr);
+  Orvapi_error_t state (Orvapi_job_state_t *state, Orvapi_request_t *request = nullptr);
+  // Runs the job to the given date and pauses it there.
+  Orvapi_error_t run (const Orvapi_time_moment_t &date, Orvapi_request_t *request = nullptr);
+  Orvapi_error_t stop (Orvapi_request_t *request = nullptr);
+  // Not supported: always 110, nothing sent.
+  Orvapi_error_t reset_model_end_date (const Orvapi_time_moment_t &date, Orvapi_request_t *request = nullptr);
+
+  // 0 while the manager is not connected.
+  int is_job_started () const;
+  int is_job_ended () const;
+  // Blocks until the job has started (or ended). 6 when the manager is not
+  // connected; 5 when the connection is lost while waiting.
+  Orvapi_error_t wait_for_start ();
+  // Blocks until the job is in the wanted state; 33 when it ends first.
+  Orvapi_error_t wait_for_state (Orvapi_job_state_t wanted);
+
+  // The job's own requesters, valid until the job is freed.
+  Orvapi_static_data_requester_t *get_static_data_requester ();
+  Orvapi_well_data_requester_t *get_well_data_requester ();
+
+private:
+  friend class job_impl_t;
+
+  Orvapi_job_t ();
+  ~Orvapi_job_t ();
+  Orvapi_job_t (const Orvapi_job_t &) = delete;
+  Orvapi_job_t &operator= (const Orvapi_job_t &) = delete;
+
+  job_impl_t *impl;
+};

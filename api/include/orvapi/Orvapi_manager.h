@@ -1,0 +1,90 @@
+#pragma once
+
+#include "orvapi/Orvapi_connection_options.h"
+#include "orvapi/Orvapi_error.h"
+#include "orvapi/Orvapi_export.h"
+#include "orvapi/Orvapi_request.h"
+#include "orvapi/Orvapi_start_params.h"
+#include "orvapi/Orvapi_string.h"
+
+class Orvapi_job_t;
+class Orvapi_graphical_document_t;
+class manager_impl_t;
+
+// A client program's handle on one connection to a dispatcher: a remote one,
+// or one that the manager starts on a thread of this process. Created by
+// Orvapi::orvn_create_manager, freed by Orvapi::orvn_free_manager after every
+// job and document made through it.
+//
+// Every data operation returns its error record and takes an optional
+// request last: without one it blocks until the answer is applied, with one
+// it returns once the event is queued (see Orvapi_request_t). Blocking calls
+// through one manager run one at a time, also from several threads. connect,
+// disconnect and the local-dispatcher starters must not run while other
+// threads use the manager.
+class ORVAPI_EXPORT Orvapi_manager_t
+{
+public:
+  // Connects to the dispatcher the options name, registers, fetches its job
+  // list and, when the options hold a user name, authenticates. Requires a
+  // dispatcher API version of 0.6 or later. On failure nothing stays
+  // connected.
+  Orvapi_error_t connect_to_dispatcher (const Orvapi_connection_options_t &options);
+  // Closes the connection; pending requests end with 5. A dispatcher this
+  // manager started keeps running until the manager is freed.
+  void disconnect ();
+  // 1 while the connection is up, else 0.
+  int is_connected () const;
+  bool is_connected_to_main_window () const;
+  bool is_local_dispatcher () const;
+
+  // Makes a job object for a job id; nothing is sent and the id is not
+  // checked. The caller frees the job with Orvapi::orvn_free_job.
+  Orvapi_error_t get_job_by_id (int job_id, Orvapi_job_t *&job);
+
+  Orvapi_error_t get_dispatcher_version (Orvapi_string *version, Orvapi_request_t *request = nullptr);
+  Orvapi_error_t get_default_cluster_queue (Orvapi_string *queue_name, Orvapi_request_t *request = nullptr);
+  // Allocates *names with array new (the caller frees it with array delete,
+  // also when *count is 0). Both outputs are required.
+  Orvapi_error_t get_cluster_queue_names (Orvapi_string **names, int *count, Orvapi_request_t *request = nullptr);
+
+  // Starts a simulation job; its id goes to *job_id when not null. 75 when
+  // the model path is empty.
+  Orvapi_error_t launch_job (const Orvapi_start_params_t &params, int *job_id, Orvapi_request_t *request = nullptr);
+  // The same, also giving the paths of the job's standard output and error
+  // files as the dispatcher's host sees them (each output may be null).
+  Orvapi_error_t launch_job__get_std_out_err (const Orvapi_start_params_t &params,
+                                              int *job_id,
+                                              Orvapi_string *std_out,
+                                              Orvapi_string *std_err,
+                                              Orvapi_request_t *request = nullptr);
+
+  // Starts a dispatcher on a thread of this process, listening on loopback
+  // TCP on the first free port from 5555 upward, and connects to it. The
+  // port in use goes to *port (when not null), -1 when none could be started.
+  // Null paths are taken as empty.
+  Orvapi_error_t create_local_dispatcher (const char *executable_path, const char *log_path, int *port = nullptr);
+  // The same on exactly the given port, without retrying; a port below 1
+  // serves a local socket instead of TCP.
+  Orvapi_error_t create_local_dispatcher__force_ports (const char *executable_path, const char *log_path, int port);
+  // Starts the simulator's main window on this manager's own dispatcher and
+  // learns its actor id; its process id goes to *process_id when not null.
+  Orvapi_error_t launch_orvn_main_window (const char *executable_path, unsigned *process_id);
+  // Opens a model as a graphical document in the launched main window; the
+  // document object goes to document when the answer is applied. 75 for an
+  // empty model path, 70 on a remote dispatcher, 71 without a main window.
+  // The caller frees the document with Orvapi::orvn_free_document.
+  Orvapi_error_t launch_graphical_document (const Orvapi_start_params_t &params,
+                                            Orvapi_graphical_document_t *&document,
+                                            Orvapi_request_t *request = nullptr);
+
+private:
+  friend class manager_impl_t;
+
+  Orvapi_manager_t ();
+  ~Orvapi_manager_t ();
+  Orvapi_manager_t (const Orvapi_manager_t &) = delete;
+  Orvapi_manager_t &operator= (const Orvapi_manager_t &) = delete;
+
+  manager_impl_t *impl;
+};
