@@ -1,5 +1,6 @@
 #include "dispatcher/rmt_server.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <utility>
 
@@ -9,6 +10,7 @@
 #include "foundation/string_utils.h"
 #include "foundation/system_info.h"
 #include "protocol/base_events.h"
+#include "protocol/wire_frame.h"
 #include "protocol/error_catalogue.h"
 #include "protocol/rmt_answer_handler.h"
 #include "protocol/event_ids.h"
@@ -61,9 +63,9 @@ rmt_server::rmt_server (std::unique_ptr<rmt_server_engine> engine)
 
 rmt_server::~rmt_server () = default;
 
-void rmt_server::set_transport_factory (std::unique_ptr<rmt_transport_factory_t> factory_)
+void rmt_server::set_streams (std::unique_ptr<rmt_server_streams_t> streams_)
 {
-  factory = std::move (factory_);
+  streams = std::move (streams_);
 }
 
 void rmt_server::set_stop_flag (const rmt_stop_flag_t *flag)
@@ -123,13 +125,26 @@ rmt_actor_id_t rmt_server::take_next_actor_id ()
 
 void rmt_server::add_connection (int32_t connection_id, std::unique_ptr<rmt_server_connection_t> record)
 {
-  connections_.try_emplace (connection_id, std::move (record));
+  if (connections_.try_emplace (connection_id, std::move (record)).second)
+    io_.try_emplace (connection_id);
 }
 
 rmt_server_connection_t *rmt_server::find_connection (int32_t connection_id)
 {
   auto entry = connections_.find (connection_id);
   return entry == connections_.end () ? nullptr : entry->second.get ();
+}
+
+rmt_server::connection_io_t *rmt_server::find_io (int32_t connection_id)
+{
+  auto entry = io_.find (connection_id);
+  return entry == io_.end () ? nullptr : &entry->second;
+}
+
+bool rmt_server::has_pending_output (int32_t connection_id) const
+{
+  auto entry = io_.find (connection_id);
+  return entry != io_.end () && entry->second.outgoing.pending () > 0;
 }
 
 rmt_server_connection_t *rmt_server::find_actor (rmt_actor_id_t actor_id)
@@ -142,64 +157,188 @@ rmt_server_connection_t *rmt_server::find_actor (rmt_actor_id_t actor_id)
   return nullptr;
 }
 
-std::unique_ptr<abstract_transport> rmt_server::attached_transport (int32_t connection_id)
-{
-  std::unique_ptr<abstract_transport> transport = factory->create ();
-  factory->attach_transport (*transport, connection_id);
-  return transport;
-}
-
 rmt_error_t rmt_server::send_on_connection (int32_t connection_id, const rmt_message_t &message)
 {
-  std::unique_ptr<abstract_transport> transport = attached_transport (connection_id);
-  rmt_message_channel_t channel (transport.get (), stop_flag, true);
-  return channel.send (message, message.peer_actor_id);
+  connection_io_t *io = find_io (connection_id);
+  if (!io)
+    return rmt_error_t (RMT_ERROR_NOT_CONNECTED);
+  if (!io->broken.ok ())
+    return io->broken;
+  uint64_t added = 0;
+  rmt_error_t appended = io->outgoing.append_frame (message, message.peer_actor_id, added);
+  if (!appended.ok ())
+    return appended;
+  return after_queued (connection_id, *io, added);
+}
+
+rmt_error_t rmt_server::send_frame_bytes (int32_t connection_id, const unsigned char *frame, uint64_t size)
+{
+  connection_io_t *io = find_io (connection_id);
+  if (!io)
+    return rmt_error_t (RMT_ERROR_NOT_CONNECTED);
+  if (!io->broken.ok ())
+    return io->broken;
+  io->outgoing.append_bytes (frame, size);
+  return after_queued (connection_id, *io, size);
+}
+
+rmt_error_t rmt_server::after_queued (int32_t connection_id, connection_io_t &io, uint64_t added)
+{
+  uint64_t waiting_before = io.outgoing.pending () - added;
+  if (waiting_before > 0 && io.outgoing.pending () > max_pending_output)
+    {
+      rmt_server_connection_t *record = find_connection (connection_id);
+      std::string description = record ? actor_description (*record) : id_text (connection_id);
+      report (report_message_type_error, 1,
+              "closing connection with id %s: %s does not take what is sent to it (%s bytes wait)\n",
+              id_text (connection_id).c_str (), description.c_str (), std::to_string (waiting_before).c_str ());
+      dropped.insert (connection_id);
+      return mark_broken (io, make_error_with_text (RMT_ERROR_CONNECTION_LOST, "the receiver does not read"));
+    }
+  if (waiting_before > 0)
+    return rmt_error_t ();
+  return write_pending (connection_id, io);
+}
+
+rmt_error_t rmt_server::write_pending (int32_t connection_id, connection_io_t &io)
+{
+  while (io.outgoing.pending () > 0)
+    {
+      int32_t length = static_cast<int32_t> (std::min<uint64_t> (io.outgoing.pending (), max_send_length));
+      socket_transfer_t transfer = streams->send_ready (connection_id, io.outgoing.front (), length);
+      if (transfer.outcome == socket_outcome_t::nothing_moved)
+        break;
+      if (transfer.outcome == socket_outcome_t::peer_closed)
+        return mark_broken (io, rmt_error_t (RMT_ERROR_CONNECTION_LOST));
+      if (transfer.outcome == socket_outcome_t::failed)
+        return mark_broken (io, rmt_error_t (RMT_ERROR_SEND_ERROR, socket_error_text (transfer.error_number)));
+      io.outgoing.sent (static_cast<uint64_t> (std::max (transfer.count, 0)));
+      if (transfer.count < length)
+        break;
+    }
+  return rmt_error_t ();
+}
+
+rmt_error_t rmt_server::mark_broken (connection_io_t &io, rmt_error_t failure)
+{
+  io.outgoing.discard ();
+  io.broken = failure;
+  return failure;
+}
+
+void rmt_server::take_dropped (rmt_close_list_t &close_list)
+{
+  close_list.insert (dropped.begin (), dropped.end ());
+  dropped.clear ();
+}
+
+void rmt_server::flush_connection (int32_t connection_id, rmt_close_list_t &close_list)
+{
+  connection_io_t *io = find_io (connection_id);
+  if (io && io->broken.ok ())
+    {
+      rmt_error_t sent = write_pending (connection_id, *io);
+      if (!sent.ok ())
+        {
+          close_list.insert (connection_id);
+          report (report_message_type_message, 1,
+                  "requesting to close connection with id %s because of send error (%s)\n",
+                  id_text (connection_id).c_str (), sent.description ());
+        }
+    }
+  take_dropped (close_list);
 }
 
 void rmt_server::receive_from_connection (int32_t connection_id, rmt_close_list_t &close_list)
 {
-  std::unique_ptr<abstract_transport> transport = attached_transport (connection_id);
-  rmt_message_channel_t channel (transport.get (), stop_flag, true);
-  rmt_message_t message;
   rmt_server_connection_t *sender = find_connection (connection_id);
-  if (!sender)
+  connection_io_t *io = find_io (connection_id);
+  if (!sender || !io)
     {
       report (report_message_type_warning, 1,
               "Ignoring event: could not find sender actor with connection id %s\n", id_text (connection_id).c_str ());
       return;
     }
-  rmt_error_t received = channel.receive (message, message.peer_actor_id);
-  if (!received.ok ())
+  int frames = 0;
+  for (int reads = 0; reads < max_reads_per_receive && !(stop_flag && stop_flag->load ()); ++reads)
     {
-      std::string description = actor_description (*sender);
-      if (received.code == RMT_ERROR_CONNECTION_LOST)
-        report (report_message_type_message, 1, "%s have closed connection\n", description.c_str ());
-      else
-        report (report_message_type_error, 1, "failed to receive message from: %s: %s\n", description.c_str (),
-                received.description ());
-      close_list.insert (connection_id);
-      return;
+      int32_t room = 0;
+      unsigned char *at = io->reader.space (room);
+      socket_transfer_t transfer = streams->receive_ready (connection_id, at, room);
+      if (transfer.outcome == socket_outcome_t::nothing_moved)
+        break;
+      if (transfer.outcome == socket_outcome_t::peer_closed)
+        {
+          report_receive_failure (*sender, rmt_error_t (RMT_ERROR_CONNECTION_LOST));
+          close_list.insert (connection_id);
+          break;
+        }
+      if (transfer.outcome == socket_outcome_t::failed)
+        {
+          report_receive_failure (*sender,
+                                  rmt_error_t (RMT_ERROR_RECEIVE_ERROR, socket_error_text (transfer.error_number)));
+          close_list.insert (connection_id);
+          break;
+        }
+      rmt_frame_reader_t::state_t state = io->reader.took (transfer.count);
+      if (state == rmt_frame_reader_t::state_t::corrupted)
+        {
+          report_receive_failure (*sender, rmt_error_t (RMT_ERROR_MESSAGE_CORRUPTED));
+          close_list.insert (connection_id);
+          break;
+        }
+      if (state == rmt_frame_reader_t::state_t::ready
+          && (!route_frame (*sender, *io, close_list) || ++frames >= max_frames_per_receive))
+        break;
+      // Fewer bytes than there was room for: the stream holds no more now.
+      if (transfer.count < room)
+        break;
     }
-  route (*sender, channel, message, close_list);
+  take_dropped (close_list);
 }
 
-void rmt_server::route (rmt_server_connection_t &sender, rmt_message_channel_t &channel, rmt_message_t &message,
-                        rmt_close_list_t &close_list)
+bool rmt_server::route_frame (rmt_server_connection_t &sender, connection_io_t &io, rmt_close_list_t &close_list)
+{
+  int32_t connection_id = sender.connection_id;
+  rmt_message_t message;
+  rmt_error_t read = io.reader.read_message (message, message.peer_actor_id);
+  io.reader.next_frame ();
+  if (!read.ok ())
+    {
+      report_receive_failure (sender, read);
+      close_list.insert (connection_id);
+      return false;
+    }
+  route (sender, message, close_list);
+  return close_list.count (connection_id) == 0 && dropped.count (connection_id) == 0;
+}
+
+void rmt_server::report_receive_failure (rmt_server_connection_t &sender, const rmt_error_t &failure)
+{
+  std::string description = actor_description (sender);
+  if (failure.code == RMT_ERROR_CONNECTION_LOST)
+    report (report_message_type_message, 1, "%s have closed connection\n", description.c_str ());
+  else
+    report (report_message_type_error, 1, "failed to receive message from: %s: %s\n", description.c_str (),
+            failure.description ());
+}
+
+void rmt_server::route (rmt_server_connection_t &sender, rmt_message_t &message, rmt_close_list_t &close_list)
 {
   if (message.peer_actor_id == rmt_main_window_actor_id)
     message.peer_actor_id = engine_->main_window_actor_id ();
   if (message.peer_actor_id == rmt_dispatcher_actor_id)
-    answer_own_request (sender, channel, message, close_list);
+    answer_own_request (sender, message, close_list);
   else
     forward_from (sender, message, close_list);
 }
 
-void rmt_server::answer_own_request (rmt_server_connection_t &sender, rmt_message_channel_t &channel,
-                                     rmt_message_t &message, rmt_close_list_t &close_list)
+void rmt_server::answer_own_request (rmt_server_connection_t &sender, rmt_message_t &message,
+                                     rmt_close_list_t &close_list)
 {
   int32_t connection_id = sender.connection_id;
   bool close = false;
-  rmt_error_t result = process_event (sender, channel, message, close);
+  rmt_error_t result = process_event (sender, message, close);
   send_delayed_events (close_list);
   if (result.ok ())
     return;
@@ -211,12 +350,11 @@ void rmt_server::answer_own_request (rmt_server_connection_t &sender, rmt_messag
       return;
     }
   std::unique_ptr<rmt_message_t> answer = message.make_error_answer (result);
-  if (!channel.send (*answer, answer->peer_actor_id).ok ())
+  if (!send_on_connection (connection_id, *answer).ok ())
     close_list.insert (connection_id);
 }
 
-rmt_error_t rmt_server::process_event (rmt_server_connection_t &sender, rmt_message_channel_t &channel,
-                                       rmt_message_t &message, bool &close)
+rmt_error_t rmt_server::process_event (rmt_server_connection_t &sender, rmt_message_t &message, bool &close)
 {
   rmt_error_t parsed = message.parse_xml ();
   if (!parsed.ok ())
@@ -245,11 +383,10 @@ rmt_error_t rmt_server::process_event (rmt_server_connection_t &sender, rmt_mess
     return make_error_with_text (handled.code, string_printf (translate_message ("event %s: "),
                                                               rmt_event_name (event->id))
                                                  + handled.description ());
-  return answer_event (sender, channel, *event, close);
+  return answer_event (sender, *event, close);
 }
 
-rmt_error_t rmt_server::answer_event (rmt_server_connection_t &sender, rmt_message_channel_t &channel,
-                                      rmt_event_t &event, bool &close)
+rmt_error_t rmt_server::answer_event (rmt_server_connection_t &sender, rmt_event_t &event, bool &close)
 {
   if (event.has_answer_flag)
     static_cast<rmt_answer_flag_event_t &> (event).is_answer = true;
@@ -257,7 +394,7 @@ rmt_error_t rmt_server::answer_event (rmt_server_connection_t &sender, rmt_messa
   rmt_error_t written = event.write (answer);
   if (!written.ok ())
     return written;
-  rmt_error_t sent = channel.send (answer, answer.peer_actor_id);
+  rmt_error_t sent = send_on_connection (sender.connection_id, answer);
   if (sent.ok ())
     return sent;
   close = true;
@@ -358,13 +495,14 @@ void rmt_server::broadcast_notification (const rmt_server_notification_t &notifi
   event.request_number = -1;
   event.peer_actor_id = rmt_actor_id_of_job (notification.job_id);
   rmt_message_t message;
-  if (!event.write (message).ok ())
+  packed_buffer frame;
+  if (!event.write (message).ok () || !append_frame (frame, message, message.peer_actor_id).ok ())
     return;
   for (auto &[connection_id, record] : connections_)
     {
       if (!is_client_type (record->actor_type))
         continue;
-      rmt_error_t sent = send_on_connection (connection_id, message);
+      rmt_error_t sent = send_frame_bytes (connection_id, frame.storage, frame.size);
       if (!sent.ok ())
         report (report_message_type_error, 1, "Error sending notification to %s: %s\n",
                 actor_description (*record).c_str (), sent.description ());
@@ -385,6 +523,8 @@ void rmt_server::close_connection (int32_t connection_id)
   if (record.actor_id != rmt_no_actor_id)
     engine_->on_actor_disconnected (record);
   connections_.erase (entry);
+  io_.erase (connection_id);
+  dropped.erase (connection_id);
   answer_orphaned_requests (connection_id);
 }
 

@@ -8,12 +8,14 @@
 
 #include "dispatcher/dispatcher_reporter.h"
 #include "dispatcher/forwarded_requests.h"
+#include "dispatcher/outgoing_bytes.h"
 #include "dispatcher/rmt_server_connection.h"
 #include "dispatcher/rmt_server_engine.h"
+#include "dispatcher/rmt_server_streams.h"
 #include "foundation/error_record.h"
+#include "protocol/frame_reader.h"
 #include "protocol/message_channel.h"
 #include "protocol/rmt_message.h"
-#include "protocol/transport_factory.h"
 
 class rmt_server_own_events;
 
@@ -25,9 +27,9 @@ std::string rmt_actor_description (const rmt_server_connection_t &record, const 
 // connection id.
 using rmt_close_list_t = std::set<int32_t>;
 
-// The dispatcher core: one record per connected actor, one framed message
-// read at a time from a connection that the loop reports readable, and each
-// message routed by the receiver actor id of its frame header:
+// The dispatcher core: one record per connected actor, frames read from the
+// connections that the loop reports readable, and each message routed by
+// the receiver actor id of its frame header:
 //   0 (the dispatcher): answered by the dispatcher itself
 //     (rmt_server_own_events) or by the engine;
 //   -3: the simulator's main window, as the engine names it;
@@ -39,10 +41,22 @@ using rmt_close_list_t = std::set<int32_t>;
 // queued and broadcasts job notifications to the clients. Everything is
 // written to the dispatcher log.
 //
-// Ownership: the core owns its engine, log, records, queues and transport
-// factory. It owns no socket: the loop (rmt_server_socket_loop,
-// rmt_server_pipe_loop) does, and closes the connections that the core puts
-// on a close list.
+// No peer holds the others up. The core never waits on a connection:
+//   reading: each connection has a frame reader that keeps the part of a
+//     frame that has come so far; receive_from_connection takes only what
+//     has arrived and routes whole frames only, so a peer that sends half a
+//     frame, or trickles one, delays nobody;
+//   writing: what a peer does not take at once waits in the connection's
+//     outgoing bytes; the loop watches such a connection for room
+//     (has_pending_output) and calls flush_connection. A peer with more than
+//     max_pending_output bytes waiting when another frame comes is dropped
+//     (log line, close list); the requests forwarded to it end with
+//     "connection lost" (5) like those of any connection that closes.
+//
+// Ownership: the core owns its engine, log, records, queues, the frame
+// readers and outgoing bytes of the connections, and the streams object. It
+// owns no socket: the loop (rmt_server_socket_loop, rmt_server_pipe_loop)
+// does, and closes the connections that the core puts on a close list.
 //
 // Thread safety: the dispatcher thread alone uses the core and its engine;
 // nothing is locked. The stop flag, written by another thread, is only read.
@@ -56,8 +70,8 @@ public:
   rmt_server &operator= (const rmt_server &) = delete;
   ~rmt_server ();
 
-  // Replaces (and deletes) the factory that wraps connections in transports.
-  void set_transport_factory (std::unique_ptr<rmt_transport_factory_t> factory);
+  // Replaces (and deletes) the byte streams of the connections.
+  void set_streams (std::unique_ptr<rmt_server_streams_t> streams);
   // The stop byte of whoever runs the dispatcher thread (not owned); null
   // for none.
   void set_stop_flag (const rmt_stop_flag_t *flag);
@@ -69,13 +83,26 @@ public:
   // Takes the record of a new connection. When the id is already known the
   // old record stays and the new one is deleted.
   void add_connection (int32_t connection_id, std::unique_ptr<rmt_server_connection_t> record);
-  // Reads and routes one message of the connection.
+  // Takes what has arrived on the connection, without waiting, and routes
+  // each whole frame (a few per call at most, so that every connection gets
+  // its turn; none once the stop flag is set).
   void receive_from_connection (int32_t connection_id, rmt_close_list_t &close_list);
+  // Sends what the peer of a connection with pending output takes now.
+  void flush_connection (int32_t connection_id, rmt_close_list_t &close_list);
+  // Whether bytes wait to be sent on the connection (the loop then watches
+  // it for room).
+  bool has_pending_output (int32_t connection_id) const;
   // Sends the queued events, then the queued notifications.
   void send_delayed_events (rmt_close_list_t &close_list);
-  // Deletes the record of a connection that the loop closes; the engine is
-  // told when its actor had registered.
+  // Deletes the record of a connection that the loop closes, with its
+  // unread and unsent bytes; the engine is told when its actor had
+  // registered.
   void close_connection (int32_t connection_id);
+
+  // Bytes that may wait for one peer before it is dropped; a frame always
+  // fits into an empty queue. Default: 64 MiB.
+  void set_max_pending_output (uint64_t bytes) { max_pending_output = bytes; }
+  static constexpr uint64_t default_max_pending_output = 64ull * 1024 * 1024;
 
   // "Warning: <text>: <the last socket error's text>".
   void log_warning (const char *text);
@@ -93,36 +120,67 @@ public:
   // The last id handed out by take_next_actor_id, -1 before the first.
   rmt_actor_id_t actor_id_counter () const { return actor_id_counter_; }
 
+  // Frames and reads taken from one connection per receive_from_connection.
+  static constexpr int max_frames_per_receive = 16;
+  static constexpr int max_reads_per_receive = 64;
+  // The most bytes handed to one send.
+  static constexpr uint64_t max_send_length = 16 * 1024 * 1024;
+
 private:
-  // Destroyed in reverse order: own-event handler, stop flag, factory,
-  // records, notifications, delayed events, engine, log.
+  // The byte-stream state of one connection.
+  struct connection_io_t
+  {
+    rmt_frame_reader_t reader;
+    rmt_outgoing_bytes_t outgoing;
+    // Set once a send failed or the peer was dropped: later sends fail with
+    // it at once.
+    rmt_error_t broken;
+  };
+
+  // Destroyed in reverse order: own-event handler, stop flag, streams,
+  // connection state and records, notifications, delayed events, engine, log.
   std::unique_ptr<dispatcher_reporter> log_;
   std::unique_ptr<rmt_server_engine> engine_;
   rmt_server_delayed_events_t delayed_events;
   rmt_server_notifications_t notifications;
   connection_map_t connections_;
+  std::map<int32_t, connection_io_t> io_;
   rmt_forwarded_requests_t forwarded;
-  std::unique_ptr<rmt_transport_factory_t> factory;
+  // Connections dropped for not taking their bytes, for the next close list.
+  rmt_close_list_t dropped;
+  uint64_t max_pending_output = default_max_pending_output;
+  std::unique_ptr<rmt_server_streams_t> streams;
   rmt_actor_id_t actor_id_counter_ = -1;
   const rmt_stop_flag_t *stop_flag = nullptr;
   std::unique_ptr<rmt_server_own_events> own_events;
 
   rmt_server_connection_t *find_connection (int32_t connection_id);
+  connection_io_t *find_io (int32_t connection_id);
   // The first record, in ascending connection id, of that actor id.
   rmt_server_connection_t *find_actor (rmt_actor_id_t actor_id);
-  // A transport of the factory attached to the connection.
-  std::unique_ptr<abstract_transport> attached_transport (int32_t connection_id);
-  // Sends on a fresh transport attached to the connection.
-  rmt_error_t send_on_connection (int32_t connection_id, const rmt_message_t &message);
 
-  void route (rmt_server_connection_t &sender, rmt_message_channel_t &channel, rmt_message_t &message,
-              rmt_close_list_t &close_list);
-  void answer_own_request (rmt_server_connection_t &sender, rmt_message_channel_t &channel,
-                           rmt_message_t &message, rmt_close_list_t &close_list);
-  rmt_error_t process_event (rmt_server_connection_t &sender, rmt_message_channel_t &channel,
-                             rmt_message_t &message, bool &close);
-  rmt_error_t answer_event (rmt_server_connection_t &sender, rmt_message_channel_t &channel,
-                            rmt_event_t &event, bool &close);
+  // Reads the frame that the connection's reader holds and routes it; false
+  // when the connection is to close.
+  bool route_frame (rmt_server_connection_t &sender, connection_io_t &io, rmt_close_list_t &close_list);
+  void report_receive_failure (rmt_server_connection_t &sender, const rmt_error_t &failure);
+  // Queues one frame for the connection and sends what its peer takes now.
+  // Fails with the connection's earlier failure, when it has one; with 5
+  // when the peer is dropped for the bytes waiting; with the send failure
+  // (5, or 8 with the system's text).
+  rmt_error_t send_on_connection (int32_t connection_id, const rmt_message_t &message);
+  rmt_error_t send_frame_bytes (int32_t connection_id, const unsigned char *frame, uint64_t size);
+  // After `added` bytes were queued: drops a peer that has too many waiting,
+  // else sends what it takes if nothing was waiting before.
+  rmt_error_t after_queued (int32_t connection_id, connection_io_t &io, uint64_t added);
+  // Sends pending bytes until the peer takes no more.
+  rmt_error_t write_pending (int32_t connection_id, connection_io_t &io);
+  rmt_error_t mark_broken (connection_io_t &io, rmt_error_t failure);
+  void take_dropped (rmt_close_list_t &close_list);
+
+  void route (rmt_server_connection_t &sender, rmt_message_t &message, rmt_close_list_t &close_list);
+  void answer_own_request (rmt_server_connection_t &sender, rmt_message_t &message, rmt_close_list_t &close_list);
+  rmt_error_t process_event (rmt_server_connection_t &sender, rmt_message_t &message, bool &close);
+  rmt_error_t answer_event (rmt_server_connection_t &sender, rmt_event_t &event, bool &close);
   void forward_from (rmt_server_connection_t &sender, rmt_message_t &message, rmt_close_list_t &close_list);
   rmt_error_t forward_event (rmt_actor_id_t receiver, rmt_message_t &message, rmt_close_list_t &close_list);
   rmt_error_t missing_receiver_error (rmt_actor_id_t receiver);

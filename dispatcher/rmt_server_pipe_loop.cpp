@@ -8,7 +8,6 @@
 #include "foundation/system_info.h"
 #include "foundation/uuid_text.h"
 #include "protocol/local_socket.h"
-#include "protocol/pipe_transport.h"
 
 namespace
 {
@@ -36,7 +35,10 @@ rmt_server_pipe_loop::rmt_server_pipe_loop (std::unique_ptr<rmt_server_engine> e
   : instances (std::make_unique<rmt_pipe_instance_table_t> ()),
     core (std::make_unique<rmt_server> (std::move (engine))), pipe_name (std::move (pipe_name_))
 {
-  core->set_transport_factory (std::make_unique<rmt_pipe_transport_factory_t> (*instances));
+  core->set_streams (std::make_unique<rmt_socket_streams_t> ([this] (int32_t connection_id) {
+    pipe_instance_t *instance = instances->find_instance (connection_id);
+    return instance ? instance->pipe : invalid_socket_handle;
+  }));
 }
 
 rmt_server_pipe_loop::~rmt_server_pipe_loop ()
@@ -105,17 +107,21 @@ void rmt_server_pipe_loop::run_main_loop ()
 
 bool rmt_server_pipe_loop::run_turn ()
 {
-  // The listening socket first, then the connected instances in index order.
-  std::vector<socket_handle_t> handles {listener};
+  // The listening socket first, then the connected instances in index order,
+  // watched for room when bytes wait.
+  std::vector<socket_wait_t> waits {socket_wait_t {listener}};
   std::vector<int32_t> indices;
+  std::vector<int32_t> connection_ids;
   for (int32_t index = 0; index < rmt_pipe_instance_table_t::instance_count; ++index)
-    if (instances->instances[index].pipe != invalid_socket_handle)
-      {
-        handles.push_back (instances->instances[index].pipe);
-        indices.push_back (index);
-      }
-  std::vector<bool> ready;
-  wait_outcome_t outcome = wait_readable (handles, turn_ms, ready);
+    {
+      const pipe_instance_t &instance = instances->instances[index];
+      if (instance.pipe == invalid_socket_handle)
+        continue;
+      waits.push_back (socket_wait_t {instance.pipe, core->has_pending_output (instance.connection_id)});
+      indices.push_back (index);
+      connection_ids.push_back (instance.connection_id);
+    }
+  wait_outcome_t outcome = wait_sockets (waits, turn_ms);
   if (outcome == wait_outcome_t::interrupted)
     return true;
   if (outcome == wait_outcome_t::failed)
@@ -126,15 +132,11 @@ bool rmt_server_pipe_loop::run_turn ()
     }
   if (outcome == wait_outcome_t::ready)
     {
-      if (ready[0])
+      if (waits[0].readable)
         accept_client ();
       for (size_t i = 0; i < indices.size (); ++i)
-        {
-          // An instance that was freed earlier in this turn is not read.
-          bool still_connected = instances->instances[indices[i]].pipe == handles[i + 1];
-          if (ready[i + 1] && still_connected && !serve_instance (indices[i]))
-            return false;
-        }
+        if (!serve_instance (indices[i], connection_ids[i], waits[i + 1]))
+          return false;
     }
   rmt_close_list_t close_list;
   core->engine ().on_loop_turn ();
@@ -181,39 +183,24 @@ void rmt_server_pipe_loop::accept_client ()
   ++next_connection_id;
 }
 
-bool rmt_server_pipe_loop::serve_instance (int32_t index)
+bool rmt_server_pipe_loop::serve_instance (int32_t index, int32_t connection_id, const socket_wait_t &wait)
 {
-  pipe_instance_t &instance = instances->instances[index];
-  if (!instance.server_read_pending)
-    {
-      instance.unread = 0;
-      instance.unread_count = 0;
-    }
-  int32_t have = static_cast<int32_t> (instance.unread_count);
-  socket_transfer_t transfer = socket_receive_within (instance.pipe, instance.header_bytes.data () + have,
-                                                      pipe_instance_t::header_size - have, 0);
-  switch (transfer.outcome)
-    {
-    case socket_outcome_t::nothing_moved:
-      return true;
-    case socket_outcome_t::peer_closed:
-      reconnect (index);
-      return true;
-    case socket_outcome_t::failed:
-      core->report (report_message_type_error, 1, "Error reading from pipe: %s",
-                    socket_error_text (transfer.error_number).c_str ());
-      reconnect (index);
-      return true;
-    case socket_outcome_t::moved:
-      break;
-    }
-  instance.unread_count += transfer.count;
-  instance.server_read_pending = instance.unread_count < pipe_instance_t::header_size;
-  if (instance.server_read_pending)
-    return true;
   rmt_close_list_t close_list;
-  core->receive_from_connection (instance.connection_id, close_list);
-  return close_listed (close_list);
+  // An instance that was freed earlier in this turn is not served.
+  auto still_connected = [&] { return instances->instances[index].connection_id == connection_id; };
+  if (wait.readable && still_connected ())
+    {
+      core->receive_from_connection (connection_id, close_list);
+      if (!close_listed (close_list))
+        return false;
+    }
+  if (wait.writable && still_connected ())
+    {
+      core->flush_connection (connection_id, close_list);
+      if (!close_listed (close_list))
+        return false;
+    }
+  return true;
 }
 
 void rmt_server_pipe_loop::reconnect (int32_t index)

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dispatcher/rmt_server.h"
+#include "dispatcher/server_sockets.h"
 #include "foundation/error_record.h"
 #include "protocol/pipe_instance.h"
 
@@ -15,15 +16,15 @@
 //
 // Each accepted client takes one of the 60 instances of the instance table
 // (a client beyond that is closed at once). The loop waits (1 s turns) for
-// data, reads the 20 header bytes of each frame ahead into the instance,
-// across turns when they come in pieces, then hands the connection to the
-// dispatcher core, whose transport takes those bytes first and reads the
-// rest of the frame. An instance whose peer goes, whose read fails or that
-// the core closes is freed for the next client.
+// data, hands each readable connection to the dispatcher core, which takes
+// what has come (frames may arrive in pieces over many turns), and lets the
+// core send on each connection that has room for the bytes waiting for it.
+// An instance whose peer goes, whose read fails or that the core closes is
+// freed for the next client.
 //
 // Ownership: the loop owns the listening socket, the instances and their
-// sockets, and the core (which owns the engine and the transport factory
-// over the instance table). When run_main_loop returns, every socket is
+// sockets, and the core (which owns the engine and the streams over the
+// instance table). When run_main_loop returns, every socket is
 // closed and the socket file removed; the destructor does the same if it
 // has not happened.
 //
@@ -64,8 +65,9 @@ private:
 
   bool run_turn ();
   void accept_client ();
-  // false when the loop must end.
-  bool serve_instance (int32_t index);
+  // Reads and sends on the instance as the wait found it; false when the
+  // loop must end.
+  bool serve_instance (int32_t index, int32_t connection_id, const socket_wait_t &wait);
   // Ends the instance's connection (telling the core) and frees it.
   void reconnect (int32_t index);
   bool close_listed (rmt_close_list_t &close_list);

@@ -1,18 +1,27 @@
 #include "dispatcher/rmt_server_socket_loop.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <thread>
 
 #include "dispatcher/server_sockets.h"
 #include "foundation/message_catalogue.h"
 #include "foundation/string_utils.h"
 #include "foundation/system_info.h"
 #include "protocol/rmt_error_codes.h"
-#include "protocol/tcp_transport.h"
 
 rmt_server_socket_loop::rmt_server_socket_loop (std::unique_ptr<rmt_server_engine> engine)
-  : core (std::make_unique<rmt_server> (std::move (engine)))
+  : core (std::make_unique<rmt_server> (std::move (engine))), wait_function (wait_sockets)
 {
-  core->set_transport_factory (std::make_unique<rmt_tcp_transport_factory_t> (sockets));
+  core->set_streams (std::make_unique<rmt_socket_streams_t> ([this] (int32_t connection_id) {
+    auto entry = sockets.find (connection_id);
+    return entry == sockets.end () ? invalid_socket_handle : entry->second;
+  }));
+}
+
+void rmt_server_socket_loop::set_wait_function (wait_function_t function)
+{
+  wait_function = std::move (function);
 }
 
 rmt_server_socket_loop::~rmt_server_socket_loop ()
@@ -135,41 +144,59 @@ void rmt_server_socket_loop::run ()
 
 void rmt_server_socket_loop::run_turn ()
 {
-  // The handles as they stand at the start of the turn: listening sockets,
-  // then connections in ascending id.
-  std::vector<socket_handle_t> handles (listening_sockets);
+  // The sockets as they stand at the start of the turn: listening sockets,
+  // then connections in ascending id, watched for room when bytes wait.
+  std::vector<socket_wait_t> waits;
+  for (socket_handle_t listener : listening_sockets)
+    waits.push_back (socket_wait_t {listener});
   std::vector<int32_t> connection_ids;
   for (const auto &[connection_id, socket] : sockets)
     {
-      handles.push_back (socket);
+      waits.push_back (socket_wait_t {socket, core->has_pending_output (connection_id)});
       connection_ids.push_back (connection_id);
     }
-  std::vector<bool> ready;
-  wait_outcome_t outcome = wait_readable (handles, turn_ms, ready);
+  wait_outcome_t outcome = wait_function (waits, turn_ms);
   if (outcome == wait_outcome_t::interrupted)
     return;
   if (outcome == wait_outcome_t::failed)
     {
       core->log_warning ("select error");
+      pause_after_failed_wait ();
       return;
     }
+  failed_wait_pause_ms = 0;
   rmt_close_list_t close_list;
   size_t listener_count = listening_sockets.size ();
-  for (size_t i = 0; i < handles.size (); ++i)
+  for (size_t i = 0; i < waits.size (); ++i)
     {
-      if (!ready[i])
-        continue;
       if (i < listener_count)
-        accept_one (handles[i]);
-      else
         {
-          core->receive_from_connection (connection_ids[i - listener_count], close_list);
+          if (waits[i].readable)
+            accept_one (waits[i].socket);
+          continue;
+        }
+      int32_t connection_id = connection_ids[i - listener_count];
+      if (waits[i].readable)
+        {
+          core->receive_from_connection (connection_id, close_list);
+          close_listed (close_list);
+        }
+      if (waits[i].writable && sockets.count (connection_id) != 0)
+        {
+          core->flush_connection (connection_id, close_list);
           close_listed (close_list);
         }
     }
   core->engine ().on_loop_turn ();
   core->send_delayed_events (close_list);
   close_listed (close_list);
+}
+
+void rmt_server_socket_loop::pause_after_failed_wait ()
+{
+  // A wait that keeps failing is retried ever more slowly, up to one turn.
+  failed_wait_pause_ms = std::clamp (failed_wait_pause_ms * 2, first_failed_wait_pause_ms, turn_ms);
+  std::this_thread::sleep_for (std::chrono::milliseconds (failed_wait_pause_ms));
 }
 
 void rmt_server_socket_loop::accept_one (socket_handle_t listener)

@@ -1,27 +1,32 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "dispatcher/rmt_server.h"
+#include "dispatcher/server_sockets.h"
 #include "protocol/server_socket_table.h"
 
 struct listen_address_t;
 
 // The sockets of a dispatcher that serves TCP: binds and listens, accepts
 // connections, waits for data (1 s turns), hands each readable connection to
-// the dispatcher core and closes the connections that the core puts on the
-// close list. run () returns once the stop flag is set; it notices the flag
-// within about a second.
+// the dispatcher core, lets the core send on each connection that has room
+// for the bytes waiting for it, and closes the connections that the core
+// puts on the close list. run () returns once the stop flag is set; it
+// notices the flag within about a second. A wait that fails (other than by
+// an interrupted call) is logged and retried after a pause that doubles
+// from first_failed_wait_pause_ms up to one turn.
 //
 // At most max_connections connections are served at once; a connection
 // accepted beyond that is closed at once, so that its peer sees it refused
 // instead of waiting for answers that never come.
 //
 // Ownership: the loop owns its listening and accepted sockets and the core
-// (which owns the engine and the transport factory over `sockets`).
+// (which owns the engine and the streams over `sockets`).
 // Accepted sockets are closed when run () returns, listening sockets when
 // the loop is destroyed.
 //
@@ -33,6 +38,9 @@ public:
   static constexpr int max_connections = 64;
   static constexpr int turn_ms = 1000;
   static constexpr int listen_backlog = 10;
+  static constexpr int first_failed_wait_pause_ms = 10;
+
+  using wait_function_t = std::function<wait_outcome_t (std::vector<socket_wait_t> &sockets, int wait_ms)>;
 
   explicit rmt_server_socket_loop (std::unique_ptr<rmt_server_engine> engine);
   rmt_server_socket_loop (const rmt_server_socket_loop &) = delete;
@@ -53,6 +61,9 @@ public:
   // The port of the index-th listening socket; -1 when there is none.
   int32_t listening_port (size_t index) const;
   rmt_server &server () { return *core; }
+  // Replaces the wait for ready sockets (wait_sockets); for tests that make
+  // it fail. Before run () only.
+  void set_wait_function (wait_function_t function);
 
 private:
   rmt_server_socket_table_t sockets;
@@ -60,11 +71,15 @@ private:
   int32_t next_connection_id = 0;
   std::vector<socket_handle_t> listening_sockets;
   const rmt_stop_flag_t *stop_flag = nullptr;
+  wait_function_t wait_function;
+  // The pause after the last failed wait; 0 after a wait that worked.
+  int failed_wait_pause_ms = 0;
 
   rmt_error_t listen_on_port (int32_t port, bool local_only);
   rmt_error_t listen_on_address (const listen_address_t &address, bool &listening);
   void close_listening_sockets ();
   void run_turn ();
+  void pause_after_failed_wait ();
   void accept_one (socket_handle_t listener);
   void close_listed (rmt_close_list_t &close_list);
   void close_all_connections ();

@@ -7,7 +7,7 @@
 #include "protocol/socket_calls.h"
 
 // The system calls of the dispatcher's loops on listening sockets: address
-// lookup, binding, accepting and waiting for readable sockets. Every socket
+// lookup, binding, accepting and waiting for sockets to become ready. Every socket
 // made here is close-on-exec. Thread-safe: each call works on the handles it
 // is given.
 
@@ -56,6 +56,19 @@ enum class wait_outcome_t
   failed,
 };
 
-// Waits at most wait_ms for any handle to become readable, closed or in
-// error. ready[i] tells about handles[i].
-wait_outcome_t wait_readable (const std::vector<socket_handle_t> &handles, int wait_ms, std::vector<bool> &ready);
+// One socket of a wait: what to watch it for, and what the wait found.
+struct socket_wait_t
+{
+  socket_handle_t socket = invalid_socket_handle;
+  // Also watch for room to send.
+  bool watch_writable = false;
+  // Data has come, or the peer closed, or the socket is in error (a read
+  // tells which).
+  bool readable = false;
+  // Room to send (only when watched).
+  bool writable = false;
+};
+
+// Waits at most wait_ms for any socket to become readable (and, where
+// watched, writable); fills in what each one is.
+wait_outcome_t wait_sockets (std::vector<socket_wait_t> &sockets, int wait_ms);

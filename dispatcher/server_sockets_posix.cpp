@@ -115,18 +115,24 @@ std::string tcp_peer_text (const std::vector<unsigned char> &peer_address)
   return text + " [" + numeric + "]";
 }
 
-wait_outcome_t wait_readable (const std::vector<socket_handle_t> &handles, int wait_ms, std::vector<bool> &ready)
+wait_outcome_t wait_sockets (std::vector<socket_wait_t> &sockets, int wait_ms)
 {
-  std::vector<pollfd> entries (handles.size ());
-  for (size_t i = 0; i < handles.size (); ++i)
-    entries[i] = pollfd {handles[i], POLLIN, 0};
-  ready.assign (handles.size (), false);
+  std::vector<pollfd> entries (sockets.size ());
+  for (size_t i = 0; i < sockets.size (); ++i)
+    {
+      short events = sockets[i].watch_writable ? POLLIN | POLLOUT : POLLIN;
+      entries[i] = pollfd {sockets[i].socket, events, 0};
+      sockets[i].readable = sockets[i].writable = false;
+    }
   int result = poll (entries.data (), entries.size (), wait_ms);
   if (result < 0)
     return errno == EINTR ? wait_outcome_t::interrupted : wait_outcome_t::failed;
   if (result == 0)
     return wait_outcome_t::timed_out;
-  for (size_t i = 0; i < handles.size (); ++i)
-    ready[i] = (entries[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
+  for (size_t i = 0; i < sockets.size (); ++i)
+    {
+      sockets[i].readable = (entries[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
+      sockets[i].writable = (entries[i].revents & POLLOUT) != 0;
+    }
   return wait_outcome_t::ready;
 }

@@ -16,31 +16,6 @@ constexpr uint64_t kept_send_buffer_capacity = 1024 * 1024;
 
 using header_bytes_t = std::array<unsigned char, frame_header_size>;
 
-void put_word (unsigned char *at, uint32_t value)
-{
-  for (int i = 0; i < 4; ++i)
-    at[i] = static_cast<unsigned char> (value >> (8 * i));
-}
-
-uint32_t get_word (const unsigned char *at)
-{
-  uint32_t value = 0;
-  for (int i = 0; i < 4; ++i)
-    value |= static_cast<uint32_t> (at[i]) << (8 * i);
-  return value;
-}
-
-header_bytes_t make_header (int32_t peer_actor_id, int32_t request_number, int32_t body_length)
-{
-  header_bytes_t header;
-  put_word (&header[0], frame_first_magic);
-  put_word (&header[4], static_cast<uint32_t> (peer_actor_id));
-  put_word (&header[8], static_cast<uint32_t> (request_number));
-  put_word (&header[12], static_cast<uint32_t> (body_length));
-  put_word (&header[16], frame_second_magic);
-  return header;
-}
-
 // Calls move (bytes done so far, out count) until `length` bytes have moved.
 // A wait without progress ends the loop with 2 when the stop flag is set,
 // and with 1 at the fifth such wait when waits are limited; any other
@@ -114,7 +89,8 @@ rmt_error_t rmt_message_channel_t::send_frame (const xml_message_t &message, int
   if (send_buffer.size > static_cast<uint64_t> (std::numeric_limits<int32_t>::max ()))
     return rmt_error_t (RMT_ERROR_CANNOT_PACK);
   int32_t body_length = static_cast<int32_t> (send_buffer.size);
-  header_bytes_t header = make_header (peer_actor_id, message.request_number, body_length);
+  header_bytes_t header;
+  write_frame_header (header.data (), frame_header_t {peer_actor_id, message.request_number, body_length});
   result = write_bytes (header.data (), frame_header_size);
   if (!result.ok ())
     return result;
@@ -143,13 +119,7 @@ rmt_error_t rmt_message_channel_t::receive_frame (xml_message_t &message, int32_
   result = read_bytes (body.storage, body_length);
   if (!result.ok ())
     return result;
-  result = message.unpack (body);
-  if (!result.ok ())
-    return result;
-  int32_t trailer = 0;
-  if (!body.read_int32 (trailer) || static_cast<uint32_t> (trailer) != frame_trailer)
-    return rmt_error_t (RMT_ERROR_MESSAGE_CORRUPTED);
-  return rmt_error_t ();
+  return read_frame_body (body, message);
 }
 
 rmt_error_t rmt_message_channel_t::read_header (xml_message_t &message, int32_t &peer_actor_id,
@@ -159,13 +129,12 @@ rmt_error_t rmt_message_channel_t::read_header (xml_message_t &message, int32_t 
   rmt_error_t result = read_bytes (header.data (), frame_header_size);
   if (!result.ok ())
     return result;
-  int32_t length = static_cast<int32_t> (get_word (&header[12]));
-  if (get_word (&header[0]) != frame_first_magic || get_word (&header[16]) != frame_second_magic
-      || length < min_frame_body_length || length > max_body_length)
+  frame_header_t fields;
+  if (!read_frame_header (header.data (), max_body_length, fields))
     return rmt_error_t (RMT_ERROR_MESSAGE_CORRUPTED);
-  peer_actor_id = static_cast<int32_t> (get_word (&header[4]));
-  message.request_number = static_cast<int32_t> (get_word (&header[8]));
-  body_length = length;
+  peer_actor_id = fields.peer_actor_id;
+  message.request_number = fields.request_number;
+  body_length = fields.body_length;
   return rmt_error_t ();
 }
 

@@ -2,6 +2,11 @@
 
 #include <cstdint>
 
+#include "foundation/error_record.h"
+
+class packed_buffer;
+class xml_message_t;
+
 // Frames on the byte stream. One message travels as one frame (all words
 // little-endian, no checksum):
 //   offset 0   u32 0xBEDA6666        first header magic
@@ -17,8 +22,38 @@ constexpr uint32_t frame_first_magic = 0xBEDA6666u;
 constexpr uint32_t frame_second_magic = 0xABED9876u;
 constexpr uint32_t frame_trailer = 0xABCD1337u;
 constexpr int32_t frame_header_size = 20;
+// Where the peer actor id sits in the header.
+constexpr int32_t frame_peer_actor_id_offset = 4;
 // The smallest body a message can have: an XML text of one byte with its
 // NUL (4 + 2), the value block's length (4) and the trailer (4).
 constexpr int32_t min_frame_body_length = 14;
 // The default bound on L for frames received.
 constexpr int32_t default_max_frame_body_length = 64 * 1024 * 1024;
+
+// The numbers of a frame header.
+struct frame_header_t
+{
+  int32_t peer_actor_id = -1;
+  int32_t request_number = -1;
+  int32_t body_length = 0;
+};
+
+// Writes the frame_header_size bytes of a header at `at`.
+void write_frame_header (unsigned char *at, const frame_header_t &header);
+// Reads the header at `at` (frame_header_size bytes). False, with `header`
+// unchanged, for a wrong magic or a body length below min_frame_body_length
+// or above max_body_length.
+bool read_frame_header (const unsigned char *at, int32_t max_body_length, frame_header_t &header);
+// Overwrites the peer actor id of the header at `at`.
+void set_frame_peer_actor_id (unsigned char *at, int32_t peer_actor_id);
+
+// Appends one whole frame of the message (header, packed message, trailer)
+// at the end of `out` (its cursor is moved there first), addressed to
+// peer_actor_id with the message's request number. On failure nothing is
+// appended: the packing error, or 17 (RMT_ERROR_CANNOT_PACK) for a body too
+// long for a frame.
+rmt_error_t append_frame (packed_buffer &out, const xml_message_t &message, int32_t peer_actor_id);
+// Reads a frame body that starts at body.position and ends at body.size into
+// `message` (xml_message_t::unpack: 18, 20), then checks the trailer that
+// follows the packed message (4 when it is missing or wrong).
+rmt_error_t read_frame_body (packed_buffer &body, xml_message_t &message);

@@ -315,11 +315,14 @@ inline std::string loop_kind_name (const testing::TestParamInfo<loop_kind_t> &in
 // A dispatcher loop of either kind running on its own thread with a
 // test_engine, logging into a file of a temporary folder. The local socket
 // lives in a private temporary folder (XDG_RUNTIME_DIR points there while
-// the object lives). Stopped and joined on destruction.
+// the object lives). `max_pending_output` bounds the bytes that may wait for
+// one peer. Stopped and joined on destruction.
 class running_dispatcher
 {
 public:
-  explicit running_dispatcher (loop_kind_t kind_) : kind (kind_)
+  explicit running_dispatcher (loop_kind_t kind_,
+                               uint64_t max_pending_output_ = rmt_server::default_max_pending_output)
+    : kind (kind_), max_pending_output (max_pending_output_)
   {
     register_event_groups ();
     log_path = folder / "dispatcher.log";
@@ -385,12 +388,14 @@ public:
   std::thread thread;
 
 private:
+  uint64_t max_pending_output;
   bool had_runtime_folder = false;
   std::string saved_runtime_folder;
 
   void start_tcp (std::unique_ptr<test_engine> owned_engine)
   {
     tcp_loop = std::make_unique<rmt_server_socket_loop> (std::move (owned_engine));
+    tcp_loop->server ().set_max_pending_output (max_pending_output);
     tcp_loop->set_stop_flag (&stop_flag);
     EXPECT_EQ (tcp_loop->open_log_file (log_path), 0);
     rmt_error_t bound = tcp_loop->bind_ports (0, 0, true);
@@ -411,6 +416,7 @@ private:
     setenv ("XDG_RUNTIME_DIR", sockets.c_str (), 1);
     pipe_name = make_local_pipe_name ();
     pipe_loop = std::make_unique<rmt_server_pipe_loop> (std::move (owned_engine), pipe_name);
+    pipe_loop->server ().set_max_pending_output (max_pending_output);
     pipe_loop->set_stop_flag (&stop_flag);
     EXPECT_EQ (pipe_loop->open_log_file (log_path), 0);
     orvn_error_t created = pipe_loop->create_pipes ();
