@@ -1,0 +1,206 @@
+#include "gui/static_data_dialog.h"
+
+#include "core/api_text.h"
+#include "gui/message_boxes.h"
+#include "gui/shown_props_dialog.h"
+#include "ui_static_data_dialog.h"
+
+namespace
+{
+struct combo_entry
+{
+  const char *text;
+  int value;
+};
+
+template <std::size_t N>
+void fill_combo (QComboBox *combo, const combo_entry (&entries)[N])
+{
+  for (const combo_entry &entry : entries)
+    combo->addItem (entry.text, entry.value);
+  combo->setCurrentIndex (-1);
+}
+
+void select_by_data (QComboBox *combo, int value)
+{
+  combo->setCurrentIndex (combo->findData (value));
+}
+
+// A density as the labels show it; nothing for a region that does not exist.
+QString density_text (bool exists, double value)
+{
+  return exists ? QString::number (value, 'g', 6) : QString ();
+}
+} // namespace
+
+static_data_dialog_t::static_data_dialog_t (const QString &model_path, QWidget *parent)
+  : QDialog (parent), ui (new Ui::staticDataDialog)
+{
+  ui->setupUi (this);
+  fill_combo_boxes ();
+  setWindowTitle (QString ("Orvane API Demo - %1").arg (model_path));
+}
+
+static_data_dialog_t::~static_data_dialog_t ()
+{
+  delete ui;
+}
+
+void static_data_dialog_t::fill_combo_boxes ()
+{
+  const combo_entry model_types[] = {{"Black Oil", ORVN_API_MATH_MODEL_TYPE__BLACK_OIL},
+                                     {"Temperature Black Oil", ORVN_API_MATH_MODEL_TYPE__TEMPERATURE_BLACK_OIL},
+                                     {"Compositional", ORVN_API_MATH_MODEL_TYPE__ISOTHERMAL_COMPOSITIONAL},
+                                     {"Thermal", ORVN_API_MATH_MODEL_TYPE__THERMAL_COMPOSITIONAL}};
+  const combo_entry unit_systems[] = {{"SI", ORVN_API_UNIT_SYSTEM__SI},
+                                      {"Metric", ORVN_API_UNIT_SYSTEM__METRIC},
+                                      {"Field", ORVN_API_UNIT_SYSTEM__FIELD},
+                                      {"LAB", ORVN_API_UNIT_SYSTEM__LAB}};
+  const combo_entry eos_types[] = {{"Peng-Robinson", ORVN_API_EOS_TYPE__PR},
+                                   {"Redlich-Kwong", ORVN_API_EOS_TYPE__RK},
+                                   {"Soave-Redlich-Kwong", ORVN_API_EOS_TYPE__SRK},
+                                   {"Zudkevitch-Joffe-Redlich-Kwong", ORVN_API_EOS_TYPE__ZJ}};
+  fill_combo (ui->modelTypeComboBox, model_types);
+  fill_combo (ui->unitSystemComboBox, unit_systems);
+  fill_combo (ui->eosTypeComboBox, eos_types);
+}
+
+int static_data_dialog_t::setup (static_data_access_t *requester)
+{
+  const Orvapi_error_t error = load (requester);
+  if (!error.ok ())
+    {
+      show_error_description_box (this, error);
+      return -1;
+    }
+  show_summary ();
+  if (is_compositional ())
+    set_up_compositional ();
+  else
+    set_up_black_oil ();
+  // Fit the shown parts, but never below the form's size, so that the
+  // tables keep room for their rows.
+  const QSize form_size = size ();
+  adjustSize ();
+  resize (size ().expandedTo (form_size));
+  return 0;
+}
+
+void static_data_dialog_t::show_summary ()
+{
+  select_by_data (ui->modelTypeComboBox, math_model_type);
+  select_by_data (ui->unitSystemComboBox, unit_system);
+  ui->pvtRegNumLabel->setText (QString::number (pvt_region_count));
+  if (oil_present != 0 && gas_present != 0)
+    ui->phasePresenceLabel->setText ("All Phases Presented");
+  else if (gas_present != 0)
+    ui->phasePresenceLabel->setText ("Water-Gas Model");
+  else
+    ui->phasePresenceLabel->setText ("Water-Oil Model");
+}
+
+void static_data_dialog_t::set_up_compositional ()
+{
+  const bool isothermal = math_model_type == ORVN_API_MATH_MODEL_TYPE__ISOTHERMAL_COMPOSITIONAL;
+  ui->blackOilSCDensitiesWidget->hide ();
+  shown.clear ();
+  for (const Orvapi_component_property_t kind :
+       {ORVN_API_COMPONENT_PROPERTY__CRITICAL_TEMPERATURE, ORVN_API_COMPONENT_PROPERTY__CRITICAL_PRESSURE,
+        ORVN_API_COMPONENT_PROPERTY__MOLECULAR_WEIGHT, ORVN_API_COMPONENT_PROPERTY__CRITICAL_VOLUME})
+    {
+      const int position = property_kind_position (kind);
+      if (position >= 0)
+        shown.append (position);
+    }
+  props_model = new component_props_qmodel_t (this, &shown, this);
+  ui->componentPropsTableView->setModel (props_model);
+  ui->componentPropsTableView->resizeColumnsToContents ();
+  if (isothermal)
+    {
+      bics = new bics_qmodel_t (this, this);
+      ui->BICSTableView->setModel (bics);
+      ui->eosRegionNumSpinBox->setMaximum (eos_region_count);
+      connect (ui->eosRegionNumSpinBox, QOverload<int>::of (&QSpinBox::valueChanged), this,
+               &static_data_dialog_t::compos__eos_region_changed);
+      compos__eos_region_changed ();
+    }
+  else
+    {
+      ui->BICSLabel->hide ();
+      ui->BICSTableView->hide ();
+      ui->eosTypeWidget->hide ();
+    }
+  ui->composPVTRegNumSpinBox->setMaximum (pvt_region_count);
+  connect (ui->composPVTRegNumSpinBox, QOverload<int>::of (&QSpinBox::valueChanged), this,
+           &static_data_dialog_t::compos__pvt_region_changed);
+  compos__pvt_region_changed ();
+  connect (ui->configureShownPropsButton, &QPushButton::clicked, this,
+           &static_data_dialog_t::shown_props_configuration_requested);
+}
+
+void static_data_dialog_t::set_up_black_oil ()
+{
+  ui->compositionalWidget->hide ();
+  ui->blackOilDensitiesPVTRegNumSpinBox->setMaximum (pvt_region_count);
+  connect (ui->blackOilDensitiesPVTRegNumSpinBox, QOverload<int>::of (&QSpinBox::valueChanged), this,
+           &static_data_dialog_t::black_oil_densities__pvt_check_box_value_changed);
+  black_oil_densities__pvt_check_box_value_changed ();
+}
+
+void static_data_dialog_t::black_oil_densities__pvt_check_box_value_changed ()
+{
+  const int region = ui->blackOilDensitiesPVTRegNumSpinBox->value () - 1;
+  const bool exists = region >= 0 && region < pvt_region_count;
+  ui->blackOilWaterSCDensityLabel->setText (density_text (exists, black_oil_sc_density (region, 0)));
+  ui->blackOilOilSCDensityLabel->setText (density_text (exists, black_oil_sc_density (region, 1)));
+  ui->blackOilGasSCDensityLabel->setText (density_text (exists, black_oil_sc_density (region, 2)));
+}
+
+void static_data_dialog_t::compos__eos_region_changed ()
+{
+  const int region = ui->eosRegionNumSpinBox->value () - 1;
+  if (props_model != nullptr)
+    props_model->set_region (region);
+  if (math_model_type != ORVN_API_MATH_MODEL_TYPE__ISOTHERMAL_COMPOSITIONAL)
+    return;
+  const bool exists = region >= 0 && region < static_cast<int> (eos_types.size ());
+  ui->eosTypeComboBox->setCurrentIndex (exists ? ui->eosTypeComboBox->findData (eos_types[std::size_t (region)]) : -1);
+  if (bics != nullptr)
+    bics->set_region (region);
+}
+
+void static_data_dialog_t::compos__pvt_region_changed ()
+{
+  const int region = ui->composPVTRegNumSpinBox->value () - 1;
+  const bool exists = region >= 0 && region < static_cast<int> (water_sc_densities.size ());
+  ui->composWaterSCDensityLabel->setText (
+      density_text (exists, exists ? water_sc_densities[std::size_t (region)] : 0.0));
+}
+
+void static_data_dialog_t::shown_props_configuration_requested ()
+{
+  QStringList names;
+  for (const Orvapi_component_property_t kind : property_kinds)
+    names.append (component_property_name (kind));
+  shown_props_dialog_t dialog (names, shown, this);
+  if (dialog.exec () != QDialog::Accepted)
+    return;
+  QVector<int> chosen;
+  dialog.read_back (&chosen);
+  set_shown_props (chosen);
+}
+
+void static_data_dialog_t::set_shown_props (const QVector<int> &positions)
+{
+  auto change = [&] {
+    shown.clear ();
+    for (const int position : positions)
+      if (position >= 0 && position < property_kind_count)
+        shown.append (position);
+  };
+  if (props_model != nullptr)
+    props_model->reset_columns (change);
+  else
+    change ();
+  ui->componentPropsTableView->resizeColumnsToContents ();
+}
