@@ -375,8 +375,9 @@ rmt_error_t rmt_server::process_event (rmt_server_connection_t &sender, rmt_mess
                                           "Error message is %s"),
                        actor_description (sender).c_str (), carried.description ()));
     }
-  rmt_error_t handled = rmt_has_role_bit (event->role_bits, 1) ? own_events->handle (*event, sender)
-                                                               : engine_->handle_event (*event, sender);
+  rmt_error_t handled = rmt_has_role_bit (event->role_bits, 1)
+                          ? engine_->answer_own_event (*event, sender, *own_events)
+                          : engine_->handle_event (*event, sender);
   if (handled.code == RMT_ERROR_DISPATCHER_SKIP_MSG)
     return rmt_error_t ();
   if (!handled.ok ())

@@ -2,7 +2,15 @@
 
 #include <utility>
 
+#include "dispatcher/rmt_server_own_events.h"
+
 rmt_server_engine::~rmt_server_engine () = default;
+
+rmt_error_t rmt_server_engine::answer_own_event (rmt_event_t &event, rmt_server_connection_t &sender,
+                                                 rmt_server_own_events &core)
+{
+  return core.handle (event, sender);
+}
 
 void rmt_server_engine::on_loop_turn ()
 {

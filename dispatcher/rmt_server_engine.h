@@ -10,6 +10,7 @@
 #include "protocol/rmt_event.h"
 
 class dispatcher_reporter;
+class rmt_server_own_events;
 struct rmt_start_params;
 struct rmt_server_connection_t;
 
@@ -61,6 +62,12 @@ public:
   // An event addressed to the dispatcher that the dispatcher does not
   // answer itself, from the actor of `sender`.
   virtual rmt_error_t handle_event (rmt_event_t &event, rmt_server_connection_t &sender) = 0;
+  // An event that the dispatcher answers itself (registration, versions, job
+  // list, ...), with the same results as handle_event; `core` answers it the
+  // core's way. Base: core.handle (event, sender). An engine that plays
+  // another dispatcher may answer differently before or after the core.
+  virtual rmt_error_t answer_own_event (rmt_event_t &event, rmt_server_connection_t &sender,
+                                        rmt_server_own_events &core);
   // Adds the ids of the jobs the engine knows.
   virtual rmt_error_t list_job_ids (std::set<int32_t> &job_ids) = 0;
   virtual rmt_error_t start_job (rmt_server_connection_t &sender, const rmt_start_params &params,

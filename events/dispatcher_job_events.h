@@ -8,6 +8,7 @@
 #include "events/dispatcher_value_types.h"
 #include "events/start_params.h"
 #include "foundation/orvn_string.h"
+#include "foundation/secret_text.h"
 #include "protocol/actor_type.h"
 #include "protocol/event_class.h"
 #include "protocol/event_ids.h"
@@ -113,7 +114,13 @@ public:
   static constexpr rmt_role_bits_t event_role_bits = rmt_role_bits ({10});
 
   std::string user_name;
+  // A secret: wiped when the event (or the clone kept for its answer) goes.
   std::string password;
+
+  rmt_event_authenticate () = default;
+  rmt_event_authenticate (const rmt_event_authenticate &) = default;
+  rmt_event_authenticate &operator= (const rmt_event_authenticate &) = delete;
+  ~rmt_event_authenticate () override { wipe_text (password); }
 
   static constexpr auto fields ()
   {
@@ -129,8 +136,14 @@ public:
   static constexpr rmt_role_bits_t event_role_bits = rmt_role_bits ({10});
 
   std::string user_name;
-  // The crypted-password text.
+  // The crypted-password text, as good as the password: wiped when the
+  // event (or the clone kept for its answer) goes.
   std::string crypted_password;
+
+  rmt_event_authenticate_by_crypted_password () = default;
+  rmt_event_authenticate_by_crypted_password (const rmt_event_authenticate_by_crypted_password &) = default;
+  rmt_event_authenticate_by_crypted_password &operator= (const rmt_event_authenticate_by_crypted_password &) = delete;
+  ~rmt_event_authenticate_by_crypted_password () override { wipe_text (crypted_password); }
 
   static constexpr auto fields ()
   {

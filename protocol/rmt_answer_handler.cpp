@@ -191,8 +191,9 @@ void rmt_answer_handler_t::release (int32_t request_number, bool still_pending)
   if (!still_pending)
     return;
   spin_lock_guard hold (lock.get ());
-  released.insert (request_number);
-  pending.erase (request_number);
+  // Only a request still waiting for its answer can get a late one.
+  if (pending.erase (request_number) != 0)
+    released.insert (request_number);
   answers.erase (request_number);
 }
 
@@ -252,7 +253,15 @@ void rmt_answer_handler_t::reset ()
 {
   spin_lock_guard hold (lock.get ());
   ended_jobs.clear ();
+  // Late answers of the earlier transport can no longer come.
+  released.clear ();
   connection_lost = false;
+}
+
+void rmt_answer_handler_t::detach_log ()
+{
+  spin_lock_guard hold (lock.get ());
+  log = nullptr;
 }
 
 bool rmt_answer_handler_t::is_job_ended (int32_t job)

@@ -57,7 +57,10 @@ bool rmt_answer_peer_accepted (rmt_actor_id_t sent_to, rmt_actor_id_t answered_b
 // Thread safety: every operation takes `lock` for its whole duration (the
 // waiting ones release it while they sleep on `condition`); every change a
 // waiter may wait for wakes all waiters. The log is borrowed (may be null)
-// and must outlive the handler.
+// and must outlive the handler or be detached first.
+//
+// Ownership: shared. The connection holds the handler; request handles refer
+// to it weakly, so a handle that outlives its connection finds it gone.
 class rmt_answer_handler_t : public rmt_event_handler_t
 {
 public:
@@ -72,7 +75,8 @@ public:
   // clone stored under that number.
   void register_pending (rmt_event_p clone);
   // With still_pending: the request's caller gives up; its pending clone and
-  // any stored answer go, and a later answer is dropped. Without: nothing.
+  // any stored answer go, and a later answer is dropped (the number stays in
+  // use until that answer comes or the next reset). Without: nothing.
   void release (int32_t request_number, bool still_pending);
   bool has_answer (int32_t request_number);
   // Whether the number is pending, has a stored answer, or is released and
@@ -89,8 +93,12 @@ public:
   // Fails every pending request with 5 and ends every started job; acts once
   // per connect.
   void on_connection_lost ();
-  // At every connect: forgets the ended jobs and the connection loss.
+  // At every connect: forgets the ended jobs, the released numbers and the
+  // connection loss.
   void reset ();
+  // The log goes with the connection; the handler may outlive it while a
+  // request still refers to it.
+  void detach_log ();
 
   bool is_job_ended (int32_t job);
   bool is_job_known (int32_t job);

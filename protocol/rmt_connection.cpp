@@ -40,7 +40,8 @@ int32_t rmt_take_request_number (int32_t &counter, rmt_answer_handler_t &answer_
 
 rmt_connection_t::rmt_connection_t (rmt_actor_type_t actor_type_, std::unique_ptr<rmt_event_separator_t> separator_,
                                     reporter_t *reporter)
-  : log (reporter), separator (std::move (separator_)), answer_handler (&log), actor_type (actor_type_),
+  : log (reporter), separator (std::move (separator_)),
+    answer_handler (std::make_shared<rmt_answer_handler_t> (&log)), actor_type (actor_type_),
     create_transport (get_create_transport_function ())
 {
   default_request_handler.send_queue = &send_queue;
@@ -49,6 +50,9 @@ rmt_connection_t::rmt_connection_t (rmt_actor_type_t actor_type_, std::unique_pt
 rmt_connection_t::~rmt_connection_t ()
 {
   join_threads (true);
+  // Request handles may keep the handler a while longer.
+  answer_handler->on_connection_lost ();
+  answer_handler->detach_log ();
 }
 
 void rmt_connection_t::attach_request_handler (rmt_request_handler_t *handler)
@@ -66,6 +70,14 @@ void rmt_connection_t::set_config (const rmt_manager_config_t &config_)
 void rmt_connection_t::set_create_transport_function (rmt_create_transport_function_t function)
 {
   create_transport = std::move (function);
+}
+
+void rmt_connection_t::close_transport ()
+{
+  if (!transport)
+    return;
+  transport->close ();
+  answer_handler->on_connection_lost ();
 }
 
 bool rmt_connection_t::is_connected () const
@@ -101,14 +113,14 @@ void rmt_connection_t::join_threads (bool raise_stop)
 rmt_error_t rmt_connection_t::start_threads ()
 {
   stop.exchange (0);
-  auto sender = std::make_unique<rmt_sender_thread_t> (&stop, transport.get (), &send_queue, &answer_handler,
+  auto sender = std::make_unique<rmt_sender_thread_t> (&stop, transport.get (), &send_queue, answer_handler.get (),
                                                       separator.get (), &log, false);
   if (sender->start () != 0)
     return rmt_error_t (RMT_ERROR_CANNOT_START_THREAD);
   threads.push_back (std::move (sender));
   rmt_event_handler_t *requests = request_handler ? request_handler : &default_request_handler;
   auto receiver = std::make_unique<rmt_receiver_thread_t> (&stop, transport.get (), separator.get (),
-                                                          &answer_handler, requests, &log, false);
+                                                          answer_handler.get (), requests, &log, false);
   if (receiver->start () != 0)
     return rmt_error_t (RMT_ERROR_CANNOT_START_THREAD);
   threads.push_back (std::move (receiver));
@@ -118,7 +130,7 @@ rmt_error_t rmt_connection_t::start_threads ()
 rmt_error_t rmt_connection_t::start (std::unique_ptr<abstract_transport> transport_)
 {
   join_threads (true);
-  answer_handler.reset ();
+  answer_handler->reset ();
   send_queue.clear ();
   transport = std::move (transport_);
   return start_threads ();
@@ -128,8 +140,9 @@ rmt_error_t rmt_connection_t::connect (int32_t external_job_id, const Orvapi_ver
 {
   // Threads of an earlier connect use the transport about to be replaced.
   join_threads (true);
-  answer_handler.reset ();
+  answer_handler->reset ();
   send_queue.clear ();
+  legacy_handshake = false;
   if (!create_transport)
     return rmt_error_t (RMT_ERROR_COULD_NOT_CONNECT);
   rmt_error_t created = create_transport (config, transport);
@@ -196,6 +209,7 @@ rmt_error_t rmt_connection_t::register_as_legacy_job (int32_t external_job_id)
     return result;
   *dispatcher_version = legacy_peer_api_version ();
   dispatcher_version_text = legacy_dispatcher_version_text;
+  legacy_handshake = true;
   handle.release ();
   return result;
 }
@@ -229,6 +243,7 @@ rmt_error_t rmt_connection_t::register_as_legacy_client (const Orvapi_version_t 
     dispatcher_version_text = unknown_old_dispatcher_version_text;
   else
     return result;
+  legacy_handshake = true;
   return rmt_error_t ();
 }
 
@@ -243,9 +258,9 @@ rmt_error_t rmt_connection_t::check_peer (rmt_actor_id_t peer, bool require_regi
   const int32_t job = rmt_job_id_of_actor (peer);
   if (actor_type == rmt_actor_type_t::MAIN_WINDOW || job < 0)
     return rmt_error_t ();
-  if (!answer_handler.is_job_known (job))
+  if (!answer_handler->is_job_known (job))
     return rmt_error_t (RMT_ERROR_TASK_NOT_STARTED);
-  if (answer_handler.is_job_ended (job))
+  if (answer_handler->is_job_ended (job))
     return rmt_error_t (RMT_ERROR_TASK_ENDED);
   return rmt_error_t ();
 }
@@ -263,12 +278,12 @@ rmt_error_t rmt_connection_t::send_event (rmt_actor_id_t &peer, rmt_event_p &eve
   if (!checked.ok ())
     return checked;
 
-  request->request_number = rmt_take_request_number (next_request_number, answer_handler);
+  request->request_number = rmt_take_request_number (next_request_number, *answer_handler);
   request->peer_actor_id = target;
-  answer_handler.register_pending (request->clone ());
+  answer_handler->register_pending (request->clone ());
   rmt_request_handle_t own_handle;
   rmt_request_handle_t &filled = handle ? *handle : own_handle;
-  filled.fill (request->request_number, &answer_handler);
+  filled.fill (request->request_number, answer_handler);
   send_queue.push (std::move (request));
   if (handle)
     return rmt_error_t ();

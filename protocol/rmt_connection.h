@@ -111,10 +111,18 @@ public:
   // works), and clears the flag again.
   void join_threads (bool raise_stop);
 
+  // Closes the transport (the dispatcher sees this actor leave) and fails
+  // every pending request with RMT_ERROR_CONNECTION_LOST (5). Join the
+  // threads first. Nothing without a transport.
+  void close_transport ();
+
   rmt_actor_type_t get_actor_type () const { return actor_type; }
-  rmt_answer_handler_t &get_answer_handler () { return answer_handler; }
+  rmt_answer_handler_t &get_answer_handler () { return *answer_handler; }
   // The dispatcher's API version learnt when connecting, or null.
   const Orvapi_version_t *get_dispatcher_version () const { return dispatcher_version.get (); }
+  // Whether that version came from the older handshake (check_api_version
+  // and api_version, or the job's set_job_id) rather than the registration.
+  bool is_dispatcher_version_from_legacy_handshake () const { return legacy_handshake; }
   const std::string &get_dispatcher_version_text () const { return dispatcher_version_text; }
 
 private:
@@ -124,7 +132,8 @@ private:
   rmt_send_queue_t send_queue;
   std::unique_ptr<abstract_transport> transport;
   std::unique_ptr<rmt_event_separator_t> separator;
-  rmt_answer_handler_t answer_handler;
+  // Shared with the request handles, which refer to it weakly.
+  std::shared_ptr<rmt_answer_handler_t> answer_handler;
   // Refuses every request while no handler is attached.
   rmt_request_handler_t default_request_handler;
   rmt_request_handler_t *request_handler = nullptr;
@@ -136,6 +145,7 @@ private:
   rmt_actor_type_t actor_type;
   std::unique_ptr<Orvapi_version_t> dispatcher_version;
   std::string dispatcher_version_text;
+  bool legacy_handshake = false;
   rmt_create_transport_function_t create_transport;
 
   rmt_error_t start_threads ();

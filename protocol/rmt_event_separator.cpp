@@ -14,11 +14,15 @@ struct id_range_t
   int32_t last;
 };
 
-// The plain-class requests that a client sends.
+// The plain-class requests that a client sends. The job list and the two
+// authentications are among them, so that a failed send wakes their caller
+// with the failure at once instead of after the request's time-out.
 constexpr id_range_t client_request_ids[] = {
   {RMT_EVENT_STOP, RMT_EVENT_STOP},
   {RMT_EVENT_RUN_TO_DATE, RMT_EVENT_STATE},
+  {RMT_EVENT_GET_CALC_JOBS, RMT_EVENT_GET_CALC_JOBS},
   {RMT_EVENT_GET_OBJECTS_COUNT, RMT_EVENT_GET_OBJECTS_NAMES},
+  {RMT_EVENT_AUTHENTICATE, RMT_EVENT_AUTHENTICATE_BY_CRYPTED_PASSWORD},
   {RMT_EVENT_GET_QUEUES, RMT_EVENT_GET_QUEUES},
   {RMT_EVENT_GET_DEFAULT_QUEUE, RMT_EVENT_CHECK_API_VERSION},
   {RMT_EVENT_START_JOB_GET_STDOUTERR, RMT_EVENT_START_JOB_GET_STDOUTERR},

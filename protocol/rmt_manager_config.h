@@ -5,9 +5,16 @@
 
 // The connection options as the protocol core keeps them: where the
 // dispatcher is and who the user is. A value type; copying copies all five
-// fields. Not thread-safe.
+// fields (assigning a configuration to itself changes nothing). The crypted
+// password is a secret: the old text is wiped when it is replaced and when
+// the configuration is destroyed. Not thread-safe.
 struct rmt_manager_config_t
 {
+  rmt_manager_config_t () = default;
+  rmt_manager_config_t (const rmt_manager_config_t &other);
+  rmt_manager_config_t &operator= (const rmt_manager_config_t &other);
+  ~rmt_manager_config_t ();
+
   // The dispatcher's TCP port.
   int32_t port = -1;
   // The dispatcher's host.

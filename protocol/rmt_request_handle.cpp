@@ -1,5 +1,6 @@
 #include "protocol/rmt_request_handle.h"
 
+#include <utility>
 #include <vector>
 
 #include "protocol/base_events.h"
@@ -20,32 +21,60 @@ rmt_error_t apply_taken_answer (rmt_request_handle_t &handle, rmt_event_p answer
 
 } // namespace
 
-void rmt_request_handle_t::fill (int32_t number, rmt_answer_handler_t *handler)
+rmt_request_handle_t::rmt_request_handle_t (rmt_request_handle_t &&other) noexcept
+  : request_number (other.request_number), done (other.done), valid (other.valid),
+    answer_handler (std::move (other.answer_handler))
 {
+  other.request_number = -1;
+  other.done = false;
+  other.valid = false;
+}
+
+rmt_request_handle_t &rmt_request_handle_t::operator= (rmt_request_handle_t &&other) noexcept
+{
+  if (this != &other)
+    {
+      request_number = std::exchange (other.request_number, -1);
+      done = std::exchange (other.done, false);
+      valid = std::exchange (other.valid, false);
+      answer_handler = std::move (other.answer_handler);
+      other.answer_handler.reset ();
+    }
+  return *this;
+}
+
+void rmt_request_handle_t::fill (int32_t number, const std::shared_ptr<rmt_answer_handler_t> &handler)
+{
+  // An earlier exchange the caller forgets would hold its clone and answer
+  // for the connection's life.
+  release ();
   request_number = number;
   answer_handler = handler;
   valid = true;
+  done = false;
 }
 
 bool rmt_request_handle_t::usable () const
 {
-  return answer_handler && request_number >= 0 && valid;
+  return !answer_handler.expired () && request_number >= 0 && valid && !done;
 }
 
 void rmt_request_handle_t::release ()
 {
-  if (answer_handler)
-    answer_handler->release (request_number, request_number >= 0 && valid && !done);
+  if (std::shared_ptr<rmt_answer_handler_t> handler = answer_handler.lock ())
+    handler->release (request_number, request_number >= 0 && valid && !done);
   request_number = -1;
   done = false;
   valid = false;
+  answer_handler.reset ();
 }
 
 rmt_error_t rmt_request_handle_t::test (bool &arrived)
 {
-  if (!usable ())
+  std::shared_ptr<rmt_answer_handler_t> handler = answer_handler.lock ();
+  if (!handler || request_number < 0 || !valid)
     return rmt_error_t (RMT_ERROR_WRONG_REQUEST);
-  arrived = answer_handler->has_answer (request_number);
+  arrived = !done && handler->has_answer (request_number);
   return rmt_error_t ();
 }
 
@@ -61,16 +90,17 @@ rmt_error_t rmt_request_handle_t::wait_any (rmt_request_handle_t *handles[], int
 {
   if (count <= 0)
     return rmt_error_t (RMT_ERROR_INVALID_SIZE);
-  rmt_answer_handler_t *handler = handles[0] ? handles[0]->answer_handler : nullptr;
+  std::shared_ptr<rmt_answer_handler_t> handler = handles[0] ? handles[0]->answer_handler.lock () : nullptr;
   if (!handler)
     return rmt_error_t (RMT_ERROR_WRONG_REQUEST);
   std::vector<int32_t> numbers;
   numbers.reserve (static_cast<size_t> (count));
   for (int32_t i = 0; i < count; ++i)
     {
-      if (!handles[i] || !handles[i]->usable () || handles[i]->answer_handler != handler)
+      rmt_request_handle_t *handle = handles[i];
+      if (!handle || !handle->usable () || handle->answer_handler.lock () != handler)
         return rmt_error_t (RMT_ERROR_WRONG_REQUEST);
-      numbers.push_back (handles[i]->request_number);
+      numbers.push_back (handle->request_number);
     }
   index = -1;
   rmt_event_p answer;
@@ -82,11 +112,11 @@ rmt_error_t rmt_request_handle_t::wait_any (rmt_request_handle_t *handles[], int
   return apply_taken_answer (*handles[index], std::move (answer));
 }
 
-rmt_error_t rmt_request_handle_t::take_and_apply (int32_t timeout_ms)
+rmt_error_t rmt_request_handle_t::take_and_apply (rmt_answer_handler_t &handler, int32_t timeout_ms)
 {
   int32_t index = -1;
   rmt_event_p answer;
-  rmt_error_t waited = answer_handler->wait (&request_number, 1, index, timeout_ms, answer);
+  rmt_error_t waited = handler.wait (&request_number, 1, index, timeout_ms, answer);
   if (!waited.ok ())
     return waited;
   if (index != 0 || !answer)
@@ -100,8 +130,9 @@ rmt_error_t rmt_request_handle_t::wait_all (rmt_request_handle_t *handles[], int
   for (int32_t i = 0; i < count; ++i)
     {
       rmt_request_handle_t *handle = handles[i];
-      rmt_error_t outcome = handle && handle->usable () ? handle->take_and_apply (-1)
-                                                        : rmt_error_t (RMT_ERROR_WRONG_REQUEST);
+      std::shared_ptr<rmt_answer_handler_t> handler = handle ? handle->answer_handler.lock () : nullptr;
+      rmt_error_t outcome = handler && handle->usable () ? handle->take_and_apply (*handler, -1)
+                                                         : rmt_error_t (RMT_ERROR_WRONG_REQUEST);
       if (results)
         results[i] = outcome;
       if (overall.ok ())

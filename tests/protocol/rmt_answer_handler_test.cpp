@@ -189,15 +189,15 @@ TEST (rmt_answer_handler, sequences)
   for (const sequence_t &sequence : sequences)
     {
       SCOPED_TRACE (sequence.name);
-      rmt_answer_handler_t handler;
+      auto handler = std::make_shared<rmt_answer_handler_t> ();
       std::map<int32_t, int32_t> outputs;
       for (const step_t &step : sequence.steps)
-        run_step (handler, step, outputs);
+        run_step (*handler, step, outputs);
       for (const outcome_t &expected : sequence.outcomes)
         {
           SCOPED_TRACE (expected.number);
           rmt_request_handle_t handle;
-          handle.fill (expected.number, &handler);
+          handle.fill (expected.number, handler);
           EXPECT_EQ (handle.wait (0).code, expected.code);
           if (expected.code == 0)
             {

@@ -341,11 +341,19 @@ TEST_F (rmt_connection, a_lost_peer_fails_the_waiting_request_and_later_sends)
 TEST_F (rmt_connection, a_request_that_cannot_be_written_fails_alone)
 {
   connect_registered ();
-  auto broken = std::make_unique<probe_event> (RMT_EVENT_API_VERSION);
-  broken->write_failure = RMT_ERROR_BUFFER_WRONG_ENUM;
-  rmt_event_p event = std::move (broken);
+  // The job list and the authentications too: their callers learn the
+  // failure at once rather than at the end of their time-outs.
+  rmt_event_p event;
   rmt_actor_id_t to = 0;
-  EXPECT_EQ (client->send_event (to, event, nullptr, true, long_wait_ms).code, RMT_ERROR_BUFFER_WRONG_ENUM);
+  for (int32_t id : {RMT_EVENT_API_VERSION, RMT_EVENT_GET_CALC_JOBS, RMT_EVENT_AUTHENTICATE,
+                     RMT_EVENT_AUTHENTICATE_BY_CRYPTED_PASSWORD})
+    {
+      auto broken = std::make_unique<probe_event> (id);
+      broken->write_failure = RMT_ERROR_BUFFER_WRONG_ENUM;
+      event = std::move (broken);
+      to = 0;
+      EXPECT_EQ (client->send_event (to, event, nullptr, true, long_wait_ms).code, RMT_ERROR_BUFFER_WRONG_ENUM) << id;
+    }
 
   auto answering = std::async (std::launch::async, [this] {
     auto request = peer.receive_as<rmt_event_api_version> ();

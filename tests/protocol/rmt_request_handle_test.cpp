@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 
 #include "probe_event.h"
 #include "protocol/base_events.h"
@@ -17,25 +18,29 @@ constexpr int32_t probe_id = 12;
 class rmt_request_handle : public testing::Test
 {
 protected:
-  rmt_answer_handler_t handler;
+  std::shared_ptr<rmt_answer_handler_t> handler = std::make_shared<rmt_answer_handler_t> ();
   std::map<int32_t, int32_t> outputs;
 
-  rmt_request_handle_t sent (int32_t number, rmt_answer_handler_t &to)
+  void register_request (int32_t number, rmt_answer_handler_t &to)
   {
     auto request = make_probe (probe_id, number, 0);
     request->value_out = &outputs[number];
     to.register_pending (request->clone ());
+  }
+  rmt_request_handle_t sent (int32_t number, const std::shared_ptr<rmt_answer_handler_t> &to)
+  {
+    register_request (number, *to);
     rmt_request_handle_t handle;
-    handle.fill (number, &to);
+    handle.fill (number, to);
     return handle;
   }
   rmt_request_handle_t sent (int32_t number) { return sent (number, handler); }
 
-  void answer (int32_t number, int32_t value) { handler.handle (make_probe (probe_id, number, 0, value)); }
+  void answer (int32_t number, int32_t value) { handler->handle (make_probe (probe_id, number, 0, value)); }
   void error (int32_t number, int code)
   {
     rmt_actor_id_t dispatcher = 0;
-    handler.handle (make_error_event (rmt_error_t (code, "text of the error"), dispatcher, number));
+    handler->handle (make_error_event (rmt_error_t (code, "text of the error"), dispatcher, number));
   }
 };
 
@@ -100,7 +105,7 @@ TEST_F (rmt_request_handle, wait_any_applies_only_the_first_listed_answer)
 
 TEST_F (rmt_request_handle, wait_any_refuses_bad_lists_without_waiting)
 {
-  rmt_answer_handler_t other_connection;
+  auto other_connection = std::make_shared<rmt_answer_handler_t> ();
   rmt_request_handle_t mine = sent (1), theirs = sent (1, other_connection), empty;
   struct case_t
   {
@@ -151,7 +156,7 @@ TEST_F (rmt_request_handle, release_drops_an_answer_not_yet_taken_only)
   EXPECT_EQ (early.request_number, -1);
   EXPECT_FALSE (early.valid);
   answer (1, 9);
-  EXPECT_FALSE (handler.has_answer (1));
+  EXPECT_FALSE (handler->has_answer (1));
 
   // Once the answer was taken, release tells the answer handler nothing: a
   // later answer with that number is not swallowed as a late one.
@@ -159,5 +164,74 @@ TEST_F (rmt_request_handle, release_drops_an_answer_not_yet_taken_only)
   answer (2, 1);
   ASSERT_TRUE (taken.wait (-1).ok ());
   taken.release ();
-  EXPECT_FALSE (handler.is_number_in_use (2));
+  EXPECT_FALSE (handler->is_number_in_use (2));
+}
+
+TEST_F (rmt_request_handle, waits_on_an_applied_request_return_at_once_and_apply_nothing_twice)
+{
+  rmt_request_handle_t applied = sent (1), pending = sent (2);
+  answer (1, 4);
+  ASSERT_TRUE (applied.wait (-1).ok ());
+  outputs[1] = 0;
+  answer (2, 8);
+
+  EXPECT_EQ (applied.wait (-1).code, RMT_ERROR_WRONG_REQUEST);
+  rmt_request_handle_t *both[] = {&pending, &applied};
+  int32_t index = -1;
+  EXPECT_EQ (rmt_request_handle_t::wait_any (both, 2, index, -1).code, RMT_ERROR_WRONG_REQUEST);
+  EXPECT_FALSE (pending.done);
+  rmt_error_t results[2];
+  EXPECT_EQ (rmt_request_handle_t::wait_all (both, 2, results).code, RMT_ERROR_WRONG_REQUEST);
+  EXPECT_EQ (results[0].code, 0);
+  EXPECT_EQ (results[1].code, RMT_ERROR_WRONG_REQUEST);
+  EXPECT_EQ (outputs[1], 0);
+  EXPECT_EQ (outputs[2], 8);
+
+  bool arrived = true;
+  ASSERT_TRUE (applied.test (arrived).ok ());
+  EXPECT_FALSE (arrived);
+}
+
+TEST_F (rmt_request_handle, filling_a_handle_again_cancels_the_exchange_it_still_follows)
+{
+  rmt_request_handle_t handle = sent (1);
+  answer (1, 3);
+  register_request (2, *handler);
+  handle.fill (2, handler);
+  // The stored answer of 1 is gone; nothing of it stays in use.
+  EXPECT_FALSE (handler->has_answer (1));
+  EXPECT_FALSE (handler->is_number_in_use (1));
+
+  register_request (3, *handler);
+  handle.fill (3, handler);
+  // 2 was still pending: its late answer is dropped once.
+  EXPECT_TRUE (handler->is_number_in_use (2));
+  answer (2, 5);
+  EXPECT_FALSE (handler->is_number_in_use (2));
+  EXPECT_EQ (outputs[2], 0);
+}
+
+TEST_F (rmt_request_handle, a_handle_whose_handler_is_gone_reports_11_and_touches_nothing)
+{
+  rmt_request_handle_t handle = sent (1);
+  answer (1, 6);
+  handler.reset ();
+  bool arrived = true;
+  EXPECT_EQ (handle.test (arrived).code, RMT_ERROR_WRONG_REQUEST);
+  EXPECT_TRUE (arrived);
+  EXPECT_EQ (handle.wait (-1).code, RMT_ERROR_WRONG_REQUEST);
+  rmt_request_handle_t *one[] = {&handle};
+  rmt_error_t result;
+  EXPECT_EQ (rmt_request_handle_t::wait_all (one, 1, &result).code, RMT_ERROR_WRONG_REQUEST);
+  handle.release ();
+  EXPECT_EQ (outputs[1], 0);
+}
+
+TEST_F (rmt_request_handle, reset_forgets_released_numbers)
+{
+  rmt_request_handle_t handle = sent (1);
+  handle.release ();
+  EXPECT_TRUE (handler->is_number_in_use (1));
+  handler->reset ();
+  EXPECT_FALSE (handler->is_number_in_use (1));
 }
