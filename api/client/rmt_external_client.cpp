@@ -1,0 +1,100 @@
+#include "api/client/rmt_external_client.h"
+
+#include "api/client/client_authentication.h"
+#include "dispatcher/rmt_local_dispatcher_thread.h"
+#include "events/dispatcher_queue_events.h"
+#include "foundation/process_launcher.h"
+#include "protocol/rmt_error_codes.h"
+#include "protocol/rmt_request_handler.h"
+
+rmt_external_client_t::rmt_external_client_t (rmt_actor_type_t actor_type,
+                                              std::unique_ptr<rmt_event_separator_t> separator,
+                                              rmt_request_handler_t *request_handler, reporter_t *reporter)
+  : rmt_connection_t (actor_type, std::move (separator), reporter)
+{
+  if (!request_handler)
+    {
+      own_request_handler = std::make_unique<rmt_request_handler_t> ();
+      request_handler = own_request_handler.get ();
+    }
+  attach_request_handler (request_handler);
+}
+
+rmt_external_client_t::~rmt_external_client_t ()
+{
+  // The receiver hands incoming requests to the request handler released
+  // below: the threads go first (nothing when disconnect ran).
+  join_threads (true);
+  if (local_dispatcher_thread)
+    {
+      dispatcher_stop_flag.exchange (1);
+      local_dispatcher_thread->join (nullptr);
+      local_dispatcher_thread.reset ();
+    }
+  // Waits for a main window that still runs.
+  main_window_process.reset ();
+  own_request_handler.reset ();
+  main_window_actor_id = -1;
+}
+
+rmt_error_t rmt_external_client_t::connect_to_dispatcher (const Orvapi_version_t *required_version)
+{
+  // A connection to another dispatcher knows neither its own dispatcher nor
+  // a main window yet.
+  is_local_dispatcher = false;
+  main_window_actor_id = -1;
+  get_answer_handler ().set_main_window_actor_id (-1);
+
+  rmt_error_t result = connect (-1, required_version);
+  if (result.ok ())
+    result = fetch_calc_jobs ();
+  if (result.ok ())
+    {
+      const Orvapi_version_t *version = get_dispatcher_version ();
+      result = authenticate (version ? *version : Orvapi_version_t ());
+    }
+  if (!result.ok ())
+    disconnect ();
+  return result;
+}
+
+rmt_error_t rmt_external_client_t::fetch_calc_jobs ()
+{
+  std::vector<int32_t> jobs;
+  auto event = std::make_unique<rmt_event_get_calc_jobs> ();
+  event->calc_jobs_out = &jobs;
+  rmt_event_p sent = std::move (event);
+  rmt_actor_id_t dispatcher = rmt_dispatcher_actor_id;
+  rmt_error_t result = send_event (dispatcher, sent, nullptr, true, timeouts.calc_jobs_ms);
+  if (!result.ok ())
+    return result;
+  get_answer_handler ().mark_jobs_started (jobs);
+  return result;
+}
+
+rmt_error_t rmt_external_client_t::authenticate (const Orvapi_version_t &dispatcher_version)
+{
+  const rmt_manager_config_t &config = get_config ();
+  if (config.user_name.empty ())
+    return rmt_error_t ();
+  rmt_event_p event;
+  rmt_error_t made = make_authentication_event (config, dispatcher_version, is_dispatcher_version_from_legacy_handshake (),
+                                                clear_text_password_refused (), event);
+  if (!made.ok ())
+    return made;
+  rmt_actor_id_t dispatcher = rmt_dispatcher_actor_id;
+  return send_event (dispatcher, event, nullptr, true, timeouts.authenticate_ms);
+}
+
+void rmt_external_client_t::disconnect ()
+{
+  shut_down (is_connected ());
+}
+
+void rmt_external_client_t::shut_down (bool connected)
+{
+  join_threads (true);
+  close_transport ();
+  if (connected && main_window_process)
+    terminate_process (main_window_process.get ());
+}
