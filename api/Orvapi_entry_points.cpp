@@ -1,0 +1,26 @@
+#include "orvapi/Orvapi_entry_points.h"
+
+#include <string>
+
+#include "api/client/init_api_library.h"
+#include "foundation/crypted_password.h"
+#include "foundation/secret_text.h"
+#include "protocol/protocol_versions.h"
+
+void Orvapi::init ()
+{
+  init_api_library ();
+}
+
+void Orvapi::encrypt_password (const Orvapi_string &password, Orvapi_string &crypted)
+{
+  secret_text_t plain (password.c_str ());
+  secret_text_t text;
+  encrypt_password_worker (plain.text (), text.text ());
+  crypted = Orvapi_string (text.text ().c_str ());
+}
+
+Orvapi_version_t Orvapi::Orvapi_version ()
+{
+  return rmt_api_version ();
+}

@@ -1,0 +1,38 @@
+# What `cmake --install` puts under the prefix for client programs: the
+# shared library with its versioned soname, Orvapi.h and the headers under
+# orvapi/, a CMake package (find_package(Orvapi) gives Orvapi::Orvapi, with a
+# version file) and a pkg-config file. The stand-in programs install into bin
+# from their own folder.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(ORVAPI_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Orvapi)
+
+target_include_directories(Orvapi INTERFACE
+  $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/api/include>
+  $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+
+install(TARGETS Orvapi EXPORT OrvapiTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/api/include/
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development
+  FILES_MATCHING PATTERN "*.h")
+install(EXPORT OrvapiTargets NAMESPACE Orvapi:: DESTINATION ${ORVAPI_INSTALL_CMAKEDIR} COMPONENT development)
+
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/OrvapiConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/OrvapiConfig.cmake
+  INSTALL_DESTINATION ${ORVAPI_INSTALL_CMAKEDIR})
+# The soname carries the major version: any 0.x library serves a 0.y client
+# of y up to x.
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/OrvapiConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/OrvapiConfig.cmake ${PROJECT_BINARY_DIR}/OrvapiConfigVersion.cmake
+  DESTINATION ${ORVAPI_INSTALL_CMAKEDIR} COMPONENT development)
+
+# The pkg-config file finds the prefix from its own place, so that an install
+# under another prefix (cmake --install --prefix) works as well.
+file(RELATIVE_PATH ORVAPI_PC_PREFIX_FROM_PCDIR /root/${CMAKE_INSTALL_LIBDIR}/pkgconfig /root)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/Orvapi.pc.in ${PROJECT_BINARY_DIR}/Orvapi.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/Orvapi.pc
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
