@@ -15,6 +15,10 @@ namespace event_classes
 template <class... E>
 using list = rmt_event_class_list<E...>;
 
+// joined<L...>::type: the classes of the lists, one after another.
+template <class... L>
+using joined = rmt_joined_event_class_lists<L...>;
+
 using base = rmt_base_event_classes;
 using job_control = rmt_job_control_event_classes;
 using well_query = rmt_well_query_event_classes;
