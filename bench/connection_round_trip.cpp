@@ -9,6 +9,7 @@
 #include "protocol/network_init.h"
 #include "protocol/rmt_connection.h"
 #include "protocol/rmt_message.h"
+#include "protocol/rmt_serving_event_separator.h"
 #include "protocol/socket_calls.h"
 #include "protocol/tcp_transport.h"
 #include "protocol/wire_frame.h"
@@ -43,19 +44,6 @@ public:
   }
 };
 
-// The serving side's split: a plain incoming event other than an error or a
-// notification is a request.
-class serving_separator final : public rmt_event_separator_t
-{
-public:
-  bool is_for_answer_handler (bool incoming, const rmt_event_t &event) const override
-  {
-    if (event.has_answer_flag)
-      return static_cast<const rmt_answer_flag_event_t &> (event).is_answer;
-    return event.id == RMT_EVENT_ERROR || event.id == RMT_EVENT_NOTIFICATION || !incoming;
-  }
-};
-
 void prepare_library ()
 {
   static const bool prepared = [] {
@@ -72,7 +60,7 @@ struct connection_pair
   socket_test::loopback_port listener;
   socket_handle_t accepted = invalid_socket_handle;
   version_server serving;
-  rmt_connection_t server {rmt_actor_type_t::DISPATCHER, std::make_unique<serving_separator> (), nullptr};
+  rmt_connection_t server {rmt_actor_type_t::DISPATCHER, std::make_unique<rmt_serving_event_separator_t> (), nullptr};
   rmt_connection_t client {rmt_actor_type_t::EXTERNAL_CLIENT,
                            std::make_unique<rmt_external_client_event_separator_t> (), nullptr};
   rmt_error_t connected;

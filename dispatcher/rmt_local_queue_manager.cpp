@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <iterator>
 #include <utility>
 
 #include "dispatcher/dispatcher_reporter.h"
@@ -46,21 +47,14 @@ rmt_local_queue_manager::~rmt_local_queue_manager ()
 
 void rmt_local_queue_manager::end_running_processes ()
 {
-  std::vector<started_process_info *> processes;
-  for (auto &[job_id, job] : launched_jobs)
-    processes.push_back (&job.process);
-  for (auto &[job_id, job] : disconnected_jobs)
-    processes.push_back (&job.process);
-  for (pending_gui_window_t &window : pending_gui_windows)
-    processes.push_back (&window.process);
   const int64_t deadline_us = monotonic_microseconds () + int64_t (shutdown_grace_ms) * 1000;
-  for (started_process_info *process : processes)
+  for (auto &[job_id, job] : jobs)
     {
-      if (!process->record)
+      if (!job.process.record)
         continue;
       const int64_t left_ms = std::max<int64_t> (0, (deadline_us - monotonic_microseconds ()) / 1000);
-      wait_for_exit (*process->record, static_cast<int32_t> (left_ms));
-      terminate_started_process (*process);
+      wait_for_exit (*job.process.record, static_cast<int32_t> (left_ms));
+      terminate_started_process (job.process);
     }
 }
 
@@ -78,7 +72,7 @@ rmt_error_t rmt_local_queue_manager::handle_event (rmt_event_t &event, rmt_serve
 {
   if (!rmt_has_role_bit (event.role_bits, role_bit_local_queue))
     return rmt_error_t (rmt_has_role_bit (event.role_bits, role_bit_queue) ? RMT_ERROR_NOT_SUPPORTED_IN_LOCAL_QUEUE
-                                                                            : RMT_ERROR_UNSUPPORTED_EVENT);
+                                                                           : RMT_ERROR_UNSUPPORTED_EVENT);
   switch (event.id)
     {
     case RMT_EVENT_START_JOB:
@@ -95,7 +89,8 @@ rmt_error_t rmt_local_queue_manager::handle_event (rmt_event_t &event, rmt_serve
         return started;
       });
     case RMT_EVENT_KILL_JOB:
-      return as<rmt_event_kill_job> (event, [&] (rmt_event_kill_job &kill) { return kill_job (kill, kill.job_id_to_kill); });
+      return as<rmt_event_kill_job> (event,
+                                     [&] (rmt_event_kill_job &kill) { return kill_job (kill, kill.job_id_to_kill); });
     case RMT_EVENT_GET_LOCAL_DISPATCHER_FEATURES:
       return as<rmt_event_get_local_dispatcher_features> (event, [&] (rmt_event_get_local_dispatcher_features &query) {
         query.features.clear ();
@@ -128,10 +123,10 @@ rmt_error_t rmt_local_queue_manager::handle_event (rmt_event_t &event, rmt_serve
 
 rmt_error_t rmt_local_queue_manager::list_job_ids (std::set<int32_t> &job_ids)
 {
-  for (const auto &[job_id, job] : launched_jobs)
-    job_ids.insert (job_id);
-  for (const auto &[job_id, job] : disconnected_jobs)
-    job_ids.insert (job_id);
+  // A GUI window is a job once it has registered.
+  for (const auto &[job_id, job] : jobs)
+    if (job.state != job_state_t::gui_window_pending)
+      job_ids.insert (job_id);
   return rmt_error_t ();
 }
 
@@ -141,30 +136,22 @@ rmt_error_t rmt_local_queue_manager::start_job (rmt_server_connection_t &, const
   std::vector<std::string> arguments = params.task_params;
   arguments.push_back ("--no-gui");
   started_process_info process;
-  rmt_error_t launched = launch_process (arguments, params.model_path, std::to_string (next_job_id), stdout_path,
-                                         stderr_path, process);
+  rmt_error_t launched =
+    launch_process (arguments, params.model_path, std::to_string (next_job_id), stdout_path, stderr_path, process);
   if (!launched.ok ())
     return launched;
   job_id = next_job_id++;
-  launched_jobs[job_id].process = std::move (process);
+  jobs[job_id].process = std::move (process);
   queue_qstat_update (qstat_update_type_t::NEW_JOB, job_id);
   return rmt_error_t ();
 }
 
 rmt_error_t rmt_local_queue_manager::kill_job (rmt_event_t &, int32_t job_id)
 {
-  started_process_info *process = nullptr;
-  if (auto job = launched_jobs.find (job_id); job != launched_jobs.end ())
-    process = &job->second.process;
-  else if (auto gone = disconnected_jobs.find (job_id); gone != disconnected_jobs.end ())
-    process = &gone->second.process;
-  else
-    for (pending_gui_window_t &window : pending_gui_windows)
-      if (window.job_id == job_id)
-        process = &window.process;
-  if (!process)
+  auto job = jobs.find (job_id);
+  if (job == jobs.end ())
     return rmt_error_t (RMT_ERROR_NO_SUCH_TASK);
-  terminate_started_process (*process);
+  terminate_started_process (job->second.process);
   return rmt_error_t ();
 }
 
@@ -177,33 +164,34 @@ rmt_error_t rmt_local_queue_manager::start_gui_window (rmt_event_t &event, rmt_s
     return rmt_error_t (RMT_ERROR_NOT_AUTHENTICATED);
   std::vector<std::string> arguments = request->cmd_args;
   arguments.push_back ("--main-window-id=" + std::to_string (main_window_id));
-  pending_gui_window_t window;
+  job_record_t window;
+  window.state = job_state_t::gui_window_pending;
   std::string stdout_path, stderr_path;
-  rmt_error_t launched = launch_process (arguments, request->file_to_open, std::to_string (next_job_id),
-                                         stdout_path, stderr_path, window.process);
+  rmt_error_t launched = launch_process (arguments, request->file_to_open, std::to_string (next_job_id), stdout_path,
+                                         stderr_path, window.process);
   if (!launched.ok ())
     return launched;
-  window.job_id = next_job_id++;
   create_timeout (window.timer, settings.gui_window_timeout);
   timeout_restart (*window.timer);
   window.answer = request->clone ();
   window.answer->peer_actor_id = sender.actor_id;
-  pending_gui_windows.push_back (std::move (window));
+  jobs.emplace (next_job_id++, std::move (window));
   return rmt_error_t (RMT_ERROR_DISPATCHER_SKIP_MSG);
 }
 
-void rmt_local_queue_manager::answer_gui_window (pending_gui_window_t &window)
+void rmt_local_queue_manager::answer_gui_window (int32_t job_id, job_record_t &window)
 {
   auto &answer = static_cast<rmt_event_start_gui_window &> (*window.answer);
-  answer.new_actor_id = rmt_actor_id_of_job (window.job_id);
+  answer.new_actor_id = rmt_actor_id_of_job (job_id);
   answer.is_answer = true;
   queue_delayed_event (std::move (window.answer), rmt_dispatcher_actor_id);
+  window.timer.reset ();
 }
 
-bool rmt_local_queue_manager::fail_gui_window_if_gone (pending_gui_window_t &window)
+bool rmt_local_queue_manager::fail_gui_window_if_gone (int32_t window_job_id, job_record_t &window)
 {
   std::string text;
-  const std::string job_id = std::to_string (window.job_id);
+  const std::string job_id = std::to_string (window_job_id);
   if (poll_process_exit (&window.process, nullptr))
     text = string_printf (
       translate_message ("Gui window with id %s finished before connecting to main window, output is: '%s'. Please "
@@ -270,8 +258,9 @@ rmt_error_t rmt_local_queue_manager::answer_process_id (rmt_event_t &event)
 {
   return as<rmt_event_external_get_gui_document_process_id> (
     event, [&] (rmt_event_external_get_gui_document_process_id &query) {
-      auto job = launched_jobs.find (rmt_job_id_of_actor (query.requested_actor_id));
-      if (job == launched_jobs.end ())
+      auto job = jobs.find (rmt_job_id_of_actor (query.requested_actor_id));
+      if (job == jobs.end ()
+          || (job->second.state != job_state_t::launched && job->second.state != job_state_t::connected))
         return make_error_with_text (RMT_ERROR_CUSTOM, translate_message ("Cannot find specified process"));
       query.process_id = ::get_process_id (&job->second.process);
       return rmt_error_t ();
@@ -299,28 +288,25 @@ void rmt_local_queue_manager::on_actor_registered (rmt_server_connection_t &reco
       main_window_id = record.actor_id;
     }
   const int32_t job_id = rmt_job_id_of_actor (record.actor_id);
-  auto window = std::find_if (pending_gui_windows.begin (), pending_gui_windows.end (),
-                              [&] (const pending_gui_window_t &pending) { return pending.job_id == job_id; });
-  if (job_id >= 0 && window != pending_gui_windows.end ())
+  if (auto entry = jobs.find (job_id); entry != jobs.end ())
     {
-      answer_gui_window (*window);
-      launched_job_t &job = launched_jobs[job_id];
-      job.process = std::move (window->process);
-      job.actor_connected = true;
-      queue_qstat_update (qstat_update_type_t::NEW_JOB, job_id);
-      pending_gui_windows.erase (window);
+      job_record_t &job = entry->second;
+      switch (job.state)
+        {
+        case job_state_t::gui_window_pending:
+          answer_gui_window (job_id, job);
+          queue_qstat_update (qstat_update_type_t::NEW_JOB, job_id);
+          break;
+        case job_state_t::disconnected:
+          report (report_message_type_warning, "Actor with job id %s reconnected\n", std::to_string (job_id).c_str ());
+          job.state = job_state_t::connected;
+          return;
+        case job_state_t::launched:
+        case job_state_t::connected:
+          break;
+        }
+      job.state = job_state_t::connected;
     }
-  if (auto gone = disconnected_jobs.find (job_id); gone != disconnected_jobs.end ())
-    {
-      report (report_message_type_warning, "Actor with job id %s reconnected\n", std::to_string (job_id).c_str ());
-      launched_job_t &job = launched_jobs[job_id];
-      job.process = std::move (gone->second.process);
-      job.actor_connected = true;
-      disconnected_jobs.erase (gone);
-      return;
-    }
-  if (auto job = launched_jobs.find (job_id); job != launched_jobs.end ())
-    job->second.actor_connected = true;
   if (rmt_is_job_actor_type (record.actor_type))
     queue_notification (RMT_NOTIFICATION_TASK_STARTED, job_id);
 }
@@ -329,13 +315,15 @@ void rmt_local_queue_manager::on_actor_disconnected (rmt_server_connection_t &re
 {
   if (record.actor_id == main_window_id)
     main_window_id = rmt_no_actor_id;
-  if (auto job = launched_jobs.find (record.job_id); job != launched_jobs.end ())
+  if (auto entry = jobs.find (record.job_id); entry != jobs.end ())
     {
-      disconnected_job_t &gone = disconnected_jobs[record.job_id];
-      gone.process = std::move (job->second.process);
-      gone.job_flag = record.actor_type == rmt_actor_type_t::JOB;
-      launched_jobs.erase (job);
-      return;
+      job_record_t &job = entry->second;
+      if (job.state == job_state_t::launched || job.state == job_state_t::connected)
+        {
+          job.state = job_state_t::disconnected;
+          job.job_flag = record.actor_type == rmt_actor_type_t::JOB;
+          return;
+        }
     }
   if (record.actor_type != rmt_actor_type_t::MAIN_WINDOW)
     on_actor_finished (record.actor_id, record.actor_type == rmt_actor_type_t::JOB);
@@ -364,33 +352,35 @@ void rmt_local_queue_manager::on_actor_finished (rmt_actor_id_t actor_id, bool j
 
 void rmt_local_queue_manager::on_loop_turn ()
 {
-  for (auto window = pending_gui_windows.begin (); window != pending_gui_windows.end ();)
-    window = fail_gui_window_if_gone (*window) ? pending_gui_windows.erase (window) : window + 1;
-  for (auto job = launched_jobs.begin (); job != launched_jobs.end ();)
+  for (auto entry = jobs.begin (); entry != jobs.end ();)
+    entry = job_ended (entry->first, entry->second) ? jobs.erase (entry) : std::next (entry);
+}
+
+bool rmt_local_queue_manager::job_ended (int32_t job_id, job_record_t &job)
+{
+  if (job.state == job_state_t::gui_window_pending)
+    return fail_gui_window_if_gone (job_id, job);
+  if (!poll_process_exit (&job.process, nullptr))
+    return false;
+  switch (job.state)
     {
-      if (!poll_process_exit (&job->second.process, nullptr))
-        {
-          ++job;
-          continue;
-        }
-      queue_qstat_update (qstat_update_type_t::JOB_EXITED_QSTAT, job->first);
+    case job_state_t::launched:
       // An actor that never registered ends here; one that did ends when
       // its connection closes.
-      if (!job->second.actor_connected)
-        queue_notification (RMT_NOTIFICATION_TASK_ENDED, job->first);
-      job = launched_jobs.erase (job);
+      queue_qstat_update (qstat_update_type_t::JOB_EXITED_QSTAT, job_id);
+      queue_notification (RMT_NOTIFICATION_TASK_ENDED, job_id);
+      break;
+    case job_state_t::connected:
+      queue_qstat_update (qstat_update_type_t::JOB_EXITED_QSTAT, job_id);
+      break;
+    case job_state_t::disconnected:
+      on_actor_finished (rmt_actor_id_of_job (job_id), job.job_flag);
+      queue_qstat_update (qstat_update_type_t::JOB_EXITED_QSTAT, job_id);
+      break;
+    case job_state_t::gui_window_pending:
+      break;
     }
-  for (auto gone = disconnected_jobs.begin (); gone != disconnected_jobs.end ();)
-    {
-      if (!poll_process_exit (&gone->second.process, nullptr))
-        {
-          ++gone;
-          continue;
-        }
-      on_actor_finished (rmt_actor_id_of_job (gone->first), gone->second.job_flag);
-      queue_qstat_update (qstat_update_type_t::JOB_EXITED_QSTAT, gone->first);
-      gone = disconnected_jobs.erase (gone);
-    }
+  return true;
 }
 
 void rmt_local_queue_manager::add_output_file (const std::string &path)

@@ -48,8 +48,9 @@ struct qstat_listener_t
 // When the manager is destroyed, processes that still run get a short grace
 // period (shutdown_grace_ms) to end and are then killed.
 //
-// Ownership: the manager owns the started processes, the pending GUI-window
-// requests and the listeners; the dispatcher core owns the manager.
+// Ownership: the manager owns the started processes (one record each, with
+// its state), the pending GUI-window requests and the listeners; the
+// dispatcher core owns the manager.
 // Thread safety: the dispatcher thread alone calls it (construction and
 // destruction aside); nothing is locked.
 class rmt_local_queue_manager final : public rmt_server_engine
@@ -101,35 +102,41 @@ public:
   const std::vector<std::string> &output_files () const { return output_files_; }
 
 private:
-  // A process whose actor is expected or connected.
-  struct launched_job_t
+  // Where a started process stands with its actor:
+  //   launched, gui_window_pending --(its actor registers)--> connected
+  //   connected --(its connection closes)--> disconnected
+  //   disconnected --(it registers again)--> connected
+  // In any state the record goes when the process exits (a pending window
+  // also when its time-out expires).
+  enum class job_state_t
   {
-    started_process_info process;
+    // Started by start_job; its actor has not registered yet.
+    launched,
+    // A GUI window started for the main window, whose request is answered
+    // when the window registers.
+    gui_window_pending,
     // The actor has registered and not gone since.
-    bool actor_connected = false;
+    connected,
+    // The actor has gone while the process may still run.
+    disconnected,
   };
-  // A process whose actor has gone while the process may still run.
-  struct disconnected_job_t
+  struct job_record_t
   {
+    job_state_t state = job_state_t::launched;
     started_process_info process;
-    // The actor that went was a JOB.
+    // disconnected: the actor that went was a JOB.
     bool job_flag = false;
-  };
-  struct pending_gui_window_t
-  {
-    int32_t job_id = -1;
-    started_process_info process;
+    // gui_window_pending: the window's time-out, and the main window's
+    // request, addressed back to it.
     std::unique_ptr<timeout_timer> timer;
-    // The main window's request, addressed back to it.
     rmt_event_p answer;
   };
 
   rmt_local_engine_settings_t settings;
   int32_t next_job_id = 0;
-  std::map<int32_t, launched_job_t> launched_jobs;
-  std::map<int32_t, disconnected_job_t> disconnected_jobs;
+  // Every started process that has not been seen to end, by job id.
+  std::map<int32_t, job_record_t> jobs;
   rmt_actor_id_t main_window_id = rmt_no_actor_id;
-  std::vector<pending_gui_window_t> pending_gui_windows;
   std::vector<std::string> output_files_;
   std::map<rmt_actor_id_t, qstat_listener_t> queue_listeners;
   int32_t shutdown_grace_ms = default_shutdown_grace_ms;
@@ -138,10 +145,13 @@ private:
   rmt_error_t listen (rmt_event_t &request, rmt_server_connection_t &sender);
   rmt_error_t send_updates (rmt_server_connection_t &sender);
   rmt_error_t answer_process_id (rmt_event_t &request);
-  void answer_gui_window (pending_gui_window_t &window);
+  void answer_gui_window (int32_t job_id, job_record_t &window);
   // True when the window ended or timed out and has been answered with an
   // error.
-  bool fail_gui_window_if_gone (pending_gui_window_t &window);
+  bool fail_gui_window_if_gone (int32_t job_id, job_record_t &window);
+  // True when the job's process has ended (or its window failed) and what
+  // follows from that has been sent: the record is to go.
+  bool job_ended (int32_t job_id, job_record_t &job);
   void queue_qstat_update (qstat_update_type_t kind, int32_t job_id);
   void on_actor_finished (rmt_actor_id_t actor_id, bool job_flag);
   void end_running_processes ();

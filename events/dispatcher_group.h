@@ -6,7 +6,7 @@
 
 // Creates the events that an actor exchanges with a job dispatcher by id
 // (19, 30 to 40, 42 to 54, 63, 64, 69, 71 to 73, 129, 130, 132, 145, without
-// 41 and 49).
+// 41 and 49): the classes of events/dispatcher_classes.h.
 class rmt_dispatcher_group_t final : public rmt_event_group_t
 {
 public:

@@ -1,29 +1,9 @@
 #include "events/dispatcher_queue_events.h"
 
+#include "events/dispatcher_classes.h"
 #include "protocol/event_class_impl.h"
 
-template class rmt_event_class<rmt_event_get_calc_jobs>;
-template class rmt_event_class<rmt_event_queue_job_ids>;
-template class rmt_event_class<rmt_event_qstat_job_name>;
-template class rmt_event_class<rmt_event_qstat_user_name>;
-template class rmt_event_class<rmt_event_qstat_mpi_nodes>;
-template class rmt_event_class<rmt_event_qstat_status>;
-template class rmt_event_class<rmt_event_qstat_queue>;
-template class rmt_event_class<rmt_event_get_queues, rmt_event_t, rmt_with_callback>;
-template class rmt_event_class<rmt_event_queue_load_listen>;
-template class rmt_event_class<rmt_event_get_default_gpu_count, rmt_answer_flag_event_t>;
-template class rmt_event_class<rmt_event_get_job_manager_type, rmt_answer_flag_event_t>;
-template class rmt_event_class<rmt_event_queue_total_nodes_listen, rmt_answer_flag_event_t>;
-template class rmt_event_class<rmt_event_get_start_script>;
-template class rmt_event_class<rmt_event_get_kill_script>;
-template class rmt_event_class<rmt_event_get_change_queue_script>;
-template class rmt_event_class<rmt_event_get_default_thread_count>;
-template class rmt_event_class<rmt_event_get_custom_thread_count_for_queues>;
-template class rmt_event_class<rmt_event_get_default_node_count>;
-template class rmt_event_class<rmt_event_get_default_queue, rmt_event_t, rmt_with_callback>;
-template class rmt_event_class<rmt_event_qstat_listen>;
-template class rmt_event_class<rmt_event_get_dispatcher_updates>;
-template class rmt_event_class<rmt_event_get_self_actor_id, rmt_answer_flag_event_t>;
+RMT_DISPATCHER_QUEUE_EVENT_CLASSES (RMT_INSTANTIATE_EVENT_CLASS)
 
 namespace
 {

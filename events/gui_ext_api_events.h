@@ -127,7 +127,8 @@ public:
   static constexpr auto fields () { return std::tuple (); }
 };
 
-// Creates the eight classes above by id (158, 159, 162, 164, 166 to 169).
+// Creates the eight classes above by id (158, 159, 162, 164, 166 to 169),
+// as listed in events/gui_ext_api_classes.h.
 class rmt_gui_ext_api_group_t final : public rmt_event_group_t
 {
 public:

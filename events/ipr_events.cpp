@@ -1,17 +1,6 @@
 #include "events/ipr_events.h"
 
+#include "events/gui_con_ext_api_classes.h"
 #include "protocol/event_class_impl.h"
 
-template class rmt_event_class<rmt_event_set_number_of_ipr_points>;
-template class rmt_event_class<rmt_event_get_number_of_ipr_points>;
-template class rmt_event_class<rmt_event_get_rate_bhp_ipr>;
-template class rmt_event_class<rmt_event_get_specific_rate_bhp_ipr>;
-template class rmt_event_class<rmt_event_get_max_rates>;
-template class rmt_event_class<rmt_event_get_sc_densities_of_max_rates, rmt_answer_flag_event_t>;
-template class rmt_event_class<rmt_event_get_composition_of_max_rates, rmt_answer_flag_event_t>;
-template class rmt_event_class<rmt_event_set_inj_phases_for_ipr_shut_wells>;
-template class rmt_event_class<rmt_event_get_injector_set_thermal_parameters>;
-template class rmt_event_class<rmt_event_get_injector_thermal_parameter_values>;
-template class rmt_event_class<rmt_event_set_injector_thermal_parameters>;
-template class rmt_event_class<rmt_event_get_well_pvt_regions>;
-template class rmt_event_class<rmt_event_get_well_eos_regions>;
+RMT_IPR_EVENT_CLASSES (RMT_INSTANTIATE_EVENT_CLASS)

@@ -1,20 +1,6 @@
 #include "events/static_data_events.h"
 
+#include "events/gui_con_ext_api_classes.h"
 #include "protocol/event_class_impl.h"
 
-template class rmt_event_class<rmt_event_get_math_model_type>;
-template class rmt_event_class<rmt_event_get_phase_presence>;
-template class rmt_event_class<rmt_event_get_unit_system>;
-template class rmt_event_class<rmt_event_get_number_of_pvt_regions>;
-template class rmt_event_class<rmt_event_black_oil__get_sc_densities>;
-template class rmt_event_class<rmt_event_compos__get_number_of_water_components, rmt_event_t, rmt_with_callback>;
-template class rmt_event_class<rmt_event_compos__get_water_component_names, rmt_event_t, rmt_with_callback>;
-template class rmt_event_class<rmt_event_compos__get_number_of_hydrocarbon_components, rmt_event_t, rmt_with_callback>;
-template class rmt_event_class<rmt_event_compos__get_hc_component_names, rmt_event_t, rmt_with_callback>;
-template class rmt_event_class<rmt_event_compos__get_number_of_eos_regions>;
-template class rmt_event_class<rmt_event_isotherm_compos__get_eos_types>;
-template class rmt_event_class<rmt_event_compos__get_component_properties>;
-template class rmt_event_class<rmt_event_isotherm_compos__get_component_binary_interaction_coefficients>;
-template class rmt_event_class<rmt_event_compos__is_miscible_option_enabled>;
-template class rmt_event_class<rmt_event_compos__get_water_sc_densities>;
-template class rmt_event_class<rmt_event_get_default_bhp_limits>;
+RMT_STATIC_DATA_EVENT_CLASSES (RMT_INSTANTIATE_EVENT_CLASS)

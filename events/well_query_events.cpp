@@ -1,17 +1,6 @@
 #include "events/well_query_events.h"
 
+#include "events/gui_con_ext_api_classes.h"
 #include "protocol/event_class_impl.h"
 
-template class rmt_event_class<rmt_event_get_well_statuses>;
-template class rmt_event_class<rmt_event_get_well_first_active_statuses>;
-template class rmt_event_class<rmt_event_get_producer_targets>;
-template class rmt_event_class<rmt_event_get_producer_enabled_limits>;
-template class rmt_event_class<rmt_event_get_producer_limit_values>;
-template class rmt_event_class<rmt_event_get_injector_targets>;
-template class rmt_event_class<rmt_event_get_injector_phases>;
-template class rmt_event_class<rmt_event_get_injector_enabled_limits>;
-template class rmt_event_class<rmt_event_get_injector_limit_values>;
-template class rmt_event_class<rmt_event_get_well_efficiency_factors>;
-template class rmt_event_class<rmt_event_get_well_params>;
-template class rmt_event_class<rmt_event_get_well_params_by_mnemonics, rmt_answer_flag_event_t>;
-template class rmt_event_class<rmt_event_get_component_well_params>;
+RMT_WELL_QUERY_EVENT_CLASSES (RMT_INSTANTIATE_EVENT_CLASS)

@@ -2,38 +2,17 @@
 
 #include <utility>
 
+#include "protocol/base_event_classes.h"
 #include "protocol/event_class_impl.h"
 #include "protocol/rmt_message.h"
 
-template class rmt_event_class<rmt_event_error>;
-template class rmt_event_class<rmt_event_notification>;
-template class rmt_event_class<rmt_event_api_version, rmt_event_t, rmt_with_callback>;
-template class rmt_event_class<rmt_event_orvn_version, rmt_event_t, rmt_with_callback>;
-template class rmt_event_class<rmt_event_set_job_id>;
-template class rmt_event_class<rmt_event_check_api_version>;
-template class rmt_event_class<rmt_event_register_actor, rmt_answer_flag_event_t>;
+RMT_BASE_EVENT_CLASSES (RMT_INSTANTIATE_EVENT_CLASS)
+
+static_assert (rmt_listed_event_ids_are_distinct (rmt_base_event_classes {}));
 
 rmt_event_p rmt_base_group_t::create (int32_t id) const
 {
-  switch (id)
-    {
-    case rmt_event_error::event_id:
-      return rmt_event_error::create ();
-    case rmt_event_notification::event_id:
-      return rmt_event_notification::create ();
-    case rmt_event_api_version::event_id:
-      return rmt_event_api_version::create ();
-    case rmt_event_orvn_version::event_id:
-      return rmt_event_orvn_version::create ();
-    case rmt_event_set_job_id::event_id:
-      return rmt_event_set_job_id::create ();
-    case rmt_event_check_api_version::event_id:
-      return rmt_event_check_api_version::create ();
-    case rmt_event_register_actor::event_id:
-      return rmt_event_register_actor::create ();
-    default:
-      return nullptr;
-    }
+  return rmt_create_listed_event (rmt_base_event_classes {}, id);
 }
 
 void register_base_event_group ()

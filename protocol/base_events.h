@@ -142,7 +142,8 @@ public:
   }
 };
 
-// Creates the seven classes above by id (0, 1, 12, 13, 18, 49, 131).
+// Creates the seven classes above by id (0, 1, 12, 13, 18, 49, 131), as
+// listed in protocol/base_event_classes.h.
 class rmt_base_group_t final : public rmt_event_group_t
 {
 public:

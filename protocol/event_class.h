@@ -25,8 +25,9 @@
 // the class also holds an answer callback, run at the end of apply_answer.
 //
 // The operations are defined in protocol/event_class_impl.h, which only the
-// source file that instantiates a group's classes includes; each such file
-// instantiates rmt_event_class for its classes explicitly.
+// source file that instantiates a family of classes includes; each such file
+// instantiates rmt_event_class for the classes of its family's list
+// explicitly (protocol/event_class_list.h).
 
 // How a member travels: through the message's typed variables, under the
 // type name of its C++ type.
@@ -90,6 +91,10 @@ public:
   rmt_error_t take_answer_target (const rmt_event_t &pending_request) override;
 
   static constexpr bool is_flag_class = std::is_same_v<Base, rmt_answer_flag_event_t>;
+  // The pattern's arguments, for the explicit instantiation of a listed
+  // class (protocol/event_class_list.h).
+  using pattern_base_t = Base;
+  static constexpr bool has_answer_callback = with_callback;
 
   // A new event of the class with its defaults. Group factories build their
   // events through it, so that only the class's own source file instantiates

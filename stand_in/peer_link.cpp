@@ -6,28 +6,7 @@
 #include "protocol/base_events.h"
 #include "protocol/network_init.h"
 #include "protocol/pipe_transport.h"
-#include "protocol/rmt_event_separator.h"
-
-namespace
-{
-
-// A serving side: an event of a flag class is an answer when it says so;
-// errors and notifications are answers; any other incoming event is a
-// request, any other outgoing event an answer.
-class serving_separator final : public rmt_event_separator_t
-{
-public:
-  bool is_for_answer_handler (bool incoming, const rmt_event_t &event) const override
-  {
-    if (event.has_answer_flag)
-      return static_cast<const rmt_answer_flag_event_t &> (event).is_answer;
-    if (event.id == RMT_EVENT_ERROR || event.id == RMT_EVENT_NOTIFICATION)
-      return true;
-    return !incoming;
-  }
-};
-
-}
+#include "protocol/rmt_serving_event_separator.h"
 
 // Accepts every request: the owner answers what it knows and refuses the rest.
 class peer_link_t::serving_handler final : public rmt_request_handler_t
@@ -47,7 +26,8 @@ void prepare_stand_in_protocol ()
 
 peer_link_t::peer_link_t (rmt_actor_type_t actor_type)
   : handler (std::make_unique<serving_handler> ()),
-    connection (std::make_unique<rmt_connection_t> (actor_type, std::make_unique<serving_separator> (), nullptr))
+    connection (
+      std::make_unique<rmt_connection_t> (actor_type, std::make_unique<rmt_serving_event_separator_t> (), nullptr))
 {
   connection->attach_request_handler (handler.get ());
 }

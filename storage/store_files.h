@@ -10,6 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/error_record.h"
+#include "storage/data_store_key.h"
+
 // Whether a key name is a relative path of plain components: not empty, not
 // beginning with "/", without "\" or NUL, and with no empty, "." or ".."
 // component.
@@ -20,6 +23,12 @@ bool is_store_key_name (std::string_view name);
 // exist leads nowhere.
 bool passes_through_link (const std::string &folder,
                           std::string_view relative);
+
+// The key's file in the store's folder, or the failure "Key {} does not name
+// a file inside the store" when its name is not a store key name or its path
+// passes through a symbolic link.
+orvn_error_t store_key_path (const std::string &store_folder, const data_store_key_t &key,
+                             std::string &path);
 
 // Whether the path itself (not followed through a link) is a regular file.
 bool is_plain_file (const std::string &path);

@@ -52,7 +52,7 @@ protected:
   {
     init_network ();
     job = std::make_unique<rmt_connection_t> (rmt_actor_type_t::JOB,
-                                              std::make_unique<connection_test::serving_separator> (), nullptr);
+                                              std::make_unique<rmt_serving_event_separator_t> (), nullptr);
     job->attach_request_handler (&serving);
     for (rmt_connection_t *connection : {job.get (), &client})
       configure (*connection);

@@ -12,7 +12,7 @@
 #include "protocol/message_channel.h"
 #include "protocol/network_init.h"
 #include "protocol/rmt_event_group.h"
-#include "protocol/rmt_event_separator.h"
+#include "protocol/rmt_serving_event_separator.h"
 #include "protocol/rmt_message.h"
 #include "protocol/tcp_transport.h"
 #include "protocol/socket_test_support.h"
@@ -54,21 +54,6 @@ inline void prepare_library ()
   }();
   (void) prepared;
 }
-
-// The separator of a side that serves requests: a plain incoming event other
-// than an error or a notification is a request.
-class serving_separator final : public rmt_event_separator_t
-{
-public:
-  bool is_for_answer_handler (bool incoming, const rmt_event_t &event) const override
-  {
-    if (event.has_answer_flag)
-      return static_cast<const rmt_answer_flag_event_t &> (event).is_answer;
-    if (event.id == RMT_EVENT_ERROR || event.id == RMT_EVENT_NOTIFICATION)
-      return true;
-    return !incoming;
-  }
-};
 
 // A peer that the test scripts frame by frame: it listens on an ephemeral
 // loopback port, accepts one connection and then receives and sends events

@@ -98,7 +98,7 @@ protected:
 
   std::unique_ptr<loopback_link> link = make_link (GetParam ());
   base_event_server serving;
-  rmt_connection_t server {rmt_actor_type_t::DISPATCHER, std::make_unique<serving_separator> (), nullptr};
+  rmt_connection_t server {rmt_actor_type_t::DISPATCHER, std::make_unique<rmt_serving_event_separator_t> (), nullptr};
   rmt_connection_t client {rmt_actor_type_t::EXTERNAL_CLIENT,
                            std::make_unique<rmt_external_client_event_separator_t> (), nullptr};
   rmt_error_t server_started;
