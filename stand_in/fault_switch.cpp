@@ -41,6 +41,8 @@ stand_in_switches_t read_stand_in_switches ()
         switches.fault = stand_in_fault_t::refuse_version_check;
       else if (name == "die_in_run")
         switches.fault = stand_in_fault_t::die_in_run;
+      else if (name == "fail_first_api_version")
+        switches.fault = stand_in_fault_t::fail_first_api_version;
       else
         switches.error = "unknown ORVANE_STAND_IN_FAULT: " + std::string (name);
     }

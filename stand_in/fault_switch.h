@@ -16,7 +16,11 @@
 //                           check with result 0;
 //                           "die_in_run": the process dies after the first
 //                           step of a run (answers already given are sent
-//                           first).
+//                           first);
+//                           "fail_first_api_version": a job or document
+//                           answers its first API version request with
+//                           RMT_ERROR_UNAVAILABLE_BEFORE_OPEN, the later
+//                           ones as usual.
 //   ORVANE_STAND_IN_STEP_MS = pause between two steps of a run in ms
 //                           (default 10, at most 10000).
 //   ORVANE_STAND_IN_API_VERSION = "MAJOR.MINOR": the job API version the
@@ -37,6 +41,7 @@ enum class stand_in_fault_t
   never_register,
   refuse_version_check,
   die_in_run,
+  fail_first_api_version,
 };
 
 struct stand_in_switches_t

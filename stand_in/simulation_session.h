@@ -52,6 +52,8 @@ private:
   // The date the run goes to.
   time_moment_record target;
   std::chrono::steady_clock::time_point next_step;
+  // The fault switch failed the first API version request.
+  bool api_version_failed = false;
 };
 
 // Fills the answer of a version request (the version check, the API

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include <fmt/format.h>
@@ -239,6 +242,44 @@ TEST (model_parser, missing_file)
   model_parse_result_t result = load_model_file (folder / "none.data");
   EXPECT_FALSE (result.model.has_value ());
   EXPECT_NE (result.error.find ("cannot open the model file"), std::string::npos);
+}
+
+}
+
+namespace
+{
+
+std::string command_output (const std::string &command)
+{
+  std::string output;
+  if (FILE *pipe = popen (command.c_str (), "r"))
+    {
+      char buffer[65536];
+      while (std::size_t read = std::fread (buffer, 1, sizeof buffer, pipe))
+        output.append (buffer, read);
+      EXPECT_EQ (pclose (pipe), 0) << command;
+    }
+  return output;
+}
+
+TEST (model_parser, the_many_wells_example_is_its_generator_s_output)
+{
+  std::string examples = STAND_IN_EXAMPLES;
+  std::string script = examples + "/../stand_in/many_wells_model.sh";
+  std::ifstream file (examples + "/many_wells.data", std::ios::binary);
+  std::string committed ((std::istreambuf_iterator<char> (file)), std::istreambuf_iterator<char> ());
+  EXPECT_EQ (command_output ("sh '" + script + "' 2000"), committed);
+
+  stand_in_model_t model = load_example ("many_wells.data");
+  ASSERT_EQ (model.wells.size (), 2000u);
+  EXPECT_EQ (model.wells[3].kind, ORVN_WELL_STATUS__INJECTOR);
+  EXPECT_EQ (model.wells[1999].name, "W02000");
+
+  // The largest count the model file takes.
+  std::string most = command_output ("sh '" + script + "' " + std::to_string (model_file_limits::wells));
+  model_parse_result_t parsed = parse_model_text (most, "most");
+  EXPECT_TRUE (parsed.error.empty ()) << parsed.error;
+  EXPECT_EQ (command_output ("sh '" + script + "' many 2>/dev/null || echo refused"), "refused\n");
 }
 
 }

@@ -107,6 +107,19 @@ public:
   template <class T>
   std::unique_ptr<T> ask (T &request, rmt_actor_id_t peer, int *error_code = nullptr)
   {
+    rmt_event_p event = ask_event (request, peer, error_code);
+    if (!event)
+      return nullptr;
+    auto *typed = dynamic_cast<T *> (event.get ());
+    EXPECT_NE (typed, nullptr) << "answer of id " << event->id;
+    if (typed)
+      event.release ();
+    return std::unique_ptr<T> (typed);
+  }
+
+  // The answer to `request`, of whatever class; as ask otherwise.
+  rmt_event_p ask_event (rmt_event_t &request, rmt_actor_id_t peer, int *error_code = nullptr)
+  {
     int32_t number = actor->send (request, peer);
     for (;;)
       {
@@ -127,11 +140,7 @@ public:
               ADD_FAILURE () << "error answer " << error->error.description ();
             return nullptr;
           }
-        auto *typed = dynamic_cast<T *> (event.get ());
-        EXPECT_NE (typed, nullptr) << "answer of id " << event->id;
-        if (typed)
-          event.release ();
-        return std::unique_ptr<T> (typed);
+        return event;
       }
   }
 

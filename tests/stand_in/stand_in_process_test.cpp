@@ -161,15 +161,14 @@ protected:
 
   std::unique_ptr<stand_in_process> start_job (const std::string &fault, int32_t queue_id = 4)
   {
-    return start_job_with ("ORVANE_STAND_IN_FAULT=" + fault, queue_id);
+    return start_job_with ({"ORVANE_STAND_IN_FAULT=" + fault}, queue_id);
   }
 
-  std::unique_ptr<stand_in_process> start_job_with (const std::string &environment, int32_t queue_id,
+  std::unique_ptr<stand_in_process> start_job_with (const std::vector<std::string> &environment, int32_t queue_id,
                                                     const std::string &model = "black_oil.data")
   {
     return std::make_unique<stand_in_process> (dispatcher.folder, STAND_IN_CONSOLE_PATH,
-                                               job_arguments (dispatcher, queue_id, example (model)),
-                                               std::vector<std::string> {environment});
+                                               job_arguments (dispatcher, queue_id, example (model)), environment);
   }
 };
 
@@ -214,10 +213,13 @@ TEST_F (stand_in_fault, refused_version_check_and_death_in_the_middle_of_a_run)
 
 TEST_F (stand_in_fault, an_older_api_version_is_reported_and_what_it_lacks_refused)
 {
-  auto old_job = start_job_with ("ORVANE_STAND_IN_API_VERSION=0.8", 6, "compositional.data");
+  auto old_job = start_job_with ({"ORVANE_STAND_IN_API_VERSION=0.8", "ORVANE_STAND_IN_FAULT=fail_first_api_version"},
+                                 6, "compositional.data");
   ASSERT_TRUE (eventually ([&] { return dispatcher.engine->registered_ids ().size () == 1; })) << old_job->errors ();
   test_client client (dispatcher.connect ());
+  // The first question fails, a second one is answered.
   rmt_event_api_version version;
+  EXPECT_EQ (client.error_of (version, 6), RMT_ERROR_UNAVAILABLE_BEFORE_OPEN);
   auto versioned = client.ask (version, 6);
   ASSERT_NE (versioned, nullptr);
   EXPECT_TRUE (versioned->version == Orvapi_version_t (0, 8));
@@ -253,7 +255,7 @@ TEST_F (stand_in_fault, an_older_api_version_is_reported_and_what_it_lacks_refus
   EXPECT_EQ (old_job->wait_exit (), 0);
 
   // A version it cannot play ends it before it registers.
-  auto wrong = start_job_with ("ORVANE_STAND_IN_API_VERSION=1.0", 7);
+  auto wrong = start_job_with ({"ORVANE_STAND_IN_API_VERSION=1.0"}, 7);
   EXPECT_EQ (wrong->wait_exit (), 1);
   EXPECT_NE (wrong->errors ().find ("ORVANE_STAND_IN_API_VERSION must be a version from 0.3 to 0.9: 1.0"),
              std::string::npos)
