@@ -1,7 +1,7 @@
 #include "storage/compressed_file_reader.h"
 
-#include "foundation/processor_count.h"
 #include "storage/chunk_buffer_pool.h"
+#include "storage/chunk_file_settings.h"
 #include "storage/storage_status.h"
 
 namespace
@@ -64,7 +64,7 @@ orvn_error_t compressed_file_reader::read_continue (
   pipeline.reset ();
   task.reset ();
   pipeline = std::make_unique<pipeline_type> (
-    worker_count > 0 ? worker_count : get_processor_count (), queue_capacity,
+    chunk_file_worker_count (worker_count), queue_capacity,
     queue_capacity);
   task = std::make_unique<task_type> (
     *pipeline, [receiver] (decompressed_chunk_t result) {

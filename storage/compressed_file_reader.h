@@ -5,7 +5,8 @@
 // chunk with its own status (a chunk that fails to decompress is delivered
 // too), then end_of_data. A read failure ends the file as one empty failed
 // chunk followed by end_of_data. read_continue decompresses on a pipeline
-// (one mapper per processor unless set_worker_count said otherwise) and
+// (set_worker_count's mappers, else those of chunk_file_settings, else one
+// per processor) and
 // calls the receiver on its reducer thread;
 // read_sequential does everything on the calling thread.
 //

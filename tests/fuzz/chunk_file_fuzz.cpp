@@ -6,6 +6,12 @@
 //
 // The bytes go to an anonymous in-memory file that the reader opens by its
 // /proc/self/fd name, so no disk is touched and nothing is left behind.
+//
+// Chunks are limited to 16 KiB here (the library's chunk file settings),
+// and files of several chunks are decompressed by one mapper: an input then
+// costs microseconds, not the mapping and freeing of 10 MiB chunk buffers
+// and a thread per processor. The checks do not depend on the chunk size,
+// and every seed's chunks fit in 16 KiB.
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -16,11 +22,14 @@
 #include <string>
 #include <vector>
 
+#include "storage/chunk_file_settings.h"
 #include "storage/compressed_chunk_reader_file.h"
 #include "storage/vx_packed_file_read_storage.h"
 
 namespace
 {
+constexpr std::uint64_t fuzz_chunk_size = 16 << 10;
+
 // The one in-memory file of this process, refilled for every input.
 struct memory_file
 {
@@ -63,7 +72,8 @@ open_storage (const std::string &path)
 // first byte and restored once the rest has been read.
 void read_through (vx_packed_file_read_storage &storage)
 {
-  std::vector<unsigned char> buffer (1 << 16);
+  // One buffer for every input.
+  static std::vector<unsigned char> buffer (1 << 16);
   if (storage.read (buffer.data (), 1) != 1)
     return;
   const std::uint64_t promised = storage.position () + storage.remaining ();
@@ -95,6 +105,9 @@ void read_through (vx_packed_file_read_storage &storage)
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t *data,
                                        std::size_t size)
 {
+  static const bool small_chunks
+    = (set_chunk_file_settings ({ .chunk_size = fuzz_chunk_size, .worker_count = 1 }), true);
+  (void) small_chunks;
   static memory_file file;
   file.fill (data, size);
 
