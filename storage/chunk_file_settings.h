@@ -13,9 +13,14 @@
 //   reader with a smaller setting refuses chunks larger than it.
 // worker_count: the mappers of a pipeline whose writer or reader was given
 //   no count of its own; 0 (the default) means one per processor.
+// background_reading: a packed read storage reads a file of several chunks
+//   on a reader thread of its own through a pipeline (the default); when
+//   false, on the calling thread, one chunk when the reading needs it, with
+//   no thread started (what a program does that reads many small files, or
+//   must not start threads). The bytes and failures read are the same.
 //
-// A writer and a reader take the settings when they are made (the writer)
-// or start reading (the reader); change them before that. Thread-safe.
+// A writer takes the settings when it is made, a reader or read storage
+// when it starts reading; change them before that. Thread-safe.
 
 #include <cstdint>
 
@@ -25,6 +30,7 @@ struct chunk_file_settings
 {
   std::uint64_t chunk_size = compressed_file_chunk_size;
   std::int32_t worker_count = 0;
+  bool background_reading = true;
 };
 
 chunk_file_settings get_chunk_file_settings ();

@@ -92,6 +92,33 @@ orvn_error_t compressed_file_reader::read_continue (
   return end_task (orvn_error_t ());
 }
 
+void compressed_file_reader::start_pulling (const compressed_file_info &info)
+{
+  pulled = pull_state{ info, make_archiver (info.archiver_type) };
+}
+
+decompressed_chunk_t compressed_file_reader::pull_chunk (
+  compressed_chunk_reader *source)
+{
+  if (pulled.ended)
+    return decompressed_chunk_t ();
+  if (!pulled.packer || pulled.chunks_read == pulled.info.chunk_count)
+    {
+      pulled.ended = true;
+      return pulled.packer ? decompressed_chunk_t ()
+                           : failed_chunk (unknown_archiver (pulled.info));
+    }
+  compressed_chunk_t chunk;
+  const orvn_error_t status = source->read_chunk (chunk);
+  if (!status.ok ())
+    {
+      pulled.ended = true;
+      return failed_chunk (status);
+    }
+  ++pulled.chunks_read;
+  return unpack (*pulled.packer, chunk);
+}
+
 orvn_error_t compressed_file_reader::read_sequential (
   compressed_chunk_reader *source, chunk_receiver *receiver,
   const compressed_file_info &info)

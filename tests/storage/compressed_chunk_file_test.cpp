@@ -8,12 +8,12 @@
 #include <zstd.h>
 
 #include "foundation/file_system.h"
-#include "storage/chunk_file_settings.h"
 #include "storage/compressed_chunk_reader_file.h"
 #include "storage/compressed_chunk_writer_file.h"
 #include "storage/vx_packed_file_read_storage.h"
 #include "storage/vx_packed_file_write_storage.h"
 #include "support/temp_folder.h"
+#include "tests/storage/scoped_chunk_file_settings.h"
 #include "tests/storage/test_bytes.h"
 
 namespace
@@ -290,20 +290,6 @@ TEST (compressed_chunk_file, full_disk_is_reported_by_finish)
     = write_file ("/dev/full", sample_bytes (100), archiver_type_zstd);
   EXPECT_FALSE (status.ok ());
   EXPECT_EQ (status.message, "Can't write to file /dev/full");
-}
-
-namespace
-{
-// Sets chunk file settings for one test and restores the defaults after.
-class scoped_chunk_file_settings
-{
-public:
-  explicit scoped_chunk_file_settings (const chunk_file_settings &settings)
-  {
-    set_chunk_file_settings (settings);
-  }
-  ~scoped_chunk_file_settings () { set_chunk_file_settings ({}); }
-};
 }
 
 TEST (compressed_chunk_file, chunk_size_setting_is_clamped_to_the_default)
