@@ -38,6 +38,19 @@ bool finite (const phase_values_t &values)
   return true;
 }
 
+bool finite (const std::vector<double> &values)
+{
+  for (double value : values)
+    if (!std::isfinite (value))
+      return false;
+  return true;
+}
+
+bool finite (const component_flows_t &flows)
+{
+  return finite (flows.oil) && finite (flows.gas);
+}
+
 void check_limits (const stand_in_model_t &model)
 {
   require (model.wells.size () <= limits::wells);
@@ -70,6 +83,8 @@ void check_state (const tank_simulation_t &tank)
       require (finite (well.production_rates) && finite (well.injection_rates));
       require (finite (well.production_totals) && finite (well.injection_totals));
       require (std::isfinite (well.bottom_hole_pressure));
+      require (std::isfinite (well.bottom_hole_temperature));
+      require (finite (well.component_rates) && finite (well.component_totals));
     }
 }
 
