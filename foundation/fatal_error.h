@@ -12,6 +12,14 @@
 // The callbacks and exit handlers are set while the program starts, before
 // any thread can fail; the report reads them without a lock (it may run in
 // a signal handler).
+//
+// The report is async-signal-safe as far as this library goes: it takes no
+// lock and no memory, formats nothing through the C library and writes with
+// write(2). It is assembled in one process-wide array of 32 KiB owned by the
+// report that holds the busy flag (a longer report is cut). The callbacks
+// and exit handlers run in the same context, so they must keep to such calls
+// themselves. Translations come from the message catalogue, which the fatal
+// exception guard builds before any fault can be handled.
 
 using fatal_exit_handler = void (*) ();
 // Gets the title "Fatal error" and the whole report text.

@@ -3,14 +3,12 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
-#include <string>
 
 #include "foundation/build_info.h"
 #include "foundation/environment_switches.h"
 #include "foundation/message_catalogue.h"
-#include "foundation/string_utils.h"
+#include "foundation/signal_safe_text.h"
 #include "foundation/system_info.h"
 
 namespace
@@ -23,66 +21,56 @@ const char support_email_address[] = ORVAPI_SUPPORT_EMAIL_ADDRESS;
 constexpr int fatal_exit_code = 256;
 constexpr uint32_t waiting_step_ms = 10000;
 
-// Set while the calling thread holds the report.
-thread_local bool this_thread_reports = false;
+// The report is assembled here, by the thread that holds the busy flag: no
+// memory is taken while a fault is being reported. A longer report is cut.
+char report_buffer[32 * 1024];
 
-// Writes all of text to standard error; async-signal-safe.
-void write_to_stderr (const std::string &text)
-{
-  const char *data = text.data ();
-  size_t left = text.size ();
-  while (left > 0)
-    {
-      ssize_t written = write (STDERR_FILENO, data, left);
-      if (written < 0)
-        {
-          if (errno == EINTR)
-            continue;
-          return;
-        }
-      data += written;
-      left -= static_cast<size_t> (written);
-    }
-}
+// Set while the calling thread holds the report. Initial-exec: reading it
+// in a signal handler never allocates the thread's block.
+__attribute__ ((tls_model ("initial-exec"))) thread_local bool this_thread_reports = false;
 
-std::string details_header (const fatal_error_state &state)
+void append_details_header (signal_safe_text &report, const fatal_error_state &state)
 {
-  std::string header;
   const build_info &build = get_build_info ();
   if (build.report_call_stack != 0 || internal_switch_on (internal_switch_enable_call_stack))
-    header += stack_trace_text ();
+    report.append (stack_trace_text ());
   const char *extra = state.extra_text ? state.extra_text () : nullptr;
-  header += string_printf ("\n%s\n%s%s\n%s %s\n%s: %s %s\n",
-                           translate_message ("Sorry, something went wrong."), "",
-                           extra ? extra : "", translate_message ("Full version:"),
-                           build.long_version, translate_message ("Program revision"),
-                           build.revision_date, build.revision_time);
-  return header;
+  report.format ("\n%s\n%s%s\n%s %s\n%s: %s %s\n",
+                 translate_message ("Sorry, something went wrong."), "", extra ? extra : "",
+                 translate_message ("Full version:"), build.long_version,
+                 translate_message ("Program revision"), build.revision_date,
+                 build.revision_time);
 }
 
-std::string support_footer ()
+void append_support_footer (signal_safe_text &report)
 {
-  return string_printf (
-    "%s (%s) %s\n%s (%s).\n", translate_message ("Please go to our support website"),
-    support_web_address, translate_message ("to check and update your Orvane version."),
-    translate_message ("If the problem persists in the latest version, please send the "
-                       "bug report to Orvane support team"),
-    support_email_address);
+  report.format ("%s (%s) %s\n%s (%s).\n", translate_message ("Please go to our support website"),
+                 support_web_address,
+                 translate_message ("to check and update your Orvane version."),
+                 translate_message ("If the problem persists in the latest version, please send "
+                                    "the bug report to Orvane support team"),
+                 support_email_address);
 }
 
-std::string report_text (const fatal_error_state &state, const char *text,
-                         bool continue_running, bool details)
+void assemble_report (signal_safe_text &report, const fatal_error_state &state,
+                      const char *text, bool continue_running, bool details)
 {
-  std::string report;
   if (details)
-    report += details_header (state);
+    append_details_header (report, state);
   if (text)
-    report += text;
+    report.append (text);
   if (details)
-    report += support_footer ();
+    append_support_footer (report);
   if (continue_running)
-    report += translate_message ("Program continue running!\n");
-  return report;
+    report.append (translate_message ("Program continue running!\n"));
+}
+
+void write_error_code (int code)
+{
+  char line[64];
+  signal_safe_text text (line, sizeof line);
+  text.format (translate_message ("Error code: %d\n"), code);
+  write_to_standard_error (text);
 }
 
 // Ends the process with a non-zero status: by the default action of the
@@ -124,7 +112,6 @@ void fatal_error_report_for_signal (const char *text, bool continue_running,
 {
   fatal_error_state &state = get_fatal_error_state ();
   int exit_code = (!continue_running && details) ? fatal_exit_code : -1;
-  std::string report = report_text (state, text, continue_running, details);
 
   int32_t expected = 0;
   if (!state.busy.compare_exchange_strong (expected, 1))
@@ -141,10 +128,12 @@ void fatal_error_report_for_signal (const char *text, bool continue_running,
     }
   this_thread_reports = true;
 
-  write_to_stderr (report);
+  signal_safe_text report (report_buffer, sizeof report_buffer);
+  assemble_report (report, state, text, continue_running, details);
+  write_to_standard_error (report);
   if (state.report_callback)
     state.report_callback (translate_message ("Fatal error"), report.c_str ());
-  write_to_stderr (string_printf (translate_message ("Error code: %d\n"), exit_code));
+  write_error_code (exit_code);
 
   if (continue_running)
     {
@@ -178,5 +167,5 @@ void die_by_default_action (int signal_number)
 void print_error_code (int code)
 {
   if (code != 0)
-    write_to_stderr (string_printf (translate_message ("Error code: %d\n"), code));
+    write_error_code (code);
 }

@@ -2,9 +2,12 @@
 
 #include <signal.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
+
+#include "foundation/signal_safe_text.h"
 
 // The fatal-exception filter of the library's own threads. A hardware fault
 // (SIGSEGV, SIGBUS, SIGFPE, SIGILL) or breakpoint trap (SIGTRAP) on a thread
@@ -53,9 +56,15 @@ struct fault_facts
 
 fatal_exception_kind classify_fault (const fault_facts &facts);
 
-// The report text of a kind; for access_violation with the read or write
-// detail and the faulting instruction's address. "" for the kinds that are
-// not reported.
+// Room for the report text of a kind.
+constexpr size_t fatal_exception_text_capacity = 4096;
+
+// Appends the report text of a kind; for access_violation with the read or
+// write detail and the faulting instruction's address. Nothing for the kinds
+// that are not reported. Async-signal-safe.
+void append_fatal_exception_text (signal_safe_text &out, fatal_exception_kind kind,
+                                  bool write_access, const void *address);
+// The same text as a string (allocates; not for the handler).
 std::string fatal_exception_text (fatal_exception_kind kind, bool write_access,
                                   const void *address);
 

@@ -10,7 +10,7 @@
 #include "foundation/environment_switches.h"
 #include "foundation/fatal_error.h"
 #include "foundation/message_catalogue.h"
-#include "foundation/string_utils.h"
+#include "foundation/signal_safe_text.h"
 #include "foundation/system_info.h"
 
 namespace
@@ -21,7 +21,9 @@ const int guarded_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP};
 // The handlers found when the filter was installed, by signal number.
 struct sigaction previous_actions[NSIG];
 
-thread_local int guard_depth = 0;
+// Initial-exec: the handler reads it on any thread, and reading it must
+// never allocate that thread's block.
+__attribute__ ((tls_model ("initial-exec"))) thread_local int guard_depth = 0;
 
 constexpr size_t alternate_stack_size = 64 * 1024;
 
@@ -173,6 +175,11 @@ void fatal_signal_handler (int signal_number, siginfo_t *info, void *context)
 
 bool install_handlers ()
 {
+  // What the report needs is made now, outside any signal handler: the
+  // report's state and the message catalogue.
+  get_fatal_error_state ();
+  message_catalog ();
+
   struct sigaction action;
   std::memset (&action, 0, sizeof action);
   action.sa_sigaction = fatal_signal_handler;
@@ -212,21 +219,30 @@ fatal_exception_kind classify_fault (const fault_facts &facts)
     }
 }
 
-std::string fatal_exception_text (fatal_exception_kind kind, bool write_access,
-                                  const void *address)
+void append_fatal_exception_text (signal_safe_text &out, fatal_exception_kind kind,
+                                  bool write_access, const void *address)
 {
   if (kind == fatal_exception_kind::access_violation)
     {
-      char buffer[4096];
-      std::snprintf (buffer, sizeof buffer,
-                     translate_message ("Fatal error: access violation!\nDetails: %s (%p).\n"),
-                     translate_message (write_access ? "write error" : "read error"), address);
-      return buffer;
+      out.format (translate_message ("Fatal error: access violation!\nDetails: %s (%p).\n"),
+                  translate_message (write_access ? "write error" : "read error"), address);
+      return;
     }
   for (const kind_text &entry : kind_texts)
     if (entry.kind == kind)
-      return translate_message (entry.text);
-  return std::string ();
+      {
+        out.append (translate_message (entry.text));
+        return;
+      }
+}
+
+std::string fatal_exception_text (fatal_exception_kind kind, bool write_access,
+                                  const void *address)
+{
+  char buffer[fatal_exception_text_capacity];
+  signal_safe_text text (buffer, sizeof buffer);
+  append_fatal_exception_text (text, kind, write_access, address);
+  return std::string (text.c_str (), text.size ());
 }
 
 int fatal_exception_filter (int signal_number, siginfo_t *info, void *context)
@@ -248,22 +264,24 @@ int fatal_exception_filter (int signal_number, siginfo_t *info, void *context)
     case fatal_exception_kind::single_step:
       // No watchpoints are registered here.
       return fatal_filter_continue_search;
-    case fatal_exception_kind::breakpoint:
-      {
-        // The instruction pointer already points past the breakpoint.
-        bool go_on = !internal_switch_on (internal_switch_fatal_debug_pause);
-        std::string text = fatal_exception_text (kind, false, nullptr);
-        fatal_error_report_for_signal (text.c_str (), go_on, true, signal_number);
-        return fatal_filter_continue_execution;
-      }
     default:
-      {
-        std::string text = fatal_exception_text (kind, is_write_access (facts),
-                                                 faulting_instruction (info, context));
-        fatal_error_report_for_signal (text.c_str (), false, true, signal_number);
-        return fatal_filter_continue_search;
-      }
+      break;
     }
+  // On the handler's (alternate) stack: no memory is taken.
+  char buffer[fatal_exception_text_capacity];
+  signal_safe_text text (buffer, sizeof buffer);
+  if (kind == fatal_exception_kind::breakpoint)
+    {
+      // The instruction pointer already points past the breakpoint.
+      bool go_on = !internal_switch_on (internal_switch_fatal_debug_pause);
+      append_fatal_exception_text (text, kind, false, nullptr);
+      fatal_error_report_for_signal (text.c_str (), go_on, true, signal_number);
+      return fatal_filter_continue_execution;
+    }
+  append_fatal_exception_text (text, kind, is_write_access (facts),
+                               faulting_instruction (info, context));
+  fatal_error_report_for_signal (text.c_str (), false, true, signal_number);
+  return fatal_filter_continue_search;
 }
 
 fatal_exception_guard::fatal_exception_guard ()

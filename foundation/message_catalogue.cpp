@@ -1,6 +1,7 @@
 #include "foundation/message_catalogue.h"
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <tsl/robin_map.h>
 
@@ -13,7 +14,15 @@ std::atomic<int> current_language {message_language_none};
 // ever selected, and languages without an entry fall back to the English.
 constexpr std::span<const message_pair> no_pairs;
 
-using translation_map = tsl::robin_map<std::string, const char *>;
+// Looked up by view without making a string: a lookup takes no memory, so
+// the fatal-error report can translate inside a signal handler.
+struct text_hash
+{
+  using is_transparent = void;
+  size_t operator() (std::string_view text) const { return std::hash<std::string_view> () (text); }
+};
+
+using translation_map = tsl::robin_map<std::string, const char *, text_hash, std::equal_to<>>;
 
 }
 
@@ -40,7 +49,7 @@ const char *message_catalog_t::find (int language, std::string_view text) const
   if (language < 1 || language > translated_languages)
     return nullptr;
   const translation_map &map = maps->by_language[language - 1];
-  auto found = map.find (std::string (text));
+  auto found = map.find (text);
   return found == map.end () ? nullptr : found->second;
 }
 

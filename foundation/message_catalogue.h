@@ -13,7 +13,8 @@
 //
 // The current language is process-wide, set once at initialisation and read
 // without a lock. The catalogue is built once, on first use, and read-only
-// afterwards; lookups are thread-safe.
+// afterwards; lookups are thread-safe, and once it is built they take no
+// lock and no memory (async-signal-safe).
 
 // Language indices.
 enum message_language

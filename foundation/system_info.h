@@ -38,5 +38,6 @@ std::string system_error_text (int code);
 std::string last_socket_error_text ();
 int last_socket_error ();
 
-// The call stack of the calling thread as text; always "" here.
-std::string stack_trace_text ();
+// The call stack of the calling thread as text; always "" here. A static
+// text: async-signal-safe (the fatal-error report asks for it).
+const char *stack_trace_text ();

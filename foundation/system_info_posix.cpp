@@ -181,7 +181,7 @@ int last_socket_error ()
   return errno;
 }
 
-std::string stack_trace_text ()
+const char *stack_trace_text ()
 {
-  return std::string ();
+  return "";
 }

@@ -91,7 +91,9 @@ struct lenient_string_encoding
 {
   using type = std::string;
   static constexpr uint64_t min_size = 4;
-  static void pack (packed_buffer &block, const std::string &value) { block.append_string (value.c_str ()); }
+  // Every byte, NULs inside included: a text read with a NUL in it is
+  // written back as it came.
+  static void pack (packed_buffer &block, const std::string &value) { block.append_counted_text (value); }
   static bool unpack (packed_buffer &block, std::string &value) { return block.read_string (value) == 0; }
 };
 
@@ -277,7 +279,7 @@ template <> rmt_error_t pack_value<rmt_string_int_map_t> (packed_buffer &block, 
   append_count (block, value.size ());
   for (const auto &[key, number] : value)
     {
-      block.append_string (key.c_str ());
+      block.append_counted_text (key);
       block.append_int32 (number);
     }
   return success ();

@@ -29,8 +29,11 @@
 //   "std::map<std::string,int>" rmt_string_int_map_t: count, then pairs of
 //                               key (lenient) and int32 in key order
 //
-// String form: u32 L counting a NUL, then the text up to its first NUL and
-// the NUL; L = 0 stands for a null text.
+// String form: u32 L counting a NUL, then the text and the NUL; L = 0
+// stands for a null text. A byte string ("string", its vectors and the map's
+// keys) is written whole, NULs inside included, so that what a lenient read
+// took is written back byte for byte (keys "a" and "a\0" stay two keys); an
+// orvn_string is a C text and ends at its first NUL.
 // Lenient read: fewer than 4 bytes fail with 24; L = 0 or L past the block
 // succeeds and leaves the target as it was (cursor after the length field);
 // otherwise the target becomes the L - 1 bytes that follow.

@@ -16,6 +16,21 @@ struct context_deleter
 };
 using context_ptr = std::unique_ptr<ZSTD_CCtx, context_deleter>;
 
+struct decompression_context_deleter
+{
+  void operator() (ZSTD_DCtx *context) const { ZSTD_freeDCtx (context); }
+};
+
+// Each thread keeps one decompression context for all the chunks it
+// decompresses (a new one per chunk would take and free some 160 KB every
+// time); null when the system has no memory for it.
+ZSTD_DCtx *thread_decompression_context ()
+{
+  thread_local std::unique_ptr<ZSTD_DCtx, decompression_context_deleter>
+    context (ZSTD_createDCtx ());
+  return context.get ();
+}
+
 // Feeds one block to the frame. With ZSTD_e_continue the block must be
 // consumed, with ZSTD_e_end the frame must be complete. A library error, or
 // a call that moves nothing, fails instead of looping.
@@ -107,8 +122,11 @@ orvn_error_t archiver_zstd::decompress (const compressed_chunk_t &chunk,
   if (chunk.packed_size == 0)
     return chunk.raw_size == 0 ? orvn_error_t ()
                                : storage_failure ("Couldn't unpack data");
-  const std::size_t produced = ZSTD_decompress (
-    out, chunk.raw_size, chunk.data.get (), chunk.packed_size);
+  ZSTD_DCtx *context = thread_decompression_context ();
+  if (!context)
+    return storage_failure ("Couldn't unpack data");
+  const std::size_t produced = ZSTD_decompressDCtx (
+    context, out, chunk.raw_size, chunk.data.get (), chunk.packed_size);
   if (ZSTD_isError (produced) || produced != chunk.raw_size)
     return storage_failure ("Couldn't unpack data");
   unshuffle_full_blocks (out, chunk.raw_size);

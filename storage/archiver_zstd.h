@@ -1,8 +1,9 @@
 #pragma once
 
 // Archiver type 2: one zstd frame per chunk, of the raw bytes after the
-// 8-byte byte-plane shuffle of every full 8192-byte block. Every call makes
-// its own compression context and scratch block: thread-safe.
+// 8-byte byte-plane shuffle of every full 8192-byte block. Every compression
+// makes its own context and scratch block; decompression uses one context
+// per thread, kept while the thread lives: thread-safe.
 
 #include "storage/archiver.h"
 

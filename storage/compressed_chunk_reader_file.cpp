@@ -2,6 +2,7 @@
 
 #include "foundation/file_system.h"
 #include "protocol/packed_buffer.h"
+#include "storage/chunk_file_settings.h"
 #include "storage/storage_status.h"
 
 namespace
@@ -16,11 +17,11 @@ std::uint64_t get_u64 (const unsigned char *at)
   return value;
 }
 
-// Chunks needed to hold `bytes` of the stream, rounded up.
-std::uint64_t chunks_for (std::uint64_t bytes)
+// Chunks of at most `limit` bytes needed to hold `bytes` of the stream,
+// rounded up.
+std::uint64_t chunks_for (std::uint64_t bytes, std::uint64_t limit)
 {
-  return bytes / compressed_file_chunk_size
-         + (bytes % compressed_file_chunk_size != 0);
+  return bytes / limit + (bytes % limit != 0);
 }
 }
 
@@ -64,6 +65,7 @@ orvn_error_t compressed_chunk_reader_file::read_header (
   if (!stream || std::fseek (stream, 0, SEEK_SET) != 0)
     return read_failure ();
   offset = 0;
+  chunk_limit = get_chunk_file_settings ().chunk_size;
   packed_buffer area;
   area.resize (compressed_file_header_size);
   orvn_error_t status = read_bytes (area.storage, area.size);
@@ -90,7 +92,7 @@ orvn_error_t compressed_chunk_reader_file::check_header (
   const std::uint64_t body = file_size - compressed_file_header_size;
   if (info.chunk_count > body / chunk_prefix_size)
     return storage_failure ("Invalid compressed file: can't get chunk count");
-  if (chunks_for (info.original_size) > info.chunk_count)
+  if (chunks_for (info.original_size, chunk_limit) > info.chunk_count)
     return storage_failure (
       "Invalid compressed file: can't get file original size");
   return orvn_error_t ();
@@ -101,7 +103,7 @@ orvn_error_t compressed_chunk_reader_file::check_header (
 bool compressed_chunk_reader_file::chunk_sizes_fit (
   std::uint64_t raw_size, std::uint64_t packed_size) const
 {
-  if (raw_size > compressed_file_chunk_size || raw_size > raw_bytes_left)
+  if (raw_size > chunk_limit || raw_size > raw_bytes_left)
     return false;
   if (raw_size == 0 && !single_chunk)
     return false;

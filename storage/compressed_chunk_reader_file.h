@@ -3,7 +3,7 @@
 // Reads a compressed chunk file: the header first, then the chunks in
 // order. Sizes read from the file are checked before anything is allocated:
 // the header's chunk count must fit the file, every chunk's raw size must be
-// at most one chunk of the stream and above 0 unless it is the file's only
+// at most one chunk of the stream (chunk_file_settings) and above 0 unless it is the file's only
 // chunk, its packed size within what the archiver can produce and what is
 // left of the file, and the raw sizes must add up to the header's original
 // size. Owns its stream (closed by the destructor).
@@ -48,4 +48,7 @@ private:
   bool single_chunk = false;
   std::uint64_t chunks_left = 0;
   std::uint64_t raw_bytes_left = 0;
+  // The largest raw size of one chunk: the setting's chunk size when the
+  // header was read.
+  std::uint64_t chunk_limit = compressed_file_chunk_size;
 };

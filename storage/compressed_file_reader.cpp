@@ -1,7 +1,7 @@
 #include "storage/compressed_file_reader.h"
 
-#include "foundation/processor_count.h"
 #include "storage/chunk_buffer_pool.h"
+#include "storage/chunk_file_settings.h"
 #include "storage/storage_status.h"
 
 namespace
@@ -64,7 +64,7 @@ orvn_error_t compressed_file_reader::read_continue (
   pipeline.reset ();
   task.reset ();
   pipeline = std::make_unique<pipeline_type> (
-    worker_count > 0 ? worker_count : get_processor_count (), queue_capacity,
+    chunk_file_worker_count (worker_count), queue_capacity,
     queue_capacity);
   task = std::make_unique<task_type> (
     *pipeline, [receiver] (decompressed_chunk_t result) {
@@ -90,6 +90,33 @@ orvn_error_t compressed_file_reader::read_continue (
                     false);
     }
   return end_task (orvn_error_t ());
+}
+
+void compressed_file_reader::start_pulling (const compressed_file_info &info)
+{
+  pulled = pull_state{ info, make_archiver (info.archiver_type) };
+}
+
+decompressed_chunk_t compressed_file_reader::pull_chunk (
+  compressed_chunk_reader *source)
+{
+  if (pulled.ended)
+    return decompressed_chunk_t ();
+  if (!pulled.packer || pulled.chunks_read == pulled.info.chunk_count)
+    {
+      pulled.ended = true;
+      return pulled.packer ? decompressed_chunk_t ()
+                           : failed_chunk (unknown_archiver (pulled.info));
+    }
+  compressed_chunk_t chunk;
+  const orvn_error_t status = source->read_chunk (chunk);
+  if (!status.ok ())
+    {
+      pulled.ended = true;
+      return failed_chunk (status);
+    }
+  ++pulled.chunks_read;
+  return unpack (*pulled.packer, chunk);
 }
 
 orvn_error_t compressed_file_reader::read_sequential (

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "foundation/processor_count.h"
 #include "storage/storage_status.h"
 
 namespace
@@ -30,7 +29,7 @@ void compressed_file_writer::start_writing (compressed_chunk_writer *writer_)
   if (!pool_user)
     pool_user = std::make_unique<chunk_buffer_pool::user> ();
   pipeline = std::make_unique<pipeline_type> (
-    worker_count > 0 ? worker_count : get_processor_count (), queue_capacity,
+    chunk_file_worker_count (worker_count), queue_capacity,
     queue_capacity);
   writer = writer_;
   task = std::make_unique<task_type> (

@@ -2,7 +2,8 @@
 
 // Turns a byte stream into the chunks of a compressed chunk file. In pieces:
 // start_writing, write_data for each buffer of the stream, then finalize;
-// every 10 MiB piece is compressed on the pipeline's mapper threads and
+// every chunk-sized piece (10 MiB unless chunk_file_settings say otherwise)
+// is compressed on the pipeline's mapper threads and
 // written, in stream order, on its reducer thread, followed by the header.
 // In one piece: write_single_chunk, on the calling thread.
 //
@@ -16,6 +17,7 @@
 
 #include "storage/archiver.h"
 #include "storage/chunk_buffer_pool.h"
+#include "storage/chunk_file_settings.h"
 #include "storage/compressed_chunk_io.h"
 #include "storage/flexible_ptr.h"
 #include "storage/map_reduce_pipeline.h"
@@ -28,8 +30,8 @@ public:
   compressed_file_writer &operator= (const compressed_file_writer &) = delete;
   ~compressed_file_writer ();
 
-  // A new pipeline (one mapper per processor unless set_worker_count said
-  // otherwise) and task; totals reset.
+  // A new pipeline (set_worker_count's mappers, else the settings' count,
+  // else one per processor) and task; totals reset.
   void start_writing (compressed_chunk_writer *writer);
   // Mappers of the pipelines made from now on; 0 (the default) means one
   // per processor.
@@ -52,7 +54,8 @@ public:
   // Writes the header from the totals, then finishes the chunk writer.
   orvn_error_t write_header ();
 
-  const std::uint64_t chunk_size = compressed_file_chunk_size;
+  // The setting's chunk size when the writer was made (10 MiB by default).
+  const std::uint64_t chunk_size = get_chunk_file_settings ().chunk_size;
 
 private:
   using pipeline_type = map_reduce_pipeline<compressed_chunk_t>;

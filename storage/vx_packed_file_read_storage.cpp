@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/system_info.h"
+#include "storage/chunk_file_settings.h"
 #include "storage/storage_status.h"
 
 namespace
@@ -73,6 +74,12 @@ orvn_error_t vx_packed_file_read_storage::start_reading ()
       queue.close ();
       return result;
     }
+  if (!get_chunk_file_settings ().background_reading)
+    {
+      reader.start_pulling (header);
+      pulling = true;
+      return orvn_error_t ();
+    }
   reader_thread = std::thread ([this, header] {
     set_thread_name_for_debugger ("Chunk reader");
     reader.read_continue (source.get (), &receiver, header);
@@ -112,10 +119,7 @@ std::uint64_t vx_packed_file_read_storage::read (void *buffer,
         {
           if (data_ended)
             break;
-          std::optional<std::unique_ptr<decompressed_chunk_t>> taken
-            = queue.pop ();
-          std::unique_ptr<decompressed_chunk_t> next
-            = taken ? std::move (*taken) : nullptr;
+          std::unique_ptr<decompressed_chunk_t> next = next_chunk ();
           if (!next)
             {
               data_ended = true;
@@ -146,6 +150,19 @@ std::uint64_t vx_packed_file_read_storage::read (void *buffer,
         }
     }
   return copied;
+}
+
+std::unique_ptr<decompressed_chunk_t> vx_packed_file_read_storage::next_chunk ()
+{
+  if (!pulling)
+    {
+      std::optional<std::unique_ptr<decompressed_chunk_t>> taken = queue.pop ();
+      return taken ? std::move (*taken) : nullptr;
+    }
+  decompressed_chunk_t pulled = reader.pull_chunk (source.get ());
+  if (pulled.size == 0 && pulled.status.ok ())
+    return nullptr;
+  return std::make_unique<decompressed_chunk_t> (std::move (pulled));
 }
 
 void vx_packed_file_read_storage::trim () const

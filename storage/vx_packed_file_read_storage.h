@@ -4,7 +4,9 @@
 // byte stream. The first read (or skip) reads the header; a file of one
 // chunk is then read on the calling thread, any other on a reader thread of
 // the storage's own ("Chunk reader") that decompresses on the pipeline's
-// threads and passes chunks through a queue of at most 4. Consumed chunks
+// threads and passes chunks through a queue of at most 4 (or, when the
+// chunk file settings turn background reading off, on the calling thread,
+// one chunk whenever a read needs the next). Consumed chunks
 // stay in memory only while a position mark may lead back into them.
 //
 // Owns its reader, queue, receiver and kept chunks, and the chunk source
@@ -93,6 +95,8 @@ private:
   };
 
   orvn_error_t start_reading ();
+  // The next chunk, or null at the end of the data.
+  std::unique_ptr<decompressed_chunk_t> next_chunk ();
   static orvn_error_t truncated ();
   void stop_reading ();
   // Drops the consumed chunks that neither the position nor a mark needs.
@@ -110,6 +114,8 @@ private:
   mutable std::uint64_t current = 0;
   mutable std::vector<std::weak_ptr<std::uint64_t>> marks;
   bool started = false;
+  // Chunks are pulled on the calling thread.
+  bool pulling = false;
   // After finish, or once the end of the data has come, no chunk arrives.
   bool finished = false;
   bool data_ended = false;

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -142,8 +143,8 @@ TEST (fatal_exception_filter, report_layout_callbacks_and_exit_handlers)
     fatal_error_set_report_callback ([] (const char *title, const char *text) {
       say ("callback: ");
       say (title);
-      say (std::string (text).find ("write error") != std::string::npos ? " with report\n"
-                                                                        : " without report\n");
+      // Runs in the signal handler: no allocation here either.
+      say (std::strstr (text, "write error") ? " with report\n" : " without report\n");
     });
     fatal_error_add_exit_handler ([] { say ("first exit handler\n"); });
     fatal_error_add_exit_handler ([] { say ("second exit handler\n"); });
@@ -287,6 +288,17 @@ TEST (fatal_error_report, continuing_report_returns_and_frees_the_report)
   print_error_code (0);
   print_error_code (-4);
   EXPECT_EQ (::testing::internal::GetCapturedStderr (), "Error code: -4\n");
+}
+
+TEST (fatal_error_report, a_report_longer_than_its_buffer_is_cut)
+{
+  // The report is assembled in a fixed 32 KiB array (with its NUL): no
+  // memory is taken while reporting.
+  const std::string long_text (40000, 'x');
+  ::testing::internal::CaptureStderr ();
+  fatal_error_report (long_text.c_str (), true, false);
+  EXPECT_EQ (::testing::internal::GetCapturedStderr (),
+             std::string (32 * 1024 - 1, 'x') + "Error code: -1\n");
 }
 
 struct classify_case

@@ -54,7 +54,7 @@ TEST (system_info, error_texts)
   errno = EACCES;
   EXPECT_EQ (last_socket_error_text (), "Permission denied");
   EXPECT_FALSE (system_error_text (123456).empty ());
-  EXPECT_EQ (stack_trace_text (), "");
+  EXPECT_STREQ (stack_trace_text (), "");
 }
 
 TEST (system_info, thread_name_is_cut_to_what_the_system_keeps)

@@ -92,6 +92,13 @@ std::vector<encoding_case> encoding_cases ()
               {1, 0, 0, 0, 3, 0, 0, 0, 0x61, 0x62, 0}),
     encoding ("map in key order", rmt_string_int_map_t{{"b", 2}, {"a", 1}}, "std::map<std::string,int>",
               {2, 0, 0, 0, 2, 0, 0, 0, 0x61, 0, 1, 0, 0, 0, 2, 0, 0, 0, 0x62, 0, 2, 0, 0, 0}),
+    encoding ("string with inner NULs", std::string ("a\0b\0", 4), "string",
+              {5, 0, 0, 0, 0x61, 0, 0x62, 0, 0}),
+    encoding ("byte strings with inner NULs", std::vector<std::string>{std::string ("\0", 1)},
+              "std::vector<std::string>", {1, 0, 0, 0, 2, 0, 0, 0, 0, 0}),
+    encoding ("map keys a and a NUL stay apart",
+              rmt_string_int_map_t{{std::string ("a\0", 2), 2}, {"a", 1}}, "std::map<std::string,int>",
+              {2, 0, 0, 0, 2, 0, 0, 0, 0x61, 0, 1, 0, 0, 0, 3, 0, 0, 0, 0x61, 0, 0, 2, 0, 0, 0}),
   };
 }
 
@@ -133,11 +140,45 @@ TEST (typed_values, offsets_follow_the_order_of_writing)
   EXPECT_EQ (i, 7);
 }
 
-TEST (typed_values, strings_written_up_to_their_first_nul)
+// What a reader took from the wire is written again unchanged: a byte string
+// keeps the NULs inside it; an orvn_string is a C text, read and written up
+// to its first NUL, so it too writes the same bytes from then on.
+TEST (typed_values, texts_with_inner_nuls_are_written_back_as_read)
 {
-  xml_message_t message;
-  ASSERT_TRUE (message.write_variable ("v", std::string ("ab\0cd", 5)).ok ());
-  EXPECT_EQ (valid_bytes (message.value_block), string_form ("ab"));
+  struct rewrite_case
+  {
+    const char *what;
+    const char *type_name;
+    bytes_t block;
+    std::function<rmt_error_t (xml_message_t &, xml_message_t &)> read_then_write;
+    bytes_t written;
+  };
+  auto through = [] <typename T> (T value) {
+    return [value] (xml_message_t &in, xml_message_t &out) mutable {
+      rmt_error_t read = in.read_variable ("v", value);
+      return read.ok () ? out.write_variable ("v", value) : read;
+    };
+  };
+  const bytes_t a_nul_b = {4, 0, 0, 0, 0x61, 0, 0x62, 0};
+  const bytes_t two_keys = {2, 0, 0, 0, 2, 0, 0, 0, 0x61, 0, 1, 0, 0, 0,
+                            3, 0, 0, 0, 0x61, 0, 0, 2, 0, 0, 0};
+  const rewrite_case cases[] = {
+    {"string", "string", a_nul_b, through (std::string ()), a_nul_b},
+    {"lone NUL", "string", {2, 0, 0, 0, 0, 0}, through (std::string ()), {2, 0, 0, 0, 0, 0}},
+    {"byte strings", "std::vector<std::string>", concat (int32_bytes (1), a_nul_b),
+     through (std::vector<std::string> ()), concat (int32_bytes (1), a_nul_b)},
+    {"map keys a and a NUL", "std::map<std::string,int>", two_keys, through (rmt_string_int_map_t ()),
+     two_keys},
+    {"orvn_string ends at its NUL", "orvn_string", a_nul_b, through (orvn_string ()), string_form ("a")},
+  };
+  for (const rewrite_case &c : cases)
+    {
+      SCOPED_TRACE (c.what);
+      xml_message_t in = message_with (c.type_name, "0", c.block);
+      xml_message_t out;
+      ASSERT_TRUE (c.read_then_write (in, out).ok ());
+      EXPECT_EQ (valid_bytes (out.value_block), c.written);
+    }
 }
 
 TEST (typed_values, read_failures_in_check_order)

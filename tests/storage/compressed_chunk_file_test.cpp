@@ -13,6 +13,7 @@
 #include "storage/vx_packed_file_read_storage.h"
 #include "storage/vx_packed_file_write_storage.h"
 #include "support/temp_folder.h"
+#include "tests/storage/scoped_chunk_file_settings.h"
 #include "tests/storage/test_bytes.h"
 
 namespace
@@ -289,4 +290,44 @@ TEST (compressed_chunk_file, full_disk_is_reported_by_finish)
     = write_file ("/dev/full", sample_bytes (100), archiver_type_zstd);
   EXPECT_FALSE (status.ok ());
   EXPECT_EQ (status.message, "Can't write to file /dev/full");
+}
+
+TEST (compressed_chunk_file, chunk_size_setting_is_clamped_to_the_default)
+{
+  const scoped_chunk_file_settings restore ({ 2 * mib10, -3 });
+  EXPECT_EQ (get_chunk_file_settings ().chunk_size, mib10);
+  EXPECT_EQ (get_chunk_file_settings ().worker_count, 0);
+  set_chunk_file_settings ({ 0, 2 });
+  EXPECT_EQ (get_chunk_file_settings ().chunk_size, 1u);
+  EXPECT_EQ (get_chunk_file_settings ().worker_count, 2);
+  EXPECT_EQ (chunk_file_worker_count (5), 5);
+  EXPECT_EQ (chunk_file_worker_count (0), 2);
+}
+
+// A smaller chunk size gives ordinary files of many chunks, and a reader
+// with it refuses chunks larger than it.
+TEST (compressed_chunk_file, smaller_chunk_size_setting)
+{
+  temp_folder folder;
+  const std::string large = folder / "large_chunk.bin";
+  const auto large_stream
+    = write_small_chunks (large, archiver_type_zstd, { 1000, 20000, 500 });
+
+  const scoped_chunk_file_settings restore ({ 4096, 2 });
+  const std::string path = folder / "small_chunks.bin";
+  const auto stream = sample_bytes (10000);
+  ASSERT_TRUE (write_file (path, stream, archiver_type_zstd).ok ());
+  const std::string bytes = read_whole_file (path.c_str ());
+  EXPECT_EQ (get_u64 (bytes, 44), 3u);
+  EXPECT_EQ (get_u64 (bytes, chunk_offset (bytes, 0)), 4096u);
+  EXPECT_EQ (get_u64 (bytes, chunk_offset (bytes, 2)), 10000u - 2 * 4096);
+  const read_outcome outcome = read_file (path);
+  EXPECT_TRUE (outcome.status.ok ()) << outcome.status.message;
+  EXPECT_EQ (outcome.bytes, stream);
+
+  EXPECT_FALSE (read_file (large).status.ok ());
+  set_chunk_file_settings ({});
+  const read_outcome with_defaults = read_file (large);
+  EXPECT_TRUE (with_defaults.status.ok ()) << with_defaults.status.message;
+  EXPECT_EQ (with_defaults.bytes, large_stream);
 }

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "storage/copy_archiver.h"
 #include "storage/vx_packed_file_read_storage.h"
 #include "storage/vx_packed_file_write_storage.h"
 #include "tests/storage/memory_chunk_file.h"
+#include "tests/storage/scoped_chunk_file_settings.h"
 #include "tests/storage/test_bytes.h"
 
 namespace
@@ -58,49 +60,54 @@ const memory_chunk_file &three_chunk_file ()
 
 TEST (vx_packed_file_storage, round_trip_in_odd_pieces_for_every_archiver)
 {
-  struct shape
-  {
-    std::size_t size;
-    std::size_t write_piece;
-    std::size_t read_piece;
-    std::size_t chunks;
-  };
-  const shape shapes[] = {
-    { 0, 1, 7, 1 },
-    { 1, 1, 7, 1 },
-    { 100000, 4097, 999, 1 },
-    { mib10, mib10, 3 << 20, 1 },
-    { mib10 + 1, 1 << 20, 4 << 20, 2 },
-  };
-  for (std::int32_t type :
-       { archiver_type_none, archiver_type_zlib, archiver_type_zstd })
-    for (const shape &s : shapes)
+  for (const bool background : { true, false })
+    {
+      SCOPED_TRACE (background ? "in the background" : "on the calling thread");
+      const scoped_chunk_file_settings settings (reading_in_background (background));
+      struct shape
       {
-        if (type != archiver_type_none && s.size >= mib10)
-          continue; // compression across chunks is covered by "none"
-        SCOPED_TRACE (testing::Message ()
-                      << archiver_type_name (type) << " size " << s.size);
-        const auto stream = sample_bytes (s.size);
-        const memory_chunk_file file
-          = write_stream (stream, s.write_piece, type);
-        ASSERT_EQ (file.chunks.size (), s.chunks);
-        ASSERT_TRUE (file.header.has_value ());
-        EXPECT_EQ (file.header->archiver_type, type);
-
-        auto storage = reader_of (file);
-        EXPECT_EQ (storage->remaining (), 0u);
-        std::vector<unsigned char> back;
-        for (;;)
+        std::size_t size;
+        std::size_t write_piece;
+        std::size_t read_piece;
+        std::size_t chunks;
+      };
+      const shape shapes[] = {
+        { 0, 1, 7, 1 },
+        { 1, 1, 7, 1 },
+        { 100000, 4097, 999, 1 },
+        { mib10, mib10, 3 << 20, 1 },
+        { mib10 + 1, 1 << 20, 4 << 20, 2 },
+      };
+      for (std::int32_t type :
+           { archiver_type_none, archiver_type_zlib, archiver_type_zstd })
+        for (const shape &s : shapes)
           {
-            const auto piece = read_n (*storage, s.read_piece);
-            back.insert (back.end (), piece.begin (), piece.end ());
-            if (piece.size () < s.read_piece)
-              break;
+            if (type != archiver_type_none && s.size >= mib10)
+              continue; // compression across chunks is covered by "none"
+            SCOPED_TRACE (testing::Message ()
+                          << archiver_type_name (type) << " size " << s.size);
+            const auto stream = sample_bytes (s.size);
+            const memory_chunk_file file
+              = write_stream (stream, s.write_piece, type);
+            ASSERT_EQ (file.chunks.size (), s.chunks);
+            ASSERT_TRUE (file.header.has_value ());
+            EXPECT_EQ (file.header->archiver_type, type);
+
+            auto storage = reader_of (file);
+            EXPECT_EQ (storage->remaining (), 0u);
+            std::vector<unsigned char> back;
+            for (;;)
+              {
+                const auto piece = read_n (*storage, s.read_piece);
+                back.insert (back.end (), piece.begin (), piece.end ());
+                if (piece.size () < s.read_piece)
+                  break;
+              }
+            EXPECT_EQ (back, stream);
+            EXPECT_EQ (storage->remaining (), 0u);
+            EXPECT_TRUE (storage->finish ().ok ());
           }
-        EXPECT_EQ (back, stream);
-        EXPECT_EQ (storage->remaining (), 0u);
-        EXPECT_TRUE (storage->finish ().ok ());
-      }
+    }
 }
 
 TEST (vx_packed_file_storage, write_buffer_grows_by_fours_up_to_one_chunk_then_is_taken_whole)
@@ -144,31 +151,36 @@ TEST (vx_packed_file_storage, remaining_counts_down_once_reading_has_started)
 
 TEST (vx_packed_file_storage, mark_keeps_its_chunk_until_released)
 {
-  const auto &stream = three_chunk_stream ();
-  auto storage = reader_of (three_chunk_file ());
-  EXPECT_EQ (read_n (*storage, 5), slice (stream, 0, 5));
-  std::any mark = storage->save_position (0);
-  std::any ahead = storage->save_position (mib10);
+  for (const bool background : { true, false })
+    {
+      SCOPED_TRACE (background ? "in the background" : "on the calling thread");
+      const scoped_chunk_file_settings settings (reading_in_background (background));
+      const auto &stream = three_chunk_stream ();
+      auto storage = reader_of (three_chunk_file ());
+      EXPECT_EQ (read_n (*storage, 5), slice (stream, 0, 5));
+      std::any mark = storage->save_position (0);
+      std::any ahead = storage->save_position (mib10);
 
-  EXPECT_TRUE (storage->skip (mib10 + 10));
-  EXPECT_EQ (storage->kept_chunk_count (), 2u);
-  ASSERT_TRUE (storage->restore_position (&mark));
-  EXPECT_EQ (storage->position (), 5u);
-  EXPECT_EQ (read_n (*storage, 7), slice (stream, 5, 7));
+      EXPECT_TRUE (storage->skip (mib10 + 10));
+      EXPECT_EQ (storage->kept_chunk_count (), 2u);
+      ASSERT_TRUE (storage->restore_position (&mark));
+      EXPECT_EQ (storage->position (), 5u);
+      EXPECT_EQ (read_n (*storage, 7), slice (stream, 5, 7));
 
-  // Ahead of the position: the bytes in between are passed over.
-  ASSERT_TRUE (storage->restore_position (&ahead));
-  EXPECT_EQ (storage->position (), mib10 + 5);
-  EXPECT_EQ (read_n (*storage, 3), slice (stream, mib10 + 5, 3));
+      // Ahead of the position: the bytes in between are passed over.
+      ASSERT_TRUE (storage->restore_position (&ahead));
+      EXPECT_EQ (storage->position (), mib10 + 5);
+      EXPECT_EQ (read_n (*storage, 3), slice (stream, mib10 + 5, 3));
 
-  // Releasing the mark in the first chunk frees it; the other mark lies in
-  // the current chunk.
-  EXPECT_EQ (storage->kept_chunk_count (), 2u);
-  mark = std::any ();
-  EXPECT_EQ (storage->kept_chunk_count (), 1u);
-  ahead = std::any ();
-  EXPECT_EQ (storage->kept_chunk_count (), 1u);
-  EXPECT_TRUE (storage->finish ().ok ());
+      // Releasing the mark in the first chunk frees it; the other mark lies in
+      // the current chunk.
+      EXPECT_EQ (storage->kept_chunk_count (), 2u);
+      mark = std::any ();
+      EXPECT_EQ (storage->kept_chunk_count (), 1u);
+      ahead = std::any ();
+      EXPECT_EQ (storage->kept_chunk_count (), 1u);
+      EXPECT_TRUE (storage->finish ().ok ());
+    }
 }
 
 TEST (vx_packed_file_storage, marks_of_another_kind_are_refused)
@@ -187,42 +199,47 @@ TEST (vx_packed_file_storage, marks_of_another_kind_are_refused)
 
 TEST (vx_packed_file_storage, failures_of_the_file_make_the_storage_unusable)
 {
-  struct failure
-  {
-    const char *name;
-    memory_chunk_file file;
-    int fail_at;
-    std::size_t readable;
-    const char *message;
-  };
-  memory_chunk_file damaged
-    = write_stream (sample_bytes (mib10 + 100), mib10);
-  damaged.chunks[1].packed_size -= 2;
-  memory_chunk_file headless = write_stream (sample_bytes (10), 10);
-  headless.header.reset ();
-  failure failures[] = {
-    { "no header", std::move (headless), -1, 0, "no header" },
-    { "second chunk not decompressible", std::move (damaged), -1, mib10,
-      "Can't decompress chunk" },
-    { "second chunk unreadable", write_stream (sample_bytes (mib10 + 1), mib10),
-      1, mib10, "read failed" },
-    { "only chunk unreadable", write_stream (sample_bytes (10), 10), 0, 0,
-      "read failed" },
-  };
-  for (const failure &f : failures)
+  for (const bool background : { true, false })
     {
-      SCOPED_TRACE (f.name);
-      auto storage = reader_of (f.file, f.fail_at);
-      std::vector<unsigned char> buffer (f.readable + 1);
-      if (f.readable > 0)
+      SCOPED_TRACE (background ? "in the background" : "on the calling thread");
+      const scoped_chunk_file_settings settings (reading_in_background (background));
+      struct failure
+      {
+        const char *name;
+        memory_chunk_file file;
+        int fail_at;
+        std::size_t readable;
+        const char *message;
+      };
+      memory_chunk_file damaged
+        = write_stream (sample_bytes (mib10 + 100), mib10);
+      damaged.chunks[1].packed_size -= 2;
+      memory_chunk_file headless = write_stream (sample_bytes (10), 10);
+      headless.header.reset ();
+      failure failures[] = {
+        { "no header", std::move (headless), -1, 0, "no header" },
+        { "second chunk not decompressible", std::move (damaged), -1, mib10,
+          "Can't decompress chunk" },
+        { "second chunk unreadable", write_stream (sample_bytes (mib10 + 1), mib10),
+          1, mib10, "read failed" },
+        { "only chunk unreadable", write_stream (sample_bytes (10), 10), 0, 0,
+          "read failed" },
+      };
+      for (const failure &f : failures)
         {
-          EXPECT_EQ (storage->read (buffer.data (), f.readable), f.readable);
+          SCOPED_TRACE (f.name);
+          auto storage = reader_of (f.file, f.fail_at);
+          std::vector<unsigned char> buffer (f.readable + 1);
+          if (f.readable > 0)
+            {
+              EXPECT_EQ (storage->read (buffer.data (), f.readable), f.readable);
+            }
+          EXPECT_TRUE (storage->is_open ());
+          EXPECT_EQ (storage->read (buffer.data (), 1), 0u);
+          EXPECT_FALSE (storage->is_open ());
+          EXPECT_EQ (storage->read (buffer.data (), 1), 0u);
+          EXPECT_EQ (storage->finish ().message, f.message);
         }
-      EXPECT_TRUE (storage->is_open ());
-      EXPECT_EQ (storage->read (buffer.data (), 1), 0u);
-      EXPECT_FALSE (storage->is_open ());
-      EXPECT_EQ (storage->read (buffer.data (), 1), 0u);
-      EXPECT_EQ (storage->finish ().message, f.message);
     }
 }
 
@@ -271,21 +288,59 @@ TEST (vx_packed_file_storage, finish_releases_a_reader_waiting_for_room_in_the_q
 
 TEST (vx_packed_file_storage, chunks_short_of_the_header_fail_after_a_short_read)
 {
-  for (std::size_t chunks : { 1, 2 })
+  for (const bool background : { true, false })
     {
-      SCOPED_TRACE (chunks);
-      const auto stream = sample_bytes (chunks == 1 ? 50 : mib10 + 50);
-      memory_chunk_file file = write_stream (stream, mib10);
-      ASSERT_EQ (file.chunks.size (), chunks);
-      file.header->original_size += 10;
+      SCOPED_TRACE (background ? "in the background" : "on the calling thread");
+      const scoped_chunk_file_settings settings (reading_in_background (background));
+      for (std::size_t chunks : { 1, 2 })
+        {
+          SCOPED_TRACE (chunks);
+          const auto stream = sample_bytes (chunks == 1 ? 50 : mib10 + 50);
+          memory_chunk_file file = write_stream (stream, mib10);
+          ASSERT_EQ (file.chunks.size (), chunks);
+          file.header->original_size += 10;
+          auto storage = reader_of (file);
+          std::vector<unsigned char> buffer (stream.size () + 10);
+          EXPECT_EQ (storage->read (buffer.data (), buffer.size ()),
+                     stream.size ());
+          EXPECT_EQ (storage->remaining (), 10u);
+          EXPECT_FALSE (storage->is_open ());
+          EXPECT_EQ (storage->read (buffer.data (), 1), 0u);
+          EXPECT_EQ (storage->finish ().message,
+                     "Invalid compressed file: can't get file original size");
+        }
+    }
+}
+
+namespace
+{
+std::size_t thread_count ()
+{
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto &entry :
+       std::filesystem::directory_iterator ("/proc/self/task"))
+    ++count;
+  return count;
+}
+}
+
+TEST (vx_packed_file_storage, reading_on_the_calling_thread_starts_no_thread)
+{
+  const auto &stream = three_chunk_stream ();
+  const memory_chunk_file &file = three_chunk_file ();
+  for (const bool background : { true, false })
+    {
+      SCOPED_TRACE (background ? "in the background" : "on the calling thread");
+      const scoped_chunk_file_settings settings (reading_in_background (background));
+      const std::size_t before = thread_count ();
       auto storage = reader_of (file);
-      std::vector<unsigned char> buffer (stream.size () + 10);
-      EXPECT_EQ (storage->read (buffer.data (), buffer.size ()),
-                 stream.size ());
-      EXPECT_EQ (storage->remaining (), 10u);
-      EXPECT_FALSE (storage->is_open ());
-      EXPECT_EQ (storage->read (buffer.data (), 1), 0u);
-      EXPECT_EQ (storage->finish ().message,
-                 "Invalid compressed file: can't get file original size");
+      EXPECT_EQ (read_n (*storage, 5), slice (stream, 0, 5));
+      // The reader thread and the pipeline's reducer and mapper at least.
+      if (background)
+        EXPECT_GE (thread_count (), before + 3);
+      else
+        EXPECT_EQ (thread_count (), before);
+      EXPECT_TRUE (storage->skip (stream.size () - 5));
+      EXPECT_TRUE (storage->finish ().ok ());
     }
 }
