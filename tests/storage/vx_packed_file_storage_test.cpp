@@ -216,6 +216,9 @@ TEST (vx_packed_file_storage, failures_of_the_file_make_the_storage_unusable)
       damaged.chunks[1].packed_size -= 2;
       memory_chunk_file headless = write_stream (sample_bytes (10), 10);
       headless.header.reset ();
+      memory_chunk_file unknown_archiver
+        = write_stream (sample_bytes (mib10 + 1), mib10);
+      unknown_archiver.header->archiver_type = archiver_type_count;
       failure failures[] = {
         { "no header", std::move (headless), -1, 0, "no header" },
         { "second chunk not decompressible", std::move (damaged), -1, mib10,
@@ -224,6 +227,8 @@ TEST (vx_packed_file_storage, failures_of_the_file_make_the_storage_unusable)
           1, mib10, "read failed" },
         { "only chunk unreadable", write_stream (sample_bytes (10), 10), 0, 0,
           "read failed" },
+        { "unknown archiver", std::move (unknown_archiver), -1, 0,
+          "Invalid compressed file: unknown type ''" },
       };
       for (const failure &f : failures)
         {
