@@ -497,6 +497,7 @@ void rmt_server::broadcast_notification (const rmt_server_notification_t &notifi
   event.peer_actor_id = rmt_actor_id_of_job (notification.job_id);
   rmt_message_t message;
   packed_buffer frame;
+  frame.growth_mode = 1;
   if (!event.write (message).ok () || !append_frame (frame, message, message.peer_actor_id).ok ())
     return;
   for (auto &[connection_id, record] : connections_)

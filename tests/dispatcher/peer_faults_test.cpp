@@ -32,6 +32,7 @@ std::vector<unsigned char> frame_of (rmt_event_t &event, rmt_actor_id_t receiver
   std::vector<unsigned char> pad (padding, 0x5a);
   message.value_block.append_bytes (pad.data (), pad.size ());
   packed_buffer frame;
+  frame.growth_mode = 1;
   EXPECT_TRUE (append_frame (frame, message, receiver).ok ());
   return std::vector<unsigned char> (frame.storage, frame.storage + frame.size);
 }

@@ -23,6 +23,7 @@ bytes_t frame_bytes (const std::string &xml, const std::string &block, int32_t p
   message.value_block.append_bytes (block.data (), block.size ());
   message.request_number = number;
   packed_buffer frame;
+  frame.growth_mode = 1;
   EXPECT_TRUE (append_frame (frame, message, peer).ok ());
   return bytes_t (frame.storage, frame.storage + frame.size);
 }
