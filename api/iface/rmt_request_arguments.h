@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <type_traits>
 
 #include "foundation/error_record.h"
 
@@ -65,3 +66,18 @@ struct rmt_out
 // count above 0.
 rmt_error_t rmt_resolve_input_count (const char *what, const void *data, const rmt_element_count_t &count,
                                      int32_t &resolved);
+
+// An exported enumeration output as the int32_t storage that the events bind
+// (the exported enumerations have int as their underlying type).
+template <class E>
+int32_t *rmt_enum_output (E *output)
+{
+  static_assert (std::is_enum_v<E> && std::is_same_v<std::underlying_type_t<E>, int32_t>);
+  return reinterpret_cast<int32_t *> (output);
+}
+
+template <class E>
+rmt_out<int32_t> rmt_enum_output (E *output, rmt_element_count_t capacity)
+{
+  return rmt_out<int32_t> (rmt_enum_output (output), capacity);
+}

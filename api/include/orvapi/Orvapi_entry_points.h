@@ -37,11 +37,13 @@ public:
   // nothing.
   static Orvapi_error_t orvn_create_manager (Orvapi_manager_t **manager);
 
-  // Disconnects and destroys the manager. Null is ignored.
+  // Disconnects and destroys the manager. Null is ignored. Jobs made through
+  // it that are still held afterwards only report errors (83; 6 from
+  // wait_for_start) until they are freed.
   static void orvn_free_manager (Orvapi_manager_t *manager);
 
-  // Frees a job object, first waiting until a started job has ended. Null is
-  // ignored.
+  // Frees a job object, first waiting (without time-out) until a started
+  // job has ended or the connection is lost. Null is ignored.
   static void orvn_free_job (Orvapi_job_t *job);
 
   // Frees a document object, first asking a document that is still open to

@@ -1,0 +1,152 @@
+// The exported job: each operation runs through the job's record while the
+// manager's client lives (job_impl_t::with_client).
+
+#include "api/client/exported_error.h"
+#include "api/request/request_handle_access.h"
+#include "api/job/job_impl.h"
+#include "api/iface/rmt_request_arguments.h"
+
+using iface_t = rmt_iface_to_job_for_external_client_t;
+
+namespace
+{
+
+// Runs one request method of the job interface.
+template <class Send>
+Orvapi_error_t send_to_job (job_impl_t &job, Send send)
+{
+  return to_exported_error (job.with_client ([&] (rmt_external_client_t &, iface_t &iface) { return send (iface); }));
+}
+
+}
+
+Orvapi_job_t::Orvapi_job_t () : impl (nullptr) {}
+
+Orvapi_job_t::~Orvapi_job_t () = default;
+
+Orvapi_error_t Orvapi_job_t::api_version (Orvapi_version_t *version, Orvapi_request_t *request)
+{
+  return send_to_job (*impl, [&] (iface_t &iface) { return iface.api_version (version, nullptr, request_handle_of (request)); });
+}
+
+Orvapi_error_t Orvapi_job_t::get_orvn_version (Orvapi_string *version, Orvapi_request_t *request)
+{
+  return send_to_job (*impl, [&] (iface_t &iface) {
+    return iface.orvn_version (
+      nullptr,
+      [version] (rmt_event_orvn_version &answer) {
+        if (version)
+          *version = make_api_string (answer.version);
+        return rmt_error_t ();
+      },
+      request_handle_of (request));
+  });
+}
+
+Orvapi_error_t Orvapi_job_t::check_compatibility ()
+{
+  return send_to_job (*impl, [] (iface_t &iface) {
+    int32_t accepted = 0;
+    rmt_error_t result = iface.check_api_version (Orvapi_version_t (0, 6), Orvapi::Orvapi_version (), &accepted, nullptr);
+    if (!result.ok ())
+      return result;
+    if (accepted == 0)
+      return rmt_error_t (RMT_ERROR_WRONG_API_VERSION);
+    return rmt_error_t ();
+  });
+}
+
+Orvapi_error_t Orvapi_job_t::current_step (int *step, Orvapi_request_t *request)
+{
+  return send_to_job (*impl, [&] (iface_t &iface) { return iface.current_step (step, request_handle_of (request)); });
+}
+
+Orvapi_error_t Orvapi_job_t::total_steps (int *steps, Orvapi_request_t *request)
+{
+  return send_to_job (*impl, [&] (iface_t &iface) { return iface.total_steps (steps, request_handle_of (request)); });
+}
+
+Orvapi_error_t Orvapi_job_t::get_time_moment (Orvapi_time_moment_request_type_t which, Orvapi_time_moment_t *moment,
+                                              Orvapi_request_t *request)
+{
+  return send_to_job (*impl, [&] (iface_t &iface) {
+    return iface.get_time_moment (which, moment ? &time_moment_of (*moment) : nullptr, request_handle_of (request));
+  });
+}
+
+Orvapi_error_t Orvapi_job_t::state (Orvapi_job_state_t *state, Orvapi_request_t *request)
+{
+  return send_to_job (*impl,
+                      [&] (iface_t &iface) { return iface.state (rmt_enum_output (state), request_handle_of (request)); });
+}
+
+Orvapi_error_t Orvapi_job_t::run (const Orvapi_time_moment_t &date, Orvapi_request_t *request)
+{
+  return send_to_job (*impl,
+                      [&] (iface_t &iface) { return iface.run_to_date (time_moment_of (date), request_handle_of (request)); });
+}
+
+Orvapi_error_t Orvapi_job_t::stop (Orvapi_request_t *request)
+{
+  return send_to_job (*impl, [&] (iface_t &iface) { return iface.stop (request_handle_of (request)); });
+}
+
+Orvapi_error_t Orvapi_job_t::reset_model_end_date (const Orvapi_time_moment_t &, Orvapi_request_t *)
+{
+  return Orvapi_error_t (RMT_ERROR_UNSUPPORTED_IN_API);
+}
+
+int Orvapi_job_t::is_job_started () const
+{
+  client_link_p held = impl->client.lock ();
+  if (!held || !held->client ().is_connected ())
+    return 0;
+  return held->client ().get_answer_handler ().is_job_known (impl->handler_job ()) ? 1 : 0;
+}
+
+int Orvapi_job_t::is_job_ended () const
+{
+  client_link_p held = impl->client.lock ();
+  if (!held || !held->client ().is_connected ())
+    return 0;
+  return held->client ().get_answer_handler ().is_job_ended (impl->handler_job ()) ? 1 : 0;
+}
+
+Orvapi_error_t Orvapi_job_t::wait_for_start ()
+{
+  client_link_p held = impl->client.lock ();
+  if (!held || !held->client ().is_connected ())
+    return Orvapi_error_t (RMT_ERROR_NOT_CONNECTED);
+  // Ends with 5 when the connection is lost meanwhile, and with 0 when the
+  // job ends before it registers (the queue manager reports it ended).
+  return to_exported_error (held->client ().get_answer_handler ().wait_job_started (impl->handler_job ()));
+}
+
+Orvapi_error_t Orvapi_job_t::wait_for_state (Orvapi_job_state_t wanted)
+{
+  return to_exported_error (impl->with_client ([this, wanted] (rmt_external_client_t &client, iface_t &iface) {
+    for (;;)
+      {
+        int32_t current = ORVN_STATE_INVALID;
+        rmt_error_t result = iface.state (&current, nullptr);
+        if (!result.ok ())
+          return result;
+        if (current == wanted)
+          return result;
+        result = client.get_answer_handler ().wait_for_notification (RMT_NOTIFICATION_TASK_STATUS_CHANGED,
+                                                                     impl->handler_job ());
+        if (!result.ok ())
+          return result;
+      }
+  }));
+}
+
+Orvapi_static_data_requester_t *Orvapi_job_t::get_static_data_requester ()
+{
+  return impl->static_data_requester;
+}
+
+Orvapi_well_data_requester_t *Orvapi_job_t::get_well_data_requester ()
+{
+  return impl->well_data_requester;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <memory>
+#include <utility>
+
+#include "Orvapi.h"
+#include "api/iface/rmt_peer_interfaces.h"
+#include "api/manager/client_link.h"
+#include "protocol/rmt_error_codes.h"
+
+// The hidden record of an Orvapi_job_t: the interface to the job, the job's
+// two requesters and the job id, and a weak reference to the client of the
+// manager that made it.
+//
+// Every operation that needs the client runs inside with_client: the client
+// is held for the operation's duration, and once the manager has been freed
+// the operation fails with RMT_ERROR_DISPATCHER_IS_DOWN (83) without touching
+// anything of it. The requesters send through the job's record the same way.
+//
+// Ownership: the record owns the interface and the requesters; the exported
+// object owns the record. A job is used by one thread at a time; its
+// requests must be waited for or destroyed before it is freed.
+class job_impl_t
+{
+public:
+  std::unique_ptr<rmt_iface_to_job_for_external_client_t> job_interface;
+  Orvapi_well_data_requester_t *well_data_requester = nullptr;
+  Orvapi_static_data_requester_t *static_data_requester = nullptr;
+  int32_t job_id = -1;
+  std::weak_ptr<client_link_t> client;
+
+  // A job object for the id; nothing is sent and the id is not checked.
+  static Orvapi_job_t *make_job (int32_t job_id, const client_link_p &client);
+  // When the connection is up and the job is known as started, waits until
+  // it has ended (or the connection is lost); then frees the requesters,
+  // the interface, the record and the object. Null is ignored.
+  static void free_job (Orvapi_job_t *job);
+
+  static job_impl_t &of (Orvapi_job_t &job) { return *job.impl; }
+  static const job_impl_t &of (const Orvapi_job_t &job) { return *job.impl; }
+
+  // Runs call (client, job interface) with the client held; 83 once the
+  // manager was freed.
+  template <class Call>
+  rmt_error_t with_client (Call &&call)
+  {
+    client_link_p held = client.lock ();
+    if (!held)
+      return manager_freed_error ();
+    return std::forward<Call> (call) (held->client (), *job_interface);
+  }
+
+  // The job's number as the answer handler keeps it: the id, -1 for a
+  // negative id.
+  int32_t handler_job () const { return job_id < 0 ? -1 : job_id; }
+
+  static rmt_error_t manager_freed_error ();
+};

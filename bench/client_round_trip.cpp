@@ -1,0 +1,308 @@
+// A client program's blocking call, Orvapi_job_t::current_step, through the
+// in-process dispatcher to a stand-in console job, over loopback TCP and
+// over the local socket, each against its raw reference measured in the
+// same run: a raw ping-pong of the same byte sizes with one relay hop
+// (client -> relay -> echo -> relay -> client, the dispatcher's shape).
+//
+//   client_call_vs_raw_relay   back to back, alternating call and reference;
+//                              p50 of each and their ratio
+//   ..._with_idle_gaps         the same with 100 ms of idleness before every
+//                              call (sender and receiver asleep, caches
+//                              cold): p50 and p99 of each and the ratios
+//   pipelined_vs_blocking      1,000 calls sent with Orvapi_request_t and
+//                              collected with wait_all, against 1,000
+//                              blocking calls
+//
+// Every benchmark reports the machine's load (/proc/loadavg, 1-minute
+// figure) as a counter. Needs the stand-in program (built with the library).
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Orvapi.h"
+#include "api/manager/manager_impl.h"
+#include "bench/support/raw_relay.h"
+#include "bench/support/round_trip_stats.h"
+#include "dispatcher/rmt_local_dispatcher_thread.h"
+#include "dispatcher/rmt_server_pipe_loop.h"
+#include "events/job_control_events.h"
+#include "protocol/pipe_transport.h"
+#include "protocol/rmt_message.h"
+#include "protocol/wire_frame.h"
+
+using namespace bench_support;
+
+namespace
+{
+
+// The bytes of the frame of a current_step request or answer to job 0.
+size_t current_step_frame_size (bool answer)
+{
+  rmt_event_current_step event;
+  event.request_number = 1;
+  event.peer_actor_id = -2;
+  event.current_step = answer ? 2 : 0;
+  rmt_message_t message;
+  if (!event.write (message).ok ())
+    throw std::runtime_error ("cannot write the current_step event");
+  packed_buffer body;
+  message.pack (body);
+  return static_cast<size_t> (frame_header_size) + body.size + 4;
+}
+
+double load_average ()
+{
+  double one_minute = 0;
+  if (FILE *file = std::fopen ("/proc/loadavg", "r"))
+    {
+      if (std::fscanf (file, "%lf", &one_minute) != 1)
+        one_minute = 0;
+      std::fclose (file);
+    }
+  return one_minute;
+}
+
+// The in-process dispatcher, a manager connected to it and one stand-in job,
+// started and paused; plus the raw reference of the same transport.
+class client_setup
+{
+public:
+  explicit client_setup (stream_kind_t kind_) : kind (kind_)
+  {
+    Orvapi::init ();
+    std::filesystem::create_directories (folder);
+    std::filesystem::copy_file (std::string (STAND_IN_EXAMPLES) + "/black_oil.data", folder + "/black_oil.data",
+                                std::filesystem::copy_options::overwrite_existing);
+    start_dispatcher ();
+    connect_manager ();
+    launch_job ();
+    raw = std::make_unique<raw_relay_ping_pong_t> (kind, current_step_frame_size (false),
+                                                   current_step_frame_size (true));
+  }
+  client_setup (const client_setup &) = delete;
+  client_setup &operator= (const client_setup &) = delete;
+  ~client_setup ()
+  {
+    job->stop ();
+    Orvapi::orvn_free_job (job);
+    Orvapi::orvn_free_manager (manager);
+    stop = 1;
+    dispatcher->join (nullptr);
+    std::error_code ignored;
+    std::filesystem::remove_all (folder, ignored);
+  }
+
+  // One blocking call; throws when it fails.
+  void call ()
+  {
+    int step = -1;
+    if (!job->current_step (&step).ok () || step != 0)
+      throw std::runtime_error ("current_step failed");
+  }
+
+  void raw_round_trip ()
+  {
+    if (!raw->round_trip ())
+      throw std::runtime_error ("raw round trip failed");
+  }
+
+  Orvapi_job_t *job = nullptr;
+
+private:
+  stream_kind_t kind;
+  std::string folder = std::filesystem::temp_directory_path ().string () + "/orvapi-bench-"
+                       + std::to_string (::getpid ()) + (kind_is_tcp () ? "-tcp" : "-local");
+  rmt_stop_flag_t stop {0};
+  std::unique_ptr<rmt_local_dispatcher_thread> dispatcher;
+  rmt_manager_config_t dispatcher_config;
+  Orvapi_manager_t *manager = nullptr;
+  std::unique_ptr<raw_relay_ping_pong_t> raw;
+
+  bool kind_is_tcp () const { return kind == stream_kind_t::tcp; }
+
+  void start_dispatcher ()
+  {
+    if (kind_is_tcp ())
+      dispatcher_config.port = 0;
+    else
+      {
+        dispatcher_config.port = -1;
+        dispatcher_config.second_address = make_local_pipe_name ();
+      }
+    dispatcher = std::make_unique<rmt_local_dispatcher_thread> (&stop, STAND_IN_CONSOLE_PATH,
+                                                                folder + "/dispatcher.log", dispatcher_config, 10);
+    if (!dispatcher->prepare ().ok () || dispatcher->start () != 0)
+      throw std::runtime_error ("cannot start the dispatcher");
+  }
+
+  // Over TCP as a client program does; over the local socket the way the
+  // local-dispatcher starters connect the client.
+  void connect_manager ()
+  {
+    if (!Orvapi::orvn_create_manager (&manager).ok ())
+      throw std::runtime_error ("cannot create a manager");
+    Orvapi_error_t connected;
+    if (kind_is_tcp ())
+      {
+        Orvapi_connection_options_t options;
+        options.set_remote_ip ("127.0.0.1");
+        options.set_port (dispatcher->listening_port ());
+        connected = manager->connect_to_dispatcher (options);
+      }
+    else
+      {
+        rmt_external_client_t &client = manager_impl_t::of (*manager).client ();
+        rmt_manager_config_t config;
+        config.second_address = dispatcher_config.second_address;
+        client.set_config (config);
+        client.set_create_transport_function (create_pipe_transport);
+        rmt_error_t result = client.connect_to_dispatcher (nullptr);
+        connected = Orvapi_error_t (result.code, result.text);
+      }
+    if (!connected.ok ())
+      throw std::runtime_error (std::string ("cannot connect: ") + connected.description ());
+  }
+
+  void launch_job ()
+  {
+    Orvapi_start_params_t params ((folder + "/black_oil.data").c_str ());
+    int job_id = -1;
+    if (!manager->launch_job (params, &job_id).ok () || !manager->get_job_by_id (job_id, job).ok ()
+        || !job->wait_for_start ().ok () || !job->wait_for_state (ORVN_STATE_PAUSED).ok ())
+      throw std::runtime_error ("cannot start the stand-in job");
+  }
+};
+
+// One setup per transport for the whole run, ended by main.
+std::map<stream_kind_t, std::unique_ptr<client_setup>> setups;
+
+client_setup &setup_of (stream_kind_t kind)
+{
+  std::unique_ptr<client_setup> &setup = setups[kind];
+  if (!setup)
+    setup = std::make_unique<client_setup> (kind);
+  return *setup;
+}
+
+stream_kind_t kind_of (const benchmark::State &state)
+{
+  return state.range (0) == 0 ? stream_kind_t::tcp : stream_kind_t::local_socket;
+}
+
+template <class Work>
+double timed_us (Work work)
+{
+  auto from = bench_clock::now ();
+  work ();
+  return microseconds_between (from, bench_clock::now ());
+}
+
+void report_pair (benchmark::State &state, const latency_samples_t &client, const latency_samples_t &raw,
+                  bool with_p99)
+{
+  state.counters["client_p50_us"] = client.median ();
+  state.counters["raw_relay_p50_us"] = raw.median ();
+  state.counters["ratio_p50"] = client.median () / raw.median ();
+  if (with_p99)
+    {
+      state.counters["client_p99_us"] = client.percentile (99);
+      state.counters["raw_relay_p99_us"] = raw.percentile (99);
+      state.counters["ratio_p99"] = client.percentile (99) / raw.percentile (99);
+    }
+  state.counters["load_1min"] = load_average ();
+  state.SetLabel (stream_kind_name (kind_of (state)));
+}
+
+void client_call_vs_raw_relay (benchmark::State &state)
+{
+  client_setup &setup = setup_of (kind_of (state));
+  latency_samples_t client;
+  latency_samples_t raw;
+  for (auto _ : state)
+    {
+      client.add (timed_us ([&] { setup.call (); }));
+      raw.add (timed_us ([&] { setup.raw_round_trip (); }));
+    }
+  report_pair (state, client, raw, true);
+}
+
+void client_call_vs_raw_relay_with_idle_gaps (benchmark::State &state)
+{
+  client_setup &setup = setup_of (kind_of (state));
+  constexpr auto gap = std::chrono::milliseconds (100);
+  latency_samples_t client;
+  latency_samples_t raw;
+  for (auto _ : state)
+    {
+      state.PauseTiming ();
+      std::this_thread::sleep_for (gap);
+      state.ResumeTiming ();
+      client.add (timed_us ([&] { setup.call (); }));
+      state.PauseTiming ();
+      std::this_thread::sleep_for (gap);
+      state.ResumeTiming ();
+      raw.add (timed_us ([&] { setup.raw_round_trip (); }));
+    }
+  report_pair (state, client, raw, true);
+}
+
+void pipelined_vs_blocking (benchmark::State &state)
+{
+  client_setup &setup = setup_of (kind_of (state));
+  constexpr int calls = 1000;
+  std::vector<Orvapi_request_t> requests (calls);
+  std::vector<Orvapi_request_t *> request_list;
+  for (Orvapi_request_t &request : requests)
+    request_list.push_back (&request);
+  std::vector<int> steps (calls, -1);
+  latency_samples_t pipelined;
+  latency_samples_t blocking;
+  for (auto _ : state)
+    {
+      pipelined.add (timed_us ([&] {
+        for (int i = 0; i < calls; i++)
+          if (!setup.job->current_step (&steps[i], request_list[i]).ok ())
+            throw std::runtime_error ("current_step with a request failed");
+        if (!Orvapi_request_t::wait_all (request_list.data (), calls, nullptr).ok ())
+          throw std::runtime_error ("wait_all failed");
+      }));
+      blocking.add (timed_us ([&] {
+        for (int i = 0; i < calls; i++)
+          setup.call ();
+      }));
+    }
+  state.counters["pipelined_1000_ms"] = pipelined.median () / 1000;
+  state.counters["blocking_1000_ms"] = blocking.median () / 1000;
+  state.counters["ratio_blocking_to_pipelined"] = blocking.median () / pipelined.median ();
+  state.counters["load_1min"] = load_average ();
+  state.SetLabel (stream_kind_name (kind_of (state)));
+}
+
+// Argument 0: TCP, 1: the local socket.
+BENCHMARK (client_call_vs_raw_relay)->Arg (0)->Arg (1)->Iterations (4000)->Unit (benchmark::kMicrosecond);
+BENCHMARK (client_call_vs_raw_relay_with_idle_gaps)->Arg (0)->Arg (1)->Iterations (50)->Unit (benchmark::kMicrosecond);
+BENCHMARK (pipelined_vs_blocking)->Arg (0)->Arg (1)->Iterations (5)->Unit (benchmark::kMillisecond);
+
+}
+
+int main (int argc, char **argv)
+{
+  benchmark::Initialize (&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments (argc, argv))
+    return 1;
+  benchmark::RunSpecifiedBenchmarks ();
+  // Jobs stopped and dispatchers joined while the library is whole.
+  setups.clear ();
+  benchmark::Shutdown ();
+  return 0;
+}

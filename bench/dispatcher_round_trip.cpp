@@ -1,0 +1,572 @@
+// Round trips of a small blocking call, each against its raw reference in the
+// same run, over loopback TCP and over the local socket:
+//
+//   - a call from a client connection through the in-process dispatcher
+//     thread to a job connection that answers at once, against a raw relay
+//     ping-pong of the same byte sizes (client -> relay -> echo -> relay ->
+//     client): p50 ratio, p99/p50 back to back and with idle gaps, CPU time
+//     and context switches per call;
+//   - 64 requests outstanding through request handles against 64 blocking
+//     calls;
+//   - the CPU that a connected, idle client + dispatcher + job use;
+//   - a call between two connections with nothing in between, against a raw
+//     ping-pong of the same byte sizes.
+//
+// Our calls and their references run in alternating blocks, so that a change
+// of the machine's load hits both alike. Usage:
+//   bench_dispatcher_round_trip [--calls N] [--gapped N] [--gap-ms N]
+//                               [--idle-seconds S] [--only tcp|local]
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/support/raw_relay.h"
+#include "bench/support/round_trip_stats.h"
+#include "dispatcher/rmt_local_dispatcher_thread.h"
+#include "dispatcher/rmt_server_pipe_loop.h"
+#include "events/dispatcher_group.h"
+#include "events/gui_con_ext_api_group.h"
+#include "events/gui_ext_api_events.h"
+#include "events/job_control_events.h"
+#include "protocol/base_events.h"
+#include "protocol/network_init.h"
+#include "protocol/pipe_transport.h"
+#include "protocol/rmt_connection.h"
+#include "protocol/rmt_message.h"
+#include "protocol/tcp_transport.h"
+#include "protocol/wire_frame.h"
+
+using namespace bench_support;
+
+namespace
+{
+
+struct bench_options
+{
+  int calls = 4000;
+  int gapped_calls = 100;
+  int gap_ms = 100;
+  double idle_seconds = 5;
+  int outstanding_repeats = 30;
+  bool tcp = true;
+  bool local_socket = true;
+};
+
+constexpr rmt_actor_id_t job_actor_id = 12;
+constexpr int outstanding_count = 64;
+constexpr int32_t answered_count = 7;
+
+void prepare_library ()
+{
+  init_network ();
+  register_base_event_group ();
+  register_dispatcher_event_group ();
+  register_gui_ext_api_event_group ();
+  register_gui_con_ext_api_event_group ();
+}
+
+// The serving side's split: a plain incoming event other than an error or a
+// notification is a request.
+class serving_separator final : public rmt_event_separator_t
+{
+public:
+  bool is_for_answer_handler (bool incoming, const rmt_event_t &event) const override
+  {
+    if (event.has_answer_flag)
+      return static_cast<const rmt_answer_flag_event_t &> (event).is_answer;
+    return event.id == RMT_EVENT_ERROR || event.id == RMT_EVENT_NOTIFICATION || !incoming;
+  }
+};
+
+// A job that answers "objects count" at once, on its receiver thread.
+class answering_job final : public rmt_request_handler_t
+{
+public:
+  answering_job () { role_mask = rmt_role_bits ({9}); }
+
+  void on_request_queued () override
+  {
+    while (rmt_event_p request = request_queue.take (std::chrono::milliseconds (0)))
+      {
+        if (auto *count = dynamic_cast<rmt_event_get_objects_count *> (request.get ()))
+          count->objects_count = answered_count;
+        send_answer (std::move (request), rmt_error_t ());
+      }
+  }
+};
+
+// The measured call's event, its answer bound to `count`.
+rmt_event_p objects_count_request (int32_t *count)
+{
+  auto request = std::make_unique<rmt_event_get_objects_count> ();
+  request->objects_count_out = count;
+  return request;
+}
+
+// The bytes of the frame that carries the call's request (its answer has
+// the same variables, so the same size).
+size_t call_frame_size ()
+{
+  rmt_event_get_objects_count event;
+  event.request_number = 1;
+  event.peer_actor_id = job_actor_id;
+  event.objects_count = answered_count;
+  rmt_message_t message;
+  event.write (message);
+  packed_buffer body;
+  message.pack (body);
+  return static_cast<size_t> (frame_header_size) + body.size + 4;
+}
+
+// One blocking call from `client` to the job; false on any failure.
+bool blocking_call (rmt_connection_t &client, bool require_registered)
+{
+  int32_t count = 0;
+  rmt_event_p event = objects_count_request (&count);
+  rmt_actor_id_t peer = job_actor_id;
+  return client.send_event (peer, event, nullptr, require_registered, -1).ok () && count == answered_count;
+}
+
+// `outstanding_count` calls sent with request handles, then waited for all.
+bool outstanding_calls (rmt_connection_t &client, bool require_registered)
+{
+  std::vector<int32_t> counts (outstanding_count, 0);
+  std::vector<rmt_request_handle_t> handles (outstanding_count);
+  std::vector<rmt_request_handle_t *> pointers;
+  for (int i = 0; i < outstanding_count; ++i)
+    {
+      rmt_event_p event = objects_count_request (&counts[static_cast<size_t> (i)]);
+      rmt_actor_id_t peer = job_actor_id;
+      if (!client.send_event (peer, event, &handles[static_cast<size_t> (i)], require_registered, -1).ok ())
+        return false;
+      pointers.push_back (&handles[static_cast<size_t> (i)]);
+    }
+  bool answered = rmt_request_handle_t::wait_all (pointers.data (), outstanding_count, nullptr).ok ();
+  for (rmt_request_handle_t &handle : handles)
+    handle.release ();
+  for (int32_t count : counts)
+    answered = answered && count == answered_count;
+  return answered;
+}
+
+// A private folder for the dispatcher's log, removed at the end.
+class scratch_folder
+{
+public:
+  std::filesystem::path path;
+
+  scratch_folder ()
+  {
+    std::string pattern = (std::filesystem::temp_directory_path () / "orvapi_bench_XXXXXX").string ();
+    if (mkdtemp (pattern.data ()))
+      path = pattern;
+  }
+  ~scratch_folder ()
+  {
+    std::error_code ignored;
+    if (!path.empty ())
+      std::filesystem::remove_all (path, ignored);
+  }
+};
+
+// The in-process dispatcher on its thread (the local queue manager as its
+// engine), a job connection registered as job 12 that answers at once, and
+// a registered client connection that knows the job.
+class dispatcher_setup
+{
+public:
+  std::string failure;
+
+  explicit dispatcher_setup (stream_kind_t kind)
+  {
+    rmt_manager_config_t config;
+    config.port = 0;
+    if (kind == stream_kind_t::local_socket)
+      {
+        config.port = -1;
+        config.second_address = make_local_pipe_name ();
+      }
+    thread = std::make_unique<rmt_local_dispatcher_thread> (&stop, "", (folder.path / "dispatcher.log").string (),
+                                                            config, 10);
+    rmt_error_t prepared = thread->prepare ();
+    if (!prepared.ok () || thread->start () != 0)
+      {
+        failure = std::string ("dispatcher: ") + prepared.description ();
+        thread.reset ();
+        return;
+      }
+    if (kind == stream_kind_t::tcp)
+      {
+        config.host = "127.0.0.1";
+        config.port = thread->listening_port ();
+      }
+    job.attach_request_handler (&serving);
+    for (rmt_connection_t *connection : {&job, &client})
+      {
+        connection->set_config (config);
+        if (kind == stream_kind_t::local_socket)
+          connection->set_create_transport_function (create_pipe_transport);
+      }
+    rmt_error_t joined = job.connect (job_actor_id, nullptr);
+    rmt_error_t connected = joined.ok () ? client.connect (-1, nullptr) : joined;
+    if (!connected.ok ())
+      failure = std::string ("connect: ") + connected.description ();
+    client.get_answer_handler ().mark_jobs_started ({job_actor_id});
+  }
+  ~dispatcher_setup ()
+  {
+    client.join_threads (true);
+    job.join_threads (true);
+    stop = 1;
+    if (thread)
+      thread->join (nullptr);
+  }
+
+  bool call () { return blocking_call (client, true); }
+  bool call_outstanding () { return outstanding_calls (client, true); }
+
+private:
+  scratch_folder folder;
+  rmt_stop_flag_t stop {0};
+  std::unique_ptr<rmt_local_dispatcher_thread> thread;
+  answering_job serving;
+  rmt_connection_t job {rmt_actor_type_t::JOB, std::make_unique<serving_separator> (), nullptr};
+  rmt_connection_t client {rmt_actor_type_t::CLIENT, std::make_unique<rmt_external_client_event_separator_t> (),
+                           nullptr};
+};
+
+// A client connection and an answering connection on the two ends of one
+// stream, with nothing in between.
+class connection_setup
+{
+public:
+  explicit connection_setup (stream_kind_t kind) : link (kind)
+  {
+    serving.attach_request_handler (&job);
+    serving.start (transport_of (kind, link.second, serving_instance));
+    client.start (transport_of (kind, link.first, client_instance));
+    client.get_answer_handler ().mark_jobs_started ({job_actor_id});
+  }
+  ~connection_setup ()
+  {
+    link.shut_down ();
+    client.join_threads (true);
+    serving.join_threads (true);
+  }
+
+  bool call () { return blocking_call (client, false); }
+
+private:
+  stream_pair_t link;
+  pipe_instance_t client_instance;
+  pipe_instance_t serving_instance;
+  answering_job job;
+  rmt_connection_t serving {rmt_actor_type_t::JOB, std::make_unique<serving_separator> (), nullptr};
+  rmt_connection_t client {rmt_actor_type_t::CLIENT, std::make_unique<rmt_external_client_event_separator_t> (),
+                           nullptr};
+
+  // The library's transport of that kind over one end of the stream
+  // (borrowed: the stream pair closes it).
+  static std::unique_ptr<abstract_transport> transport_of (stream_kind_t kind, int socket, pipe_instance_t &instance)
+  {
+    if (kind == stream_kind_t::tcp)
+      {
+        auto transport = std::make_unique<tcp_transport_t> ();
+        set_socket_timeouts (socket);
+        transport->attach_borrowed_socket (socket);
+        return transport;
+      }
+    instance.pipe = socket;
+    auto transport = std::make_unique<pipe_transport_t> ();
+    transport->attach_instance (instance);
+    return transport;
+  }
+};
+
+using call_t = std::function<bool ()>;
+
+// Samples and usage of one side of a comparison.
+struct measured_side
+{
+  latency_samples_t samples;
+  process_usage_t usage;
+  bool failed = false;
+
+  double cpu_us_per_call () const
+  {
+    return samples.count () ? usage.cpu_us / static_cast<double> (samples.count ()) : 0;
+  }
+  double switches_per_call () const
+  {
+    return samples.count () ? static_cast<double> (usage.voluntary_switches + usage.involuntary_switches)
+                                / static_cast<double> (samples.count ())
+                            : 0;
+  }
+};
+
+void run_block (const call_t &call, measured_side &side, int calls, int gap_ms)
+{
+  for (int i = 0; i < calls && !side.failed; ++i)
+    {
+      if (gap_ms > 0)
+        std::this_thread::sleep_for (std::chrono::milliseconds (gap_ms));
+      process_usage_t before = process_usage_t::now ();
+      bench_clock::time_point start = bench_clock::now ();
+      side.failed = !call ();
+      bench_clock::time_point end = bench_clock::now ();
+      side.usage = side.usage + (process_usage_t::now () - before);
+      side.samples.add (microseconds_between (start, end));
+    }
+}
+
+struct comparison
+{
+  measured_side ours;
+  measured_side reference;
+};
+
+// `calls` calls of each, in alternating blocks of `block` calls (which of the
+// two goes first alternates too), after a warm-up of each.
+comparison compare (const call_t &ours, const call_t &reference, int calls, int block, int gap_ms)
+{
+  comparison result;
+  for (int i = 0; i < 200 && gap_ms == 0; ++i)
+    if (!ours () || !reference ())
+      break;
+  for (int done = 0, round = 0; done < calls; done += block, ++round)
+    {
+      int count = std::min (block, calls - done);
+      if (round % 2 == 0)
+        {
+          run_block (ours, result.ours, count, gap_ms);
+          run_block (reference, result.reference, count, gap_ms);
+        }
+      else
+        {
+          run_block (reference, result.reference, count, gap_ms);
+          run_block (ours, result.ours, count, gap_ms);
+        }
+    }
+  return result;
+}
+
+double time_us (const call_t &call, bool &failed)
+{
+  bench_clock::time_point start = bench_clock::now ();
+  failed = !call () || failed;
+  return microseconds_between (start, bench_clock::now ());
+}
+
+struct transport_results
+{
+  comparison dispatcher_calls;
+  comparison gapped_calls;
+  latency_samples_t blocking_batches;
+  latency_samples_t outstanding_batches;
+  bool outstanding_failed = false;
+  double idle_cpu_percent = 0;
+  std::map<std::string, int64_t> idle_thread_ticks;
+  comparison connection_calls;
+  std::string failure;
+};
+
+bool side_failed (const comparison &compared)
+{
+  return compared.ours.failed || compared.reference.failed;
+}
+
+transport_results measure (stream_kind_t kind, const bench_options &options, size_t frame_size)
+{
+  transport_results results;
+  {
+    dispatcher_setup setup (kind);
+    if (!setup.failure.empty ())
+      {
+        results.failure = setup.failure;
+        return results;
+      }
+    {
+      raw_relay_ping_pong_t relay (kind, frame_size, frame_size);
+      call_t ours = [&setup] { return setup.call (); };
+      call_t reference = [&relay] { return relay.round_trip (); };
+      results.dispatcher_calls = compare (ours, reference, options.calls, 100, 0);
+      results.gapped_calls = compare (ours, reference, options.gapped_calls, 1, options.gap_ms);
+    }
+    call_t blocking = [&setup] {
+      for (int i = 0; i < outstanding_count; ++i)
+        if (!setup.call ())
+          return false;
+      return true;
+    };
+    call_t outstanding = [&setup] { return setup.call_outstanding (); };
+    for (int i = 0; i < options.outstanding_repeats; ++i)
+      {
+        results.blocking_batches.add (time_us (blocking, results.outstanding_failed));
+        results.outstanding_batches.add (time_us (outstanding, results.outstanding_failed));
+      }
+
+    // Idle: only the client's, the job's and the dispatcher's threads are
+    // left (the raw peers are gone); the measuring thread sleeps.
+    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    process_usage_t before = process_usage_t::now ();
+    std::map<std::string, int64_t> ticks_before = thread_cpu_ticks ();
+    bench_clock::time_point start = bench_clock::now ();
+    std::this_thread::sleep_for (std::chrono::duration<double> (options.idle_seconds));
+    double elapsed_us = microseconds_between (start, bench_clock::now ());
+    process_usage_t used = process_usage_t::now () - before;
+    results.idle_cpu_percent = 100.0 * used.cpu_us / elapsed_us;
+    for (auto &[name, ticks] : thread_cpu_ticks ())
+      results.idle_thread_ticks[name] = ticks - ticks_before[name];
+  }
+  {
+    connection_setup setup (kind);
+    raw_ping_pong_t ping_pong (kind, frame_size, frame_size);
+    results.connection_calls = compare ([&setup] { return setup.call (); }, [&ping_pong] { return ping_pong.round_trip (); },
+                                        options.calls, 100, 0);
+  }
+  return results;
+}
+
+double ratio (double numerator, double denominator)
+{
+  return denominator > 0 ? numerator / denominator : 0;
+}
+
+struct ratio_row
+{
+  const char *label;
+  const char *goal;
+  std::function<double (const transport_results &)> value;
+};
+
+void print_results (const std::vector<std::pair<stream_kind_t, transport_results>> &all, const bench_options &options)
+{
+  const std::vector<ratio_row> rows = {
+    {"call p50 / raw relay p50", "<= 1.5",
+     [] (const transport_results &r) {
+       return ratio (r.dispatcher_calls.ours.samples.median (), r.dispatcher_calls.reference.samples.median ());
+     }},
+    {"call p99 / call p50", "<= 2",
+     [] (const transport_results &r) {
+       return ratio (r.dispatcher_calls.ours.samples.percentile (99), r.dispatcher_calls.ours.samples.median ());
+     }},
+    {"call p99 / call p50, idle gaps", "<= 2",
+     [] (const transport_results &r) {
+       return ratio (r.gapped_calls.ours.samples.percentile (99), r.gapped_calls.ours.samples.median ());
+     }},
+    {"64 blocking / 64 outstanding", ">= 5",
+     [] (const transport_results &r) {
+       return ratio (r.blocking_batches.median (), r.outstanding_batches.median ());
+     }},
+    {"idle client+dispatcher+job, % of a core", "< 1",
+     [] (const transport_results &r) { return r.idle_cpu_percent; }},
+    {"connection p50 / raw ping-pong p50", "<= 1.3",
+     [] (const transport_results &r) {
+       return ratio (r.connection_calls.ours.samples.median (), r.connection_calls.reference.samples.median ());
+     }},
+    {"call CPU / raw relay CPU (per call)", "",
+     [] (const transport_results &r) {
+       return ratio (r.dispatcher_calls.ours.cpu_us_per_call (), r.dispatcher_calls.reference.cpu_us_per_call ());
+     }},
+    {"connection CPU / raw ping-pong CPU", "",
+     [] (const transport_results &r) {
+       return ratio (r.connection_calls.ours.cpu_us_per_call (), r.connection_calls.reference.cpu_us_per_call ());
+     }},
+  };
+
+  std::printf ("\n%-42s", "ratio");
+  for (const auto &[kind, results] : all)
+    std::printf ("%14s", stream_kind_name (kind));
+  std::printf ("%10s\n", "goal");
+  for (const ratio_row &row : rows)
+    {
+      std::printf ("%-42s", row.label);
+      for (const auto &[kind, results] : all)
+        std::printf ("%14.2f", row.value (results));
+      std::printf ("%10s\n", row.goal);
+    }
+
+  std::printf ("\ndetails (microseconds; CPU and context switches of the whole process per call)\n");
+  for (const auto &[kind, r] : all)
+    {
+      std::printf ("%s:\n", stream_kind_name (kind));
+      if (!r.failure.empty ())
+        {
+          std::printf ("  failed: %s\n", r.failure.c_str ());
+          continue;
+        }
+      auto side = [] (const char *label, const measured_side &measured) {
+        std::printf ("  %-34s p50 %8.1f  p90 %8.1f  p99 %8.1f  cpu %7.1f  switches %5.1f%s\n", label,
+                     measured.samples.median (), measured.samples.percentile (90), measured.samples.percentile (99),
+                     measured.cpu_us_per_call (), measured.switches_per_call (), measured.failed ? "  FAILED" : "");
+      };
+      side ("call through the dispatcher", r.dispatcher_calls.ours);
+      side ("raw relay ping-pong", r.dispatcher_calls.reference);
+      side ("call, idle gaps", r.gapped_calls.ours);
+      side ("raw relay, idle gaps", r.gapped_calls.reference);
+      side ("connection-only call", r.connection_calls.ours);
+      side ("raw ping-pong", r.connection_calls.reference);
+      std::printf ("  64 blocking calls p50 %.1f, 64 outstanding p50 %.1f%s\n", r.blocking_batches.median (),
+                   r.outstanding_batches.median (), r.outstanding_failed ? "  FAILED" : "");
+      std::printf ("  idle over %.1f s: %.3f%% of a core; ticks by thread:", options.idle_seconds,
+                   r.idle_cpu_percent);
+      for (const auto &[name, ticks] : r.idle_thread_ticks)
+        if (ticks > 0)
+          std::printf (" %s=%lld", name.c_str (), static_cast<long long> (ticks));
+      std::printf (" (%.0f ticks/s)\n", clock_ticks_per_second ());
+    }
+}
+
+bench_options parse_options (int argc, char **argv)
+{
+  bench_options options;
+  for (int i = 1; i + 1 < argc; i += 2)
+    {
+      std::string name = argv[i];
+      const char *value = argv[i + 1];
+      if (name == "--calls")
+        options.calls = std::max (100, std::atoi (value));
+      else if (name == "--gapped")
+        options.gapped_calls = std::max (1, std::atoi (value));
+      else if (name == "--gap-ms")
+        options.gap_ms = std::max (1, std::atoi (value));
+      else if (name == "--idle-seconds")
+        options.idle_seconds = std::max (0.5, std::atof (value));
+      else if (name == "--only")
+        {
+          options.tcp = std::strcmp (value, "tcp") == 0;
+          options.local_socket = !options.tcp;
+        }
+    }
+  return options;
+}
+
+} // namespace
+
+int main (int argc, char **argv)
+{
+  bench_options options = parse_options (argc, argv);
+  prepare_library ();
+  const size_t frame_size = call_frame_size ();
+  std::printf ("round trips of a %zu-byte request and a %zu-byte answer; %d calls back to back, %d with %d ms gaps\n",
+               frame_size, frame_size, options.calls, options.gapped_calls, options.gap_ms);
+  std::printf ("load before: %s\n", load_average_text ().c_str ());
+  std::vector<std::pair<stream_kind_t, transport_results>> all;
+  for (stream_kind_t kind : {stream_kind_t::tcp, stream_kind_t::local_socket})
+    if (kind == stream_kind_t::tcp ? options.tcp : options.local_socket)
+      all.emplace_back (kind, measure (kind, options, frame_size));
+  std::printf ("load after:  %s\n", load_average_text ().c_str ());
+  print_results (all, options);
+  bool failed = false;
+  for (const auto &[kind, r] : all)
+    failed = failed || !r.failure.empty () || side_failed (r.dispatcher_calls) || side_failed (r.gapped_calls)
+             || side_failed (r.connection_calls) || r.outstanding_failed;
+  return failed ? 1 : 0;
+}

@@ -1,0 +1,376 @@
+// A client program's road through Orvapi.h alone, against the library's
+// dispatcher (in the dispatcher_host helper process) and the stand-in
+// console job: connect, launch, wait for the start, follow the state and
+// dates, run to a date, stop, free; then the error codes a client meets,
+// jobs that die or never start, requests, and what freeing leaves behind.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Orvapi.h"
+#include "support/dispatcher_host_process.h"
+#include "support/job_road_scenario.h"
+
+namespace
+{
+
+using namespace client_test;
+using host_kind = dispatcher_host_process::kind_t;
+
+constexpr auto watchdog = std::chrono::seconds (60);
+
+// A manager made with the library's entry points, freed at the end.
+struct manager_holder
+{
+  Orvapi_manager_t *manager = nullptr;
+
+  manager_holder () { EXPECT_TRUE (Orvapi::orvn_create_manager (&manager).ok ()); }
+  manager_holder (const manager_holder &) = delete;
+  manager_holder &operator= (const manager_holder &) = delete;
+  ~manager_holder () { Orvapi::orvn_free_manager (manager); }
+
+  Orvapi_manager_t *operator->() const { return manager; }
+
+  Orvapi_error_t connect (const dispatcher_host_process &host)
+  {
+    Orvapi_connection_options_t options;
+    options.set_remote_ip ("127.0.0.1");
+    options.set_port (host.port);
+    return manager->connect_to_dispatcher (options);
+  }
+};
+
+// A launched job of the black-oil example, started and paused.
+Orvapi_job_t *launch_paused_job (Orvapi_manager_t *manager, int *job_id = nullptr)
+{
+  Orvapi_start_params_t params (example ("black_oil.data").c_str ());
+  int id = -1;
+  Orvapi_error_t launched = manager->launch_job (params, &id);
+  EXPECT_TRUE (launched.ok ()) << launched.description ();
+  Orvapi_job_t *job = nullptr;
+  EXPECT_TRUE (manager->get_job_by_id (id, job).ok ());
+  Orvapi_error_t started = job->wait_for_start ();
+  EXPECT_TRUE (started.ok ()) << started.description ();
+  Orvapi_error_t paused = job->wait_for_state (ORVN_STATE_PAUSED);
+  EXPECT_TRUE (paused.ok ()) << paused.description ();
+  if (job_id)
+    *job_id = id;
+  return job;
+}
+
+// Runs `work` on another thread; its result, or a failure after the
+// watchdog's time.
+template <class Work>
+auto on_thread (Work work)
+{
+  return std::async (std::launch::async, std::move (work));
+}
+
+template <class T>
+bool finished (std::future<T> &future, std::chrono::milliseconds limit = watchdog)
+{
+  return future.wait_for (limit) == std::future_status::ready;
+}
+
+class job_road : public ::testing::Test
+{
+protected:
+  void SetUp () override { Orvapi::init (); }
+};
+
+TEST_F (job_road, a_job_runs_to_a_date_and_nothing_is_left_behind)
+{
+  dispatcher_host_process host (host_kind::tcp);
+  ASSERT_GT (host.port, 0);
+  const int threads_before = thread_count ();
+  const int descriptors_before = descriptor_count ();
+  {
+    manager_holder manager;
+    Orvapi_error_t connected = manager.connect (host);
+    ASSERT_TRUE (connected.ok ()) << connected.description ();
+    EXPECT_EQ (manager->is_connected (), 1);
+    EXPECT_FALSE (manager->is_local_dispatcher ());
+    EXPECT_FALSE (manager->is_connected_to_main_window ());
+
+    run_job_to_a_date (manager.manager);
+    manager->disconnect ();
+    EXPECT_EQ (manager->is_connected (), 0);
+  }
+  EXPECT_EQ (thread_count (), threads_before);
+  EXPECT_EQ (descriptor_count (), descriptors_before);
+}
+
+TEST_F (job_road, errors_a_client_meets)
+{
+  dispatcher_host_process host (host_kind::tcp);
+  dispatcher_host_process refusing (host_kind::tcp, {"ORVANE_STAND_IN_FAULT=refuse_version_check"});
+  manager_holder manager;
+  int value = 0;
+  Orvapi_string text;
+
+  // Not connected.
+  EXPECT_EQ (manager->get_dispatcher_version (&text).id (), 83);
+  Orvapi_job_t *unconnected = nullptr;
+  ASSERT_TRUE (manager->get_job_by_id (3, unconnected).ok ());
+  EXPECT_EQ (unconnected->current_step (&value).id (), 83);
+  EXPECT_EQ (unconnected->wait_for_start ().id (), 6);
+  EXPECT_EQ (unconnected->is_job_started (), 0);
+  EXPECT_EQ (unconnected->reset_model_end_date (Orvapi_time_moment_t (2024, JAN, 1)).id (), 110);
+  Orvapi::orvn_free_job (unconnected);
+
+  ASSERT_TRUE (manager.connect (host).ok ());
+  // A job the connection has never heard of.
+  Orvapi_job_t *unknown = nullptr;
+  ASSERT_TRUE (manager->get_job_by_id (99, unknown).ok ());
+  EXPECT_EQ (unknown->current_step (&value).id (), 35);
+  EXPECT_EQ (unknown->reset_model_end_date (Orvapi_time_moment_t (2024, JAN, 1)).id (), 110);
+  Orvapi::orvn_free_job (unknown);
+
+  // A launch without a model.
+  Orvapi_start_params_t no_model ("");
+  int job_id = -5;
+  EXPECT_EQ (manager->launch_job (no_model, &job_id).id (), 75);
+  EXPECT_EQ (job_id, -5);
+
+  // Required outputs.
+  int count = 0;
+  Orvapi_string *names = nullptr;
+  EXPECT_EQ (manager->get_cluster_queue_names (nullptr, &count).id (), 46);
+  EXPECT_EQ (manager->get_cluster_queue_names (&names, nullptr).id (), 46);
+  EXPECT_EQ (Orvapi::orvn_create_manager (nullptr).id (), 46);
+
+  // An ended job.
+  Orvapi_job_t *job = launch_paused_job (manager.manager);
+  ASSERT_TRUE (job->stop ().ok ());
+  ASSERT_TRUE (eventually ([&] { return job->is_job_ended () == 1; }));
+  EXPECT_EQ (job->current_step (&value).id (), 33);
+  EXPECT_EQ (job->wait_for_state (ORVN_STATE_PAUSED).id (), 33);
+  EXPECT_TRUE (job->wait_for_start ().ok ());
+  Orvapi::orvn_free_job (job);
+
+  // A job that refuses this library's version.
+  manager_holder second;
+  ASSERT_TRUE (second.connect (refusing).ok ());
+  Orvapi_job_t *refuser = launch_paused_job (second.manager);
+  Orvapi_error_t refused = refuser->check_compatibility ();
+  EXPECT_EQ (refused.id (), 62);
+  EXPECT_STREQ (refused.description (), "Api version mismatch");
+  ASSERT_TRUE (refuser->stop ().ok ());
+  Orvapi::orvn_free_job (refuser);
+}
+
+TEST (job_road_before_init, every_exchange_fails_with_61)
+{
+  GTEST_FLAG_SET (death_test_style, "threadsafe");
+  // A child process of its own, so that no other test has called init.
+  EXPECT_EXIT (
+    {
+      Orvapi_manager_t *manager = nullptr;
+      Orvapi::orvn_create_manager (&manager);
+      Orvapi_string version;
+      int code = manager->get_dispatcher_version (&version).id ();
+      Orvapi::orvn_free_manager (manager);
+      std::exit (code == 61 ? 0 : 1);
+    },
+    ::testing::ExitedWithCode (0), "");
+}
+
+TEST_F (job_road, a_remote_launch_completes_the_callers_parameters)
+{
+  dispatcher_host_process host (host_kind::tcp);
+  manager_holder manager;
+  ASSERT_TRUE (manager.connect (host).ok ());
+  // Our dispatcher has no default queue: the question fails, the queue
+  // stays empty, the node count 0 becomes 1 in the caller's parameters.
+  Orvapi_start_params_t params (example ("black_oil.data").c_str ());
+  params.set_node_count (0);
+  int job_id = -1;
+  ASSERT_TRUE (manager->launch_job (params, &job_id).ok ());
+  Orvapi_job_t *job = nullptr;
+  ASSERT_TRUE (manager->get_job_by_id (job_id, job).ok ());
+  ASSERT_TRUE (job->wait_for_start ().ok ());
+  ASSERT_TRUE (job->stop ().ok ());
+  Orvapi::orvn_free_job (job);
+  // A second launch with the same parameters works the same.
+  ASSERT_TRUE (manager->launch_job (params, &job_id).ok ());
+  EXPECT_EQ (job_id, 1);
+}
+
+TEST_F (job_road, a_job_that_dies_in_its_run_ends_the_wait_for_a_state)
+{
+  dispatcher_host_process host (host_kind::tcp,
+                                {"ORVANE_STAND_IN_FAULT=die_in_run", "ORVANE_STAND_IN_STEP_MS=1000"});
+  manager_holder manager;
+  ASSERT_TRUE (manager.connect (host).ok ());
+  Orvapi_job_t *job = launch_paused_job (manager.manager);
+  ASSERT_TRUE (job->run (Orvapi_time_moment_t (2024, DEC, 1)).ok ());
+  // The run's status change is still marked when the wait begins; the job
+  // dies after its first step and never gets there.
+  auto waited = on_thread ([job] { return job->wait_for_state (ORVN_STATE_CALCULATED).id (); });
+  ASSERT_TRUE (finished (waited));
+  EXPECT_EQ (waited.get (), 33);
+  EXPECT_EQ (job->is_job_ended (), 1);
+  Orvapi::orvn_free_job (job);
+}
+
+TEST_F (job_road, a_job_that_ends_before_it_registers_ends_the_wait_for_its_start)
+{
+  dispatcher_host_process host (host_kind::tcp, {"ORVANE_STAND_IN_FAULT=exit_before_register"});
+  manager_holder manager;
+  ASSERT_TRUE (manager.connect (host).ok ());
+  Orvapi_start_params_t params (example ("black_oil.data").c_str ());
+  int job_id = -1;
+  ASSERT_TRUE (manager->launch_job (params, &job_id).ok ());
+  Orvapi_job_t *job = nullptr;
+  ASSERT_TRUE (manager->get_job_by_id (job_id, job).ok ());
+  auto waited = on_thread ([job] { return job->wait_for_start ().id (); });
+  ASSERT_TRUE (finished (waited));
+  EXPECT_EQ (waited.get (), 0);
+  EXPECT_EQ (job->is_job_ended (), 1);
+  int step = 0;
+  EXPECT_EQ (job->current_step (&step).id (), 33);
+  Orvapi::orvn_free_job (job);
+}
+
+TEST_F (job_road, the_dispatcher_going_away_ends_the_wait_for_a_start)
+{
+  dispatcher_host_process host (host_kind::tcp, {"ORVANE_STAND_IN_FAULT=never_register"});
+  manager_holder manager;
+  ASSERT_TRUE (manager.connect (host).ok ());
+  Orvapi_start_params_t params (example ("black_oil.data").c_str ());
+  int job_id = -1;
+  ASSERT_TRUE (manager->launch_job (params, &job_id).ok ());
+  Orvapi_job_t *job = nullptr;
+  ASSERT_TRUE (manager->get_job_by_id (job_id, job).ok ());
+  auto waited = on_thread ([job] { return job->wait_for_start ().id (); });
+  EXPECT_FALSE (finished (waited, std::chrono::milliseconds (200)));
+  host.shut_down ();
+  ASSERT_TRUE (finished (waited));
+  EXPECT_EQ (waited.get (), 5);
+  EXPECT_TRUE (eventually ([&] { return manager->is_connected () == 0; }));
+  EXPECT_EQ (job->wait_for_start ().id (), 6);
+  Orvapi::orvn_free_job (job);
+}
+
+TEST_F (job_road, a_launch_with_a_request_writes_its_outputs_at_the_wait)
+{
+  dispatcher_host_process host (host_kind::tcp);
+  manager_holder manager;
+  ASSERT_TRUE (manager.connect (host).ok ());
+  Orvapi_start_params_t params (example ("black_oil.data").c_str ());
+  int job_id = -77;
+  Orvapi_string std_out ("unset");
+  Orvapi_request_t request;
+  ASSERT_TRUE (manager->launch_job__get_std_out_err (params, &job_id, &std_out, nullptr, &request).ok ());
+  int answered = 0;
+  ASSERT_TRUE (eventually ([&] { return request.test (answered).ok () && answered == 1; }));
+  EXPECT_EQ (job_id, -77);
+  EXPECT_STREQ (std_out.c_str (), "unset");
+  ASSERT_TRUE (request.wait ().ok ());
+  EXPECT_EQ (job_id, 0);
+  EXPECT_STRNE (std_out.c_str (), "unset");
+
+  Orvapi_job_t *job = nullptr;
+  ASSERT_TRUE (manager->get_job_by_id (job_id, job).ok ());
+  ASSERT_TRUE (job->wait_for_start ().ok ());
+  ASSERT_TRUE (job->stop ().ok ());
+  Orvapi::orvn_free_job (job);
+}
+
+TEST_F (job_road, sixty_four_requests_outstanding_on_one_job)
+{
+  dispatcher_host_process host (host_kind::tcp);
+  manager_holder manager;
+  ASSERT_TRUE (manager.connect (host).ok ());
+  Orvapi_job_t *job = launch_paused_job (manager.manager);
+  Orvapi_time_moment_t target (2024, MAR, 2);
+  ASSERT_TRUE (job->run (target).ok ());
+  ASSERT_TRUE (job->wait_for_state (ORVN_STATE_PAUSED).ok ());
+
+  constexpr int count = 64;
+  std::vector<std::unique_ptr<Orvapi_request_t>> owned;
+  std::vector<Orvapi_request_t *> requests;
+  std::vector<int> values (count, -1);
+  std::vector<Orvapi_time_moment_t> moments (count);
+  for (int i = 0; i < count; i++)
+    {
+      owned.push_back (std::make_unique<Orvapi_request_t> ());
+      requests.push_back (owned.back ().get ());
+      Orvapi_error_t sent;
+      switch (i % 3)
+        {
+        case 0:
+          sent = job->current_step (&values[i], requests[i]);
+          break;
+        case 1:
+          sent = job->total_steps (&values[i], requests[i]);
+          break;
+        default:
+          sent = job->get_time_moment (ORVN_API_TIME_MOMENT_REQUEST_TYPE__START_DATE, &moments[i], requests[i]);
+          break;
+        }
+      ASSERT_TRUE (sent.ok ()) << i;
+    }
+  std::vector<Orvapi_error_t> errors (count);
+  ASSERT_TRUE (Orvapi_request_t::wait_all (requests.data (), count, errors.data ()).ok ());
+  for (int i = 0; i < count; i++)
+    {
+      EXPECT_TRUE (errors[i].ok ()) << i;
+      if (i % 3 == 0)
+        EXPECT_EQ (values[i], 2) << i;
+      else if (i % 3 == 1)
+        EXPECT_EQ (values[i], 16) << i;
+      else
+        EXPECT_EQ (text_of (moments[i]), "2024-01-01 00:00:00") << i;
+    }
+  ASSERT_TRUE (job->stop ().ok ());
+  Orvapi::orvn_free_job (job);
+}
+
+TEST_F (job_road, freeing_a_running_job_waits_until_another_thread_stops_it)
+{
+  dispatcher_host_process host (host_kind::tcp);
+  manager_holder manager;
+  ASSERT_TRUE (manager.connect (host).ok ());
+  int job_id = -1;
+  Orvapi_job_t *job = launch_paused_job (manager.manager, &job_id);
+  auto freed = on_thread ([job] { Orvapi::orvn_free_job (job); });
+  EXPECT_FALSE (finished (freed, std::chrono::milliseconds (300)));
+
+  Orvapi_job_t *other = nullptr;
+  ASSERT_TRUE (manager->get_job_by_id (job_id, other).ok ());
+  ASSERT_TRUE (other->stop ().ok ());
+  ASSERT_TRUE (finished (freed));
+  Orvapi::orvn_free_job (other);
+}
+
+TEST_F (job_road, a_job_used_after_its_manager_was_freed_fails_without_harm)
+{
+  dispatcher_host_process host (host_kind::tcp);
+  Orvapi_manager_t *manager = nullptr;
+  ASSERT_TRUE (Orvapi::orvn_create_manager (&manager).ok ());
+  Orvapi_connection_options_t options;
+  options.set_remote_ip ("127.0.0.1");
+  options.set_port (host.port);
+  ASSERT_TRUE (manager->connect_to_dispatcher (options).ok ());
+  Orvapi_job_t *job = launch_paused_job (manager);
+  // Freeing the manager with a job still held: the connection goes, the job
+  // object stays usable as a handle that reports errors.
+  Orvapi::orvn_free_manager (manager);
+  int step = 0;
+  EXPECT_EQ (job->current_step (&step).id (), 83);
+  EXPECT_EQ (job->wait_for_start ().id (), 6);
+  EXPECT_EQ (job->wait_for_state (ORVN_STATE_PAUSED).id (), 83);
+  EXPECT_EQ (job->is_job_started (), 0);
+  EXPECT_EQ (job->is_job_ended (), 0);
+  EXPECT_NE (job->get_well_data_requester (), nullptr);
+  Orvapi::orvn_free_job (job);
+}
+
+}

@@ -1,0 +1,50 @@
+// A manager whose client reaches the in-process dispatcher over the local
+// socket (the route a client program gets from the local-dispatcher
+// starters), then the same road of a job as the client tests run over TCP.
+
+#include <gtest/gtest.h>
+
+#include "api/manager/manager_impl.h"
+#include "protocol/pipe_transport.h"
+#include "support/client_test_support.h"
+#include "support/job_road_scenario.h"
+#include "support/queue_dispatcher.h"
+
+namespace
+{
+
+TEST (manager_over_the_local_socket, a_job_runs_to_a_date_and_nothing_is_left_behind)
+{
+  Orvapi::init ();
+  dispatcher_test::queue_dispatcher dispatcher (dispatcher_test::loop_kind_t::local_socket, STAND_IN_CONSOLE_PATH);
+  ASSERT_FALSE (dispatcher.pipe_name.empty ());
+  // The dispatcher on this process starts helper threads of its own when it
+  // launches a job; the client's are its connection's two.
+  const int threads_before = client_test::thread_count_named ("RMT ");
+  const int descriptors_before = client_test::descriptor_count ();
+  {
+    Orvapi_manager_t *manager = nullptr;
+    ASSERT_TRUE (Orvapi::orvn_create_manager (&manager).ok ());
+    rmt_external_client_t &client = manager_impl_t::of (*manager).client ();
+    rmt_manager_config_t config;
+    config.second_address = dispatcher.pipe_name;
+    client.set_config (config);
+    client.set_create_transport_function (create_pipe_transport);
+    rmt_error_t connected = client.connect_to_dispatcher (nullptr);
+    ASSERT_TRUE (connected.ok ()) << connected.description ();
+    EXPECT_EQ (manager->is_connected (), 1);
+    EXPECT_EQ (client_test::thread_count_named ("RMT "), threads_before + 2);
+
+    client_test::run_job_to_a_date (manager);
+
+    manager->disconnect ();
+    EXPECT_EQ (manager->is_connected (), 0);
+    Orvapi::orvn_free_manager (manager);
+  }
+  EXPECT_EQ (client_test::thread_count_named ("RMT "), threads_before);
+  // The dispatcher closes its end of the connection on its own thread.
+  EXPECT_TRUE (client_test::eventually ([&] { return client_test::descriptor_count () == descriptors_before; }))
+    << client_test::descriptor_count () << " descriptors, " << descriptors_before << " before";
+}
+
+}
