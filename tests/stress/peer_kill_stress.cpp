@@ -80,6 +80,7 @@ struct figures_t
   int calls = 0;
   int answered = 0;
   int lost = 0;
+  int reached_ended_job = 0;
   int64_t longest_end_ms = 0;
   int failures = 0;
 };
@@ -389,6 +390,13 @@ void kill_round (dispatcher_under_test &dispatcher, const std::string &model, st
           ++figures.lost;
           figures.longest_end_ms = std::max (figures.longest_end_ms, took);
         }
+      else if (outcome.code == RMT_ERROR_TASK_ENDED)
+        {
+          // Still on its way to the dispatcher when the job went: the dispatcher
+          // answers for the job it knows to be gone.
+          ++figures.reached_ended_job;
+          figures.longest_end_ms = std::max (figures.longest_end_ms, took);
+        }
       else
         fail (figures, "a call pending on a killed job ended with " + std::to_string (outcome.code) + " ("
                          + outcome.description () + ") after " + std::to_string (took) + " ms");
@@ -505,10 +513,10 @@ int main (int argc, char **argv)
   }
   double seconds = std::chrono::duration<double> (clock_type::now () - began).count ();
   std::printf ("peer_kill_stress: seed %llu, %d kills (%d right after the start) in %.1f s; %d calls pending on "
-               "killed jobs: %d answered before the kill, %d ended with 5 (latest %lld ms after the kill); %d "
-               "failures\n",
+               "killed jobs: %d answered before the kill, %d ended with 5 and %d with 33 (latest %lld ms after "
+               "the kill); %d failures\n",
                static_cast<unsigned long long> (options.seed), figures.kills, figures.before_registering, seconds,
-               figures.calls, figures.answered, figures.lost, static_cast<long long> (figures.longest_end_ms),
+               figures.calls, figures.answered, figures.lost, figures.reached_ended_job, static_cast<long long> (figures.longest_end_ms),
                figures.failures);
   return figures.failures == 0 && figures.kills == options.kills ? 0 : 1;
 }
