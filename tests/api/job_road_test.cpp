@@ -350,7 +350,7 @@ TEST_F (job_road, freeing_a_running_job_waits_until_another_thread_stops_it)
   Orvapi::orvn_free_job (other);
 }
 
-TEST_F (job_road, a_job_used_after_its_manager_was_freed_fails_without_harm)
+TEST_F (job_road, jobs_and_requests_used_after_their_manager_was_freed_fail_without_harm)
 {
   dispatcher_host_process host (host_kind::tcp);
   Orvapi_manager_t *manager = nullptr;
@@ -360,9 +360,29 @@ TEST_F (job_road, a_job_used_after_its_manager_was_freed_fails_without_harm)
   options.set_port (host.port);
   ASSERT_TRUE (manager->connect_to_dispatcher (options).ok ());
   Orvapi_job_t *job = launch_paused_job (manager);
+  // Requests still held: one whose answer has arrived and waits to be
+  // applied, one launch (whose answer step fills the caller's outputs).
+  int asked_step = -7;
+  Orvapi_request_t arrived;
+  ASSERT_TRUE (job->current_step (&asked_step, &arrived).ok ());
+  int answered = 0;
+  ASSERT_TRUE (eventually ([&] { return arrived.test (answered).ok () && answered == 1; }));
+  Orvapi_start_params_t params (example ("black_oil.data").c_str ());
+  int launched_id = -7;
+  auto launch = std::make_unique<Orvapi_request_t> ();
+  ASSERT_TRUE (manager->launch_job (params, &launched_id, launch.get ()).ok ());
+
   // Freeing the manager with a job still held: the connection goes, the job
   // object stays usable as a handle that reports errors.
   Orvapi::orvn_free_manager (manager);
+  EXPECT_EQ (arrived.wait ().id (), 11);
+  EXPECT_EQ (arrived.test (answered).id (), 11);
+  Orvapi_request_t *both[] = {&arrived, launch.get ()};
+  Orvapi_error_t errors[2];
+  EXPECT_EQ (Orvapi_request_t::wait_all (both, 2, errors).id (), 11);
+  launch.reset ();
+  EXPECT_EQ (asked_step, -7);
+  EXPECT_EQ (launched_id, -7);
   int step = 0;
   EXPECT_EQ (job->current_step (&step).id (), 83);
   EXPECT_EQ (job->wait_for_start ().id (), 6);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "api/start_params/start_params_access.h"
 #include "api/start_params/start_params_record.h"
 #include "events/start_params.h"
 
@@ -170,4 +171,44 @@ TEST (start_params_record, defaults_give_an_unchosen_open_mode_and_one_node)
   EXPECT_EQ (record.open_mode, Orvapi_GUI_OPEN_MODE__INVALID);
   EXPECT_TRUE (record.build_command_line ().empty ());
   EXPECT_EQ (record.make_rmt_start_params ().gui_open_mode, 4);
+}
+
+// The exported object's setters and copies, seen through the record it
+// owns: the command line each state of the object gives.
+TEST (start_params_record, the_exported_setters_and_copies_give_their_command_lines)
+{
+  const char *a_and_b[] = {"A", "B"};
+  const char *c[] = {"C"};
+  Orvapi_start_params_t params ("/m/case.data");
+  const auto line_of = [] (const Orvapi_start_params_t &p) { return start_params_record_of (p).build_command_line (); };
+  EXPECT_EQ (line_of (params), (line_t {"--gap-control"}));
+  EXPECT_EQ (start_params_record_of (params).model_path, "/m/case.data");
+
+  params.add_additional_params (a_and_b, 2);
+  EXPECT_EQ (line_of (params), (line_t {"A", "B", "--gap-control"}));
+  params.add_additional_params (c, 0);
+  params.add_additional_params (nullptr, 3);
+  EXPECT_EQ (line_of (params), (line_t {"A", "B", "--gap-control"}));
+
+  Orvapi_start_params_t copy (params);
+  Orvapi_start_params_t assigned (nullptr);
+  EXPECT_EQ (start_params_record_of (assigned).model_path, "");
+  assigned = params;
+  params.add_additional_params (c, 1);
+  params.set_open_mode (Orvapi_GUI_OPEN_MODE__VIEW_RESULTS);
+  EXPECT_EQ (line_of (params), (line_t {"A", "B", "C"}));
+  EXPECT_EQ (start_params_record_of (params).make_rmt_start_params ().gui_open_mode, 1);
+  EXPECT_EQ (line_of (copy), (line_t {"A", "B", "--gap-control"}));
+  EXPECT_EQ (line_of (assigned), (line_t {"A", "B", "--gap-control"}));
+
+  Orvapi_start_params_t &same = params;
+  params = same;
+  EXPECT_EQ (line_of (params), (line_t {"A", "B", "C"}));
+  params.set_cluster_queue ("q");
+  params.set_node_count (3);
+  params.set_model_path (nullptr);
+  EXPECT_EQ (start_params_record_of (params).make_rmt_start_params (),
+             rmt_start_params (3, "q", "", "", {"A", "B", "C"}, "", 1));
+  EXPECT_EQ (start_params_record_of (copy).make_rmt_start_params (),
+             rmt_start_params (1, "", "", "", {"A", "B", "--gap-control"}, "/m/case.data", 4));
 }
