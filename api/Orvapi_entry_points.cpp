@@ -1,5 +1,6 @@
 #include "orvapi/Orvapi_entry_points.h"
 
+#include <cstring>
 #include <string>
 
 #include "api/client/init_api_library.h"
@@ -17,7 +18,13 @@ void Orvapi::encrypt_password (const Orvapi_string &password, Orvapi_string &cry
   secret_text_t plain (password.c_str ());
   secret_text_t text;
   encrypt_password_worker (plain.text (), text.text ());
-  crypted = Orvapi_string (text.text ().c_str ());
+  // Both the caller's old text (freed by the assignment) and the copy the
+  // assignment is made from are wiped: a crypted text is as good as its
+  // password.
+  Orvapi_string made (text.text ().c_str ());
+  explicit_bzero (crypted.c_str (), std::strlen (crypted.c_str ()));
+  crypted = made;
+  explicit_bzero (made.c_str (), text.text ().size ());
 }
 
 Orvapi_version_t Orvapi::Orvapi_version ()

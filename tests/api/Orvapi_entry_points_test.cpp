@@ -28,6 +28,14 @@ TEST (Orvapi, a_crypted_password_hides_the_password_and_differs_each_time)
   EXPECT_GT (std::strlen (first.c_str ()), std::strlen (password));
   EXPECT_EQ (std::string (first.c_str ()).find (password), std::string::npos);
   EXPECT_STRNE (first.c_str (), second.c_str ());
+
+  // Into the password's own string, and over an earlier crypted text.
+  Orvapi_string same (password);
+  Orvapi::encrypt_password (same, same);
+  EXPECT_EQ (std::string (same.c_str ()).find (password), std::string::npos);
+  EXPECT_EQ (std::strlen (same.c_str ()), std::strlen (first.c_str ()));
+  Orvapi::encrypt_password (Orvapi_string (""), first);
+  EXPECT_STRNE (first.c_str (), second.c_str ());
 }
 
 TEST (Orvapi_error_t, description_is_the_own_text_else_the_catalogue_text)
