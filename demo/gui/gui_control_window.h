@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+#include "core/document_access.h"
+
+class QTimer;
+namespace Ui
+{
+class gui_control_window;
+}
+
+// A small top-level window over one graphical document opened for
+// calculation: shows the document's state every 700 ms, and starts and
+// pauses its simulation. Closing the window (or a failed state request, after
+// one warning) asks the document to close and frees it; from then on the
+// window makes no call. The window is not deleted by its close unless its
+// owner sets Qt::WA_DeleteOnClose. GUI thread.
+class gui_control_window : public QWidget
+{
+  Q_OBJECT
+
+public:
+  // Takes over the document; shows the title (the model's path).
+  gui_control_window (std::unique_ptr<document_access_t> document, const QString &title);
+  ~gui_control_window () override;
+
+  // The text shown for a state; empty for a state that leaves the label as it is.
+  static QString state_text (Orvapi_job_state_t state);
+  bool holds_document () const { return document != nullptr; }
+
+private slots:
+  void start_clicked ();
+  void pause_clicked ();
+  void update_status ();
+
+protected:
+  void closeEvent (QCloseEvent *event) override;
+
+private:
+  Ui::gui_control_window *ui;
+  std::unique_ptr<document_access_t> document;
+  QTimer *status_timer;
+};
