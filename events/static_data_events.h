@@ -62,7 +62,8 @@ public:
   }
 };
 
-class rmt_event_get_number_of_pvt_regions final : public rmt_event_class<rmt_event_get_number_of_pvt_regions>
+class rmt_event_get_number_of_pvt_regions final
+  : public rmt_event_class<rmt_event_get_number_of_pvt_regions, rmt_event_t, rmt_with_callback>
 {
 public:
   static constexpr int32_t event_id = RMT_EVENT_GET_NUMBER_OF_PVT_REGIONS;
@@ -155,7 +156,7 @@ public:
 };
 
 class rmt_event_compos__get_number_of_eos_regions final
-  : public rmt_event_class<rmt_event_compos__get_number_of_eos_regions>
+  : public rmt_event_class<rmt_event_compos__get_number_of_eos_regions, rmt_event_t, rmt_with_callback>
 {
 public:
   static constexpr int32_t event_id = RMT_EVENT_COMPOS__GET_NUMBER_OF_EOS_REGIONS;

@@ -77,6 +77,14 @@ rmt_error_t iface_t::get_number_of_pvt_regions (int32_t *n_pvt_reg, handle_t han
   return request<rmt_event_get_number_of_pvt_regions> (handle, std::tuple (), std::tuple (n_pvt_reg));
 }
 
+rmt_error_t iface_t::get_number_of_pvt_regions (int32_t *n_pvt_reg,
+                                                rmt_event_get_number_of_pvt_regions::answer_callback_t callback,
+                                                handle_t handle)
+{
+  return request<rmt_event_get_number_of_pvt_regions> (handle, std::tuple (), std::tuple (n_pvt_reg),
+                                                       std::move (callback));
+}
+
 rmt_error_t iface_t::black_oil__get_sc_densities (rmt_out<double> sc_densities, handle_t handle)
 {
   return request<rmt_event_black_oil__get_sc_densities> (handle, std::tuple (), std::tuple (sc_densities));
@@ -117,6 +125,13 @@ rmt_error_t iface_t::compos__get_hc_component_names (
 rmt_error_t iface_t::compos__get_number_of_eos_regions (int32_t *n_eos_regs, handle_t handle)
 {
   return request<rmt_event_compos__get_number_of_eos_regions> (handle, std::tuple (), std::tuple (n_eos_regs));
+}
+
+rmt_error_t iface_t::compos__get_number_of_eos_regions (
+  int32_t *n_eos_regs, rmt_event_compos__get_number_of_eos_regions::answer_callback_t callback, handle_t handle)
+{
+  return request<rmt_event_compos__get_number_of_eos_regions> (handle, std::tuple (), std::tuple (n_eos_regs),
+                                                               std::move (callback));
 }
 
 rmt_error_t iface_t::isotherm_compos__get_eos_types (rmt_out<int32_t> eos_types, handle_t handle)

@@ -131,6 +131,9 @@ public:
   rmt_error_t get_phase_presence (orvn_api_phase_t phase, int32_t *presence, handle_t handle);
   rmt_error_t get_unit_system (int32_t *unit_system, handle_t handle);
   rmt_error_t get_number_of_pvt_regions (int32_t *n_pvt_reg, handle_t handle);
+  rmt_error_t get_number_of_pvt_regions (int32_t *n_pvt_reg,
+                                         rmt_event_get_number_of_pvt_regions::answer_callback_t callback,
+                                         handle_t handle);
   rmt_error_t black_oil__get_sc_densities (rmt_out<double> sc_densities, handle_t handle);
   rmt_error_t compos__get_number_of_water_components (
     int32_t *n_wat_comps, rmt_event_compos__get_number_of_water_components::answer_callback_t callback,
@@ -145,6 +148,8 @@ public:
     rmt_out<Orvapi_string> hc_component_names,
     rmt_event_compos__get_hc_component_names::answer_callback_t callback, handle_t handle);
   rmt_error_t compos__get_number_of_eos_regions (int32_t *n_eos_regs, handle_t handle);
+  rmt_error_t compos__get_number_of_eos_regions (
+    int32_t *n_eos_regs, rmt_event_compos__get_number_of_eos_regions::answer_callback_t callback, handle_t handle);
   rmt_error_t isotherm_compos__get_eos_types (rmt_out<int32_t> eos_types, handle_t handle);
   rmt_error_t compos__get_component_properties (rmt_in<orvn_api_component_property_t> properties,
                                                 rmt_out<double> values, handle_t handle);

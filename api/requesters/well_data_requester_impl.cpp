@@ -1,5 +1,7 @@
 #include "api/requesters/well_data_requester_impl.h"
 
+#include "api/requesters/requester_call.h"
+
 Orvapi_well_data_requester_t::Orvapi_well_data_requester_t () : impl (nullptr) {}
 
 Orvapi_well_data_requester_t::~Orvapi_well_data_requester_t () = default;
@@ -19,4 +21,38 @@ void well_data_requester_impl_t::free (Orvapi_well_data_requester_t *requester)
   delete requester->impl;
   requester->impl = nullptr;
   delete requester;
+}
+
+namespace
+{
+
+int64_t version_code (const Orvapi_version_t &version)
+{
+  return int64_t (uint64_t (uint32_t (version.major_version ())) << 32 | uint32_t (version.minor_version ()));
+}
+
+Orvapi_version_t version_of (int64_t code)
+{
+  return Orvapi_version_t (int32_t (code >> 32), int32_t (uint32_t (code)));
+}
+
+}
+
+rmt_error_t well_data_requester_impl_t::known_job_api_version (Orvapi_version_t &version)
+{
+  if (job_api_version_known.load (std::memory_order_acquire))
+    {
+      version = version_of (job_api_version.load (std::memory_order_relaxed));
+      return rmt_error_t ();
+    }
+  Orvapi_version_t asked (0, 0);
+  rmt_error_t result = job->with_client ([&] (rmt_external_client_t &, requester_call::iface_t &iface) {
+    return iface.api_version (&asked, nullptr, nullptr);
+  });
+  if (!result.ok ())
+    return result;
+  job_api_version.store (version_code (asked), std::memory_order_relaxed);
+  job_api_version_known.store (true, std::memory_order_release);
+  version = asked;
+  return result;
 }

@@ -1,0 +1,201 @@
+// The exported static-data requester: each operation is one request of the
+// job interface, sent through the requester's job. Arrays sized by a count
+// are bound with the count this requester last had answered, so an answer
+// never writes past them (97 for a longer one).
+
+#include <string>
+
+#include "api/requesters/requester_call.h"
+#include "api/requesters/static_data_requester_impl.h"
+
+using requester_call::iface_t;
+using requester_call::through_job;
+
+namespace
+{
+
+using impl_t = static_data_requester_impl_t;
+
+// The answer step of a names request: the names answered must be as many
+// as the kept count of their kind, else 118 and nothing is written.
+template <class Event>
+typename Event::answer_callback_t checked_names (std::vector<orvn_string> Event::*answered,
+                                                  const std::atomic<int32_t> &kept, Orvapi_string *names,
+                                                  const char *kind)
+{
+  return [answered, &kept, names, kind] (Event &answer) {
+    const std::vector<orvn_string> &received = answer.*answered;
+    const int32_t expected = kept.load ();
+    if (received.size () != size_t (expected))
+      return rmt_error_t (RMT_ERROR_CUSTOM, "error: number of " + std::string (kind)
+                                              + " components mismatched: previously set number: "
+                                              + std::to_string (expected) + ", received "
+                                              + std::to_string (received.size ()) + " names for components");
+    requester_call::copy_names (received, names);
+    return rmt_error_t ();
+  };
+}
+
+}
+
+Orvapi_error_t Orvapi_static_data_requester_t::get_math_model_type (Orvapi_math_model_type_t *type,
+                                                                    Orvapi_request_t *request)
+{
+  return through_job (*impl->job, [&] (iface_t &iface) {
+    return iface.get_math_model_type (rmt_enum_output (type), request_handle_of (request));
+  });
+}
+
+Orvapi_error_t Orvapi_static_data_requester_t::get_phase_presence (Orvapi_phase_t phase, int *present,
+                                                                   Orvapi_request_t *request)
+{
+  return through_job (*impl->job, [&] (iface_t &iface) {
+    return iface.get_phase_presence (phase, present, request_handle_of (request));
+  });
+}
+
+Orvapi_error_t Orvapi_static_data_requester_t::unit_system (Orvapi_unit_system_t *system, Orvapi_request_t *request)
+{
+  return through_job (*impl->job, [&] (iface_t &iface) {
+    return iface.get_unit_system (rmt_enum_output (system), request_handle_of (request));
+  });
+}
+
+Orvapi_error_t Orvapi_static_data_requester_t::get_number_of_pvt_regions (int *count, Orvapi_request_t *request)
+{
+  return through_job (*impl->job, [&] (iface_t &iface) {
+    return iface.get_number_of_pvt_regions (
+      nullptr,
+      requester_call::keep_count ("number of PVT regions", &rmt_event_get_number_of_pvt_regions::n_pvt_reg, count,
+                                  impl->pvt_region_count),
+      request_handle_of (request));
+  });
+}
+
+Orvapi_error_t Orvapi_static_data_requester_t::black_oil__get_sc_densities (double *densities,
+                                                                            Orvapi_request_t *request)
+{
+  return through_job (*impl->job, [&] (iface_t &iface) {
+    return iface.black_oil__get_sc_densities (rmt_out<double> (densities, {3, impl->pvt_region_count.load ()}),
+                                              request_handle_of (request));
+  });
+}
+
+Orvapi_error_t Orvapi_static_data_requester_t::compos__get_number_of_water_components (int *count,
+                                                                                       Orvapi_request_t *request)
+{
+  return through_job (*impl->job, [&] (iface_t &iface) {
+    return iface.compos__get_number_of_water_components (
+      nullptr,
+      requester_call::keep_count ("number of water components",
+                                  &rmt_event_compos__get_number_of_water_components::n_wat_comps, count,
+                                  impl->water_component_count),
+      request_handle_of (request));
+  });
+}
+
+Orvapi_error_t Orvapi_static_data_requester_t::compos__get_water_component_names (Orvapi_string *names,
+                                                                                  Orvapi_request_t *request)
+{
+  return through_job (*impl->job, [&] (iface_t &iface) {
+    return iface.compos__get_water_component_names (
+      rmt_out<Orvapi_string> (),
+      checked_names (&rmt_event_compos__get_water_component_names::wat_component_names,
+                     impl->water_component_count, names, "water"),
+      request_handle_of (request));
+  });
+}
+
+Orvapi_error_t Orvapi_static_data_requester_t::compos__get_number_of_hydrocarbon_components (
+  int *count, Orvapi_request_t *request)
+{
+  return through_job (*impl->job, [&] (iface_t &iface) {
+    return iface.compos__get_number_of_hydrocarbon_components (
+      nullptr,
+      requester_call::keep_count ("number of hydrocarbon components",
+                                  &rmt_event_compos__get_number_of_hydrocarbon_components::n_hc_comps, count,
+                                  impl->hydrocarbon_component_count),
+      request_handle_of (request));
+  });
+}
+
+Orvapi_error_t Orvapi_static_data_requester_t::compos__get_hc_component_names (Orvapi_string *names,
+                                                                               Orvapi_request_t *request)
+{
+  return through_job (*impl->job, [&] (iface_t &iface) {
+    return iface.compos__get_hc_component_names (
+      rmt_out<Orvapi_string> (),
+      checked_names (&rmt_event_compos__get_hc_component_names::hc_component_names,
+                     impl->hydrocarbon_component_count, names, "hydrocarbon"),
+      request_handle_of (request));
+  });
+}
+
+Orvapi_error_t Orvapi_static_data_requester_t::compos__get_number_of_eos_regions (int *count,
+                                                                                  Orvapi_request_t *request)
+{
+  return through_job (*impl->job, [&] (iface_t &iface) {
+    return iface.compos__get_number_of_eos_regions (
+      nullptr,
+      requester_call::keep_count ("number of EOS regions", &rmt_event_compos__get_number_of_eos_regions::n_eos_regs,
+                                  count, impl->eos_region_count),
+      request_handle_of (request));
+  });
+}
+
+Orvapi_error_t Orvapi_static_data_requester_t::isotherm_compos__get_eos_types (Orvapi_eos_type_t *types,
+                                                                               Orvapi_request_t *request)
+{
+  return through_job (*impl->job, [&] (iface_t &iface) {
+    return iface.isotherm_compos__get_eos_types (rmt_enum_output (types, impl->eos_region_count.load ()),
+                                                 request_handle_of (request));
+  });
+}
+
+Orvapi_error_t Orvapi_static_data_requester_t::compos__get_component_properties (
+  const Orvapi_component_property_t *properties, int count, double *values, Orvapi_request_t *request)
+{
+  return through_job (*impl->job, [&] (iface_t &iface) {
+    return iface.compos__get_component_properties (
+      rmt_in<orvn_api_component_property_t> (properties, count),
+      rmt_out<double> (values,
+                       {impl->eos_region_count.load (), count, impl->hydrocarbon_component_count.load ()}),
+      request_handle_of (request));
+  });
+}
+
+Orvapi_error_t Orvapi_static_data_requester_t::isotherm_compos__get_component_binary_interaction_coefficients (
+  double *values, Orvapi_request_t *request)
+{
+  return through_job (*impl->job, [&] (iface_t &iface) {
+    const int32_t components = impl->hydrocarbon_component_count.load ();
+    return iface.isotherm_compos__get_component_binary_interaction_coefficients (
+      rmt_out<double> (values, {impl->eos_region_count.load (), components, components}),
+      request_handle_of (request));
+  });
+}
+
+Orvapi_error_t Orvapi_static_data_requester_t::compos__is_miscible_option_enabled (int *enabled,
+                                                                                   Orvapi_request_t *request)
+{
+  return through_job (*impl->job, [&] (iface_t &iface) {
+    return iface.compos__is_miscible_option_enabled (enabled, request_handle_of (request));
+  });
+}
+
+Orvapi_error_t Orvapi_static_data_requester_t::compos__get_water_sc_densities (double *densities,
+                                                                               Orvapi_request_t *request)
+{
+  return through_job (*impl->job, [&] (iface_t &iface) {
+    return iface.compos__get_water_sc_densities (rmt_out<double> (densities, impl->pvt_region_count.load ()),
+                                                 request_handle_of (request));
+  });
+}
+
+Orvapi_error_t Orvapi_static_data_requester_t::get_default_bhp_limits (double *producer_limit, double *injector_limit,
+                                                                       Orvapi_request_t *request)
+{
+  return through_job (*impl->job, [&] (iface_t &iface) {
+    return iface.get_default_bhp_limits (producer_limit, injector_limit, request_handle_of (request));
+  });
+}

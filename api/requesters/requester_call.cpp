@@ -1,0 +1,43 @@
+#include "api/requesters/requester_call.h"
+
+#include <string>
+
+#include "protocol/rmt_error_codes.h"
+
+namespace requester_call
+{
+
+rmt_error_t check_answered_count (const char *what, int32_t count)
+{
+  if (count >= 0)
+    return rmt_error_t ();
+  return rmt_error_t (RMT_ERROR_WRONG_ANSWER,
+                      "the job answered a negative " + std::string (what) + ": " + std::to_string (count));
+}
+
+rmt_error_t ask_hydrocarbon_component_count (iface_t &iface, int32_t &count)
+{
+  int32_t answered = 0;
+  rmt_error_t result = iface.compos__get_number_of_hydrocarbon_components (&answered, nullptr, nullptr);
+  if (!result.ok ())
+    return result;
+  result = check_answered_count ("number of hydrocarbon components", answered);
+  if (result.ok ())
+    count = answered;
+  return result;
+}
+
+}
+
+namespace requester_call
+{
+
+void copy_names (const std::vector<orvn_string> &received, Orvapi_string *names)
+{
+  if (!names)
+    return;
+  for (size_t i = 0; i < received.size (); i++)
+    rmt_assign_output (names[i], received[i]);
+}
+
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "Orvapi.h"
+#include "api/client/exported_error.h"
+#include "api/iface/rmt_peer_interfaces.h"
+#include "api/iface/rmt_request_arguments.h"
+#include "api/job/job_impl.h"
+#include "api/request/request_handle_access.h"
+
+// What the two requesters share: the road of one operation through their
+// job, and the checks of the counts a job answers.
+
+namespace requester_call
+{
+
+using iface_t = rmt_iface_to_job_for_external_client_t;
+using handle_t = rmt_request_handle_t *;
+
+// Runs send (job interface) with the job's client held (83 once the manager
+// was freed), as the exported error.
+template <class Send>
+Orvapi_error_t through_job (job_impl_t &job, Send &&send)
+{
+  return to_exported_error (job.with_client ([&] (rmt_external_client_t &, iface_t &iface) { return send (iface); }));
+}
+
+// A count the job answered, checked before anything uses it as a length: a
+// negative one is RMT_ERROR_WRONG_ANSWER (113) naming `what`.
+rmt_error_t check_answered_count (const char *what, int32_t count);
+
+// The answer step of a count the requester keeps: checks the count, writes
+// it to the caller's output (when given) and keeps it. Runs in the thread
+// that applies the answer; the kept value is shared with other waiting
+// threads, hence atomic.
+template <class Event>
+typename Event::answer_callback_t keep_count (const char *what, int32_t Event::*answered, int *output,
+                                               std::atomic<int32_t> &kept)
+{
+  return [what, answered, output, &kept] (Event &answer) {
+    const int32_t count = answer.*answered;
+    rmt_error_t checked = check_answered_count (what, count);
+    if (!checked.ok ())
+      return checked;
+    if (output)
+      *output = count;
+    kept.store (count);
+    return rmt_error_t ();
+  };
+}
+
+// The number of hydrocarbon components, asked of the job blocking (also
+// when the caller's operation has a request); the static-data requester's
+// kept count is not touched. An error of the exchange, or 113 for a
+// negative answer.
+rmt_error_t ask_hydrocarbon_component_count (iface_t &iface, int32_t &count);
+
+}
+
+namespace requester_call
+{
+
+// The answered names in order into the caller's array (nothing when it is
+// null); the caller has checked their number against its array.
+void copy_names (const std::vector<orvn_string> &received, Orvapi_string *names);
+
+}
