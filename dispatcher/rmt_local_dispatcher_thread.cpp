@@ -44,6 +44,9 @@ rmt_error_t rmt_local_dispatcher_thread::prepare ()
     {
       tcp_loop = std::make_unique<rmt_server_socket_loop> (std::move (engine));
       tcp_loop->set_stop_flag (stop_flag);
+      // Another local user must not start processes as ours or pose as our
+      // main window.
+      tcp_loop->accept_same_user_only (true);
       tcp_loop->open_log_file (log_path);
       rmt_error_t bound = tcp_loop->bind_ports (config->port, 0, true);
       if (bound.ok ())

@@ -31,7 +31,8 @@ using rmt_local_engine_maker_t
   = std::function<std::unique_ptr<rmt_server_engine> (const rmt_local_engine_settings_t &settings)>;
 
 // The thread "Dispatcher" on which the library's in-process dispatcher
-// runs: the TCP loop (the configured port, on 127.0.0.1 only) or, for port
+// runs: the TCP loop (the configured port, on 127.0.0.1 only, accepting
+// connections of processes of this user only) or, for port
 // -1, the local-socket loop under the configuration's second address, with
 // the engine that the maker gives.
 //

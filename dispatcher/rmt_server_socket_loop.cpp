@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "dispatcher/server_sockets.h"
+#include "dispatcher/tcp_peer_user.h"
 #include "foundation/message_catalogue.h"
 #include "foundation/string_utils.h"
 #include "foundation/system_info.h"
@@ -213,6 +214,13 @@ void rmt_server_socket_loop::accept_one (socket_handle_t listener)
   set_socket_no_delay (socket);
   clear_handle_inherit (socket);
   std::string peer_text = tcp_peer_text (peer_address);
+  if (same_user_only && !tcp_peer_is_same_user (socket))
+    {
+      close_socket (socket);
+      core->report (report_message_type_error, 1, "refused a connection of another user from %s\n",
+                    peer_text.c_str ());
+      return;
+    }
   if (sockets.size () >= max_connections)
     {
       close_socket (socket);

@@ -61,6 +61,11 @@ public:
   // The port of the index-th listening socket; -1 when there is none.
   int32_t listening_port (size_t index) const;
   rmt_server &server () { return *core; }
+  // Accept a connection only from a process of this process's user (looked
+  // up by the connection's addresses, tcp_peer_user.h); another user's, or
+  // one whose user cannot be told, is closed at once with a log line. For a
+  // dispatcher that listens on loopback only. Before run () only.
+  void accept_same_user_only (bool on) { same_user_only = on; }
   // Replaces the wait for ready sockets (wait_sockets); for tests that make
   // it fail. Before run () only.
   void set_wait_function (wait_function_t function);
@@ -74,6 +79,7 @@ private:
   wait_function_t wait_function;
   // The pause after the last failed wait; 0 after a wait that worked.
   int failed_wait_pause_ms = 0;
+  bool same_user_only = false;
 
   rmt_error_t listen_on_port (int32_t port, bool local_only);
   rmt_error_t listen_on_address (const listen_address_t &address, bool &listening);

@@ -1,4 +1,10 @@
 #include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +98,62 @@ TEST_F (dispatcher_thread, serves_tcp_on_the_configured_port)
   ASSERT_TRUE (transport->connect ("127.0.0.1", thread.listening_port ()).ok ());
   serve_one_actor (thread, std::move (transport));
   EXPECT_NE (file_text (log).find ("Actor registered: client on "), std::string::npos);
+}
+
+// What a process of another user meets when it connects to the dispatcher's
+// TCP port: 0 when the dispatcher closed the connection without a word.
+// Runs in a forked child that drops to that user; only system calls there.
+int connect_as_user (uid_t uid, int32_t port)
+{
+  pid_t child = fork ();
+  if (child == 0)
+    {
+      if (setgid (uid) != 0 || setuid (uid) != 0)
+        _exit (2);
+      int fd = socket (AF_INET, SOCK_STREAM, 0);
+      sockaddr_in address {};
+      address.sin_family = AF_INET;
+      address.sin_port = htons (static_cast<uint16_t> (port));
+      address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+      if (connect (fd, reinterpret_cast<sockaddr *> (&address), sizeof address) != 0)
+        _exit (3);
+      timeval limit {30, 0};
+      setsockopt (fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+      char byte = 0;
+      ssize_t got = recv (fd, &byte, 1, 0);
+      _exit (got == 0 || (got < 0 && errno == ECONNRESET) ? 0 : 4);
+    }
+  int status = -1;
+  if (child < 0 || waitpid (child, &status, 0) != child || !WIFEXITED (status))
+    return -1;
+  return WEXITSTATUS (status);
+}
+
+TEST_F (dispatcher_thread, tcp_connections_of_another_user_are_refused)
+{
+  if (geteuid () != 0)
+    GTEST_SKIP () << "acting as a second user needs root";
+  rmt_manager_config_t config;
+  config.port = 0;
+  std::string log = folder / "d.log";
+  {
+    rmt_local_dispatcher_thread thread (&stop, "sim", log, config, 10, maker ());
+    ASSERT_TRUE (thread.prepare ().ok ());
+    ASSERT_EQ (thread.start (), 0);
+    EXPECT_EQ (connect_as_user (65534, thread.listening_port ()), 0);
+    stop = 1;
+    EXPECT_EQ (thread.join (nullptr), 0);
+  }
+  EXPECT_NE (file_text (log).find ("refused a connection of another user from "), std::string::npos)
+    << file_text (log);
+
+  // This user's connections are served as before.
+  stop = 0;
+  rmt_local_dispatcher_thread again (&stop, "sim", folder / "again.log", config, 10, maker ());
+  ASSERT_TRUE (again.prepare ().ok ());
+  auto transport = std::make_unique<tcp_transport_t> ();
+  ASSERT_TRUE (transport->connect ("127.0.0.1", again.listening_port ()).ok ());
+  serve_one_actor (again, std::move (transport));
 }
 
 TEST_F (dispatcher_thread, serves_the_local_socket_for_port_minus_one)
