@@ -25,13 +25,10 @@ rmt_external_client_t::~rmt_external_client_t ()
   // The receiver hands incoming requests to the request handler released
   // below: the threads go first (nothing when disconnect ran).
   join_threads (true);
-  if (local_dispatcher_thread)
-    {
-      dispatcher_stop_flag.exchange (1);
-      local_dispatcher_thread->join (nullptr);
-      local_dispatcher_thread.reset ();
-    }
-  // Waits for a main window that still runs.
+  stop_dispatcher_thread ();
+  // A main window that disconnect did not end (the connection was already
+  // lost) is ended here: releasing its record would wait for it.
+  end_main_window ();
   main_window_process.reset ();
   own_request_handler.reset ();
   main_window_actor_id = -1;

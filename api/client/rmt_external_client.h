@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "foundation/error_record.h"
 #include "orvapi/Orvapi_version.h"
@@ -20,6 +21,22 @@ struct rmt_external_client_timeouts_t
   int32_t calc_jobs_ms = 6000;
   // The answer to the authentication.
   int32_t authenticate_ms = 60000;
+};
+
+// How a local dispatcher is started and a main window waited for. Tests
+// narrow the port range and shorten the wait; a client program keeps the
+// defaults.
+struct rmt_local_start_settings_t
+{
+  // create_local_dispatcher tries ports first_port, first_port + 1, ...
+  // while the port is taken, at most start_limit times.
+  int32_t first_port = 5555;
+  int32_t start_limit = 1000;
+  // How long a launched main window may take to connect and register (the
+  // GUI-window time-out), and the pause between two looks.
+  int32_t main_window_wait_ms = 10000;
+  int32_t main_window_poll_ms = 100;
+  int32_t connect_retry_ms = 500;
 };
 
 // The client program's connection to a dispatcher: the protocol's
@@ -84,6 +101,51 @@ public:
   void disconnect ();
 
   void set_timeouts (const rmt_external_client_timeouts_t &timeouts_) { timeouts = timeouts_; }
+  void set_local_start_settings (const rmt_local_start_settings_t &settings) { local_start = settings; }
+
+  // The in-process dispatcher (local_dispatcher_start.cpp). Each start first
+  // stops a dispatcher the client runs already (disconnecting from it and
+  // ending its main window), then starts one on a fresh configuration (no
+  // user: nothing is authenticated) and connects to it; is_local_dispatcher
+  // is set once connected. A port of 1 or above is a TCP port on 127.0.0.1;
+  // a port below 1 serves the local socket (a new name in the
+  // configuration's second address), and the client connects through it.
+  // When the connect fails, the new dispatcher is stopped again.
+  //
+  // start_local_dispatcher: one start. Errors: those of preparing
+  // (RMT_ERROR_BIND (57) for a taken port, RMT_ERROR_LISTEN (58)),
+  // RMT_ERROR_CANNOT_START_THREAD (112), the connect's.
+  rmt_error_t start_local_dispatcher (const std::string &executable_path, const std::string &log_path, int32_t port,
+                                      int32_t gui_window_timeout);
+  // Tries ports from the first one upward while the port is taken (at most
+  // the start limit); from the second start on the log path gets the port
+  // in front of its file name (port_prefixed_log_path). With use_local_socket
+  // the first start serves the local socket instead. On success the
+  // client's configuration (its port the port in use) is copied to *config
+  // when given. The last start's error otherwise.
+  rmt_error_t create_local_dispatcher (const std::string &executable_path, const std::string &log_path,
+                                       rmt_manager_config_t *config, int32_t gui_window_timeout,
+                                       bool use_local_socket);
+  // One start on exactly that port.
+  rmt_error_t create_local_dispatcher__force_ports (const std::string &executable_path, const std::string &log_path,
+                                                   int32_t port, int32_t gui_window_timeout);
+  // Stops and joins the in-process dispatcher, after disconnecting from it
+  // and terminating the main window that belongs to it. Nothing without one.
+  void stop_local_dispatcher ();
+
+  // Starts the simulator's main window (main_window_launch.cpp) on a new
+  // local dispatcher (TCP, no executable of its own) with the one argument
+  // "--dispatcher-task-port=<port>", waits while the process lives (at most
+  // the main-window wait) until it has connected and registered, and checks
+  // that it accepts this library (API version 0.8 at least). Its actor id
+  // goes to *actor_id and, when given, its process id to *process_id.
+  // Errors: the dispatcher start's; RMT_ERROR_CANNOT_LAUNCH_PROCESS (74) with
+  // the launcher's text; RMT_ERROR_CUSTOM (118) "Cannot determine id of main
+  // window" when it did not register in time or ended first;
+  // RMT_ERROR_WRONG_API_VERSION (62) when it refuses the version; an error
+  // answer of either question. On failure the window is terminated and no
+  // main window is known.
+  rmt_error_t launch_main_window (const std::string &executable_path, int32_t *actor_id, uint32_t *process_id);
 
   // Set when the client connected to the in-process dispatcher it started.
   bool is_local_dispatcher = false;
@@ -98,7 +160,14 @@ public:
 private:
   std::unique_ptr<rmt_request_handler_t> own_request_handler;
   rmt_external_client_timeouts_t timeouts;
+  rmt_local_start_settings_t local_start;
 
   // Joins, closes, and terminates the main-window process when `connected`.
   void shut_down (bool connected);
+  // Terminates the main-window process when it still runs (SIGKILL, then
+  // reaped: bounded) and forgets the main window's actor id.
+  void end_main_window ();
+  // Raises the stop flag, joins and releases the dispatcher thread, and
+  // lowers the flag for the next start. Nothing without a thread.
+  void stop_dispatcher_thread ();
 };

@@ -10,6 +10,7 @@
 #include "api/options/connection_options_record.h"
 #include "api/start_params/start_params_access.h"
 #include "protocol/rmt_error_codes.h"
+#include "protocol/transport_factory.h"
 
 namespace
 {
@@ -36,6 +37,8 @@ Orvapi_error_t Orvapi_manager_t::connect_to_dispatcher (const Orvapi_connection_
 {
   rmt_external_client_t &client = impl->client ();
   client.set_config (config_of (options));
+  // Over TCP, also after a start of its own on the local socket.
+  client.set_create_transport_function (get_create_transport_function ());
   const Orvapi_version_t required (0, 6);
   return to_exported_error (client.connect_to_dispatcher (&required));
 }

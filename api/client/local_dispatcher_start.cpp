@@ -1,0 +1,110 @@
+// The client's in-process dispatcher: starting it on a port (or the local
+// socket), the search for a free port, and stopping it.
+
+#include "api/client/rmt_external_client.h"
+#include "dispatcher/rmt_local_dispatcher_thread.h"
+#include "dispatcher/rmt_server_pipe_loop.h"
+#include "protocol/pipe_transport.h"
+#include "protocol/rmt_error_codes.h"
+#include "protocol/transport_factory.h"
+
+namespace
+{
+
+constexpr const char *local_tcp_host = "127.0.0.1";
+
+// Where a start on `port` listens and how the client reaches it. A fresh
+// configuration: no user, so connecting to one's own dispatcher never
+// authenticates with what a remote connect left behind.
+rmt_manager_config_t local_configuration (int32_t port)
+{
+  rmt_manager_config_t config;
+  if (port < 1)
+    config.second_address = make_local_pipe_name ();
+  else
+    {
+      config.port = port;
+      config.host = local_tcp_host;
+    }
+  return config;
+}
+
+}
+
+void rmt_external_client_t::stop_dispatcher_thread ()
+{
+  if (!local_dispatcher_thread)
+    return;
+  dispatcher_stop_flag.exchange (1);
+  local_dispatcher_thread->join (nullptr);
+  local_dispatcher_thread.reset ();
+  dispatcher_stop_flag.exchange (0);
+}
+
+void rmt_external_client_t::stop_local_dispatcher ()
+{
+  if (!local_dispatcher_thread)
+    return;
+  // Leave it first, so that the dispatcher sees this actor go; the main
+  // window belongs to it and goes with it.
+  shut_down (false);
+  end_main_window ();
+  stop_dispatcher_thread ();
+  is_local_dispatcher = false;
+}
+
+rmt_error_t rmt_external_client_t::start_local_dispatcher (const std::string &executable_path,
+                                                           const std::string &log_path, int32_t port,
+                                                           int32_t gui_window_timeout)
+{
+  // A running dispatcher is never released while its thread runs.
+  stop_local_dispatcher ();
+
+  rmt_manager_config_t config = local_configuration (port);
+  auto thread = std::make_unique<rmt_local_dispatcher_thread> (&dispatcher_stop_flag, executable_path, log_path,
+                                                                config, gui_window_timeout);
+  rmt_error_t prepared = thread->prepare ();
+  if (!prepared.ok ())
+    return prepared;
+  if (thread->start () != 0)
+    return rmt_error_t (RMT_ERROR_CANNOT_START_THREAD);
+  local_dispatcher_thread = std::move (thread);
+
+  set_config (config);
+  set_create_transport_function (port < 1 ? rmt_create_transport_function_t (create_pipe_transport)
+                                          : get_create_transport_function ());
+  rmt_error_t connected = connect_to_dispatcher (nullptr);
+  if (!connected.ok ())
+    {
+      // Nobody could use a dispatcher the client is not connected to, and it
+      // could still start processes: it goes.
+      stop_dispatcher_thread ();
+      return connected;
+    }
+  is_local_dispatcher = true;
+  return connected;
+}
+
+rmt_error_t rmt_external_client_t::create_local_dispatcher (const std::string &executable_path,
+                                                            const std::string &log_path, rmt_manager_config_t *config,
+                                                            int32_t gui_window_timeout, bool use_local_socket)
+{
+  int32_t port = use_local_socket ? -1 : local_start.first_port;
+  rmt_error_t result = start_local_dispatcher (executable_path, log_path, port, gui_window_timeout);
+  for (int32_t starts = 1; result.code == RMT_ERROR_BIND && starts < local_start.start_limit; starts++)
+    {
+      port++;
+      result = start_local_dispatcher (executable_path, port_prefixed_log_path (log_path, port), port,
+                                       gui_window_timeout);
+    }
+  if (result.ok () && config)
+    *config = get_config ();
+  return result;
+}
+
+rmt_error_t rmt_external_client_t::create_local_dispatcher__force_ports (const std::string &executable_path,
+                                                                        const std::string &log_path, int32_t port,
+                                                                        int32_t gui_window_timeout)
+{
+  return start_local_dispatcher (executable_path, log_path, port, gui_window_timeout);
+}

@@ -1,0 +1,37 @@
+#include "api/document/graphical_document_impl.h"
+
+Orvapi_graphical_document_t *graphical_document_impl_t::make_graphical_document (const client_link_p &client,
+                                                                                 rmt_actor_id_t document_actor_id,
+                                                                                 Orvapi_gui_open_mode_t open_mode)
+{
+  auto impl = std::make_unique<graphical_document_impl_t> ();
+  impl->document_actor_id = document_actor_id;
+  impl->client = client;
+  impl->open_mode = open_mode;
+  impl->document_interface
+    = std::make_unique<rmt_iface_to_viz_document_for_external_client_t> (client->sender (), document_actor_id);
+  impl->main_window_interface = std::make_unique<rmt_iface_to_main_window_for_external_client_t> (client->sender ());
+  Orvapi_graphical_document_t *document = new Orvapi_graphical_document_t ();
+  document->impl = impl.release ();
+  return document;
+}
+
+void graphical_document_impl_t::free_graphical_document (Orvapi_graphical_document_t *document)
+{
+  if (!document)
+    return;
+  graphical_document_impl_t *impl = document->impl;
+  (void) impl->with_client ([impl] (client_link_t &) {
+    bool closed = true;
+    rmt_error_t asked = impl->main_window_interface->is_document_closed (impl->document_actor_id, &closed, nullptr);
+    if (asked.ok () && !closed)
+      (void) impl->document_interface->external_ask_to_close (nullptr);
+    return rmt_error_t ();
+  });
+  delete document;
+}
+
+void Orvapi::orvn_free_document (Orvapi_graphical_document_t *document)
+{
+  graphical_document_impl_t::free_graphical_document (document);
+}

@@ -1,0 +1,443 @@
+// A client program's own dispatcher through Orvapi.h alone: the port search
+// and forced ports (TCP and the local socket), jobs on it, the stand-in's
+// main window and graphical documents in it, the refusals a client meets,
+// second starts and launches, and what freeing the manager leaves behind:
+// no child process, no process group, no thread of the library.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Orvapi.h"
+#include "support/child_processes.h"
+#include "support/client_test_support.h"
+#include "support/dispatcher_host_process.h"
+#include "support/job_road_scenario.h"
+#include "support/temp_folder.h"
+
+namespace
+{
+
+using namespace client_test;
+
+constexpr auto watchdog = std::chrono::seconds (60);
+
+// Holds a loopback TCP port with a listener, as another program would; port
+// 0 takes a free one. `held` is false when the port was taken already.
+class held_port
+{
+public:
+  explicit held_port (int wanted)
+  {
+    socket = ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons (static_cast<uint16_t> (wanted));
+    address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+    held = bind (socket, reinterpret_cast<sockaddr *> (&address), sizeof address) == 0 && listen (socket, 4) == 0;
+    socklen_t size = sizeof address;
+    getsockname (socket, reinterpret_cast<sockaddr *> (&address), &size);
+    port = ntohs (address.sin_port);
+  }
+  held_port (const held_port &) = delete;
+  held_port &operator= (const held_port &) = delete;
+  ~held_port () { close (socket); }
+
+  int socket = -1;
+  int port = 0;
+  bool held = false;
+};
+
+// A manager made with the library's entry points, freed at the end (on
+// another thread, under the watchdog).
+struct manager_holder
+{
+  Orvapi_manager_t *manager = nullptr;
+
+  manager_holder () { EXPECT_TRUE (Orvapi::orvn_create_manager (&manager).ok ()); }
+  manager_holder (const manager_holder &) = delete;
+  manager_holder &operator= (const manager_holder &) = delete;
+  ~manager_holder () { free (); }
+
+  Orvapi_manager_t *operator->() const { return manager; }
+
+  void free ()
+  {
+    if (!manager)
+      return;
+    auto freed = std::async (std::launch::async, [m = manager] { Orvapi::orvn_free_manager (m); });
+    manager = nullptr;
+    if (freed.wait_for (watchdog) != std::future_status::ready)
+      {
+        ADD_FAILURE () << "freeing the manager did not end";
+        std::abort ();
+      }
+  }
+};
+
+// Sets an environment entry for the stand-ins this test starts, and takes it
+// away again.
+class scoped_environment
+{
+public:
+  scoped_environment (const char *name_, const char *value) : name (name_) { setenv (name, value, 1); }
+  scoped_environment (const scoped_environment &) = delete;
+  scoped_environment &operator= (const scoped_environment &) = delete;
+  ~scoped_environment () { unsetenv (name); }
+
+private:
+  const char *name;
+};
+
+bool file_exists (const std::string &path)
+{
+  return std::filesystem::is_regular_file (path);
+}
+
+// The launcher forks from one thread that lives as long as the process and
+// is made on first use, with the name of the thread that made it. Made here
+// from the test's thread, so that only the dispatcher's own thread is named
+// "Dispatcher" (a job's output readers, made by that thread, carry its name
+// until the job ends).
+void start_the_launcher_from_this_thread ()
+{
+  static bool started = false;
+  if (std::exchange (started, true))
+    return;
+  Orvapi_manager_t *manager = nullptr;
+  ASSERT_TRUE (Orvapi::orvn_create_manager (&manager).ok ());
+  // A window that ends at once: refused, after the launcher has run.
+  EXPECT_FALSE (manager->launch_orvn_main_window ("/bin/true", nullptr).ok ());
+  Orvapi::orvn_free_manager (manager);
+}
+
+bool no_dispatcher_thread ()
+{
+  return thread_count_named ("Dispatcher") == 0;
+}
+
+// After every test: nothing the library started is left.
+class local_dispatcher : public ::testing::Test
+{
+protected:
+  temp_folder logs;
+
+  void SetUp () override
+  {
+    Orvapi::init ();
+    start_the_launcher_from_this_thread ();
+  }
+
+  void TearDown () override
+  {
+    EXPECT_TRUE (eventually ([] { return child_processes ().empty (); }))
+      << child_processes ().size () << " child processes left, the first " << child_processes ().front ();
+    EXPECT_TRUE (eventually (no_dispatcher_thread));
+    EXPECT_EQ (thread_count_named ("RMT "), 0);
+  }
+};
+
+TEST_F (local_dispatcher, the_port_search_passes_taken_ports_and_names_the_log_after_the_port_used)
+{
+  // Taken by this test, or by someone else already: taken either way.
+  held_port first (5555);
+  held_port second (5556);
+  const std::string log = logs / "d.log";
+  manager_holder manager;
+  int port = -7;
+  Orvapi_error_t started = manager->create_local_dispatcher (STAND_IN_CONSOLE_PATH, log.c_str (), &port);
+  ASSERT_TRUE (started.ok ()) << started.description ();
+  // 5557 unless another program holds that one too.
+  EXPECT_GE (port, 5557);
+  EXPECT_LE (port, 6554);
+  EXPECT_TRUE (manager->is_local_dispatcher ());
+  EXPECT_EQ (manager->is_connected (), 1);
+  EXPECT_EQ (thread_count_named ("Dispatcher"), 1);
+  // Each start opened its log: the caller's name, then the port in front.
+  EXPECT_TRUE (file_exists (log));
+  EXPECT_TRUE (file_exists (logs / "5556_d.log"));
+  EXPECT_TRUE (file_exists (logs / (std::to_string (port) + "_d.log")));
+  EXPECT_FALSE (file_exists (logs / "5555_d.log"));
+
+  run_job_to_a_date (manager.manager);
+}
+
+TEST_F (local_dispatcher, a_forced_port_that_is_taken_fails_at_once_and_port_0_serves_the_local_socket)
+{
+  held_port taken (0);
+  ASSERT_TRUE (taken.held);
+  manager_holder manager;
+  EXPECT_EQ (manager->create_local_dispatcher__force_ports (STAND_IN_CONSOLE_PATH, nullptr, taken.port).id (), 57);
+  EXPECT_FALSE (manager->is_local_dispatcher ());
+  EXPECT_EQ (manager->is_connected (), 0);
+  EXPECT_EQ (thread_count_named ("Dispatcher"), 0);
+
+  Orvapi_error_t started = manager->create_local_dispatcher__force_ports (STAND_IN_CONSOLE_PATH, nullptr, 0);
+  ASSERT_TRUE (started.ok ()) << started.description ();
+  EXPECT_TRUE (manager->is_local_dispatcher ());
+  EXPECT_EQ (manager->is_connected (), 1);
+  run_job_to_a_date (manager.manager);
+}
+
+TEST_F (local_dispatcher, a_local_start_does_not_authenticate_with_credentials_of_a_remote_connect)
+{
+  // A remote connect with a user, to a port where nobody listens.
+  held_port dead (0);
+  const int dead_port = dead.port;
+  close (dead.socket);
+  dead.socket = -1;
+  manager_holder manager;
+  Orvapi_connection_options_t options;
+  options.set_remote_ip ("127.0.0.1");
+  options.set_port (dead_port);
+  Orvapi_string crypted;
+  Orvapi::encrypt_password (Orvapi_string ("secret"), crypted);
+  options.set_user_name_and_crypted_password ("someone", crypted.c_str ());
+  EXPECT_FALSE (manager->connect_to_dispatcher (options).ok ());
+
+  for (int port : {0, -1})
+    {
+      Orvapi_error_t started = manager->create_local_dispatcher__force_ports (STAND_IN_CONSOLE_PATH, nullptr, port);
+      EXPECT_TRUE (started.ok ()) << port << ": " << started.description ();
+    }
+  int port = -1;
+  Orvapi_error_t started = manager->create_local_dispatcher (STAND_IN_CONSOLE_PATH, nullptr, &port);
+  EXPECT_TRUE (started.ok ()) << started.description ();
+  EXPECT_GE (port, 5555);
+}
+
+TEST_F (local_dispatcher, a_second_start_replaces_the_first_and_a_remote_connect_clears_the_local_state)
+{
+  manager_holder manager;
+  int first = -1;
+  int second = -1;
+  ASSERT_TRUE (manager->create_local_dispatcher (STAND_IN_CONSOLE_PATH, nullptr, &first).ok ());
+  ASSERT_TRUE (manager->create_local_dispatcher (STAND_IN_CONSOLE_PATH, nullptr, &second).ok ());
+  EXPECT_EQ (thread_count_named ("Dispatcher"), 1);
+  EXPECT_TRUE (manager->is_local_dispatcher ());
+  ASSERT_TRUE (manager->create_local_dispatcher__force_ports (STAND_IN_CONSOLE_PATH, nullptr, 0).ok ());
+  EXPECT_EQ (thread_count_named ("Dispatcher"), 1);
+  run_job_to_a_date (manager.manager);
+
+  dispatcher_host_process host (dispatcher_host_process::kind_t::tcp);
+  Orvapi_connection_options_t options;
+  options.set_remote_ip ("127.0.0.1");
+  options.set_port (host.port);
+  Orvapi_error_t connected = manager->connect_to_dispatcher (options);
+  ASSERT_TRUE (connected.ok ()) << connected.description ();
+  EXPECT_FALSE (manager->is_local_dispatcher ());
+  EXPECT_FALSE (manager->is_connected_to_main_window ());
+  Orvapi_start_params_t params (example ("black_oil.data").c_str ());
+  Orvapi_graphical_document_t *document = nullptr;
+  EXPECT_EQ (manager->launch_graphical_document (params, document).id (), 70);
+  EXPECT_EQ (document, nullptr);
+  manager.free ();
+  host.shut_down ();
+}
+
+// The main window of the stand-in (Orvane) on the manager's own dispatcher.
+class main_window : public local_dispatcher
+{
+protected:
+  // Steps slow enough to see a document calculating.
+  scoped_environment pace {"ORVANE_STAND_IN_STEP_MS", "300"};
+  manager_holder manager;
+  unsigned window = 0;
+
+  void TearDown () override
+  {
+    manager.free ();
+    local_dispatcher::TearDown ();
+  }
+
+  void launch ()
+  {
+    Orvapi_error_t launched = manager->launch_orvn_main_window (STAND_IN_GUI_PATH, &window);
+    ASSERT_TRUE (launched.ok ()) << launched.description ();
+    ASSERT_GT (window, 0u);
+  }
+
+  Orvapi_graphical_document_t *open_document (Orvapi_gui_open_mode_t mode, bool set_mode = true)
+  {
+    Orvapi_start_params_t params (example ("black_oil.data").c_str ());
+    if (set_mode)
+      params.set_open_mode (mode);
+    Orvapi_graphical_document_t *document = nullptr;
+    Orvapi_error_t opened = manager->launch_graphical_document (params, document);
+    EXPECT_TRUE (opened.ok ()) << opened.description ();
+    EXPECT_NE (document, nullptr);
+    return document;
+  }
+
+  static Orvapi_job_state_t state_of (Orvapi_graphical_document_t *document)
+  {
+    Orvapi_job_state_t state = ORVN_STATE_INVALID;
+    Orvapi_error_t asked = document->state (&state);
+    EXPECT_TRUE (asked.ok ()) << asked.description ();
+    return state;
+  }
+};
+
+TEST_F (main_window, a_document_opens_runs_pauses_closes_and_freeing_the_manager_ends_everything)
+{
+  launch ();
+  EXPECT_TRUE (manager->is_connected_to_main_window ());
+  EXPECT_TRUE (manager->is_local_dispatcher ());
+  // A child of this process with exactly one argument: its dispatcher's port.
+  const std::vector<std::string> arguments = command_line_of (static_cast<int> (window));
+  ASSERT_EQ (arguments.size (), 2u);
+  EXPECT_EQ (arguments[0], STAND_IN_GUI_PATH);
+  const std::string option = "--dispatcher-task-port=";
+  ASSERT_EQ (arguments[1].rfind (option, 0), 0u) << arguments[1];
+  EXPECT_GE (std::stoi (arguments[1].substr (option.size ())), 5555);
+  EXPECT_EQ (parent_of (std::to_string (window)), getpid ());
+
+  Orvapi_graphical_document_t *document = open_document (Orvapi_GUI_OPEN_MODE__CALCULATION);
+  ASSERT_NE (document, nullptr);
+  Orvapi_version_t version;
+  ASSERT_TRUE (document->api_version (&version).ok ());
+  EXPECT_EQ (version.to_string ().c_str (), std::string ("0.9"));
+  Orvapi_string product;
+  EXPECT_TRUE (document->get_orvn_version (&product).ok ());
+  EXPECT_STRNE (product.c_str (), "");
+  EXPECT_TRUE (eventually ([&] { return state_of (document) == ORVN_STATE_PAUSED; }));
+  bool closed = true;
+  ASSERT_TRUE (document->is_document_closed (&closed).ok ());
+  EXPECT_FALSE (closed);
+
+  ASSERT_TRUE (document->run_simulation ().ok ());
+  EXPECT_EQ (state_of (document), ORVN_STATE_CALCULATING);
+  ASSERT_TRUE (document->pause_simulation ().ok ());
+  EXPECT_EQ (state_of (document), ORVN_STATE_PAUSED);
+
+  // The main window hosts its documents in its own process, which the
+  // dispatcher did not start: it knows no process id for them.
+  unsigned process = 12345;
+  EXPECT_EQ (document->process_identifier (&process).id (), 118);
+  EXPECT_EQ (process, 12345u);
+  EXPECT_EQ (document->process_identifier (nullptr).id (), 118);
+
+  // Through a request: answered when waited for.
+  Orvapi_request_t request;
+  Orvapi_job_state_t state = ORVN_STATE_INVALID;
+  ASSERT_TRUE (document->state (&state, &request).ok ());
+  ASSERT_TRUE (request.wait ().ok ());
+  EXPECT_EQ (state, ORVN_STATE_PAUSED);
+
+  ASSERT_TRUE (document->ask_to_close ().ok ());
+  EXPECT_TRUE (eventually ([&] { return document->is_document_closed (&closed).ok () && closed; }));
+  Orvapi::orvn_free_document (document);
+
+  // A document left open is closed when freed; the window stays.
+  Orvapi_graphical_document_t *open = open_document (Orvapi_GUI_OPEN_MODE__CALCULATION);
+  Orvapi::orvn_free_document (open);
+  EXPECT_TRUE (manager->is_connected_to_main_window ());
+  Orvapi::orvn_free_document (nullptr);
+
+  manager.free ();
+  EXPECT_NE (kill (static_cast<pid_t> (window), 0), 0);
+  EXPECT_FALSE (process_group_alive (static_cast<int> (window)));
+}
+
+TEST_F (main_window, run_and_pause_need_calculation_mode_and_send_nothing_otherwise)
+{
+  launch ();
+  struct
+  {
+    Orvapi_gui_open_mode_t mode;
+    bool set;
+  } const cases[] = {
+    {Orvapi_GUI_OPEN_MODE__VIEW_RESULTS, true},
+    {Orvapi_GUI_OPEN_MODE__VIEW_GRAPHS, true},
+    {Orvapi_GUI_OPEN_MODE__INVALID, false},
+  };
+  for (const auto &c : cases)
+    {
+      SCOPED_TRACE (c.mode);
+      Orvapi_graphical_document_t *document = open_document (c.mode, c.set);
+      ASSERT_NE (document, nullptr);
+      EXPECT_TRUE (eventually ([&] { return state_of (document) == ORVN_STATE_PAUSED; }));
+      Orvapi_error_t run = document->run_simulation ();
+      EXPECT_EQ (run.id (), 118);
+      EXPECT_STREQ (run.description (), "Simulation can be run only in calculation mode");
+      Orvapi_error_t pause = document->pause_simulation ();
+      EXPECT_EQ (pause.id (), 118);
+      EXPECT_STREQ (pause.description (), "Simulation can be paused only in calculation mode");
+      // Nothing was sent: the document still pauses where it opened.
+      EXPECT_EQ (state_of (document), ORVN_STATE_PAUSED);
+      Orvapi::orvn_free_document (document);
+    }
+}
+
+TEST_F (main_window, a_document_launch_checks_model_then_dispatcher_then_main_window)
+{
+  Orvapi_start_params_t no_model ("");
+  Orvapi_start_params_t model (example ("black_oil.data").c_str ());
+  Orvapi_graphical_document_t *document = nullptr;
+  // Not connected at all.
+  EXPECT_EQ (manager->launch_graphical_document (no_model, document).id (), 75);
+  EXPECT_EQ (manager->launch_graphical_document (model, document).id (), 70);
+  // An own dispatcher without a main window.
+  ASSERT_TRUE (manager->create_local_dispatcher__force_ports (STAND_IN_CONSOLE_PATH, nullptr, 0).ok ());
+  EXPECT_EQ (manager->launch_graphical_document (no_model, document).id (), 75);
+  EXPECT_EQ (manager->launch_graphical_document (model, document).id (), 71);
+  EXPECT_EQ (document, nullptr);
+}
+
+TEST_F (main_window, a_refused_launch_leaves_no_window_and_a_second_launch_works)
+{
+  struct
+  {
+    const char *fault;
+    const char *path;
+    int code;
+  } const cases[] = {
+    {"refuse_version_check", STAND_IN_GUI_PATH, 62},
+    // Ends before it registers: no need to wait for the time-out.
+    {"exit_before_register", STAND_IN_GUI_PATH, 118},
+    {"", "/no/such/folder/Orvane", 74},
+  };
+  for (const auto &c : cases)
+    {
+      SCOPED_TRACE (c.fault);
+      scoped_environment fault ("ORVANE_STAND_IN_FAULT", c.fault);
+      unsigned process = 0;
+      Orvapi_error_t launched = manager->launch_orvn_main_window (c.path, &process);
+      EXPECT_EQ (launched.id (), c.code) << launched.description ();
+      EXPECT_EQ (process, 0u);
+      EXPECT_FALSE (manager->is_connected_to_main_window ());
+      EXPECT_TRUE (child_processes ().empty ());
+      Orvapi_start_params_t model (example ("black_oil.data").c_str ());
+      Orvapi_graphical_document_t *document = nullptr;
+      EXPECT_EQ (manager->launch_graphical_document (model, document).id (), 71);
+    }
+  Orvapi_error_t missing = manager->launch_orvn_main_window (nullptr, nullptr);
+  EXPECT_EQ (missing.id (), 74);
+
+  // Again, and once more: each launch ends the window before it.
+  launch ();
+  const unsigned first = window;
+  launch ();
+  EXPECT_NE (window, first);
+  EXPECT_FALSE (process_group_alive (static_cast<int> (first)));
+  EXPECT_EQ (thread_count_named ("Dispatcher"), 1);
+  Orvapi_graphical_document_t *document = open_document (Orvapi_GUI_OPEN_MODE__CALCULATION);
+  ASSERT_NE (document, nullptr);
+  EXPECT_TRUE (eventually ([&] { return state_of (document) == ORVN_STATE_PAUSED; }));
+  Orvapi::orvn_free_document (document);
+  manager.free ();
+  EXPECT_FALSE (process_group_alive (static_cast<int> (window)));
+}
+
+}

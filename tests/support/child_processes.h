@@ -1,0 +1,75 @@
+#pragma once
+
+// What a client test looks at to tell that nothing it started is left: the
+// child processes of the test process, whether a process group still has a
+// member, and a process's command line, all read from /proc. Only POSIX and
+// standard C++.
+
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace client_test
+{
+
+// The parent process id in /proc/<pid>/stat; -1 when it cannot be read
+// (the process is gone).
+inline int parent_of (const std::string &pid)
+{
+  std::ifstream stat ("/proc/" + pid + "/stat");
+  std::string text ((std::istreambuf_iterator<char> (stat)), std::istreambuf_iterator<char> ());
+  // "pid (name) state ppid ...": the name may hold blanks and brackets.
+  const size_t name_end = text.rfind (')');
+  if (name_end == std::string::npos)
+    return -1;
+  std::istringstream rest (text.substr (name_end + 1));
+  std::string state;
+  int parent = -1;
+  rest >> state >> parent;
+  return parent;
+}
+
+// The processes whose parent is this process, zombies included.
+inline std::vector<int> child_processes ()
+{
+  std::vector<int> children;
+  if (DIR *proc = opendir ("/proc"))
+    {
+      while (dirent *entry = readdir (proc))
+        {
+          const std::string name = entry->d_name;
+          if (name.empty () || name.find_first_not_of ("0123456789") != std::string::npos)
+            continue;
+          if (parent_of (name) == getpid ())
+            children.push_back (std::stoi (name));
+        }
+      closedir (proc);
+    }
+  return children;
+}
+
+// Whether any process is still in that process group (the launcher gives
+// each child a group of its own, whose id is the child's process id).
+inline bool process_group_alive (int group)
+{
+  return kill (-group, 0) == 0 || errno == EPERM;
+}
+
+// The arguments of a running process, the program first.
+inline std::vector<std::string> command_line_of (int pid)
+{
+  std::ifstream file ("/proc/" + std::to_string (pid) + "/cmdline");
+  std::vector<std::string> arguments;
+  std::string argument;
+  while (std::getline (file, argument, '\0'))
+    arguments.push_back (argument);
+  return arguments;
+}
+
+}
