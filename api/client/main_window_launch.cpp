@@ -78,15 +78,17 @@ rmt_error_t rmt_external_client_t::launch_main_window (const std::string &execut
   // A dispatcher of its own, which starts no process itself; a dispatcher
   // and main window started before are ended by the start.
   rmt_manager_config_t config;
-  rmt_error_t started
-    = create_local_dispatcher ("", "", &config, main_window_dispatcher_gui_timeout, false);
+  rmt_error_t started = create_local_dispatcher ("", "", &config, main_window_dispatcher_gui_timeout,
+                                                local_start.main_window_on_local_socket);
   if (!started.ok ())
     return started;
   shut_down (is_connected ());
   end_main_window ();
   main_window_process = std::make_unique<started_process_info> ();
 
-  const std::vector<std::string> arguments {"--dispatcher-task-port=" + std::to_string (config.port)};
+  std::vector<std::string> arguments {"--dispatcher-task-port=" + std::to_string (config.port)};
+  if (local_start.main_window_on_local_socket)
+    arguments.push_back ("--dispatcher-ip=" + config.second_address);
   process_launch_options options (false);
   orvn_error_t launched
     = options.launch (executable_path, arguments, nullptr, main_window_process.get (), nullptr, nullptr);

@@ -37,6 +37,10 @@ struct rmt_local_start_settings_t
   int32_t main_window_wait_ms = 10000;
   int32_t main_window_poll_ms = 100;
   int32_t connect_retry_ms = 500;
+  // The main window's dispatcher serves the local socket instead of TCP;
+  // the window is then told "--dispatcher-task-port=-1" and
+  // "--dispatcher-ip=<socket name>".
+  bool main_window_on_local_socket = false;
 };
 
 // The client program's connection to a dispatcher: the protocol's
@@ -135,7 +139,8 @@ public:
 
   // Starts the simulator's main window (main_window_launch.cpp) on a new
   // local dispatcher (TCP, no executable of its own) with the one argument
-  // "--dispatcher-task-port=<port>", waits while the process lives (at most
+  // "--dispatcher-task-port=<port>" (see main_window_on_local_socket for the
+  // local socket), waits while the process lives (at most
   // the main-window wait) until it has connected and registered, and checks
   // that it accepts this library (API version 0.8 at least). Its actor id
   // goes to *actor_id and, when given, its process id to *process_id.

@@ -23,6 +23,7 @@
 #include "support/child_processes.h"
 #include "support/client_test_support.h"
 #include "support/dispatcher_host_process.h"
+#include "support/document_road_scenario.h"
 #include "support/job_road_scenario.h"
 #include "support/temp_folder.h"
 
@@ -303,24 +304,10 @@ TEST_F (main_window, a_document_opens_runs_pauses_closes_and_freeing_the_manager
   EXPECT_GE (std::stoi (arguments[1].substr (option.size ())), 5555);
   EXPECT_EQ (parent_of (std::to_string (window)), getpid ());
 
+  run_document_road (manager.manager);
+
   Orvapi_graphical_document_t *document = open_document (Orvapi_GUI_OPEN_MODE__CALCULATION);
   ASSERT_NE (document, nullptr);
-  Orvapi_version_t version;
-  ASSERT_TRUE (document->api_version (&version).ok ());
-  EXPECT_EQ (version.to_string ().c_str (), std::string ("0.9"));
-  Orvapi_string product;
-  EXPECT_TRUE (document->get_orvn_version (&product).ok ());
-  EXPECT_STRNE (product.c_str (), "");
-  EXPECT_TRUE (eventually ([&] { return state_of (document) == ORVN_STATE_PAUSED; }));
-  bool closed = true;
-  ASSERT_TRUE (document->is_document_closed (&closed).ok ());
-  EXPECT_FALSE (closed);
-
-  ASSERT_TRUE (document->run_simulation ().ok ());
-  EXPECT_EQ (state_of (document), ORVN_STATE_CALCULATING);
-  ASSERT_TRUE (document->pause_simulation ().ok ());
-  EXPECT_EQ (state_of (document), ORVN_STATE_PAUSED);
-
   // The main window hosts its documents in its own process, which the
   // dispatcher did not start: it knows no process id for them.
   unsigned process = 12345;
@@ -329,19 +316,27 @@ TEST_F (main_window, a_document_opens_runs_pauses_closes_and_freeing_the_manager
   EXPECT_EQ (document->process_identifier (nullptr).id (), 118);
 
   // Through a request: answered when waited for.
+  EXPECT_TRUE (eventually ([&] { return state_of (document) == ORVN_STATE_PAUSED; }));
   Orvapi_request_t request;
   Orvapi_job_state_t state = ORVN_STATE_INVALID;
   ASSERT_TRUE (document->state (&state, &request).ok ());
   ASSERT_TRUE (request.wait ().ok ());
   EXPECT_EQ (state, ORVN_STATE_PAUSED);
 
-  ASSERT_TRUE (document->ask_to_close ().ok ());
-  EXPECT_TRUE (eventually ([&] { return document->is_document_closed (&closed).ok () && closed; }));
+  // Freed while open: closed first; the window stays.
   Orvapi::orvn_free_document (document);
 
-  // A document left open is closed when freed; the window stays.
-  Orvapi_graphical_document_t *open = open_document (Orvapi_GUI_OPEN_MODE__CALCULATION);
-  Orvapi::orvn_free_document (open);
+  // Launched through a request: the document exists once the answer is
+  // applied.
+  Orvapi_start_params_t params (example ("black_oil.data").c_str ());
+  Orvapi_graphical_document_t *launched = nullptr;
+  Orvapi_request_t launch_request;
+  ASSERT_TRUE (manager->launch_graphical_document (params, launched, &launch_request).ok ());
+  EXPECT_EQ (launched, nullptr);
+  ASSERT_TRUE (launch_request.wait ().ok ());
+  ASSERT_NE (launched, nullptr);
+  EXPECT_TRUE (eventually ([&] { return state_of (launched) != ORVN_STATE_INVALID; }));
+  Orvapi::orvn_free_document (launched);
   EXPECT_TRUE (manager->is_connected_to_main_window ());
   Orvapi::orvn_free_document (nullptr);
 
