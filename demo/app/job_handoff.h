@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include "Orvapi.h"
+
+// Where the main window hands its jobs. GUI thread.
+
+// Shows a started, compatible job in a job window, which owns it from then on.
+void show_job_window (Orvapi_job_t *job, const QString &model_path, const QString &std_out, const QString &std_err);
+
+// Takes over a job that is not shown (stopped by the caller when it ran) and
+// frees it once it has ended, without blocking.
+void release_job (Orvapi_job_t *job);
+
+// Frees every job taken over or shown, waiting for each to end; called
+// before the manager is freed.
+void release_all_jobs ();
+
+// Whether a job window shows its job paused with its wells loaded.
+bool shown_job_is_paused_with_wells ();

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+
+#include "Orvapi.h"
+#include "core/demo_settings.h"
+
+class QSettings;
+namespace Ui
+{
+class MainWindow;
+}
+
+// The program's main window: owns the settings store and the library's
+// manager, and carries out the open workflow: choose a model (or take the
+// last one: Open Recent), connect once (to a cluster dispatcher, an
+// in-process dispatcher, or a simulator main window it launches), then open
+// the model as a job, shown in a job window once it has started and passed
+// its compatibility check, or as a graphical document in a control window.
+// Waiting for a job to start never blocks the window. The windows it opens
+// are top-level and own their job or document. Every library call is
+// blocking, on the GUI thread.
+class main_window : public QMainWindow
+{
+  Q_OBJECT
+
+public:
+  explicit main_window (QWidget *parent = nullptr);
+  ~main_window () override;
+
+  Orvapi_manager_t *get_manager () const { return manager; }
+
+private slots:
+  void open_act_clicked ();
+  void open_recent_act_clicked ();
+  void quit_act_clicked ();
+  void options_act_clicked ();
+  void about_act_clicked ();
+
+private:
+  void open_model (QString path);
+  QString choose_model_file ();
+  bool ensure_connected ();
+  bool connect_to_cluster (const demo_settings_t &values);
+  bool connect_locally (const demo_settings_t &values);
+  int launch_job (const QString &model_path, QString &std_out, QString &std_err);
+  Orvapi_graphical_document_t *launch_document (const QString &model_path);
+  void show_api_error (const QString &context, const Orvapi_error_t &error);
+  void watch_job_start (Orvapi_job_t *job, const QString &model_path, const QString &std_out, const QString &std_err);
+
+  Ui::MainWindow *ui;
+  Orvapi_manager_t *manager = nullptr;
+  QSettings *settings;
+};

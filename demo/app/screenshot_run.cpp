@@ -1,0 +1,110 @@
+#include "app/screenshot_run.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPainter>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr int poll_interval_ms = 100;
+
+// The main window first, then every other visible top-level window that is
+// not a message box, side by side on white.
+QImage picture_of (QMainWindow &main)
+{
+  std::vector<QImage> parts {main.grab ().toImage ()};
+  for (QWidget *widget : QApplication::topLevelWidgets ())
+    if (widget != &main && widget->isVisible () && qobject_cast<QMessageBox *> (widget) == nullptr)
+      parts.push_back (widget->grab ().toImage ());
+  int width = 0, height = 0;
+  for (const QImage &part : parts)
+    {
+      width += part.width ();
+      height = std::max (height, part.height ());
+    }
+  QImage picture (width, height, QImage::Format_RGB32);
+  picture.fill (Qt::white);
+  QPainter painter (&picture);
+  int x = 0;
+  for (const QImage &part : parts)
+    {
+      painter.drawImage (x, 0, part);
+      x += part.width ();
+    }
+  return picture;
+}
+
+QMessageBox *visible_box ()
+{
+  for (QWidget *widget : QApplication::topLevelWidgets ())
+    if (auto *box = qobject_cast<QMessageBox *> (widget); box != nullptr && box->isVisible ())
+      return box;
+  return nullptr;
+}
+
+struct run_t
+{
+  run_t (QMainWindow &window_, const QString &file_, std::function<bool ()> ready_, int timeout_ms_)
+    : window (window_), file (file_), ready (std::move (ready_)), timeout_ms (timeout_ms_)
+  {
+  }
+
+  QMainWindow &window;
+  QString file;
+  std::function<bool ()> ready;
+  int timeout_ms;
+  QElapsedTimer elapsed;
+  QTimer poll;
+  bool ended = false;
+
+  void end (int code, const QString &why)
+  {
+    ended = true;
+    poll.stop ();
+    const bool saved = picture_of (window).save (file, "PNG");
+    if (!why.isEmpty ())
+      std::fprintf (stderr, "Orvapi_demo: %s\n", why.toUtf8 ().constData ());
+    if (!saved)
+      std::fprintf (stderr, "Orvapi_demo: cannot write %s\n", file.toUtf8 ().constData ());
+    QApplication::exit (saved ? code : 1);
+  }
+
+  void look ()
+  {
+    if (ended)
+      return;
+    if (QMessageBox *box = visible_box ())
+      {
+        const QString text = box->windowTitle () + ": " + box->text ();
+        end (1, text);
+        box->done (QMessageBox::Ok);
+      }
+    else if (ready ())
+      end (0, {});
+    else if (elapsed.elapsed () > timeout_ms)
+      end (1, "the job was not shown paused with its wells in time");
+  }
+};
+} // namespace
+
+void start_screenshot_run (QMainWindow &window, const QString &file, std::function<bool ()> ready, int timeout_ms)
+{
+  auto *run = new run_t (window, file, std::move (ready), timeout_ms);
+  QObject::connect (&run->poll, &QTimer::timeout, [run] { run->look (); });
+  QObject::connect (&window, &QObject::destroyed, [run] { delete run; });
+  run->elapsed.start ();
+  run->poll.start (poll_interval_ms);
+  QTimer::singleShot (0, &window, [&window] {
+    if (auto *open_recent = window.findChild<QAction *> ("openRecentAct"))
+      open_recent->trigger ();
+  });
+}
