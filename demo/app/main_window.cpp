@@ -35,12 +35,15 @@ int local_dispatcher_port ()
 }
 } // namespace
 
-main_window::main_window (QWidget *parent) : QMainWindow (parent), ui (new Ui::MainWindow)
+main_window::main_window (QWidget *parent)
+  : QMainWindow (parent), ui (new Ui::MainWindow), handoff {show_job_window, release_job}
 {
   ui->setupUi (this);
   auto *scene = new QGraphicsScene (this);
   scene->addPixmap (QPixmap (":/logo_400x140a.png"));
   ui->logoView->setScene (scene);
+  ui->logoView->setHorizontalScrollBarPolicy (Qt::ScrollBarAlwaysOff); // the logo always fits
+  ui->logoView->setVerticalScrollBarPolicy (Qt::ScrollBarAlwaysOff);
   settings = open_demo_settings (this);
   Orvapi::init ();
   if (const Orvapi_error_t error = Orvapi::orvn_create_manager (&manager); !error.ok ())
@@ -129,9 +132,9 @@ void main_window::watch_job_start (Orvapi_job_t *job, const QString &model_path,
                                    const QString &std_err)
 {
   new job_start_watch_t (
-    manager, job, [=] (Orvapi_job_t *started) { show_job_window (started, model_path, std_out, std_err); },
+    manager, job, [=, this] (Orvapi_job_t *started) { handoff.show (started, model_path, std_out, std_err); },
     [this] (const QString &context, const Orvapi_error_t &error, Orvapi_job_t *unshown) {
-      release_job (unshown);
+      handoff.release (unshown);
       show_api_error (context, error);
     },
     this);

@@ -3,6 +3,8 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <functional>
+
 #include "Orvapi.h"
 #include "core/demo_settings.h"
 
@@ -31,6 +33,18 @@ public:
 
   Orvapi_manager_t *get_manager () const { return manager; }
 
+  // Where started jobs go: `show` gets a started, compatible job with its
+  // model and output paths, `release` a job that is not shown (stopped when
+  // it ran); both take the job over. By default the job window and the
+  // program's release of unshown jobs (app/job_handoff.h).
+  struct job_handoff_t
+  {
+    std::function<void (Orvapi_job_t *job, const QString &model_path, const QString &std_out, const QString &std_err)>
+      show;
+    std::function<void (Orvapi_job_t *job)> release;
+  };
+  void set_job_handoff (job_handoff_t handoff_) { handoff = std::move (handoff_); }
+
 private slots:
   void open_act_clicked ();
   void open_recent_act_clicked ();
@@ -52,4 +66,5 @@ private:
   Ui::MainWindow *ui;
   Orvapi_manager_t *manager = nullptr;
   QSettings *settings;
+  job_handoff_t handoff;
 };

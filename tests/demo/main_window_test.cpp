@@ -1,0 +1,293 @@
+// The main window over the real library: its form, the file dialog and
+// path mapping, the cluster road's checks, and the local road to a stand-in
+// job (started, checked for compatibility, handed on; a job that never
+// starts, ends first or is refused leaves the window responsive and is
+// released).
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QGraphicsView>
+#include <QMenuBar>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdlib>
+#include <vector>
+
+#include "app/main_window.h"
+#include "core/demo_settings.h"
+#include "modal_watcher.h"
+#include "screenshot.h"
+
+namespace
+{
+namespace key = settings_key;
+
+// What the window handed on; the test frees the jobs.
+struct handed_jobs
+{
+  std::vector<Orvapi_job_t *> shown, released;
+  QString model_path, std_out, std_err;
+};
+
+struct main_window_fixture : testing::Test
+{
+  QTemporaryDir folder;
+  modal_watcher watcher;
+  handed_jobs handed;
+  std::unique_ptr<main_window> window;
+  QSettings settings {"Quillmark", "Orvane"};
+
+  void SetUp () override
+  {
+    ASSERT_TRUE (folder.isValid ());
+    setenv ("ORVAPI_DEMO_LOCAL_PORT", "0", 1); // tests never take a fixed port
+    window = std::make_unique<main_window> ();
+    window->set_job_handoff ({[this] (Orvapi_job_t *job, const QString &model, const QString &out, const QString &err) {
+                                handed.shown.push_back (job);
+                                handed.model_path = model;
+                                handed.std_out = out;
+                                handed.std_err = err;
+                              },
+                              [this] (Orvapi_job_t *job) { handed.released.push_back (job); }});
+    window->show ();
+  }
+
+  void TearDown () override
+  {
+    for (Orvapi_job_t *job : handed.shown)
+      {
+        (void) job->stop (); // the test's own end of the job
+        Orvapi::orvn_free_job (job);
+      }
+    for (Orvapi_job_t *job : handed.released)
+      Orvapi::orvn_free_job (job);
+    window.reset ();
+    unsetenv ("ORVANE_STAND_IN_FAULT");
+  }
+
+  void set (const char *name, const QVariant &value)
+  {
+    settings.setValue (name, value);
+    settings.sync ();
+  }
+
+  QString copy_example (const char *name)
+  {
+    const QString path = folder.filePath (name);
+    EXPECT_TRUE (QFile::copy (QDir (DEMO_TEST_EXAMPLES).filePath (name), path));
+    return path;
+  }
+
+  void trigger (const char *action)
+  {
+    QAction *found = window->findChild<QAction *> (action);
+    ASSERT_NE (found, nullptr) << action;
+    found->trigger ();
+  }
+
+  // Runs the event loop until the condition holds (generous bound).
+  static bool wait_until (const std::function<bool ()> &condition, int limit_ms = 90000)
+  {
+    QElapsedTimer elapsed;
+    elapsed.start ();
+    while (!condition ())
+      {
+        if (elapsed.elapsed () > limit_ms)
+          return false;
+        QTest::qWait (20);
+      }
+    return true;
+  }
+
+  QStringList box_texts () const
+  {
+    QStringList texts;
+    for (const seen_box &box : watcher.boxes)
+      texts.append (box.title + "|" + box.text);
+    return texts;
+  }
+
+  void use_local_stand_in (const QString &model)
+  {
+    set (key::path_to_console, DEMO_TEST_CONSOLE_PATH);
+    set (key::last_data_file, model);
+  }
+};
+
+TEST_F (main_window_fixture, form_and_menus)
+{
+  EXPECT_EQ (window->windowTitle (), "Orvane API demo");
+  EXPECT_EQ (window->size (), QSize (800, 600));
+  QStringList menus;
+  for (QAction *menu : window->menuBar ()->actions ())
+    {
+      QStringList entries;
+      for (QAction *entry : menu->menu ()->actions ())
+        entries.append (entry->isSeparator () ? "-" : entry->text ());
+      menus.append (menu->text () + ": " + entries.join (","));
+    }
+  EXPECT_EQ (menus, QStringList ({"File: Open...,Open Recent,-,Quit", "Settings: Options...", "Help: About..."}));
+  EXPECT_EQ (window->findChild<QAction *> ("openRecentAct")->shortcut (), QKeySequence ("Ctrl+1"));
+  auto *logo = window->findChild<QGraphicsView *> ("logoView");
+  ASSERT_NE (logo, nullptr);
+  ASSERT_NE (logo->scene (), nullptr);
+  EXPECT_EQ (logo->scene ()->itemsBoundingRect ().size (), QSizeF (400, 140));
+
+  const QString shot = save_screenshot (*window, "main_window");
+  ASSERT_FALSE (shot.isEmpty ());
+  EXPECT_FALSE (is_blank (QImage (shot)));
+
+  trigger ("aboutAct");
+  EXPECT_EQ (box_texts (), QStringList ({"Orvane API demo|Orvane API demo. API version 0.9."}));
+}
+
+TEST_F (main_window_fixture, cancelled_file_dialog_opens_nothing)
+{
+  int dialogs = 0;
+  watcher.on_dialog = [&] (QDialog *dialog) {
+    auto *files = qobject_cast<QFileDialog *> (dialog);
+    ASSERT_NE (files, nullptr);
+    EXPECT_EQ (files->windowTitle (), "Open File");
+    ++dialogs;
+    dialog->reject ();
+  };
+  trigger ("openRecentAct"); // nothing remembered yet: the dialog asks
+  trigger ("openAct");
+  EXPECT_EQ (dialogs, 2);
+  EXPECT_TRUE (watcher.boxes.empty ());
+  EXPECT_EQ (window->get_manager ()->is_connected (), 0);
+  EXPECT_FALSE (settings.contains (key::last_data_file));
+  EXPECT_FALSE (settings.contains (key::last_dir));
+}
+
+TEST_F (main_window_fixture, chosen_model_outside_the_local_folder_is_refused)
+{
+  set (key::run_jobs_on_cluster, true);
+  set (key::local_path, folder.filePath ("proj"));
+  set (key::remote_path, "/cluster/proj");
+  QDir ().mkpath (folder.filePath ("proj/m"));
+  QDir ().mkpath (folder.filePath ("proj2"));
+  QString to_choose = folder.filePath ("proj2/a.data"); // a sibling that only starts like the folder
+  QFile (to_choose).open (QIODevice::WriteOnly);
+  QFile (folder.filePath ("proj/m/a.data")).open (QIODevice::WriteOnly);
+  watcher.on_dialog = [&] (QDialog *dialog) {
+    auto *files = qobject_cast<QFileDialog *> (dialog);
+    ASSERT_NE (files, nullptr);
+    files->selectFile (to_choose);
+    static_cast<QDialog *> (files)->accept ();
+  };
+  trigger ("openAct");
+  EXPECT_EQ (box_texts (), QStringList ({"Error|Model path have to start with " + folder.filePath ("proj")}));
+  EXPECT_FALSE (settings.contains (key::last_data_file));
+
+  // Inside: remembered in its local form, then the cluster road's first check.
+  watcher.boxes.clear ();
+  to_choose = folder.filePath ("proj/m/a.data");
+  trigger ("openAct");
+  EXPECT_EQ (box_texts (), QStringList ({"Error|Connection to remote cluster is not configured: host name is empty"}));
+  EXPECT_EQ (settings.value (key::last_data_file).toString (), to_choose);
+  EXPECT_EQ (settings.value (key::last_dir).toString (), folder.filePath ("proj/m"));
+}
+
+TEST_F (main_window_fixture, open_recent_maps_the_remembered_model)
+{
+  set (key::run_jobs_on_cluster, true);
+  set (key::local_path, "/mnt/proj");
+  set (key::remote_path, "/cluster/proj");
+  set (key::last_data_file, "/mnt/project2/a.data");
+  trigger ("openRecentAct");
+  EXPECT_EQ (box_texts (), QStringList ({"Error|Model path have to start with /mnt/proj"}));
+
+  watcher.boxes.clear ();
+  set (key::last_data_file, "/mnt/proj/a.data");
+  set (key::dispatcher_host, "127.0.0.1");
+  trigger ("openRecentAct");
+  EXPECT_EQ (box_texts (), QStringList ({"Error|Connection to remote cluster is not configured: user name is empty"}));
+}
+
+TEST_F (main_window_fixture, failed_cluster_connect_leaves_nothing_connected)
+{
+  set (key::run_jobs_on_cluster, true);
+  set (key::dispatcher_host, "127.0.0.1");
+  set (key::dispatcher_port, 1); // nothing listens there
+  set (key::user_on_cluster, "u");
+  set (key::local_path, "/mnt/proj");
+  set (key::remote_path, "/cluster/proj");
+  set (key::last_data_file, "/mnt/proj/a.data");
+  trigger ("openRecentAct");
+  ASSERT_EQ (watcher.boxes.size (), 1u);
+  EXPECT_TRUE (watcher.boxes[0].text.startsWith ("Cannot connect to remote dispatcher, error description:\""))
+    << watcher.boxes[0].text.toStdString ();
+  EXPECT_EQ (window->get_manager ()->is_connected (), 0);
+}
+
+TEST_F (main_window_fixture, local_road_needs_the_simulator_path)
+{
+  set (key::last_data_file, copy_example ("black_oil.data"));
+  trigger ("openRecentAct");
+  EXPECT_EQ (box_texts (), QStringList ({"Error|Please, specify path to Orvane executable"}));
+  EXPECT_EQ (window->get_manager ()->is_connected (), 0);
+}
+
+TEST_F (main_window_fixture, local_road_hands_on_a_started_compatible_job)
+{
+  const QString model = copy_example ("black_oil.data");
+  use_local_stand_in (model);
+  trigger ("openRecentAct");
+  EXPECT_TRUE (window->get_manager ()->is_local_dispatcher ());
+  ASSERT_TRUE (wait_until ([&] { return !handed.shown.empty () || !watcher.boxes.empty (); }));
+  EXPECT_TRUE (watcher.boxes.empty ()) << box_texts ().join ("; ").toStdString ();
+  ASSERT_EQ (handed.shown.size (), 1u);
+  EXPECT_TRUE (handed.shown[0]->is_job_started ());
+  EXPECT_EQ (handed.model_path, model);
+  EXPECT_TRUE (handed.std_out.endsWith (".log")) << handed.std_out.toStdString ();
+  EXPECT_TRUE (handed.released.empty ());
+}
+
+// Faults of the stand-in job, each with what the window reports; none may
+// freeze the window, and a job that is not shown is released.
+struct job_fault_case
+{
+  const char *fault;
+  const char *box_text; // null: no box while the job never starts
+};
+
+class main_window_job_faults : public main_window_fixture, public testing::WithParamInterface<job_fault_case>
+{
+};
+
+TEST_P (main_window_job_faults, leave_the_window_responsive)
+{
+  setenv ("ORVANE_STAND_IN_FAULT", GetParam ().fault, 1);
+  use_local_stand_in (copy_example ("black_oil.data"));
+  trigger ("openRecentAct");
+  if (GetParam ().box_text == nullptr)
+    {
+      // The window answers while the job does not start.
+      bool answered = false;
+      QTimer::singleShot (300, [&] { answered = true; });
+      EXPECT_TRUE (wait_until ([&] { return answered; }, 5000));
+      QTest::qWait (1000);
+      EXPECT_TRUE (handed.shown.empty ());
+      EXPECT_TRUE (watcher.boxes.empty ());
+      return;
+    }
+  ASSERT_TRUE (wait_until ([&] { return !watcher.boxes.empty (); }));
+  EXPECT_EQ (box_texts ().first ().section ('|', 1).section ('"', 0, 0), GetParam ().box_text);
+  EXPECT_TRUE (handed.shown.empty ());
+  ASSERT_EQ (handed.released.size (), 1u);
+  // A refused job was stopped: it ends without anyone waiting on it.
+  EXPECT_TRUE (wait_until ([&] { return handed.released[0]->is_job_ended () != 0; }));
+}
+
+INSTANTIATE_TEST_SUITE_P (
+  faults, main_window_job_faults,
+  testing::Values (job_fault_case {"never_register", nullptr},
+                   job_fault_case {"exit_before_register", "Error while waiting job to start, error description:"},
+                   job_fault_case {"refuse_version_check", "Compatibility check failed, error description:"}),
+  [] (const testing::TestParamInfo<job_fault_case> &info) { return std::string (info.param.fault); });
+} // namespace
