@@ -9,7 +9,10 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGraphicsView>
+#include <QLabel>
 #include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,6 +22,7 @@
 
 #include "app/main_window.h"
 #include "core/demo_settings.h"
+#include "gui/gui_control_window.h"
 #include "modal_watcher.h"
 #include "screenshot.h"
 
@@ -290,4 +294,86 @@ INSTANTIATE_TEST_SUITE_P (
                    job_fault_case {"exit_before_register", "Error while waiting job to start, error description:"},
                    job_fault_case {"refuse_version_check", "Compatibility check failed, error description:"}),
   [] (const testing::TestParamInfo<job_fault_case> &info) { return std::string (info.param.fault); });
+} // namespace
+
+namespace
+{
+// The simulator's GUI program road: the stand-in plays the main window and
+// the document; the window is slowed so that states can be seen.
+struct gui_road_fixture : main_window_fixture
+{
+  void SetUp () override
+  {
+    setenv ("ORVANE_STAND_IN_STEP_MS", "200", 1);
+    main_window_fixture::SetUp ();
+    set (key::run_gui_jobs, true);
+    set (key::path_to_console, QFileInfo (DEMO_TEST_CONSOLE_PATH).dir ().filePath ("Orvane"));
+    set (key::last_data_file, copy_example ("black_oil.data"));
+  }
+
+  void TearDown () override
+  {
+    for (QWidget *widget : QApplication::topLevelWidgets ())
+      if (qobject_cast<gui_control_window *> (widget) != nullptr)
+        widget->close (); // deletes itself
+    main_window_fixture::TearDown ();
+    unsetenv ("ORVANE_STAND_IN_STEP_MS");
+  }
+
+  static gui_control_window *control_window ()
+  {
+    for (QWidget *widget : QApplication::topLevelWidgets ())
+      if (auto *window = qobject_cast<gui_control_window *> (widget); window != nullptr && window->isVisible ())
+        return window;
+    return nullptr;
+  }
+
+  static QString status (gui_control_window *window) { return window->findChild<QLabel *> ("statusLabel")->text (); }
+
+  // The stand-in's main window hosts its documents in its own process, which
+  // the dispatcher does not know: the window's one process-id warning.
+  QStringList boxes_but_process_id () const
+  {
+    QStringList texts;
+    for (const QString &text : box_texts ())
+      if (!text.contains ("GET_GUI_DOCUMENT_PROCESS_ID"))
+        texts.append (text);
+    return texts;
+  }
+};
+
+TEST_F (gui_road_fixture, start_pause_and_close_a_document)
+{
+  trigger ("openRecentAct");
+  EXPECT_TRUE (window->get_manager ()->is_connected_to_main_window ());
+  gui_control_window *control = control_window ();
+  ASSERT_NE (control, nullptr) << box_texts ().join ("; ").toStdString ();
+  EXPECT_EQ (control->windowTitle (), settings.value (key::last_data_file).toString ());
+  QPointer<gui_control_window> alive (control);
+
+  control->findChild<QPushButton *> ("startButton")->click ();
+  EXPECT_TRUE (wait_until ([&] { return status (control) == "Calculating"; }, 30000))
+    << status (control).toStdString ();
+  control->findChild<QPushButton *> ("pauseButton")->click ();
+  EXPECT_TRUE (wait_until ([&] { return status (control) == "Paused"; }, 30000)) << status (control).toStdString ();
+  EXPECT_EQ (boxes_but_process_id (), QStringList ());
+
+  control->close ();
+  EXPECT_TRUE (wait_until ([&] { return alive.isNull (); }, 5000)); // deleted on close, document freed
+}
+
+TEST_F (gui_road_fixture, a_failed_state_warns_once_and_closes)
+{
+  setenv ("ORVANE_STAND_IN_FAULT", "die_in_run", 1);
+  trigger ("openRecentAct");
+  gui_control_window *control = control_window ();
+  ASSERT_NE (control, nullptr) << box_texts ().join ("; ").toStdString ();
+  QPointer<gui_control_window> alive (control);
+  control->findChild<QPushButton *> ("startButton")->click ();
+  ASSERT_TRUE (wait_until ([&] { return alive.isNull (); }, 30000));
+  QTest::qWait (1500); // two more poll intervals: no second warning
+  const QStringList boxes = boxes_but_process_id ();
+  ASSERT_EQ (boxes.size (), 1) << boxes.join ("; ").toStdString ();
+  EXPECT_TRUE (boxes[0].startsWith ("Warning|"));
+}
 } // namespace
