@@ -3,11 +3,16 @@
 // it is, stops it and frees everything.
 //
 //   orvapi_client <dispatcher address> <port> <model file>
+//   orvapi_client --local <simulator executable> <model file>
+//
+// The second form starts a dispatcher on a thread of this program, serving
+// a local socket, with the given simulator for its jobs.
 
 #include <Orvapi.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -59,13 +64,25 @@ bool run_one_job (Orvapi_manager_t *manager, const char *model)
   return ok;
 }
 
+// Connects as the command line says.
+Orvapi_error_t connect_as_told (Orvapi_manager_t *manager, char **argv)
+{
+  if (std::strcmp (argv[1], "--local") == 0)
+    return manager->create_local_dispatcher__force_ports (argv[2], nullptr, 0);
+  Orvapi_connection_options_t options;
+  options.set_remote_ip (argv[1]);
+  options.set_port (std::atoi (argv[2]));
+  return manager->connect_to_dispatcher (options);
+}
+
 }
 
 int main (int argc, char **argv)
 {
   if (argc != 4)
     {
-      std::fprintf (stderr, "usage: orvapi_client <dispatcher address> <port> <model file>\n");
+      std::fprintf (stderr, "usage: orvapi_client <dispatcher address> <port> <model file>\n"
+                            "       orvapi_client --local <simulator executable> <model file>\n");
       return 2;
     }
   Orvapi::init ();
@@ -75,15 +92,13 @@ int main (int argc, char **argv)
   Orvapi_manager_t *manager = nullptr;
   if (!succeeded ("orvn_create_manager", Orvapi::orvn_create_manager (&manager)))
     return 1;
-  Orvapi_connection_options_t options;
-  options.set_remote_ip (argv[1]);
-  options.set_port (std::atoi (argv[2]));
-  bool ok = succeeded ("connect_to_dispatcher", manager->connect_to_dispatcher (options));
+  bool ok = succeeded ("connect", connect_as_told (manager, argv));
   if (ok)
     {
       ok = run_one_job (manager, argv[3]);
       manager->disconnect ();
     }
+  // Also stops a dispatcher the manager started.
   Orvapi::orvn_free_manager (manager);
   return ok ? 0 : 1;
 }

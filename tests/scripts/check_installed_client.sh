@@ -4,8 +4,9 @@
 # find_package(Orvapi) at -std=c++17 with warnings as errors; the README's
 # minimal client is built with the flags of the pkg-config file. Fails when the client sees anything
 # of the library but the installed headers and the shared library. Then runs
-# the client against the library's dispatcher (the dispatcher_host helper,
-# with the stand-in as its simulator) over TCP and checks what it prints.
+# the client against the library's dispatcher with the stand-in as its
+# simulator: over TCP in the dispatcher_host helper, and over the local
+# socket on a thread the client starts; checks what it prints.
 #
 #   check_installed_client.sh <build folder> <example source folder>
 #       <dispatcher_host> <simulator> <model file> <C++ compiler>
@@ -99,7 +100,7 @@ pc_flags=$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" PKG_CONFIG_LIBDIR=/nonexisten
 "$compiler" -std=c++17 -Wall -Wextra -Wpedantic -Werror $flags "$work/readme_client.cpp" $pc_flags \
   -o "$work/readme_client" || fail "the README's client does not build with the pkg-config flags"
 
-# Run it against the library's dispatcher.
+# Run it against the library's dispatcher in another process, over TCP.
 mkdir -m 700 "$work/run" "$work/model"
 cp "$model" "$work/model/"
 mkfifo "$work/host_input"
@@ -114,12 +115,25 @@ done
 read -r kind port <"$work/host_output" || fail "the dispatcher host gave no address"
 [ "$kind" = tcp ] || fail "unexpected line from the dispatcher host: $kind $port"
 
-output=$(timeout 180 "$client" 127.0.0.1 "$port" "$work/model/$(basename "$model")") \
-  || { echo "$output"; fail "the example client failed"; }
-echo "$output"
 expected="Orvapi 0.9
 job 0: step 1 of 16
 date 2024-01-31 12:00:00"
-[ "$output" = "$expected" ] || fail "the example printed other lines than
+# Runs the example with the given arguments before the model; it must
+# print the expected lines.
+run_client() {
+  local output
+  output=$(XDG_RUNTIME_DIR="$work/run" timeout 180 "$client" "$@" "$model_copy") \
+    || { echo "$output"; fail "the example client failed with: $*"; }
+  echo "$output"
+  [ "$output" = "$expected" ] || fail "the example printed other lines than
 $expected"
+}
+model_copy=$work/model/$(basename "$model")
+run_client 127.0.0.1 "$port"
 stop_host
+
+# And with a dispatcher on a thread of its own, over the local socket.
+mkdir "$work/model_local"
+cp "$model" "$work/model_local/"
+model_copy=$work/model_local/$(basename "$model")
+run_client --local "$simulator"
