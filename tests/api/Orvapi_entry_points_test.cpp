@@ -19,6 +19,13 @@ TEST (Orvapi, init_may_be_called_again)
   Orvapi::init ();
 }
 
+TEST (Orvapi, the_free_functions_accept_null)
+{
+  Orvapi::orvn_free_job (nullptr);
+  Orvapi::orvn_free_document (nullptr);
+  Orvapi::orvn_free_manager (nullptr);
+}
+
 TEST (Orvapi, a_crypted_password_hides_the_password_and_differs_each_time)
 {
   const char *password = "Sw0rdfish-9";
@@ -43,4 +50,6 @@ TEST (Orvapi_error_t, description_is_the_own_text_else_the_catalogue_text)
   EXPECT_STREQ (Orvapi_error_t (83).description (), "Dispatcher is down");
   EXPECT_STREQ (Orvapi_error_t (83, "own text").description (), "own text");
   EXPECT_STREQ (Orvapi_error_t (100000).description (), "Unknown error");
+  // The error of every exchange before Orvapi::init names the call.
+  EXPECT_NE (std::string (Orvapi_error_t (61).description ()).find ("::init"), std::string::npos);
 }
