@@ -1,6 +1,7 @@
 #include "core/static_data_struct.h"
 
 #include "core/checked_count.h"
+#include "core/requester_access.h"
 
 namespace
 {
@@ -42,6 +43,12 @@ bool static_data_struct_t::is_compositional () const
 {
   return math_model_type == ORVN_API_MATH_MODEL_TYPE__ISOTHERMAL_COMPOSITIONAL
          || math_model_type == ORVN_API_MATH_MODEL_TYPE__THERMAL_COMPOSITIONAL;
+}
+
+Orvapi_error_t static_data_struct_t::load (Orvapi_static_data_requester_t *requester)
+{
+  const std::unique_ptr<static_data_access_t> access = make_requester_access (requester);
+  return load (access.get ());
 }
 
 Orvapi_error_t static_data_struct_t::load (static_data_access_t *requester)

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 #include "Orvapi.h"
@@ -28,6 +29,8 @@ public:
   static_data_struct_t &operator= (const static_data_struct_t &) = delete;
 
   Orvapi_error_t load (static_data_access_t *requester);
+  // The same through an adapter over the job's requester.
+  Orvapi_error_t load (Orvapi_static_data_requester_t *requester);
 
   bool is_compositional () const;
   // Value of component i, kind position k, EOS region r; 0 outside the data.

@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "core/checked_count.h"
+#include "core/requester_access.h"
 
 well_data_struct_t::well_data_struct_t (well_data_access_t *requester_, int math_model_type_, int component_count_,
                                         const Orvapi_string *component_names_)
@@ -21,6 +22,14 @@ well_data_struct_t::well_data_struct_t (well_data_access_t *requester_, int math
       else
         component_names.resize (static_cast<std::size_t> (component_count));
     }
+}
+
+well_data_struct_t::well_data_struct_t (Orvapi_well_data_requester_t *requester_, int math_model_type_,
+                                        int component_count_, const Orvapi_string *component_names_)
+  : well_data_struct_t (static_cast<well_data_access_t *> (nullptr), math_model_type_, component_count_, component_names_)
+{
+  owned_access = make_requester_access (requester_);
+  requester = owned_access.get ();
 }
 
 well_data_struct_t::~well_data_struct_t () = default;

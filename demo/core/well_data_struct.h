@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "Orvapi.h"
@@ -22,6 +23,9 @@ public:
   // requester: not owned, outlives the structure. component_names holds
   // component_count names (copied) and is read for compositional models only.
   well_data_struct_t (well_data_access_t *requester, int math_model_type, int component_count,
+                      const Orvapi_string *component_names);
+  // The same over the job's requester, through an adapter the structure owns.
+  well_data_struct_t (Orvapi_well_data_requester_t *requester, int math_model_type, int component_count,
                       const Orvapi_string *component_names);
   virtual ~well_data_struct_t ();
 
@@ -78,6 +82,7 @@ private:
   std::vector<int> all_wells () const;
   void clear_groups ();
 
+  std::unique_ptr<well_data_access_t> owned_access;
   bool loaded = false;
   bool filled[GROUP_COUNT] = {};
 };

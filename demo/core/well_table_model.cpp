@@ -8,6 +8,12 @@ well_table_model::well_table_model (well_data_access_t *requester_, int math_mod
 {
 }
 
+well_table_model::well_table_model (Orvapi_well_data_requester_t *requester_, int math_model_type_,
+                                    int component_count_, const Orvapi_string *component_names_, QObject *parent)
+  : QAbstractTableModel (parent), well_data_struct_t (requester_, math_model_type_, component_count_, component_names_)
+{
+}
+
 Orvapi_error_t well_table_model::load ()
 {
   beginResetModel ();

@@ -23,6 +23,8 @@ class well_table_model : public QAbstractTableModel, public well_data_struct_t
 public:
   well_table_model (well_data_access_t *requester, int math_model_type, int component_count,
                     const Orvapi_string *component_names, QObject *parent = nullptr);
+  well_table_model (Orvapi_well_data_requester_t *requester, int math_model_type, int component_count,
+                    const Orvapi_string *component_names, QObject *parent = nullptr);
 
   // load of the data, then the default columns (Status, Water Rate, Oil Rate,
   // Water Total, Oil Total, BHP) on success.

@@ -3,6 +3,7 @@
 #include <QStandardItemModel>
 
 #include "core/api_text.h"
+#include "core/requester_access.h"
 #include "gui/message_boxes.h"
 #include "ui_ipr_dialog.h"
 
@@ -29,6 +30,18 @@ ipr_dialog::ipr_dialog (well_data_access_t *requester, int well_index, const cha
   : QDialog (parent), ui (new Ui::IPRDialog),
     calc (std::make_unique<ipr_calculator> (requester, well_index, initial_status, well_phase, component_count_,
                                             api_version, unit_system)),
+    component_count (std::max (component_count_, 0)), component_names (component_names_)
+{
+  construct (well_name);
+}
+
+ipr_dialog::ipr_dialog (Orvapi_well_data_requester_t *requester, int well_index, const char *well_name,
+                        Orvapi_well_status_t initial_status, Orvapi_phase_t well_phase, int component_count_,
+                        const Orvapi_string *component_names_, Orvapi_version_t *api_version,
+                        Orvapi_unit_system_t unit_system, QWidget *parent)
+  : QDialog (parent), owned_access (make_requester_access (requester)), ui (new Ui::IPRDialog),
+    calc (std::make_unique<ipr_calculator> (owned_access.get (), well_index, initial_status, well_phase,
+                                            component_count_, api_version, unit_system)),
     component_count (std::max (component_count_, 0)), component_names (component_names_)
 {
   construct (well_name);

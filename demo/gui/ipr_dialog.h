@@ -33,6 +33,11 @@ public:
               Orvapi_well_status_t initial_status, Orvapi_phase_t well_phase, int component_count,
               const Orvapi_string *component_names, Orvapi_version_t *api_version, Orvapi_unit_system_t unit_system,
               QWidget *parent = nullptr);
+  // The same over the job's requester, through an adapter the dialog owns.
+  ipr_dialog (Orvapi_well_data_requester_t *requester, int well_index, const char *well_name,
+              Orvapi_well_status_t initial_status, Orvapi_phase_t well_phase, int component_count,
+              const Orvapi_string *component_names, Orvapi_version_t *api_version, Orvapi_unit_system_t unit_system,
+              QWidget *parent = nullptr);
   ~ipr_dialog () override;
 
   const ipr_calculator &calculator () const { return *calc; }
@@ -52,6 +57,7 @@ private:
   std::vector<int> curve_phase_slots () const;
   void report (const Orvapi_error_t &error);
 
+  std::unique_ptr<well_data_access_t> owned_access;
   Ui::IPRDialog *ui;
   std::unique_ptr<ipr_calculator> calc;
   int component_count;

@@ -1,6 +1,7 @@
 #include "gui/static_data_dialog.h"
 
 #include "core/api_text.h"
+#include "core/requester_access.h"
 #include "gui/message_boxes.h"
 #include "gui/shown_props_dialog.h"
 #include "ui_static_data_dialog.h"
@@ -63,6 +64,12 @@ void static_data_dialog_t::fill_combo_boxes ()
   fill_combo (ui->modelTypeComboBox, model_types);
   fill_combo (ui->unitSystemComboBox, unit_systems);
   fill_combo (ui->eosTypeComboBox, eos_types);
+}
+
+int static_data_dialog_t::setup (Orvapi_static_data_requester_t *requester)
+{
+  const std::unique_ptr<static_data_access_t> access = make_requester_access (requester);
+  return setup (access.get ());
 }
 
 int static_data_dialog_t::setup (static_data_access_t *requester)

@@ -33,6 +33,7 @@ public:
   // Loads the data and lays the dialog out (without showing it): 0; or
   // reports the failure in a warning box and returns -1.
   int setup (static_data_access_t *requester);
+  int setup (Orvapi_static_data_requester_t *requester);
 
   const QVector<int> &shown_props () const { return shown; }
   component_props_qmodel_t *component_props_model () const { return props_model; }

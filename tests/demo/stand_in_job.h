@@ -1,0 +1,106 @@
+#pragma once
+
+// A stand-in simulation job for the demo's tests, driven through Orvapi.h
+// only: a manager with an in-process dispatcher (the first free port from
+// 5555 upward), the stand-in console program launched on a copy of an
+// example model in a temporary folder, and a wait (bounded) until the job is
+// paused at its start. The destructor stops the job, frees it (which waits
+// until it has ended) and frees the manager.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "Orvapi.h"
+
+class stand_in_job
+{
+public:
+  explicit stand_in_job (const char *example_name)
+  {
+    Orvapi::init ();
+    if (!folder.isValid ())
+      {
+        fail ("no temporary folder");
+        return;
+      }
+    model_path = folder.filePath (example_name).toUtf8 ().toStdString ();
+    if (!QFile::copy (QDir (DEMO_TEST_EXAMPLES).filePath (example_name), QString::fromStdString (model_path)))
+      {
+        fail ("cannot copy the example model");
+        return;
+      }
+    Orvapi_error_t error = Orvapi::orvn_create_manager (&manager);
+    if (error.ok ())
+      error = manager->create_local_dispatcher (DEMO_TEST_CONSOLE_PATH, nullptr, &port);
+    if (error.ok ())
+      {
+        const Orvapi_start_params_t params (model_path.c_str ());
+        error = manager->launch_job__get_std_out_err (params, &job_id, &std_out, &std_err);
+      }
+    if (error.ok ())
+      error = manager->get_job_by_id (job_id, job);
+    if (error.ok ())
+      error = wait_for_state (ORVN_STATE_PAUSED);
+    if (!error.ok ())
+      fail (error.description ());
+  }
+
+  ~stand_in_job ()
+  {
+    if (job != nullptr)
+      {
+        job->stop ();
+        Orvapi::orvn_free_job (job);
+      }
+    Orvapi::orvn_free_manager (manager);
+  }
+
+  stand_in_job (const stand_in_job &) = delete;
+  stand_in_job &operator= (const stand_in_job &) = delete;
+
+  // Polls the job's state until it is the wanted one (or, for PAUSED, the
+  // run has ended calculated), within a generous bound.
+  Orvapi_error_t wait_for_state (Orvapi_job_state_t wanted)
+  {
+    const auto deadline = std::chrono::steady_clock::now () + std::chrono::seconds (90);
+    while (std::chrono::steady_clock::now () < deadline)
+      {
+        if (job->is_job_ended ())
+          return Orvapi_error_t (33, "the job ended");
+        Orvapi_job_state_t state = ORVN_STATE_INVALID;
+        if (job->is_job_started () && job->state (&state).ok ()
+            && (state == wanted || (wanted == ORVN_STATE_PAUSED && state == ORVN_STATE_CALCULATED)))
+          return Orvapi_error_t ();
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+      }
+    return Orvapi_error_t (100, "the job did not reach the wanted state in time");
+  }
+
+  bool ready () const { return ok; }
+  Orvapi_static_data_requester_t *static_requester () const { return job->get_static_data_requester (); }
+  Orvapi_well_data_requester_t *well_requester () const { return job->get_well_data_requester (); }
+
+  QTemporaryDir folder;
+  std::string model_path;
+  Orvapi_manager_t *manager = nullptr;
+  Orvapi_job_t *job = nullptr;
+  int port = -1;
+  int job_id = -1;
+  Orvapi_string std_out, std_err;
+
+private:
+  void fail (const char *why)
+  {
+    ok = false;
+    ADD_FAILURE () << "stand-in job: " << why;
+  }
+
+  bool ok = true;
+};
