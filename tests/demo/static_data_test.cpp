@@ -360,3 +360,14 @@ TEST (static_data_dialog, meta_object_cast_gives_the_record)
   QObject *object = &dialog;
   EXPECT_EQ (object->qt_metacast ("static_data_struct_t"), static_cast<static_data_struct_t *> (&dialog));
 }
+
+TEST (static_data_dialog, hostile_count_is_reported_not_sized)
+{
+  fake_static_data_t fake = model_of (ORVN_API_MATH_MODEL_TYPE__ISOTHERMAL_COMPOSITIONAL);
+  fake.hc_count_answer = -4;
+  static_data_dialog_t dialog ("m");
+  modal_watcher watcher;
+  EXPECT_EQ (dialog.setup (&fake), -1);
+  ASSERT_EQ (watcher.boxes.size (), 1u);
+  EXPECT_EQ (watcher.boxes[0].text, "Error: the job answered -4 hydrocarbon components; a count cannot be negative");
+}
