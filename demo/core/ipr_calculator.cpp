@@ -188,14 +188,15 @@ Orvapi_error_t ipr_calculator::recompute_bhp (const int *curve_phases, int curve
       curve_phase_values[c] = static_cast<Orvapi_phase_t> (phases[static_cast<std::size_t> (curve_phases[c])]);
     }
   std::vector<double> bhps (b * points, 0.0);
-  const Orvapi_error_t error = requester->get_specific_rate_bhp_ipr (wells.data (), curve_count_,
-                                                                     curve_phase_values.data (), rates, bhps.data ());
+  const Orvapi_error_t error =
+    requester->get_specific_rate_bhp_ipr (wells.data (), curve_count_, curve_phase_values.data (), rates, bhps.data ());
   if (!error.ok ())
     return error;
   for (std::size_t c = 0; c < b; ++c)
     {
       const std::size_t slot = static_cast<std::size_t> (curve_phases[c]) * points;
-      std::copy_n (bhps.begin () + static_cast<std::ptrdiff_t> (c * points), points, bhp_values.begin () + static_cast<std::ptrdiff_t> (slot));
+      std::copy_n (bhps.begin () + static_cast<std::ptrdiff_t> (c * points), points,
+                   bhp_values.begin () + static_cast<std::ptrdiff_t> (slot));
       std::copy_n (rates + c * points, points, rate_values.begin () + static_cast<std::ptrdiff_t> (slot));
     }
   return Orvapi_error_t ();

@@ -6,8 +6,16 @@
 namespace
 {
 const char *const property_names[] = {
-  "Critical Temperature", "Critical Pressure", "Molecular Weight", "Acentric Factor",     "Omega_a",
-  "Omega_b",              "Critical Volume",   "VCrit for Viscosity", "Shift",           "Parachor",
+  "Critical Temperature",
+  "Critical Pressure",
+  "Molecular Weight",
+  "Acentric Factor",
+  "Omega_a",
+  "Omega_b",
+  "Critical Volume",
+  "VCrit for Viscosity",
+  "Shift",
+  "Parachor",
 };
 
 // A count answered by the job, checked against its bound.
@@ -127,11 +135,11 @@ Orvapi_error_t static_data_struct_t::load_compositional (static_data_access_t *r
                                                          component_properties.data ());
   if (error.ok () && isothermal)
     {
-      error = size_values ("binary interaction coefficients", {eos_region_count, n, n},
-                           &binary_interaction_coefficients);
+      error =
+        size_values ("binary interaction coefficients", {eos_region_count, n, n}, &binary_interaction_coefficients);
       if (error.ok ())
         error = requester->isotherm_compos__get_component_binary_interaction_coefficients (
-            binary_interaction_coefficients.data ());
+          binary_interaction_coefficients.data ());
     }
   if (error.ok ())
     error = size_values ("water surface densities", {pvt_region_count}, &water_sc_densities);
@@ -172,7 +180,7 @@ double static_data_struct_t::binary_interaction_coefficient (int row, int column
     return 0.0;
   const std::int64_t at = column + (row + std::int64_t (region) * n) * n;
   return at < std::int64_t (binary_interaction_coefficients.size ()) ? binary_interaction_coefficients[std::size_t (at)]
-                                                                      : 0.0;
+                                                                     : 0.0;
 }
 
 double static_data_struct_t::black_oil_sc_density (int region, int phase) const

@@ -25,11 +25,11 @@ public:
   virtual Orvapi_error_t get_well_eos_regions (const int *wells, int n, int *regions) = 0;
   virtual Orvapi_error_t get_well_params (const int *wells, int n, const Orvapi_well_parameter_t *params, int m,
                                           double *values) = 0;
-  virtual Orvapi_error_t get_well_params_by_mnemonics (const int *wells, int n, const Orvapi_string *mnemonics,
-                                                       int m, double *values) = 0;
+  virtual Orvapi_error_t get_well_params_by_mnemonics (const int *wells, int n, const Orvapi_string *mnemonics, int m,
+                                                       double *values) = 0;
   virtual Orvapi_error_t get_component_well_params (const int *wells, int n,
-                                                     const Orvapi_component_well_parameter_t *params,
-                                                     const int *components, int m, double *values) = 0;
+                                                    const Orvapi_component_well_parameter_t *params,
+                                                    const int *components, int m, double *values) = 0;
 
   // Inflow performance.
   virtual Orvapi_error_t set_inj_phases_for_ipr_shut_wells (const int *wells, int n, const Orvapi_phase_t *phases) = 0;

@@ -26,7 +26,8 @@ well_data_struct_t::well_data_struct_t (well_data_access_t *requester_, int math
 
 well_data_struct_t::well_data_struct_t (Orvapi_well_data_requester_t *requester_, int math_model_type_,
                                         int component_count_, const Orvapi_string *component_names_)
-  : well_data_struct_t (static_cast<well_data_access_t *> (nullptr), math_model_type_, component_count_, component_names_)
+  : well_data_struct_t (static_cast<well_data_access_t *> (nullptr), math_model_type_, component_count_,
+                        component_names_)
 {
   owned_access = make_requester_access (requester_);
   requester = owned_access.get ();
@@ -135,7 +136,8 @@ Orvapi_error_t well_data_struct_t::refresh_values ()
         mnemonics.push_back (item.mnemonic);
     }
 
-  Orvapi_error_t error = requester->get_well_params (wells.data (), n, params.data (), param_count, param_values.data ());
+  Orvapi_error_t error =
+    requester->get_well_params (wells.data (), n, params.data (), param_count, param_values.data ());
   if (!error.ok ())
     return error;
   filled[GROUP_PARAMS] = true;
@@ -150,10 +152,10 @@ Orvapi_error_t well_data_struct_t::refresh_values ()
     }
 
   if (mnemonic_count > 0)
-    filled[GROUP_MNEMONICS] = requester
-                                  ->get_well_params_by_mnemonics (wells.data (), n, mnemonics.data (), mnemonic_count,
-                                                                  mnemonic_values.data ())
-                                  .ok ();
+    filled[GROUP_MNEMONICS] =
+      requester
+        ->get_well_params_by_mnemonics (wells.data (), n, mnemonics.data (), mnemonic_count, mnemonic_values.data ())
+        .ok ();
 
   std::fill (well_statuses.begin (), well_statuses.end (), ORVN_WELL_STATUS__INVALID);
   std::fill (well_injector_phases.begin (), well_injector_phases.end (), ORVN_API_PHASE__INVALID);

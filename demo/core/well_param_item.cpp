@@ -177,11 +177,10 @@ QString well_item_display_name (const well_param_item &item, const Orvapi_string
       return well_parameter_text (item.well_parameter);
     case WELL_ITEM_COMPONENT_PARAMETER:
       {
-        const bool named = component_names != nullptr && item.component_index >= 0
-                           && item.component_index < component_count;
-        return QString ("%1 (%2)")
-            .arg (component_parameter_text (item.component_parameter),
-                  named ? text_of (component_names[item.component_index]) : QString ());
+        const bool named =
+          component_names != nullptr && item.component_index >= 0 && item.component_index < component_count;
+        return QString ("%1 (%2)").arg (component_parameter_text (item.component_parameter),
+                                        named ? text_of (component_names[item.component_index]) : QString ());
       }
     case WELL_ITEM_MNEMONIC:
       return text_of (item.mnemonic);

@@ -62,8 +62,7 @@ inline constexpr const char *well_table_mnemonics[] = {"WOPR", "WOPT", "WBP9", "
 QString well_parameter_text (int parameter);
 QString component_parameter_text (int parameter);
 // The item's column header. component_names holds component_count names.
-QString well_item_display_name (const well_param_item &item, const Orvapi_string *component_names,
-                                int component_count);
+QString well_item_display_name (const well_param_item &item, const Orvapi_string *component_names, int component_count);
 QStringList well_item_display_names (const std::vector<well_param_item> &items, const Orvapi_string *component_names,
                                      int component_count);
 

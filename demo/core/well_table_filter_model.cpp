@@ -20,5 +20,6 @@ bool well_table_filter_model::filterAcceptsRow (int source_row, const QModelInde
   const QVariant value = sourceModel ()->data (sourceModel ()->index (source_row, 0, source_parent), filter_role);
   bool converted = false;
   const int well = value.toInt (&converted);
-  return converted && well >= 0 && static_cast<std::size_t> (well) < flags.size () && flags[static_cast<std::size_t> (well)] != 0;
+  return converted && well >= 0 && static_cast<std::size_t> (well) < flags.size ()
+         && flags[static_cast<std::size_t> (well)] != 0;
 }

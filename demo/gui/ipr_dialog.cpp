@@ -63,9 +63,10 @@ void ipr_dialog::construct (const char *well_name)
       report (error);
       return;
     }
-  ui->initialWellStatusLabel->setText (QString ("Initial Well Status: %1").arg (ipr_status_name (calc->initial_status)));
+  ui->initialWellStatusLabel->setText (
+    QString ("Initial Well Status: %1").arg (ipr_status_name (calc->initial_status)));
   ui->firstActiveWellStatusLabel->setText (
-      QString ("First Active Status: %1").arg (ipr_status_name (calc->first_active_status)));
+    QString ("First Active Status: %1").arg (ipr_status_name (calc->first_active_status)));
   ui->calcModeComboBox->addItem ("Production", ipr_mode_production);
   ui->calcModeComboBox->addItem ("Water Injection", ORVN_API_PHASE__WATER);
   ui->calcModeComboBox->addItem ("Oil Injection", ORVN_API_PHASE__OIL);
@@ -143,8 +144,7 @@ void ipr_dialog::fill_upper_model ()
         upper_model->setData (upper_model->index (1, j), calc->sc_densities[slot], Qt::EditRole);
       for (int c = 0; composition && c < component_count; ++c)
         upper_model->setData (upper_model->index (first_component_row + c, j),
-                              calc->composition[slot * std::size_t (component_count) + std::size_t (c)],
-                              Qt::EditRole);
+                              calc->composition[slot * std::size_t (component_count) + std::size_t (c)], Qt::EditRole);
     }
 }
 
@@ -201,8 +201,8 @@ void ipr_dialog::ipr_table_data_changed (const QModelIndex &top_left, const QMod
   std::vector<double> rates (std::size_t (curves) * std::size_t (points), 0.0);
   for (int c = 0; c < curves; ++c)
     for (int k = 0; k < points; ++k)
-      rates[std::size_t (c) * std::size_t (points) + std::size_t (k)]
-          = lower_model->data (lower_model->index (k, 2 * c + 1)).toDouble ();
+      rates[std::size_t (c) * std::size_t (points) + std::size_t (k)] =
+        lower_model->data (lower_model->index (k, 2 * c + 1)).toDouble ();
   const Orvapi_error_t error = calc->recompute_bhp (curve_slots.data (), curves, rates.data ());
   if (!error.ok ())
     report (error);
@@ -217,7 +217,8 @@ void ipr_dialog::write_bhp_columns ()
   const int curves = std::min (lower_model->columnCount () / 2, static_cast<int> (curve_slots.size ()));
   for (int c = 0; c < curves; ++c)
     for (int k = 0; k < points; ++k)
-      lower_model->setData (lower_model->index (k, 2 * c),
-                            calc->bhp_values[std::size_t (curve_slots[std::size_t (c)]) * std::size_t (points) + std::size_t (k)],
-                            Qt::EditRole);
+      lower_model->setData (
+        lower_model->index (k, 2 * c),
+        calc->bhp_values[std::size_t (curve_slots[std::size_t (c)]) * std::size_t (points) + std::size_t (k)],
+        Qt::EditRole);
 }

@@ -29,10 +29,9 @@ class ipr_dialog : public QDialog
 public:
   // requester, component_names (component_count of them) and api_version are
   // not owned and outlive the dialog.
-  ipr_dialog (well_data_access_t *requester, int well_index, const char *well_name,
-              Orvapi_well_status_t initial_status, Orvapi_phase_t well_phase, int component_count,
-              const Orvapi_string *component_names, Orvapi_version_t *api_version, Orvapi_unit_system_t unit_system,
-              QWidget *parent = nullptr);
+  ipr_dialog (well_data_access_t *requester, int well_index, const char *well_name, Orvapi_well_status_t initial_status,
+              Orvapi_phase_t well_phase, int component_count, const Orvapi_string *component_names,
+              Orvapi_version_t *api_version, Orvapi_unit_system_t unit_system, QWidget *parent = nullptr);
   // The same over the job's requester, through an adapter the dialog owns.
   ipr_dialog (Orvapi_well_data_requester_t *requester, int well_index, const char *well_name,
               Orvapi_well_status_t initial_status, Orvapi_phase_t well_phase, int component_count,

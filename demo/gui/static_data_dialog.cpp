@@ -181,7 +181,7 @@ void static_data_dialog_t::compos__pvt_region_changed ()
   const int region = ui->composPVTRegNumSpinBox->value () - 1;
   const bool exists = region >= 0 && region < static_cast<int> (water_sc_densities.size ());
   ui->composWaterSCDensityLabel->setText (
-      density_text (exists, exists ? water_sc_densities[std::size_t (region)] : 0.0));
+    density_text (exists, exists ? water_sc_densities[std::size_t (region)] : 0.0));
 }
 
 void static_data_dialog_t::shown_props_configuration_requested ()

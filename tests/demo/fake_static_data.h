@@ -28,7 +28,10 @@ struct fake_static_data_t : static_data_access_t
   std::vector<Orvapi_component_property_t> kinds_asked;
 
   // Property value of component i, kind, region r: 100 r + 10 kind + i + 0.5.
-  static double property (int component, int kind, int region) { return 100.0 * region + 10.0 * kind + component + 0.5; }
+  static double property (int component, int kind, int region)
+  {
+    return 100.0 * region + 10.0 * kind + component + 0.5;
+  }
   static double bic (int row, int column, int region) { return region + 0.01 * row + 0.001 * column; }
   static double density (int region, int phase) { return 1000.0 + 10.0 * region + phase + 0.123456789; }
 
@@ -50,13 +53,22 @@ struct fake_static_data_t : static_data_access_t
   }
   int hc () const { return static_cast<int> (hc_names.size ()); }
 
-  Orvapi_error_t get_math_model_type (Orvapi_math_model_type_t *out) override { return answer ("get_math_model_type", out, type); }
+  Orvapi_error_t get_math_model_type (Orvapi_math_model_type_t *out) override
+  {
+    return answer ("get_math_model_type", out, type);
+  }
   Orvapi_error_t get_phase_presence (Orvapi_phase_t phase, int *out) override
   {
-    return answer ("get_phase_presence", out, phase == ORVN_API_PHASE__OIL ? oil : phase == ORVN_API_PHASE__GAS ? gas : 1);
+    return answer ("get_phase_presence", out,
+                   phase == ORVN_API_PHASE__OIL   ? oil
+                   : phase == ORVN_API_PHASE__GAS ? gas
+                                                  : 1);
   }
   Orvapi_error_t unit_system (Orvapi_unit_system_t *out) override { return answer ("unit_system", out, units); }
-  Orvapi_error_t get_number_of_pvt_regions (int *out) override { return answer ("get_number_of_pvt_regions", out, pvt_regions); }
+  Orvapi_error_t get_number_of_pvt_regions (int *out) override
+  {
+    return answer ("get_number_of_pvt_regions", out, pvt_regions);
+  }
   Orvapi_error_t black_oil__get_sc_densities (double *out) override
   {
     Orvapi_error_t error;
@@ -81,8 +93,7 @@ struct fake_static_data_t : static_data_access_t
   }
   Orvapi_error_t compos__get_number_of_hydrocarbon_components (int *out) override
   {
-    return answer ("compos__get_number_of_hydrocarbon_components", out,
-                   hc_count_answer.value_or (hc ()));
+    return answer ("compos__get_number_of_hydrocarbon_components", out, hc_count_answer.value_or (hc ()));
   }
   Orvapi_error_t compos__get_hc_component_names (Orvapi_string *out) override
   {

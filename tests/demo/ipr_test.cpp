@@ -17,7 +17,7 @@ const Orvapi_string components[] = {Orvapi_string ("C1"), Orvapi_string ("C3"), 
 struct well_fixture : testing::Test
 {
   fake_well_data_t fake;
-  Orvapi_version_t api{0, 9};
+  Orvapi_version_t api {0, 9};
   modal_watcher watcher;
 
   void SetUp () override
@@ -64,9 +64,9 @@ TEST (ipr_thresholds, by_unit_system_and_phase)
     int units;
     double gas, liquid;
   } rows[] = {
-    {ORVN_API_UNIT_SYSTEM__SI, 0, 0},           {ORVN_API_UNIT_SYSTEM__METRIC, 2800, 15},
-    {ORVN_API_UNIT_SYSTEM__FIELD, 0.2, 150},    {ORVN_API_UNIT_SYSTEM__LAB, 1.176e9, 6300000},
-    {ORVN_API_UNIT_SYSTEM__INVALID, 0, 0},      {-3, 0, 0},
+    {ORVN_API_UNIT_SYSTEM__SI, 0, 0},        {ORVN_API_UNIT_SYSTEM__METRIC, 2800, 15},
+    {ORVN_API_UNIT_SYSTEM__FIELD, 0.2, 150}, {ORVN_API_UNIT_SYSTEM__LAB, 1.176e9, 6300000},
+    {ORVN_API_UNIT_SYSTEM__INVALID, 0, 0},   {-3, 0, 0},
   };
   for (const row &r : rows)
     {
@@ -85,7 +85,7 @@ TEST_F (well_fixture, curve_only_strictly_above_threshold_else_a_probe)
   ipr_calculator calc (&fake, 0, ORVN_WELL_STATUS__PRODUCER, ORVN_API_PHASE__INVALID, 0, &api,
                        ORVN_API_UNIT_SYSTEM__FIELD);
   ASSERT_TRUE (calc.calculate (ipr_mode_production, ipr_point_count).ok ());
-  EXPECT_EQ (calc.curve_flags, (std::vector<unsigned char>{0, 0, 1}));
+  EXPECT_EQ (calc.curve_flags, (std::vector<unsigned char> {0, 0, 1}));
   EXPECT_EQ (fake.count_of ("get_rate_bhp_ipr"), 1);
   ASSERT_EQ (fake.count_of ("get_specific_rate_bhp_ipr"), 1) << "no probe for a maximal rate of 0";
   const std::vector<double> &probe = fake.specific_rates_asked[0];
@@ -112,12 +112,12 @@ TEST_F (well_fixture, producer_shows_three_phases_and_hides_the_mode)
   EXPECT_EQ (child<QLabel> (*dialog, "initialWellStatusLabel")->text (), "Initial Well Status: Producer");
   EXPECT_EQ (child<QLabel> (*dialog, "firstActiveWellStatusLabel")->text (), "First Active Status: Producer");
   EXPECT_TRUE (child<QComboBox> (*dialog, "calcModeComboBox")->isHidden ());
-  EXPECT_EQ (headers (dialog->max_rates_model (), Qt::Horizontal), (QStringList{"Water", "Oil", "Gas"}));
-  EXPECT_EQ (headers (dialog->max_rates_model (), Qt::Vertical), (QStringList{"Max Rate", "SC density"}));
+  EXPECT_EQ (headers (dialog->max_rates_model (), Qt::Horizontal), (QStringList {"Water", "Oil", "Gas"}));
+  EXPECT_EQ (headers (dialog->max_rates_model (), Qt::Vertical), (QStringList {"Max Rate", "SC density"}));
   EXPECT_EQ (dialog->max_rates_model ()->data (dialog->max_rates_model ()->index (1, 1)).toDouble (), 800);
   // METRIC: water 50 > 15, oil 400 > 15, gas 9000 > 2800.
   EXPECT_EQ (headers (dialog->ipr_model (), Qt::Horizontal),
-             (QStringList{"BHP", "Water Rate", "BHP", "Oil Rate", "BHP", "Gas Rate"}));
+             (QStringList {"BHP", "Water Rate", "BHP", "Oil Rate", "BHP", "Gas Rate"}));
   EXPECT_EQ (dialog->ipr_model ()->headerData (3, Qt::Horizontal, Qt::UserRole).toInt (), ORVN_API_PHASE__OIL);
   EXPECT_EQ (dialog->ipr_model ()->rowCount (), 20);
   EXPECT_EQ (dialog->ipr_model ()->data (dialog->ipr_model ()->index (19, 3)).toDouble (), 400);
@@ -133,15 +133,16 @@ TEST_F (well_fixture, former_injector_producer_computes_production)
   auto dialog = open (ORVN_WELL_STATUS__PRODUCER, ORVN_API_PHASE__GAS);
   EXPECT_TRUE (watcher.boxes.empty ());
   EXPECT_EQ (dialog->calculator ().phase_count, 3);
-  EXPECT_EQ (headers (dialog->max_rates_model (), Qt::Horizontal), (QStringList{"Water", "Oil", "Gas"}));
+  EXPECT_EQ (headers (dialog->max_rates_model (), Qt::Horizontal), (QStringList {"Water", "Oil", "Gas"}));
 }
 
 TEST_F (well_fixture, injector_computes_its_phase)
 {
   auto dialog = open (ORVN_WELL_STATUS__INJECTOR, ORVN_API_PHASE__WATER);
   EXPECT_TRUE (watcher.boxes.empty ());
-  EXPECT_EQ (headers (dialog->max_rates_model (), Qt::Horizontal), (QStringList{"Water"}));
-  EXPECT_EQ (headers (dialog->max_rates_model (), Qt::Vertical), (QStringList{"Max Rate"})) << "no details for injection";
+  EXPECT_EQ (headers (dialog->max_rates_model (), Qt::Horizontal), (QStringList {"Water"}));
+  EXPECT_EQ (headers (dialog->max_rates_model (), Qt::Vertical), (QStringList {"Max Rate"}))
+    << "no details for injection";
   EXPECT_EQ (fake.count_of ("get_sc_densities_of_max_rates"), 0);
 }
 
@@ -158,21 +159,21 @@ TEST_F (well_fixture, shut_well_sends_the_chosen_phase_first)
 {
   auto dialog = open (ORVN_WELL_STATUS__SHUT, ORVN_API_PHASE__INVALID);
   EXPECT_EQ (fake.calls[1], "set_inj_phases_for_ipr_shut_wells");
-  EXPECT_EQ (fake.shut_well_phases_sent, (std::vector<int>{ipr_mode_production}));
+  EXPECT_EQ (fake.shut_well_phases_sent, (std::vector<int> {ipr_mode_production}));
   auto *mode = child<QComboBox> (*dialog, "calcModeComboBox");
   EXPECT_FALSE (mode->isHidden ());
   EXPECT_EQ (child<QLabel> (*dialog, "initialWellStatusLabel")->text (), "Initial Well Status: Shut");
   mode->setCurrentIndex (3);
-  EXPECT_EQ (fake.shut_well_phases_sent, (std::vector<int>{ipr_mode_production, ORVN_API_PHASE__GAS}));
-  EXPECT_EQ (headers (dialog->max_rates_model (), Qt::Horizontal), (QStringList{"Gas"}));
-  EXPECT_EQ (headers (dialog->ipr_model (), Qt::Horizontal), (QStringList{"BHP", "Gas Rate"}));
+  EXPECT_EQ (fake.shut_well_phases_sent, (std::vector<int> {ipr_mode_production, ORVN_API_PHASE__GAS}));
+  EXPECT_EQ (headers (dialog->max_rates_model (), Qt::Horizontal), (QStringList {"Gas"}));
+  EXPECT_EQ (headers (dialog->ipr_model (), Qt::Horizontal), (QStringList {"BHP", "Gas Rate"}));
 }
 
 TEST_F (well_fixture, older_job_gives_only_the_max_rate_row)
 {
   api = Orvapi_version_t (0, 8);
   auto dialog = open (ORVN_WELL_STATUS__PRODUCER, ORVN_API_PHASE__INVALID, 3);
-  EXPECT_EQ (headers (dialog->max_rates_model (), Qt::Vertical), (QStringList{"Max Rate"}));
+  EXPECT_EQ (headers (dialog->max_rates_model (), Qt::Vertical), (QStringList {"Max Rate"}));
   EXPECT_EQ (fake.count_of ("get_sc_densities_of_max_rates"), 0);
   EXPECT_EQ (fake.count_of ("get_composition_of_max_rates"), 0);
 }
@@ -184,7 +185,7 @@ TEST_F (well_fixture, compositional_production_shows_the_composition)
   QStandardItemModel *upper = dialog->max_rates_model ();
   EXPECT_EQ (upper->columnCount (), 3);
   EXPECT_EQ (headers (upper, Qt::Vertical),
-             (QStringList{"Max Rate", "SC density", "C1 composition", "C3 composition", "C6 composition"}));
+             (QStringList {"Max Rate", "SC density", "C1 composition", "C3 composition", "C6 composition"}));
   EXPECT_DOUBLE_EQ (upper->data (upper->index (4, 2)).toDouble (), 2 + 0.2);
 }
 
@@ -195,7 +196,7 @@ TEST_F (well_fixture, edited_rate_recomputes_every_curve_once)
   const std::size_t probes = fake.specific_rates_asked.size ();
   lower->setData (lower->index (4, 3), 123.0);
   ASSERT_EQ (fake.specific_rates_asked.size (), probes + 1) << "one call for all curves";
-  EXPECT_EQ (fake.specific_phases_asked.back (), (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ (fake.specific_phases_asked.back (), (std::vector<int> {0, 1, 2}));
   EXPECT_EQ (fake.specific_rates_asked.back ()[20 + 4], 123.0);
   EXPECT_DOUBLE_EQ (lower->data (lower->index (4, 2)).toDouble (), 300 - 12.3);
   EXPECT_DOUBLE_EQ (dialog->calculator ().rate_values[20 + 4], 123.0);

@@ -59,8 +59,8 @@ TEST (stand_in_static_data, compositional_model_as_its_file_says)
   ASSERT_EQ (dialog.setup (job.static_requester ()), 0);
   EXPECT_TRUE (watcher.boxes.empty ());
 
-  EXPECT_EQ (names_of (dialog.all_component_names), (QStringList{"H2O", "C1", "C3", "C6", "C10+"}));
-  EXPECT_EQ (dialog.eos_types, (std::vector<Orvapi_eos_type_t>{ORVN_API_EOS_TYPE__PR, ORVN_API_EOS_TYPE__SRK}));
+  EXPECT_EQ (names_of (dialog.all_component_names), (QStringList {"H2O", "C1", "C3", "C6", "C10+"}));
+  EXPECT_EQ (dialog.eos_types, (std::vector<Orvapi_eos_type_t> {ORVN_API_EOS_TYPE__PR, ORVN_API_EOS_TYPE__SRK}));
   EXPECT_TRUE (dialog.miscible_option);
   EXPECT_EQ (dialog.property_kind_count, 10);
   EXPECT_EQ (dialog.unit_system, ORVN_API_UNIT_SYSTEM__METRIC);
@@ -79,7 +79,7 @@ TEST (stand_in_static_data, compositional_model_as_its_file_says)
   for (const property &p : properties)
     for (int region : {0, 1})
       EXPECT_DOUBLE_EQ (dialog.property_value (p.component, dialog.property_kind_position (p.kind), region), p.value)
-          << p.component << " " << p.kind << " " << region;
+        << p.component << " " << p.kind << " " << region;
   EXPECT_DOUBLE_EQ (dialog.binary_interaction_coefficient (0, 2, 0), 0.03);
   EXPECT_DOUBLE_EQ (dialog.binary_interaction_coefficient (2, 0, 0), 0.03);
   EXPECT_DOUBLE_EQ (dialog.binary_interaction_coefficient (0, 3, 1), 0.045);
@@ -128,7 +128,7 @@ TEST (stand_in_static_data, thermal_compositional_model)
   ASSERT_TRUE (job.ready ());
   static_data_dialog_t dialog (QString::fromStdString (job.model_path));
   ASSERT_EQ (dialog.setup (job.static_requester ()), 0);
-  EXPECT_EQ (names_of (dialog.hydrocarbon_component_names), (QStringList{"LIGHT", "HEAVY"}));
+  EXPECT_EQ (names_of (dialog.hydrocarbon_component_names), (QStringList {"LIGHT", "HEAVY"}));
   EXPECT_EQ (dialog.property_kind_count, 3);
   EXPECT_TRUE (child<QWidget> (dialog, "BICSTableView")->isHidden ());
   EXPECT_EQ (child<QComboBox> (dialog, "unitSystemComboBox")->currentText (), "Field");
@@ -141,10 +141,10 @@ namespace
 // requester, with the filter over it.
 struct stand_in_well_table : testing::Test
 {
-  stand_in_job job{"black_oil.data"};
+  stand_in_job job {"black_oil.data"};
   std::unique_ptr<well_data_access_t> access;
   std::unique_ptr<well_table_model> table;
-  well_table_filter_model filter{Qt::UserRole};
+  well_table_filter_model filter {Qt::UserRole};
 
   void SetUp () override
   {
@@ -187,9 +187,9 @@ TEST_F (stand_in_well_table, refresh_equals_direct_requester_calls)
   std::vector<Orvapi_well_status_t> statuses (static_cast<std::size_t> (n));
   ASSERT_TRUE (access->get_well_statuses (wells.data (), n, statuses.data ()).ok ());
   EXPECT_EQ (table->well_statuses, std::vector<int> (statuses.begin (), statuses.end ()));
-  EXPECT_EQ (table->well_statuses, (std::vector<int>{ORVN_WELL_STATUS__PRODUCER, ORVN_WELL_STATUS__PRODUCER,
-                                                     ORVN_WELL_STATUS__INJECTOR, ORVN_WELL_STATUS__SHUT}));
-  EXPECT_EQ (table->pvt_regions, (std::vector<int>{1, 2, 1, 2}));
+  EXPECT_EQ (table->well_statuses, (std::vector<int> {ORVN_WELL_STATUS__PRODUCER, ORVN_WELL_STATUS__PRODUCER,
+                                                      ORVN_WELL_STATUS__INJECTOR, ORVN_WELL_STATUS__SHUT}));
+  EXPECT_EQ (table->pvt_regions, (std::vector<int> {1, 2, 1, 2}));
   const Orvapi_string mnemonics[] = {Orvapi_string ("WOPR")};
   std::vector<double> oil_rates (static_cast<std::size_t> (n));
   ASSERT_TRUE (access->get_well_params_by_mnemonics (wells.data (), n, mnemonics, 1, oil_rates.data ()).ok ());
@@ -238,11 +238,11 @@ TEST_F (stand_in_well_table, ipr_of_a_shut_well_sends_production_first)
   ipr_dialog dialog (&recorder, 3, "P3", ORVN_WELL_STATUS__SHUT, ORVN_API_PHASE__INVALID, 0, nullptr, &api,
                      ORVN_API_UNIT_SYSTEM__METRIC);
   EXPECT_TRUE (watcher.boxes.empty ()) << (watcher.boxes.empty () ? "" : watcher.boxes[0].text.toStdString ());
-  EXPECT_EQ (recorder.shut_well_phases, (std::vector<int>{ipr_mode_production}));
+  EXPECT_EQ (recorder.shut_well_phases, (std::vector<int> {ipr_mode_production}));
   EXPECT_EQ (dialog.max_rates_model ()->columnCount (), 3);
   expect_screenshot (dialog, "ipr_dialog_shut_well");
   child<QComboBox> (dialog, "calcModeComboBox")->setCurrentIndex (1);
-  EXPECT_EQ (recorder.shut_well_phases, (std::vector<int>{ipr_mode_production, ORVN_API_PHASE__WATER}));
+  EXPECT_EQ (recorder.shut_well_phases, (std::vector<int> {ipr_mode_production, ORVN_API_PHASE__WATER}));
   EXPECT_EQ (dialog.max_rates_model ()->columnCount (), 1);
 }
 
@@ -272,7 +272,8 @@ TEST (stand_in_ipr, compositional_producer_shows_its_composition)
   modal_watcher watcher;
   Orvapi_version_t api (0, 9);
   ipr_dialog dialog (job.well_requester (), 0, "PROD", ORVN_WELL_STATUS__PRODUCER, ORVN_API_PHASE__INVALID,
-                     data.hydrocarbon_component_count, data.hydrocarbon_component_names.data (), &api, data.unit_system);
+                     data.hydrocarbon_component_count, data.hydrocarbon_component_names.data (), &api,
+                     data.unit_system);
   EXPECT_TRUE (watcher.boxes.empty ()) << (watcher.boxes.empty () ? "" : watcher.boxes[0].text.toStdString ());
   ASSERT_NE (dialog.max_rates_model (), nullptr);
   EXPECT_EQ (dialog.max_rates_model ()->rowCount (), 2 + 4);

@@ -53,7 +53,7 @@ QString names_of (const std::vector<Orvapi_string> &names)
 
 TEST (static_data, load_calls_per_model_type)
 {
-  const strings common = {"get_math_model_type", "unit_system", "get_number_of_pvt_regions",
+  const strings common = {"get_math_model_type",    "unit_system",        "get_number_of_pvt_regions",
                           "get_default_bhp_limits", "get_phase_presence", "get_phase_presence"};
   const strings names = {"compos__get_number_of_water_components", "compos__get_water_component_names",
                          "compos__get_number_of_hydrocarbon_components", "compos__get_hc_component_names",
@@ -72,10 +72,13 @@ TEST (static_data, load_calls_per_model_type)
     {ORVN_API_MATH_MODEL_TYPE__BLACK_OIL, join ({common, {"black_oil__get_sc_densities"}})},
     {ORVN_API_MATH_MODEL_TYPE__TEMPERATURE_BLACK_OIL, join ({common, {"black_oil__get_sc_densities"}})},
     {ORVN_API_MATH_MODEL_TYPE__THERMAL_COMPOSITIONAL,
-     join ({common, names,
-            {"compos__is_miscible_option_enabled", "compos__get_component_properties", "compos__get_water_sc_densities"}})},
+     join (
+       {common,
+        names,
+        {"compos__is_miscible_option_enabled", "compos__get_component_properties", "compos__get_water_sc_densities"}})},
     {ORVN_API_MATH_MODEL_TYPE__ISOTHERMAL_COMPOSITIONAL,
-     join ({common, names,
+     join ({common,
+            names,
             {"isotherm_compos__get_eos_types", "compos__is_miscible_option_enabled", "compos__get_component_properties",
              "isotherm_compos__get_component_binary_interaction_coefficients", "compos__get_water_sc_densities"}})},
   };
@@ -95,17 +98,22 @@ TEST (static_data, kind_list_and_layouts)
   fake.miscible = 7;
   static_data_struct_t data;
   ASSERT_TRUE (data.load (&fake).ok ());
-  const std::vector<Orvapi_component_property_t> kinds = {
-    ORVN_API_COMPONENT_PROPERTY__CRITICAL_TEMPERATURE, ORVN_API_COMPONENT_PROPERTY__CRITICAL_PRESSURE,
-    ORVN_API_COMPONENT_PROPERTY__MOLECULAR_WEIGHT,     ORVN_API_COMPONENT_PROPERTY__CRITICAL_VOLUME,
-    ORVN_API_COMPONENT_PROPERTY__EOS_OMEGAA,           ORVN_API_COMPONENT_PROPERTY__EOS_OMEGAB,
-    ORVN_API_COMPONENT_PROPERTY__ACENTRIC_FACTOR,      ORVN_API_COMPONENT_PROPERTY__CRITICAL_VOLUME_FOR_VISCOSITY,
-    ORVN_API_COMPONENT_PROPERTY__SHIFT,                ORVN_API_COMPONENT_PROPERTY__PARACHOR};
+  const std::vector<Orvapi_component_property_t> kinds = {ORVN_API_COMPONENT_PROPERTY__CRITICAL_TEMPERATURE,
+                                                          ORVN_API_COMPONENT_PROPERTY__CRITICAL_PRESSURE,
+                                                          ORVN_API_COMPONENT_PROPERTY__MOLECULAR_WEIGHT,
+                                                          ORVN_API_COMPONENT_PROPERTY__CRITICAL_VOLUME,
+                                                          ORVN_API_COMPONENT_PROPERTY__EOS_OMEGAA,
+                                                          ORVN_API_COMPONENT_PROPERTY__EOS_OMEGAB,
+                                                          ORVN_API_COMPONENT_PROPERTY__ACENTRIC_FACTOR,
+                                                          ORVN_API_COMPONENT_PROPERTY__CRITICAL_VOLUME_FOR_VISCOSITY,
+                                                          ORVN_API_COMPONENT_PROPERTY__SHIFT,
+                                                          ORVN_API_COMPONENT_PROPERTY__PARACHOR};
   EXPECT_EQ (data.property_kinds, kinds);
   EXPECT_EQ (fake.kinds_asked, kinds);
   EXPECT_TRUE (data.miscible_option);
   EXPECT_EQ (names_of (data.all_component_names), "H2O,C1,C3,C6");
-  EXPECT_EQ (data.property_value (2, 3, 1), fake_static_data_t::property (2, ORVN_API_COMPONENT_PROPERTY__CRITICAL_VOLUME, 1));
+  EXPECT_EQ (data.property_value (2, 3, 1),
+             fake_static_data_t::property (2, ORVN_API_COMPONENT_PROPERTY__CRITICAL_VOLUME, 1));
   EXPECT_EQ (data.binary_interaction_coefficient (0, 2, 1), fake_static_data_t::bic (0, 2, 1));
   EXPECT_EQ (data.default_producer_bhp_limit, 40);
   EXPECT_EQ (data.default_injector_bhp_limit, 400);
@@ -171,13 +179,13 @@ TEST (static_data, component_and_bic_models)
   fake_static_data_t fake = model_of (ORVN_API_MATH_MODEL_TYPE__ISOTHERMAL_COMPOSITIONAL);
   static_data_struct_t data;
   ASSERT_TRUE (data.load (&fake).ok ());
-  QVector<int> shown{0, 3};
+  QVector<int> shown {0, 3};
   component_props_qmodel_t props (&data, &shown);
   bics_qmodel_t bics (&data);
   QAbstractItemModelTester props_tester (&props, QAbstractItemModelTester::FailureReportingMode::Fatal);
   QAbstractItemModelTester bics_tester (&bics, QAbstractItemModelTester::FailureReportingMode::Fatal);
 
-  EXPECT_EQ (column_headers (&props), (QStringList{"Component Name", "Critical Temperature", "Critical Volume"}));
+  EXPECT_EQ (column_headers (&props), (QStringList {"Component Name", "Critical Temperature", "Critical Volume"}));
   EXPECT_EQ (props.rowCount (), 3);
   EXPECT_EQ (props.data (props.index (1, 0)).toString (), "C3");
   EXPECT_EQ (props.data (props.index (1, 2)).toDouble (), fake_static_data_t::property (1, 6, 0));
@@ -232,7 +240,8 @@ TEST (static_data_dialog, phase_presence_texts)
   {
     int oil, gas;
     const char *text;
-  } rows[] = {{1, 1, "All Phases Presented"}, {0, 1, "Water-Gas Model"}, {1, 0, "Water-Oil Model"}, {0, 0, "Water-Oil Model"}};
+  } rows[] = {
+    {1, 1, "All Phases Presented"}, {0, 1, "Water-Gas Model"}, {1, 0, "Water-Oil Model"}, {0, 0, "Water-Oil Model"}};
   for (const row &r : rows)
     {
       fake_static_data_t fake = model_of (ORVN_API_MATH_MODEL_TYPE__BLACK_OIL);
@@ -254,8 +263,8 @@ TEST (static_data_dialog, isothermal_compositional_region_change_updates_every_v
   auto *bics = child<QTableView> (dialog, "BICSTableView")->model ();
   QAbstractItemModelTester props_tester (props, QAbstractItemModelTester::FailureReportingMode::Fatal);
   QAbstractItemModelTester bics_tester (bics, QAbstractItemModelTester::FailureReportingMode::Fatal);
-  EXPECT_EQ (column_headers (props), (QStringList{"Component Name", "Critical Temperature", "Critical Pressure",
-                                                  "Molecular Weight", "Critical Volume"}));
+  EXPECT_EQ (column_headers (props), (QStringList {"Component Name", "Critical Temperature", "Critical Pressure",
+                                                   "Molecular Weight", "Critical Volume"}));
   EXPECT_EQ (child<QComboBox> (dialog, "eosTypeComboBox")->currentText (), "Peng-Robinson");
   EXPECT_EQ (props->data (props->index (0, 1)).toDouble (), fake_static_data_t::property (0, 0, 0));
   EXPECT_EQ (child<QLabel> (dialog, "composWaterSCDensityLabel")->text (), "1000.12");
@@ -278,7 +287,7 @@ TEST (static_data_dialog, thermal_compositional_has_no_eos_type_or_coefficients)
   EXPECT_TRUE (child<QWidget> (dialog, "BICSTableView")->isHidden ());
   EXPECT_TRUE (child<QWidget> (dialog, "BICSLabel")->isHidden ());
   EXPECT_EQ (column_headers (child<QTableView> (dialog, "componentPropsTableView")->model ()),
-             (QStringList{"Component Name", "Critical Temperature", "Critical Pressure", "Molecular Weight"}));
+             (QStringList {"Component Name", "Critical Temperature", "Critical Pressure", "Molecular Weight"}));
   // Parachor can be added through Shown Props; the choice comes back in kind-list order.
   modal_watcher watcher;
   watcher.on_dialog = [] (QDialog *dialog) {
@@ -292,7 +301,7 @@ TEST (static_data_dialog, thermal_compositional_has_no_eos_type_or_coefficients)
   };
   dialog.shown_props_configuration_requested ();
   EXPECT_EQ (column_headers (child<QTableView> (dialog, "componentPropsTableView")->model ()),
-             (QStringList{"Component Name", "Critical Pressure", "Molecular Weight", "Parachor"}));
+             (QStringList {"Component Name", "Critical Pressure", "Molecular Weight", "Parachor"}));
 }
 
 TEST (static_data_dialog, shown_props_dialog_uncheck_all_and_cancel)
@@ -318,7 +327,7 @@ TEST (static_data_dialog, shown_props_dialog_uncheck_all_and_cancel)
   };
   dialog.shown_props_configuration_requested ();
   EXPECT_EQ (column_headers (child<QTableView> (dialog, "componentPropsTableView")->model ()),
-             (QStringList{"Component Name"}));
+             (QStringList {"Component Name"}));
 }
 
 TEST (static_data_dialog, region_counts_of_zero_show_nothing)

@@ -88,7 +88,7 @@ TEST (well_items, display_names)
   const well_item_list_t list = build_well_items (ORVN_API_MATH_MODEL_TYPE__THERMAL_COMPOSITIONAL, 3);
   const QStringList names = well_item_display_names (list.items, component_names, 3);
   ASSERT_EQ (names.size (), 46);
-  EXPECT_EQ (names.mid (0, 5), (QStringList{"Status", "Injected phase", "PVT region", "EOS region", "Water Rate"}));
+  EXPECT_EQ (names.mid (0, 5), (QStringList {"Status", "Injected phase", "PVT region", "EOS region", "Water Rate"}));
   // Parameters 0..17, then 19..24, then the bottom-hole temperature.
   EXPECT_EQ (names[4 + 17], "THP");
   EXPECT_EQ (names[4 + 18], "Produced Water Density");
@@ -97,7 +97,7 @@ TEST (well_items, display_names)
   EXPECT_EQ (names[29], "Oil Molar Rate (H2O)");
   EXPECT_EQ (names[32], "Gas Molar Acc. Rate (H2O)");
   EXPECT_EQ (names[33], "Oil Molar Rate (C1)");
-  EXPECT_EQ (names.mid (41), (QStringList{"WOPR", "WOPT", "WBP9", "WEFF", "WPI"}));
+  EXPECT_EQ (names.mid (41), (QStringList {"WOPR", "WOPT", "WBP9", "WEFF", "WPI"}));
   EXPECT_EQ (well_parameter_text (25), "");
   EXPECT_EQ (component_parameter_text (-1), "");
   EXPECT_EQ (well_item_display_name (well_param_item (), nullptr, 0), "");
@@ -121,7 +121,7 @@ TEST (well_table, load_shows_default_columns_and_values)
   well_table_model model (&fake, ORVN_API_MATH_MODEL_TYPE__BLACK_OIL, 0, nullptr);
   QAbstractItemModelTester tester (&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
   ASSERT_TRUE (model.load ().ok ());
-  EXPECT_EQ (headers (model), (QStringList{"Status", "Water Rate", "Oil Rate", "Water Total", "Oil Total", "BHP"}));
+  EXPECT_EQ (headers (model), (QStringList {"Status", "Water Rate", "Oil Rate", "Water Total", "Oil Total", "BHP"}));
   EXPECT_EQ (model.rowCount (), 3);
   EXPECT_EQ (cell (model, 0, 0).toString (), "PRODUCER");
   EXPECT_EQ (cell (model, 1, 0).toString (), "INJECTOR");
@@ -151,12 +151,8 @@ TEST (well_table, cells_of_each_item_type)
     int well;
     QVariant shown;
   } rows[] = {
-    {"Injected phase", 0, "--"},
-    {"Injected phase", 1, "Water"},
-    {"Injected phase", 2, "--"},
-    {"PVT region", 1, 2},
-    {"EOS region", 0, 2},
-    {"Gas Molar Rate (C6)", 1, 100.0 + 1000 + 10 * 1 + 2},
+    {"Injected phase", 0, "--"},  {"Injected phase", 1, "Water"}, {"Injected phase", 2, "--"},
+    {"PVT region", 1, 2},         {"EOS region", 0, 2},           {"Gas Molar Rate (C6)", 1, 100.0 + 1000 + 10 * 1 + 2},
     {"WBP9", 2, 200.0 + 0.5 + 4},
   };
   for (const row &r : rows)
@@ -177,8 +173,8 @@ TEST (well_table, black_oil_asks_no_component_or_eos_data)
   EXPECT_EQ (model.component_count, -1);
   EXPECT_EQ (fake.count_of ("get_component_well_params"), 0);
   EXPECT_EQ (fake.count_of ("get_well_eos_regions"), 0);
-  EXPECT_EQ (model.eos_regions, (std::vector<int>{-1, -1, -1}));
-  EXPECT_EQ (fake.calls, (std::vector<std::string>{"get_well_count", "get_well_names", "get_well_params",
+  EXPECT_EQ (model.eos_regions, (std::vector<int> {-1, -1, -1}));
+  EXPECT_EQ (fake.calls, (std::vector<std::string> {"get_well_count", "get_well_names", "get_well_params",
                                                     "get_well_params_by_mnemonics", "get_well_statuses",
                                                     "get_injector_phases", "get_well_pvt_regions"}));
 }
@@ -223,7 +219,7 @@ TEST (well_table, refresh_and_new_columns_reset_the_model)
   EXPECT_EQ (cell (model, 1, 1).toDouble (), -1 - ORVN_API_WELL_PARAMETER__WATER_RATE - 0.25);
   model.set_shown_items ({31, 0, 99, -1});
   EXPECT_EQ (resets.count (), 2);
-  EXPECT_EQ (headers (model), (QStringList{"WPI", "Status"})) << "positions outside the list are dropped";
+  EXPECT_EQ (headers (model), (QStringList {"WPI", "Status"})) << "positions outside the list are dropped";
 }
 
 TEST (well_table, copies_statuses_and_phases)
@@ -231,10 +227,10 @@ TEST (well_table, copies_statuses_and_phases)
   fake_well_data_t fake = three_wells ();
   well_table_model model (&fake, ORVN_API_MATH_MODEL_TYPE__BLACK_OIL, 0, nullptr);
   ASSERT_TRUE (model.load ().ok ());
-  std::vector<int> statuses{9}, phases;
+  std::vector<int> statuses {9}, phases;
   model.copy_statuses_and_phases (&statuses, &phases);
-  EXPECT_EQ (statuses, (std::vector<int>{1, 2, 7}));
-  EXPECT_EQ (phases, (std::vector<int>{3, 0, 9}));
+  EXPECT_EQ (statuses, (std::vector<int> {1, 2, 7}));
+  EXPECT_EQ (phases, (std::vector<int> {3, 0, 9}));
 }
 
 TEST (well_table, refuses_hostile_well_counts)
@@ -291,8 +287,8 @@ namespace
 struct filtered_table : testing::Test
 {
   fake_well_data_t fake = three_wells ();
-  well_table_model model{&fake, ORVN_API_MATH_MODEL_TYPE__BLACK_OIL, 0, nullptr};
-  well_table_filter_model filter{Qt::UserRole};
+  well_table_model model {&fake, ORVN_API_MATH_MODEL_TYPE__BLACK_OIL, 0, nullptr};
+  well_table_filter_model filter {Qt::UserRole};
 
   void SetUp () override
   {
@@ -315,18 +311,18 @@ TEST_F (filtered_table, shows_exactly_the_flagged_wells_in_index_order)
   EXPECT_EQ (filter.rowCount (), 0) << "no flags yet";
   const int all[] = {1, 1, 1};
   filter.set_selected_wells (all, 3);
-  EXPECT_EQ (shown_wells (), (QStringList{"P1", "I1", "P3"}));
+  EXPECT_EQ (shown_wells (), (QStringList {"P1", "I1", "P3"}));
   const int some[] = {1, 0, 5};
   filter.set_selected_wells (some, 3);
-  EXPECT_EQ (shown_wells (), (QStringList{"P1", "P3"}));
+  EXPECT_EQ (shown_wells (), (QStringList {"P1", "P3"}));
   EXPECT_EQ (filter.data (filter.index (1, 0), Qt::UserRole).toInt (), 2);
   const int shorter[] = {0, 1};
   filter.set_selected_wells (shorter, 2);
-  EXPECT_EQ (shown_wells (), (QStringList{"I1"})) << "a flag array shorter than a well index hides that well";
+  EXPECT_EQ (shown_wells (), (QStringList {"I1"})) << "a flag array shorter than a well index hides that well";
   filter.set_selected_wells (nullptr, 0);
   EXPECT_EQ (filter.rowCount (), 0);
   // The source refreshes under the filter.
   filter.set_selected_wells (all, 3);
   ASSERT_TRUE (model.refresh ().ok ());
-  EXPECT_EQ (shown_wells (), (QStringList{"P1", "I1", "P3"}));
+  EXPECT_EQ (shown_wells (), (QStringList {"P1", "I1", "P3"}));
 }
