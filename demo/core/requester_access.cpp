@@ -72,6 +72,53 @@ private:
   Orvapi_static_data_requester_t *requester;
 };
 
+class requester_well_control_access_t final : public well_control_access_t
+{
+public:
+  explicit requester_well_control_access_t (Orvapi_well_data_requester_t *requester_) : requester (requester_) {}
+
+  DEMO_FORWARD (get_well_statuses, (const int *w, int n, Orvapi_well_status_t *out), (w, n, out))
+  DEMO_FORWARD (get_producer_targets, (const int *w, int n, Orvapi_producer_limit_t *out), (w, n, out))
+  DEMO_FORWARD (get_producer_enabled_limits,
+                (const int *w, int n, const Orvapi_producer_limit_t *k, int m, bool *out), (w, n, k, m, out))
+  DEMO_FORWARD (get_producer_limit_values,
+                (const int *w, int n, const Orvapi_producer_limit_t *k, int m, double *out), (w, n, k, m, out))
+  DEMO_FORWARD (get_injector_phases, (const int *w, int n, Orvapi_phase_t *out), (w, n, out))
+  DEMO_FORWARD (get_injector_targets, (const int *w, int n, Orvapi_injector_limit_t *out), (w, n, out))
+  DEMO_FORWARD (get_injector_enabled_limits,
+                (const int *w, int n, const Orvapi_injector_limit_t *k, int m, bool *out), (w, n, k, m, out))
+  DEMO_FORWARD (get_injector_limit_values,
+                (const int *w, int n, const Orvapi_injector_limit_t *k, int m, double *out), (w, n, k, m, out))
+  DEMO_FORWARD (get_injector_set_thermal_parameters,
+                (const int *w, int n, const Orvapi_thermal_injection_parameter_t *k, int m, bool *out),
+                (w, n, k, m, out))
+  DEMO_FORWARD (get_injector_thermal_parameter_values,
+                (const int *w, int n, const Orvapi_thermal_injection_parameter_t *k, int m, double *out),
+                (w, n, k, m, out))
+  DEMO_FORWARD (get_well_efficiency_factors, (const int *w, int n, double *out), (w, n, out))
+  DEMO_FORWARD (set_new_well_statuses, (const int *w, int n, const Orvapi_well_status_t *in), (w, n, in))
+  DEMO_FORWARD (set_producer_targets, (const int *w, int n, const Orvapi_producer_limit_t *in), (w, n, in))
+  DEMO_FORWARD (enable_producer_limits,
+                (const int *w, int n, const Orvapi_producer_limit_t *k, int m, const double *in), (w, n, k, m, in))
+  DEMO_FORWARD (disable_producer_limits, (const int *w, int n, const Orvapi_producer_limit_t *k, int m),
+                (w, n, k, m))
+  DEMO_FORWARD (set_injector_phases, (const int *w, int n, const Orvapi_phase_t *in), (w, n, in))
+  DEMO_FORWARD (set_injector_targets, (const int *w, int n, const Orvapi_injector_limit_t *in), (w, n, in))
+  DEMO_FORWARD (enable_injector_limits,
+                (const int *w, int n, const Orvapi_injector_limit_t *k, int m, const double *in), (w, n, k, m, in))
+  DEMO_FORWARD (disable_injector_limits, (const int *w, int n, const Orvapi_injector_limit_t *k, int m),
+                (w, n, k, m))
+  DEMO_FORWARD (set_injector_thermal_parameters,
+                (const int *w, int n, const Orvapi_thermal_injection_parameter_t *k, int m, const double *in),
+                (w, n, k, m, in))
+  DEMO_FORWARD (set_injected_gas_composition, (const int *w, int n, const double *in), (w, n, in))
+  DEMO_FORWARD (set_well_efficiency_factors, (const int *w, int n, const double *in), (w, n, in))
+  DEMO_FORWARD (check_new_controls, (), ())
+
+private:
+  Orvapi_well_data_requester_t *requester;
+};
+
 #undef DEMO_FORWARD
 } // namespace
 
@@ -83,4 +130,9 @@ std::unique_ptr<well_data_access_t> make_requester_access (Orvapi_well_data_requ
 std::unique_ptr<static_data_access_t> make_requester_access (Orvapi_static_data_requester_t *requester)
 {
   return std::make_unique<requester_static_data_access_t> (requester);
+}
+
+std::unique_ptr<well_control_access_t> make_control_access (Orvapi_well_data_requester_t *requester)
+{
+  return std::make_unique<requester_well_control_access_t> (requester);
 }

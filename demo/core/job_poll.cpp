@@ -1,0 +1,80 @@
+#include "core/job_poll.h"
+
+namespace
+{
+// Codes of the client library: the job ended, the connection was lost.
+constexpr int task_ended = 33;
+constexpr int connection_lost = 5;
+} // namespace
+
+job_poll_t::job_poll_t (job_access_t *job_) : job (job_) {}
+
+job_poll_t::event_t job_poll_t::fail (const Orvapi_error_t &error)
+{
+  finished = true;
+  if (error.id () == task_ended)
+    return ENDED;
+  failure = error;
+  return FAILED;
+}
+
+job_poll_t::event_t job_poll_t::tick (bool *started_now)
+{
+  if (started_now != nullptr)
+    *started_now = false;
+  if (finished)
+    return NOTHING;
+  if (job->is_job_ended ())
+    {
+      finished = true;
+      return ENDED;
+    }
+  if (!started)
+    {
+      if (!job->is_job_started ())
+        return NOTHING;
+      started = true;
+      if (started_now != nullptr)
+        *started_now = true;
+    }
+  else if (!job->is_job_started ())
+    // A started job is known as started until the connection goes.
+    return fail (Orvapi_error_t (connection_lost, "the connection to the dispatcher was lost"));
+  if (paused)
+    return STAY_PAUSED;
+
+  Orvapi_job_state_t answered = ORVN_STATE_INVALID;
+  Orvapi_error_t error = job->state (&answered);
+  if (!error.ok ())
+    return fail (error);
+  job_state = answered;
+  if (answered != ORVN_STATE_OPENING)
+    {
+      int answered_step = step;
+      error = job->current_step (&answered_step);
+      if (!error.ok ())
+        return fail (error);
+      step = answered_step;
+    }
+  if (answered != ORVN_STATE_PAUSED && answered != ORVN_STATE_CALCULATED)
+    return RUNNING;
+  paused = true;
+  return PAUSED;
+}
+
+QString job_state_text (int state)
+{
+  switch (state)
+    {
+    case ORVN_STATE_OPENING:
+      return "Opening";
+    case ORVN_STATE_PAUSED:
+      return "Paused";
+    case ORVN_STATE_CALCULATING:
+      return "Calculating";
+    case ORVN_STATE_CALCULATED:
+      return "Calculated";
+    default:
+      return "Error";
+    }
+}

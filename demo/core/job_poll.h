@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QString>
+
+#include "Orvapi.h"
+#include "core/job_access.h"
+
+// What the job window learns from the job on one tick of its poll, without
+// widgets: a small state machine
+//   waiting -> started -> running <-> paused
+// with one end, `finished`, reached once: when the job ends (on its own or
+// a call answers 33), when a call fails, or when the connection goes (the
+// job, known as started, is no longer known as started or ended). After
+// that every tick answers nothing, so each end is reported exactly once.
+// While paused a tick makes no request but watches the job's end and the
+// connection. Not thread-safe; GUI thread.
+class job_poll_t
+{
+public:
+  enum event_t
+  {
+    NOTHING,    // nothing new
+    RUNNING,    // state and step read, the job is not paused
+    PAUSED,     // the job has just been seen paused (or calculated)
+    STAY_PAUSED,// still paused, nothing asked
+    ENDED,      // the job ended: "Job ended"
+    FAILED,     // a call failed or the connection went: error()
+  };
+
+  // job: not owned, outlives the poll.
+  explicit job_poll_t (job_access_t *job);
+
+  // One poll. started_now (may be null) is set when this tick saw the job
+  // start.
+  event_t tick (bool *started_now = nullptr);
+
+  // The job was asked to run on: the next ticks read its state again.
+  void resume () { paused = false; }
+  // Ends the poll from outside (a failure seen elsewhere): later ticks do
+  // nothing.
+  void finish () { finished = true; }
+
+  bool is_started () const { return started; }
+  bool is_paused () const { return paused; }
+  bool is_finished () const { return finished; }
+  int state () const { return job_state; }
+  int current_step () const { return step; }
+  // The failure of the last FAILED tick.
+  const Orvapi_error_t &error () const { return failure; }
+
+private:
+  event_t fail (const Orvapi_error_t &error);
+
+  job_access_t *job;
+  bool started = false;
+  bool paused = false;
+  bool finished = false;
+  int job_state = ORVN_STATE_OPENING;
+  int step = 0;
+  Orvapi_error_t failure;
+};
+
+// "Opening", "Paused", "Calculating", "Calculated"; "Error" for other states.
+QString job_state_text (int state);

@@ -1,0 +1,276 @@
+#include "core/well_controls.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "core/api_text.h"
+
+namespace
+{
+constexpr double rate_max = 1e15;
+constexpr double pressure_max = 1e12;
+} // namespace
+
+const std::array<control_row_spec_t, producer_row_count> producer_rows = {{
+  {ORVN_API_PRODUCER_LIMIT__ORAT, "Oil Rate", "producerOilRateLimitCheckBox", "producerOilRateLimitSpinBox", 0, rate_max, 1},
+  {ORVN_API_PRODUCER_LIMIT__WRAT, "Water Rate", "producerWaterRateLimitCheckBox", "producerWaterRateLimitSpinBox", 0,
+   rate_max, 1},
+  {ORVN_API_PRODUCER_LIMIT__GRAT, "Gas Rate", "producerGasRateLimitCheckBox", "producerGasRateLimitSpinBox", 0, rate_max, 1},
+  {ORVN_API_PRODUCER_LIMIT__LRAT, "Liquid Rate", "producerLiquidRateLimitCheckBox", "producerLiquidRateLimitSpinBox", 0,
+   rate_max, 1},
+  {ORVN_API_PRODUCER_LIMIT__BHP, "BHP", "producerBHPLimitCheckBox", "producerBHPLimitSpinBox", 0, pressure_max, 1},
+  {ORVN_API_PRODUCER_LIMIT__THP, "THP", "producerTHPLimitCheckBox", "producerTHPLimitSpinBox", 0, pressure_max, 1},
+}};
+
+const std::array<control_row_spec_t, injector_row_count> injector_rows = {{
+  {ORVN_API_INJECTOR_LIMIT__RATE, "Rate", "injectorRateLimitCheckBox", "injectorRateLimitSpinBox", 0, rate_max, 1},
+  {ORVN_API_INJECTOR_LIMIT__BHP, "BHP", "injectorBHPLimitCheckBox", "injectorBHPLimitSpinBox", 0, pressure_max, 1},
+  {ORVN_API_INJECTOR_LIMIT__THP, "THP", "injectorTHPLimitCheckBox", "injectorTHPLimitSpinBox", 0, pressure_max, 1},
+}};
+
+const std::array<control_row_spec_t, thermal_row_count> thermal_rows = {{
+  {ORVN_API_THERMAL_INJECTION_PARAMETER__STEAM_QUALITY, "Steam Quality", "thermalSteamQualityCheckBox",
+   "thermalSteamQualitySpinBox", 0, 1, 0.1},
+  {ORVN_API_THERMAL_INJECTION_PARAMETER__TEMPERATURE, "Temperature", "thermalTemperatureCheckBox",
+   "thermalTemperatureSpinBox", -1e9, 1e9, 1},
+  {ORVN_API_THERMAL_INJECTION_PARAMETER__PRESSURE, "Pressure", "thermalPressureCheckBox", "thermalPressureSpinBox", 0,
+   pressure_max, 1},
+  {ORVN_API_THERMAL_INJECTION_PARAMETER__ENTHALPY, "Enthalpy", "thermalEnthalpyCheckBox", "thermalEnthalpySpinBox", 0,
+   rate_max, 1},
+}};
+
+const std::array<combo_entry_t, producer_row_count> producer_target_entries = {{
+  {"Oil Rate", ORVN_API_PRODUCER_LIMIT__ORAT},
+  {"Water Rate", ORVN_API_PRODUCER_LIMIT__WRAT},
+  {"Gas Rate", ORVN_API_PRODUCER_LIMIT__GRAT},
+  {"Liquid Rate", ORVN_API_PRODUCER_LIMIT__LRAT},
+  {"BHP", ORVN_API_PRODUCER_LIMIT__BHP},
+  {"THP", ORVN_API_PRODUCER_LIMIT__THP},
+}};
+const std::array<combo_entry_t, 3> injector_target_entries = {{
+  {"Rate", ORVN_API_INJECTOR_LIMIT__RATE},
+  {"BHP", ORVN_API_INJECTOR_LIMIT__BHP},
+  {"THP", ORVN_API_INJECTOR_LIMIT__THP},
+}};
+const std::array<combo_entry_t, 3> injector_phase_entries = {{
+  {"Water", ORVN_API_PHASE__WATER},
+  {"Gas", ORVN_API_PHASE__GAS},
+  {"Oil", ORVN_API_PHASE__OIL},
+}};
+
+bool is_thermal_model (int math_model_type)
+{
+  return math_model_type == ORVN_API_MATH_MODEL_TYPE__TEMPERATURE_BLACK_OIL
+         || math_model_type == ORVN_API_MATH_MODEL_TYPE__THERMAL_COMPOSITIONAL;
+}
+
+namespace
+{
+template <class Kind, std::size_t N> std::array<Kind, N> kinds_of (const std::array<control_row_spec_t, N> &specs)
+{
+  std::array<Kind, N> kinds{};
+  for (std::size_t i = 0; i < N; ++i)
+    kinds[i] = static_cast<Kind> (specs[i].kind);
+  return kinds;
+}
+
+class loader_t
+{
+public:
+  loader_t (well_control_access_t *access_, int well_, QStringList *problems_)
+    : access (access_), well (well_), problems (problems_)
+  {
+  }
+
+  void check (const Orvapi_error_t &error)
+  {
+    if (!error.ok ())
+      problems->append (QString ("Error: %1").arg (description_of (error)));
+  }
+  void invalid (const char *what) { problems->append (QString ("Error: %1").arg (what)); }
+
+  // Reads the enabled flags and values of a table of rows.
+  template <class Kind, std::size_t N, class Flags, class Values>
+  void rows (const std::array<control_row_spec_t, N> &specs, std::array<control_row_t, N> *out, Flags get_flags,
+             Values get_values)
+  {
+    const std::array<Kind, N> kinds = kinds_of<Kind> (specs);
+    bool flags[N] = {};
+    std::array<double, N> values;
+    values.fill (-1.0);
+    check ((access->*get_flags) (&well, 1, kinds.data (), static_cast<int> (N), flags));
+    check ((access->*get_values) (&well, 1, kinds.data (), static_cast<int> (N), values.data ()));
+    for (std::size_t i = 0; i < N; ++i)
+      (*out)[i] = {flags[i], values[i]};
+  }
+
+  well_control_access_t *access;
+  int well;
+  QStringList *problems;
+};
+} // namespace
+
+well_controls_t load_well_controls (well_control_access_t *access, int well, int math_model_type,
+                                    QStringList *problems)
+{
+  loader_t load (access, well, problems);
+  well_controls_t controls;
+  Orvapi_well_status_t status = ORVN_WELL_STATUS__INVALID;
+  load.check (access->get_well_statuses (&well, 1, &status));
+  controls.status = status >= ORVN_WELL_STATUS__PRODUCER && status <= ORVN_WELL_STATUS__STOP
+                      ? int (status)
+                      : int (ORVN_WELL_STATUS__INVALID);
+  if (controls.status == ORVN_WELL_STATUS__PRODUCER)
+    {
+      Orvapi_producer_limit_t target = ORVN_API_PRODUCER_LIMIT__INVALID;
+      load.check (access->get_producer_targets (&well, 1, &target));
+      if (target < 0 || target >= ORVN_API_PRODUCER_LIMIT__INVALID)
+        load.invalid ("Invalid producer target received");
+      else
+        controls.producer_target = target;
+      load.rows<Orvapi_producer_limit_t> (producer_rows, &controls.producer,
+                                          &well_control_access_t::get_producer_enabled_limits,
+                                          &well_control_access_t::get_producer_limit_values);
+    }
+  else if (controls.status == ORVN_WELL_STATUS__INJECTOR)
+    {
+      Orvapi_phase_t phase = ORVN_API_PHASE__INVALID;
+      load.check (access->get_injector_phases (&well, 1, &phase));
+      if (phase < 0 || phase >= ORVN_API_PHASE__INVALID)
+        load.invalid ("Invalid injection phase received");
+      else
+        controls.injector_phase = phase;
+      Orvapi_injector_limit_t target = ORVN_API_INJECTOR_LIMIT__INVALID;
+      load.check (access->get_injector_targets (&well, 1, &target));
+      if (target < 0 || target >= ORVN_API_INJECTOR_LIMIT__INVALID)
+        load.invalid ("Invalid injector target received");
+      else
+        controls.injector_target = target;
+      load.rows<Orvapi_injector_limit_t> (injector_rows, &controls.injector,
+                                          &well_control_access_t::get_injector_enabled_limits,
+                                          &well_control_access_t::get_injector_limit_values);
+      if (is_thermal_model (math_model_type))
+        load.rows<Orvapi_thermal_injection_parameter_t> (
+          thermal_rows, &controls.thermal, &well_control_access_t::get_injector_set_thermal_parameters,
+          &well_control_access_t::get_injector_thermal_parameter_values);
+    }
+  double factor = 1.0;
+  load.check (access->get_well_efficiency_factors (&well, 1, &factor));
+  controls.efficiency = factor;
+  return controls;
+}
+
+namespace
+{
+// The enabled rows of a table as kinds and values.
+template <class Kind, std::size_t N>
+void enabled_rows (const std::array<control_row_spec_t, N> &specs, const std::array<control_row_t, N> &rows,
+                   std::vector<Kind> *kinds, std::vector<double> *values)
+{
+  for (std::size_t i = 0; i < N; ++i)
+    if (rows[i].enabled)
+      {
+        kinds->push_back (static_cast<Kind> (specs[i].kind));
+        values->push_back (rows[i].value);
+      }
+}
+
+Orvapi_error_t apply_producer (well_control_access_t *access, const int *well, const well_controls_t &chosen)
+{
+  Orvapi_error_t error;
+  if (chosen.producer_target >= 0 && chosen.producer_target < ORVN_API_PRODUCER_LIMIT__INVALID)
+    {
+      const auto target = static_cast<Orvapi_producer_limit_t> (chosen.producer_target);
+      if (!(error = access->set_producer_targets (well, 1, &target)).ok ())
+        return error;
+    }
+  const auto shown = kinds_of<Orvapi_producer_limit_t> (producer_rows);
+  if (!(error = access->disable_producer_limits (well, 1, shown.data (), producer_row_count)).ok ())
+    return error;
+  std::vector<Orvapi_producer_limit_t> kinds;
+  std::vector<double> values;
+  enabled_rows (producer_rows, chosen.producer, &kinds, &values);
+  if (!kinds.empty ()
+      && !(error = access->enable_producer_limits (well, 1, kinds.data (), int (kinds.size ()), values.data ())).ok ())
+    return error;
+  return access->set_well_efficiency_factors (well, 1, &chosen.efficiency);
+}
+
+Orvapi_error_t apply_injector (well_control_access_t *access, const int *well, int math_model_type,
+                               const well_controls_t &chosen)
+{
+  Orvapi_error_t error;
+  if (chosen.injector_phase >= 0 && chosen.injector_phase < ORVN_API_PHASE__INVALID)
+    {
+      const auto phase = static_cast<Orvapi_phase_t> (chosen.injector_phase);
+      if (!(error = access->set_injector_phases (well, 1, &phase)).ok ())
+        return error;
+    }
+  if (chosen.injector_target >= 0 && chosen.injector_target < ORVN_API_INJECTOR_LIMIT__INVALID)
+    {
+      const auto target = static_cast<Orvapi_injector_limit_t> (chosen.injector_target);
+      if (!(error = access->set_injector_targets (well, 1, &target)).ok ())
+        return error;
+    }
+  const auto shown = kinds_of<Orvapi_injector_limit_t> (injector_rows);
+  if (!(error = access->disable_injector_limits (well, 1, shown.data (), injector_row_count)).ok ())
+    return error;
+  std::vector<Orvapi_injector_limit_t> kinds;
+  std::vector<double> values;
+  enabled_rows (injector_rows, chosen.injector, &kinds, &values);
+  if (!kinds.empty ()
+      && !(error = access->enable_injector_limits (well, 1, kinds.data (), int (kinds.size ()), values.data ())).ok ())
+    return error;
+  if (is_thermal_model (math_model_type))
+    {
+      std::vector<Orvapi_thermal_injection_parameter_t> thermal;
+      std::vector<double> thermal_values;
+      enabled_rows (thermal_rows, chosen.thermal, &thermal, &thermal_values);
+      if (!thermal.empty ()
+          && !(error = access->set_injector_thermal_parameters (well, 1, thermal.data (), int (thermal.size ()),
+                                                                thermal_values.data ()))
+                .ok ())
+        return error;
+    }
+  if (!chosen.composition.empty ()
+      && !(error = access->set_injected_gas_composition (well, 1, chosen.composition.data ())).ok ())
+    return error;
+  return access->set_well_efficiency_factors (well, 1, &chosen.efficiency);
+}
+} // namespace
+
+Orvapi_error_t apply_well_controls (well_control_access_t *access, int well, int math_model_type,
+                                    const well_controls_t &chosen)
+{
+  if (chosen.status < ORVN_WELL_STATUS__PRODUCER || chosen.status > ORVN_WELL_STATUS__STOP)
+    return Orvapi_error_t ();
+  const auto status = static_cast<Orvapi_well_status_t> (chosen.status);
+  Orvapi_error_t error = access->set_new_well_statuses (&well, 1, &status);
+  if (error.ok () && status == ORVN_WELL_STATUS__PRODUCER)
+    error = apply_producer (access, &well, chosen);
+  else if (error.ok () && status == ORVN_WELL_STATUS__INJECTOR)
+    error = apply_injector (access, &well, math_model_type, chosen);
+  if (!error.ok ())
+    return error;
+  return access->check_new_controls ();
+}
+
+void normalize_fractions (std::vector<double> *fractions)
+{
+  if (fractions->empty ())
+    return;
+  for (double &value : *fractions)
+    if (!(value > 0.0)) // also NaN
+      value = 0.0;
+  const double sum = std::accumulate (fractions->begin (), fractions->end (), 0.0);
+  if (std::fabs (sum - 1.0) <= 1e-6)
+    return;
+  if (sum > 1e-6 && std::isfinite (sum))
+    {
+      for (double &value : *fractions)
+        value /= sum;
+      return;
+    }
+  std::fill (fractions->begin (), fractions->end (), 1.0 / static_cast<double> (fractions->size ()));
+}

@@ -1,0 +1,454 @@
+#include "gui/job_window.h"
+
+#include <QCloseEvent>
+#include <QDate>
+#include <QDateTime>
+#include <QMenu>
+#include <QMessageBox>
+#include <QStandardItemModel>
+#include <QTime>
+
+#include "core/api_text.h"
+#include "core/checked_count.h"
+#include "core/job_reaper.h"
+#include "core/well_table_filter_model.h"
+#include "core/well_table_model.h"
+#include "gui/error_dialog.h"
+#include "gui/ipr_dialog.h"
+#include "gui/shown_props_dialog.h"
+#include "gui/static_data_dialog.h"
+#include "gui/well_limits_dialog.h"
+#include "ui_job_window.h"
+
+namespace
+{
+// year 0, month 13, day 0: not a date, shown nowhere until fetched.
+Orvapi_time_moment_t placeholder_moment ()
+{
+  Orvapi_time_moment_t moment;
+  moment.set_year (0);
+  moment.set_month (static_cast<Orvapi_month_t> (13));
+  moment.set_day (0);
+  return moment;
+}
+
+void show_moment (QDateTimeEdit *edit, const Orvapi_time_moment_t &moment)
+{
+  if (!moment.is_valid ().ok ())
+    return;
+  edit->setDateTime (QDateTime (QDate (moment.get_year (), static_cast<int> (moment.get_month ()), moment.get_day ()),
+                                QTime (moment.get_hour (), moment.get_minute (), moment.get_second ())));
+}
+
+// Sets a flag for the life of a scope.
+class flag_scope_t
+{
+public:
+  explicit flag_scope_t (bool *flag_) : flag (flag_) { *flag = true; }
+  ~flag_scope_t () { *flag = false; }
+  flag_scope_t (const flag_scope_t &) = delete;
+  flag_scope_t &operator= (const flag_scope_t &) = delete;
+
+private:
+  bool *flag;
+};
+} // namespace
+
+job_window::job_window (Orvapi_job_t *job_, const QString &model_path_, const QString &out_path_,
+                        const QString &err_path_)
+  : QWidget (nullptr), job (job_), job_calls (make_job_access (job_)), poll (job_calls.get ()), ui (new Ui::jobWindow),
+    start_date (placeholder_moment ()), end_date (placeholder_moment ()), current_date (placeholder_moment ()),
+    next_report_date (placeholder_moment ()), model_path (model_path_), out_path (out_path_), err_path (err_path_)
+{
+  setAttribute (Qt::WA_DeleteOnClose);
+  ui->setupUi (this);
+  ui->splitter->setSizes ({500, 150});
+  ui->splitter_2->setSizes ({200, 900});
+
+  Orvapi_string version;
+  if (!handle_api_error (job->get_orvn_version (&version)) || !handle_api_error (job->api_version (&job_api_version)))
+    return;
+  setWindowTitle (QString ("Orvane API Demo - %1 (orvn version %2)").arg (model_path, text_of (version)));
+
+  connect (&timer, &QTimer::timeout, this, &job_window::check_and_update);
+  wells_menu = new QMenu (this);
+  connect (wells_menu->addAction ("Change well controls"), &QAction::triggered, this,
+           &job_window::show_well_control_dialog);
+  connect (wells_menu->addAction ("View IPR table"), &QAction::triggered, this, &job_window::show_well_ipr_dialog);
+  timer.start (200);
+
+  ui->staticDataButton->setEnabled (false);
+  ui->shownWellParamsButton->setEnabled (false);
+  connect (ui->calculateStepToolButton, &QToolButton::clicked, this, &job_window::run_simulation_to_date);
+  connect (ui->staticDataButton, &QPushButton::clicked, this, &job_window::show_static_data_dialog);
+  connect (ui->shownWellParamsButton, &QPushButton::clicked, this, &job_window::show_configure_shown_well_params_dialog);
+  connect (ui->wellsTreeView, &QTreeView::customContextMenuRequested, this, &job_window::show_wells_tree_menu);
+  update_controls ();
+}
+
+job_window::~job_window ()
+{
+  timer.stop ();
+  stop_job ();
+  delete ui;
+  // The children (table, dialogs) make no call when destroyed.
+  job_reaper_t::instance ().hand_over (job);
+  job = nullptr;
+}
+
+void job_window::stop_job ()
+{
+  if (job != nullptr && job->is_job_started () && !job->is_job_ended ())
+    (void)job_calls->stop (); // best effort: the window is ending anyway
+}
+
+QString job_window::log_text () const
+{
+  return ui->logTextEdit->toPlainText ();
+}
+
+void job_window::append_log (const QString &line)
+{
+  ui->logTextEdit->appendPlainText (line);
+}
+
+// The poll.
+void job_window::check_and_update ()
+{
+  if (in_tick || setting_up)
+    return;
+  flag_scope_t tick (&in_tick);
+  bool started_now = false;
+  const job_poll_t::event_t event = poll.tick (&started_now);
+  if (started_now)
+    append_log ("Task started");
+  switch (event)
+    {
+    case job_poll_t::NOTHING:
+      return;
+    case job_poll_t::ENDED:
+      timer.stop ();
+      warn ("Error", "Job ended");
+      end_window ();
+      return;
+    case job_poll_t::FAILED:
+      handle_api_error (poll.error ());
+      return;
+    case job_poll_t::RUNNING:
+      update_controls ();
+      return;
+    case job_poll_t::PAUSED:
+      on_pause ();
+      if (poll.is_finished ())
+        return;
+      append_log ("Task paused");
+      break;
+    case job_poll_t::STAY_PAUSED:
+      break;
+    }
+  if (!set_up)
+    first_setup ();
+  if (!poll.is_finished ())
+    update_controls ();
+}
+
+bool job_window::handle_api_error (const Orvapi_error_t &error)
+{
+  if (error.ok ())
+    return true;
+  poll.finish ();
+  timer.stop ();
+  stop_job ();
+  error_dialog_t dialog (description_of (error), out_path, err_path, this);
+  run_modal (dialog);
+  end_window ();
+  return false;
+}
+
+void job_window::end_window ()
+{
+  poll.finish ();
+  timer.stop ();
+  if (modal_depth > 0)
+    close_pending = true;
+  else
+    close ();
+}
+
+bool job_window::run_modal (QDialog &dialog, int *result)
+{
+  ++modal_depth;
+  const int answer = dialog.exec ();
+  --modal_depth;
+  if (result != nullptr)
+    *result = answer;
+  if (close_pending && modal_depth == 0)
+    {
+      close_pending = false;
+      close ();
+      return false;
+    }
+  return !close_pending;
+}
+
+void job_window::warn (const QString &title, const QString &text)
+{
+  QMessageBox box (QMessageBox::Warning, title, text, QMessageBox::Ok, this);
+  box.setTextFormat (Qt::PlainText);
+  run_modal (box);
+}
+
+void job_window::closeEvent (QCloseEvent *event)
+{
+  if (modal_depth > 0)
+    {
+      // A dialog of the window still runs: close when it returns.
+      close_pending = true;
+      event->ignore ();
+      return;
+    }
+  poll.finish ();
+  timer.stop ();
+  stop_job ();
+  event->accept ();
+}
+
+// Set-up and pauses.
+void job_window::first_setup ()
+{
+  flag_scope_t scope (&setting_up);
+  static_data_dialog = new static_data_dialog_t (model_path, this);
+  if (static_data_dialog->setup (job->get_static_data_requester ()) != 0)
+    {
+      // The dialog has reported the failure.
+      stop_job ();
+      end_window ();
+      return;
+    }
+  math_model_type = static_data_dialog->math_model_type;
+  well_requester = job->get_well_data_requester ();
+
+  int count = 0;
+  if (!handle_api_error (job->total_steps (&total_steps))
+      || !handle_api_error (job->get_time_moment (ORVN_API_TIME_MOMENT_REQUEST_TYPE__START_DATE, &start_date))
+      || !handle_api_error (job->get_time_moment (ORVN_API_TIME_MOMENT_REQUEST_TYPE__END_DATE, &end_date))
+      || !handle_api_error (well_requester->get_well_count (&count))
+      || !handle_api_error (check_count ("wells", count, max_well_count)))
+    return;
+  std::vector<Orvapi_string> names (static_cast<std::size_t> (count));
+  if (!handle_api_error (well_requester->get_well_names (names.data ())))
+    return;
+  well_count = count;
+  well_names = std::move (names);
+  well_statuses.assign (well_names.size (), ORVN_WELL_STATUS__INVALID);
+  well_injector_phases.assign (well_names.size (), ORVN_API_PHASE__INVALID);
+  fill_wells_tree ();
+
+  const std::vector<Orvapi_string> &components = static_data_dialog->all_component_names;
+  well_table = new well_table_model (well_requester, math_model_type, static_cast<int> (components.size ()),
+                                     components.data (), this);
+  if (!handle_api_error (well_table->load ()))
+    return;
+  well_filter = new well_table_filter_model (Qt::UserRole, this);
+  well_filter->setSourceModel (well_table);
+  ui->tableView->setModel (well_filter);
+  ui->tableView->resizeColumnsToContents ();
+
+  update_filter_model ();
+  update_view ();
+  connect (ui->wellsTreeView->selectionModel (), &QItemSelectionModel::selectionChanged, this,
+           &job_window::update_filter_model);
+  ui->staticDataButton->setEnabled (true);
+  ui->shownWellParamsButton->setEnabled (true);
+  set_up = true;
+  on_pause ();
+}
+
+void job_window::fill_wells_tree ()
+{
+  wells_model = new QStandardItemModel (well_count, 1, this);
+  for (int i = 0; i < well_count; ++i)
+    {
+      auto *item = new QStandardItem (text_of (well_names[static_cast<std::size_t> (i)]));
+      item->setData (i, Qt::UserRole);
+      item->setFlags (Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+      wells_model->setItem (i, 0, item);
+    }
+  wells_model->setHorizontalHeaderLabels ({"Wells"});
+  ui->wellsTreeView->setModel (wells_model);
+}
+
+void job_window::on_pause ()
+{
+  if (!set_up)
+    return;
+  update_filter_model ();
+  if (!handle_api_error (well_table->refresh ()))
+    return;
+  well_table->copy_statuses_and_phases (&well_statuses, &well_injector_phases);
+  if (!handle_api_error (job->get_time_moment (ORVN_API_TIME_MOMENT_REQUEST_TYPE__CURRENT_SIM_DATE, &current_date))
+      || !handle_api_error (
+        job->get_time_moment (ORVN_API_TIME_MOMENT_REQUEST_TYPE__NEXT_REPORT_DATE, &next_report_date)))
+    return;
+  update_view ();
+  show_moment (ui->runToDateTimeEdit, next_report_date);
+}
+
+// After a well dialog: the well data again; a failure is only reported.
+void job_window::refresh_after_dialog ()
+{
+  if (well_table == nullptr || poll.is_finished ())
+    return;
+  const Orvapi_error_t error = well_table->refresh ();
+  well_table->copy_statuses_and_phases (&well_statuses, &well_injector_phases);
+  if (!error.ok ())
+    warn ("Warning!", QString ("The well data could not be refreshed: %1").arg (description_of (error)));
+}
+
+void job_window::update_view ()
+{
+  show_moment (ui->startDateTimeEdit, start_date);
+  show_moment (ui->endDateTimeEdit, end_date);
+  show_moment (ui->nextReportDateTimeEdit, next_report_date);
+  show_moment (ui->currentSimDateTimeEdit, current_date);
+  ui->stateLabel->setText (job_state_text (poll.state ()));
+  ui->jobProgressBar->setRange (0, std::max (total_steps, 0));
+  ui->jobProgressBar->setValue (poll.current_step ());
+}
+
+void job_window::update_controls ()
+{
+  const bool paused = poll.is_paused () && !poll.is_finished ();
+  ui->wellsTreeView->setEnabled (paused);
+  ui->tableView->setEnabled (paused);
+  ui->calculateStepToolButton->setEnabled (paused && set_up && poll.current_step () < total_steps);
+  update_view ();
+}
+
+// User actions.
+void job_window::run_simulation_to_date ()
+{
+  if (!poll.is_paused () || poll.is_finished ())
+    return;
+  const QDateTime chosen = ui->runToDateTimeEdit->dateTime ();
+  Orvapi_time_moment_t moment (chosen.date ().year (), static_cast<Orvapi_month_t> (chosen.date ().month ()),
+                               chosen.date ().day ());
+  moment.set_hour (chosen.time ().hour ());
+  moment.set_minute (chosen.time ().minute ());
+  moment.set_second (chosen.time ().second ());
+  if (!moment.is_valid ().ok ())
+    {
+      warn ("Error!", "Invalid date specified!");
+      return;
+    }
+  append_log ("Task is calculating");
+  const Orvapi_error_t error = job_calls->run (moment);
+  if (!error.ok ())
+    {
+      // The job stays paused; the next tick finds it so.
+      warn ("Error!", QString ("Error: %1").arg (description_of (error)));
+      return;
+    }
+  poll.resume ();
+  ui->wellsTreeView->setEnabled (false);
+  ui->tableView->setEnabled (false);
+  ui->calculateStepToolButton->setEnabled (false);
+  update_view ();
+}
+
+void job_window::update_filter_model ()
+{
+  if (well_filter == nullptr || wells_model == nullptr)
+    return;
+  std::vector<int> flags (static_cast<std::size_t> (well_count), 0);
+  for (const QModelIndex &index : ui->wellsTreeView->selectionModel ()->selectedIndexes ())
+    {
+      bool converts = false;
+      const int well = index.data (Qt::UserRole).toInt (&converts);
+      if (converts && well >= 0 && well < well_count)
+        flags[static_cast<std::size_t> (well)] = 1;
+    }
+  well_filter->set_selected_wells (flags.data (), well_count);
+}
+
+int job_window::selected_well_index () const
+{
+  if (ui->wellsTreeView->model () == nullptr)
+    return -1;
+  const QModelIndex index = ui->wellsTreeView->currentIndex ();
+  if (!index.isValid ())
+    return -1;
+  bool converts = false;
+  const int well = index.data (Qt::UserRole).toInt (&converts);
+  return converts && well >= 0 && well < well_count ? well : -1;
+}
+
+void job_window::show_wells_tree_menu (const QPoint &position)
+{
+  const int well = selected_well_index ();
+  if (well < 0 || well_requester == nullptr || poll.is_finished ())
+    return;
+  Orvapi_well_status_t status = ORVN_WELL_STATUS__INVALID;
+  if (!handle_api_error (well_requester->get_well_statuses (&well, 1, &status)))
+    return;
+  if (status != ORVN_WELL_STATUS__NONE)
+    wells_menu->popup (ui->wellsTreeView->viewport ()->mapToGlobal (position));
+}
+
+void job_window::show_well_control_dialog ()
+{
+  const int well = selected_well_index ();
+  if (well < 0 || static_data_dialog == nullptr || poll.is_finished ())
+    return;
+  well_limits_dialog dialog (well_requester, static_cast<Orvapi_math_model_type_t> (math_model_type), well,
+                             well_names[static_cast<std::size_t> (well)].c_str (), static_data_dialog, this);
+  if (!run_modal (dialog))
+    return;
+  refresh_after_dialog ();
+}
+
+void job_window::show_well_ipr_dialog ()
+{
+  const int well = selected_well_index ();
+  if (well < 0 || static_data_dialog == nullptr || poll.is_finished ())
+    return;
+  const bool compositional = static_data_dialog->is_compositional ();
+  const int components = compositional ? static_data_dialog->hydrocarbon_component_count : 0;
+  ipr_dialog dialog (well_requester, well, well_names[static_cast<std::size_t> (well)].c_str (),
+                     static_cast<Orvapi_well_status_t> (well_statuses[static_cast<std::size_t> (well)]),
+                     static_cast<Orvapi_phase_t> (well_injector_phases[static_cast<std::size_t> (well)]),
+                     components > 0 ? components : 0,
+                     compositional ? static_data_dialog->hydrocarbon_component_names.data () : nullptr,
+                     &job_api_version, static_data_dialog->unit_system, this);
+  run_modal (dialog);
+}
+
+void job_window::show_static_data_dialog ()
+{
+  if (!set_up)
+    {
+      warn ("Warning!", "Model have not been opened yet!");
+      return;
+    }
+  static_data_dialog->show ();
+  static_data_dialog->raise ();
+  static_data_dialog->activateWindow ();
+}
+
+void job_window::show_configure_shown_well_params_dialog ()
+{
+  if (!set_up)
+    {
+      warn ("Warning!", "Model have not been opened yet!");
+      return;
+    }
+  const QList<int> &shown = well_table->shown_items ();
+  shown_props_dialog_t dialog (well_table->item_display_names (), QVector<int> (shown.begin (), shown.end ()), this);
+  int result = QDialog::Rejected;
+  if (!run_modal (dialog, &result) || result != QDialog::Accepted)
+    return;
+  QVector<int> chosen;
+  dialog.read_back (&chosen);
+  well_table->set_shown_items (QList<int> (chosen.begin (), chosen.end ()));
+  ui->tableView->resizeColumnsToContents ();
+}

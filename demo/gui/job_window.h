@@ -1,0 +1,119 @@
+#pragma once
+
+#include <QPoint>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+#include "Orvapi.h"
+#include "core/job_access.h"
+#include "core/job_poll.h"
+
+class QDialog;
+class QMenu;
+class QStandardItemModel;
+class static_data_dialog_t;
+class well_table_model;
+class well_table_filter_model;
+namespace Ui
+{
+class jobWindow;
+}
+
+// The window that follows one job: every 200 ms it polls the job
+// (job_poll_t), shows its state, step and dates, and logs what happened
+// ("Task started", "Task paused", "Task is calculating"). At the first pause
+// it loads the model's static data and the wells (tree on the left, table of
+// the selected wells on the right); at every pause it refreshes the well
+// data. From a paused job the user runs on to a date, opens a well's control
+// or IPR dialog (context menu of the tree), the static data and the shown
+// columns.
+//
+// The window owns the job. A failed call stops the job, shows the error
+// dialog and closes the window; a job that ends shows "Job ended" and
+// closes it; either happens once. A close asked while one of the window's
+// modal dialogs runs waits until that dialog has returned. Closing stops the
+// job and hands it to job_reaper_t, which frees it once it has ended: no
+// close waits for the job's process. Top-level, deletes itself on close.
+// Every library call blocks on the GUI thread.
+class job_window : public QWidget
+{
+  Q_OBJECT
+
+public:
+  // job: a launched job, owned from now on. The paths are the model's and
+  // the job's standard output and error files (shown by the error dialog).
+  job_window (Orvapi_job_t *job, const QString &model_path, const QString &out_path, const QString &err_path);
+  ~job_window () override;
+
+  // For the main window and tests.
+  bool has_failed () const { return poll.is_finished (); }
+  bool is_set_up () const { return set_up; }
+  bool is_paused () const { return poll.is_paused (); }
+  QString log_text () const;
+  well_table_model *table_model () const { return well_table; }
+  well_table_filter_model *filter_model () const { return well_filter; }
+  QStandardItemModel *wells_tree_model () const { return wells_model; }
+  static_data_dialog_t *static_data () const { return static_data_dialog; }
+  QMenu *wells_tree_menu () const { return wells_menu; }
+
+public slots:
+  void check_and_update ();
+  void run_simulation_to_date ();
+  void update_filter_model ();
+  void show_wells_tree_menu (const QPoint &position);
+  void show_well_control_dialog ();
+  void show_well_ipr_dialog ();
+  void show_static_data_dialog ();
+  void show_configure_shown_well_params_dialog ();
+
+protected:
+  void closeEvent (QCloseEvent *event) override;
+
+private:
+  bool handle_api_error (const Orvapi_error_t &error);
+  void first_setup ();
+  void on_pause ();
+  void refresh_after_dialog ();
+  void update_controls ();
+  void update_view ();
+  int selected_well_index () const;
+  void fill_wells_tree ();
+  void append_log (const QString &line);
+  // Ends the window: closes it now, or after the running modal dialog.
+  void end_window ();
+  // exec of one of the window's modal dialogs or boxes; false when the
+  // window is to close now (the caller returns at once).
+  bool run_modal (QDialog &dialog, int *result = nullptr);
+  void warn (const QString &title, const QString &text);
+  void stop_job ();
+
+  Orvapi_job_t *job;
+  std::unique_ptr<job_access_t> job_calls;
+  job_poll_t poll;
+  Orvapi_well_data_requester_t *well_requester = nullptr;
+  Ui::jobWindow *ui = nullptr;
+  static_data_dialog_t *static_data_dialog = nullptr;
+  QStandardItemModel *wells_model = nullptr;
+  QMenu *wells_menu = nullptr;
+  well_table_model *well_table = nullptr;
+  well_table_filter_model *well_filter = nullptr;
+  int well_count = 0;
+  std::vector<Orvapi_string> well_names;
+  std::vector<int> well_statuses;
+  std::vector<int> well_injector_phases;
+  int total_steps = 0;
+  Orvapi_time_moment_t start_date, end_date, current_date, next_report_date;
+  int math_model_type = ORVN_API_MATH_MODEL_TYPE__INVALID;
+  bool set_up = false;
+  bool setting_up = false;
+  bool in_tick = false;
+  int modal_depth = 0;
+  bool close_pending = false;
+  QString model_path, out_path, err_path;
+  Orvapi_version_t job_api_version;
+  QTimer timer;
+};

@@ -1,0 +1,307 @@
+#include "gui/well_limits_dialog.h"
+
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QPushButton>
+
+#include "core/api_text.h"
+#include "core/requester_access.h"
+#include "gui/inj_gas_composition_dialog.h"
+#include "gui/message_boxes.h"
+#include "ui_well_limits_dialog.h"
+
+namespace
+{
+template <std::size_t N>
+void fill_combo (QComboBox *combo, const std::array<combo_entry_t, N> &entries)
+{
+  for (const combo_entry_t &entry : entries)
+    combo->addItem (entry.text, entry.value);
+}
+
+// Selects the item whose data is value; none when no item has it.
+void select_value (QComboBox *combo, int value)
+{
+  combo->setCurrentIndex (combo->findData (value));
+}
+
+int chosen_value (const QComboBox *combo, int none)
+{
+  return combo->currentIndex () < 0 ? none : combo->currentData ().toInt ();
+}
+} // namespace
+
+well_limits_dialog::well_limits_dialog (well_control_access_t *requester_, Orvapi_math_model_type_t math_model_type_,
+                                        int well_index_, const char *well_name,
+                                        const static_data_struct_t *static_data_, QWidget *parent)
+  : QDialog (parent), ui (new Ui::well_limits_dialog), static_data (static_data_), math_model_type (math_model_type_),
+    requester (requester_), well_index (well_index_)
+{
+  construct (well_name);
+}
+
+well_limits_dialog::well_limits_dialog (Orvapi_well_data_requester_t *requester_,
+                                        Orvapi_math_model_type_t math_model_type_, int well_index_,
+                                        const char *well_name, const static_data_struct_t *static_data_,
+                                        QWidget *parent)
+  : QDialog (parent), owned_access (make_control_access (requester_)), ui (new Ui::well_limits_dialog),
+    static_data (static_data_), math_model_type (math_model_type_), requester (owned_access.get ()),
+    well_index (well_index_)
+{
+  construct (well_name);
+}
+
+well_limits_dialog::~well_limits_dialog ()
+{
+  delete ui;
+}
+
+void well_limits_dialog::construct (const char *well_name)
+{
+  ui->setupUi (this);
+  setWindowTitle (QString ("Well '%1'").arg (text_of (well_name)));
+  bind_rows (producer_rows, &producer);
+  bind_rows (injector_rows, &injector);
+  bind_rows (thermal_rows, &thermal);
+  wefac_prod.spin = ui->wefacProdSpinBox;
+  wefac_inj.spin = ui->wefacInjSpinBox;
+  fill_combo_boxes ();
+  set_up_thermal_rows ();
+  connect (ui->injectorPhaseComboBox, qOverload<int> (&QComboBox::currentIndexChanged), this,
+           &well_limits_dialog::update_inj_gas_composition_button_visibility);
+  load ();
+
+  connect (ui->buttonBox, &QDialogButtonBox::clicked, this, &well_limits_dialog::button_clicked);
+  for (QRadioButton *radio : {ui->producerWellRadioButton, ui->injectorWellRadioButton, ui->stopWellRadioButton,
+                              ui->shutWellRadioButton})
+    connect (radio, &QRadioButton::toggled, this, &well_limits_dialog::well_type_changed);
+  connect (ui->defaultProdBHPButton, &QPushButton::clicked, this, &well_limits_dialog::set_default_prod_bhp);
+  connect (ui->defaultInjBHPButton, &QPushButton::clicked, this, &well_limits_dialog::set_default_inj_bhp);
+  connect (ui->injGasCompositionButton, &QPushButton::clicked, this, &well_limits_dialog::set_inj_gas_composition);
+  const auto connect_limit = [this] (row_t &row) {
+    connect (row.check, &QCheckBox::stateChanged, this, &well_limits_dialog::limit_checkbox_state_changed);
+    row.spin->setEnabled (row.check->isChecked ());
+  };
+  for (row_t &row : producer)
+    connect_limit (row);
+  for (row_t &row : injector)
+    connect_limit (row);
+  show_page ();
+  if (view_only)
+    {
+      ui->buttonBox->button (QDialogButtonBox::Ok)->setEnabled (false);
+      setWindowTitle (windowTitle () + " (view only)");
+    }
+  adjustSize ();
+  update_inj_gas_composition_button_visibility ();
+  if (!problems.isEmpty ())
+    report (problems.join ("\n"));
+}
+
+template <std::size_t N>
+void well_limits_dialog::bind_rows (const std::array<control_row_spec_t, N> &specs, std::array<row_t, N> *rows)
+{
+  for (std::size_t i = 0; i < N; ++i)
+    {
+      row_t &row = (*rows)[i];
+      row.check = findChild<QCheckBox *> (specs[i].check_box);
+      row.spin = findChild<QDoubleSpinBox *> (specs[i].spin_box);
+      row.spin->setDecimals (control_value_decimals);
+      row.spin->setRange (specs[i].minimum, specs[i].maximum);
+      row.spin->setSingleStep (specs[i].step);
+    }
+}
+
+void well_limits_dialog::fill_combo_boxes ()
+{
+  fill_combo (ui->producerTargetComboBox, producer_target_entries);
+  fill_combo (ui->injectorTargetComboBox, injector_target_entries);
+  fill_combo (ui->injectorPhaseComboBox, injector_phase_entries);
+}
+
+void well_limits_dialog::set_up_thermal_rows ()
+{
+  for (std::size_t i = 0; i < thermal.size (); ++i)
+    {
+      const bool temperature = thermal_rows[i].kind == ORVN_API_THERMAL_INJECTION_PARAMETER__TEMPERATURE;
+      const bool visible = math_model_type == ORVN_API_MATH_MODEL_TYPE__THERMAL_COMPOSITIONAL
+                           || (math_model_type == ORVN_API_MATH_MODEL_TYPE__TEMPERATURE_BLACK_OIL && temperature);
+      thermal[i].check->setVisible (visible);
+      thermal[i].spin->setVisible (visible);
+      if (math_model_type == ORVN_API_MATH_MODEL_TYPE__TEMPERATURE_BLACK_OIL && temperature)
+        thermal[i].check->setEnabled (false);
+    }
+}
+
+template <std::size_t N>
+void well_limits_dialog::show_rows (const std::array<control_row_t, N> &loaded, std::array<row_t, N> *rows)
+{
+  for (std::size_t i = 0; i < N; ++i)
+    {
+      row_t &row = (*rows)[i];
+      row.check->setChecked (loaded[i].enabled);
+      row.loaded = loaded[i].value;
+      row.spin->setValue (loaded[i].value);
+      row.shown = row.spin->value ();
+    }
+}
+
+void well_limits_dialog::load ()
+{
+  const well_controls_t loaded = load_well_controls (requester, well_index, math_model_type, &problems);
+  view_only = !problems.isEmpty ();
+  ui->producerWellRadioButton->setChecked (loaded.status == ORVN_WELL_STATUS__PRODUCER);
+  ui->injectorWellRadioButton->setChecked (loaded.status == ORVN_WELL_STATUS__INJECTOR);
+  ui->shutWellRadioButton->setChecked (loaded.status == ORVN_WELL_STATUS__SHUT);
+  ui->stopWellRadioButton->setChecked (loaded.status == ORVN_WELL_STATUS__STOP);
+  ui->producerTargetComboBox->setCurrentIndex (-1);
+  ui->injectorTargetComboBox->setCurrentIndex (-1);
+  ui->injectorPhaseComboBox->setCurrentIndex (-1);
+  if (loaded.status == ORVN_WELL_STATUS__PRODUCER)
+    select_value (ui->producerTargetComboBox, loaded.producer_target);
+  if (loaded.status == ORVN_WELL_STATUS__INJECTOR)
+    {
+      select_value (ui->injectorPhaseComboBox, loaded.injector_phase);
+      select_value (ui->injectorTargetComboBox, loaded.injector_target);
+    }
+  show_rows (loaded.producer, &producer);
+  show_rows (loaded.injector, &injector);
+  show_rows (loaded.thermal, &thermal);
+  for (row_t *row : {&wefac_prod, &wefac_inj})
+    {
+      row->loaded = loaded.efficiency;
+      row->spin->setValue (loaded.efficiency);
+      row->shown = row->spin->value ();
+    }
+}
+
+int well_limits_dialog::current_status () const
+{
+  if (ui->producerWellRadioButton->isChecked ())
+    return ORVN_WELL_STATUS__PRODUCER;
+  if (ui->injectorWellRadioButton->isChecked ())
+    return ORVN_WELL_STATUS__INJECTOR;
+  if (ui->stopWellRadioButton->isChecked ())
+    return ORVN_WELL_STATUS__STOP;
+  if (ui->shutWellRadioButton->isChecked ())
+    return ORVN_WELL_STATUS__SHUT;
+  return ORVN_WELL_STATUS__INVALID;
+}
+
+well_controls_t well_limits_dialog::chosen_controls () const
+{
+  well_controls_t chosen;
+  chosen.status = current_status ();
+  chosen.producer_target = chosen_value (ui->producerTargetComboBox, ORVN_API_PRODUCER_LIMIT__INVALID);
+  chosen.injector_target = chosen_value (ui->injectorTargetComboBox, ORVN_API_INJECTOR_LIMIT__INVALID);
+  chosen.injector_phase = chosen_value (ui->injectorPhaseComboBox, ORVN_API_PHASE__INVALID);
+  const auto take = [] (const auto &rows, auto *out) {
+    for (std::size_t i = 0; i < rows.size (); ++i)
+      (*out)[i] = {rows[i].check->isChecked (), value_to_send (rows[i].loaded, rows[i].shown, rows[i].spin->value ())};
+  };
+  take (producer, &chosen.producer);
+  take (injector, &chosen.injector);
+  take (thermal, &chosen.thermal);
+  const row_t &wefac = chosen.status == ORVN_WELL_STATUS__INJECTOR ? wefac_inj : wefac_prod;
+  chosen.efficiency = value_to_send (wefac.loaded, wefac.shown, wefac.spin->value ());
+  chosen.composition = composition;
+  return chosen;
+}
+
+void well_limits_dialog::button_clicked (QAbstractButton *button)
+{
+  if (ui->buttonBox->buttonRole (button) != QDialogButtonBox::AcceptRole)
+    {
+      reject ();
+      return;
+    }
+  if (view_only)
+    return;
+  const Orvapi_error_t error = apply_well_controls (requester, well_index, math_model_type, chosen_controls ());
+  if (!error.ok ())
+    {
+      report (QString ("Error: %1").arg (description_of (error)));
+      reject ();
+      return;
+    }
+  accept ();
+}
+
+void well_limits_dialog::well_type_changed (bool checked)
+{
+  if (!checked)
+    return;
+  show_page ();
+  adjustSize ();
+  update_inj_gas_composition_button_visibility ();
+}
+
+void well_limits_dialog::show_page ()
+{
+  const int status = current_status ();
+  ui->controlsStackedWidget->setVisible (status == ORVN_WELL_STATUS__PRODUCER || status == ORVN_WELL_STATUS__INJECTOR);
+  ui->controlsStackedWidget->setCurrentIndex (status == ORVN_WELL_STATUS__PRODUCER ? 0 : 1);
+}
+
+void well_limits_dialog::limit_checkbox_state_changed ()
+{
+  const QObject *source = sender ();
+  for (row_t &row : producer)
+    if (row.check == source)
+      row.spin->setEnabled (row.check->isChecked ());
+  for (row_t &row : injector)
+    if (row.check == source)
+      row.spin->setEnabled (row.check->isChecked ());
+}
+
+namespace
+{
+template <std::size_t N, class Rows>
+void set_default_bhp (const std::array<control_row_spec_t, N> &specs, Rows *rows, int bhp_kind, double value)
+{
+  for (std::size_t i = 0; i < N; ++i)
+    if (specs[i].kind == bhp_kind)
+      {
+        (*rows)[i].spin->setValue (value);
+        (*rows)[i].check->setChecked (true);
+      }
+}
+} // namespace
+
+void well_limits_dialog::set_default_prod_bhp ()
+{
+  set_default_bhp (producer_rows, &producer, ORVN_API_PRODUCER_LIMIT__BHP, static_data->default_producer_bhp_limit);
+}
+
+void well_limits_dialog::set_default_inj_bhp ()
+{
+  set_default_bhp (injector_rows, &injector, ORVN_API_INJECTOR_LIMIT__BHP, static_data->default_injector_bhp_limit);
+}
+
+void well_limits_dialog::update_inj_gas_composition_button_visibility ()
+{
+  const bool compositional = math_model_type == ORVN_API_MATH_MODEL_TYPE__ISOTHERMAL_COMPOSITIONAL
+                             || math_model_type == ORVN_API_MATH_MODEL_TYPE__THERMAL_COMPOSITIONAL;
+  ui->injGasCompositionButton->setVisible (compositional && current_status () == ORVN_WELL_STATUS__INJECTOR
+                                           && ui->injectorPhaseComboBox->currentIndex () >= 0
+                                           && ui->injectorPhaseComboBox->currentData ().toInt () == ORVN_API_PHASE__GAS);
+}
+
+void well_limits_dialog::set_inj_gas_composition ()
+{
+  const int n = static_data->hydrocarbon_component_count;
+  if (n <= 0 || static_cast<std::size_t> (n) > static_data->hydrocarbon_component_names.size ())
+    return;
+  std::vector<double> start = composition;
+  start.resize (static_cast<std::size_t> (n), 0.0);
+  inj_gas_composition_dialog_t dialog (n, static_data->hydrocarbon_component_names.data (), start.data (), this);
+  if (dialog.exec () != QDialog::Accepted)
+    return;
+  composition.assign (static_cast<std::size_t> (n), 0.0);
+  dialog.read_back (composition.data ());
+}
+
+void well_limits_dialog::report (const QString &text)
+{
+  show_warning_box (this, "Error", text);
+}

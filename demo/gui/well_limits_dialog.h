@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "core/static_data_struct.h"
+#include "core/well_control_access.h"
+#include "core/well_controls.h"
+
+class QAbstractButton;
+class QCheckBox;
+class QDoubleSpinBox;
+namespace Ui
+{
+class well_limits_dialog;
+}
+
+// Modal editor of one well's controls: status, target, the limits it shows
+// and their values, an injector's phase, thermal parameters (thermal models)
+// and injected gas composition (compositional gas injectors), and the
+// efficiency factor (load_well_controls / apply_well_controls).
+//
+// Loading failures are reported in one warning box and leave the dialog
+// view-only (Ok disabled): nothing read from a failed load is ever written
+// back. Ok applies and ends the dialog Accepted, or, at the first failed
+// call, reports it and ends Rejected; Cancel and the close button send
+// nothing. An Ok without edits changes nothing in the job. The caller runs
+// exec and refreshes its well data afterwards whatever the result.
+// requester and static data are not owned and outlive the dialog. GUI thread.
+class well_limits_dialog : public QDialog
+{
+  Q_OBJECT
+
+public:
+  well_limits_dialog (well_control_access_t *requester, Orvapi_math_model_type_t math_model_type, int well_index,
+                      const char *well_name, const static_data_struct_t *static_data, QWidget *parent = nullptr);
+  // The same over the job's requester, through an adapter the dialog owns.
+  well_limits_dialog (Orvapi_well_data_requester_t *requester, Orvapi_math_model_type_t math_model_type,
+                      int well_index, const char *well_name, const static_data_struct_t *static_data,
+                      QWidget *parent = nullptr);
+  ~well_limits_dialog () override;
+
+  bool is_view_only () const { return view_only; }
+  // What the loading reported (empty after a complete load).
+  const QStringList &load_problems () const { return problems; }
+  // The controls as the dialog holds them now (what Ok would send).
+  well_controls_t chosen_controls () const;
+
+public slots:
+  void button_clicked (QAbstractButton *button);
+  void well_type_changed (bool checked);
+  void limit_checkbox_state_changed ();
+  void set_default_prod_bhp ();
+  void set_default_inj_bhp ();
+  void update_inj_gas_composition_button_visibility ();
+  void set_inj_gas_composition ();
+
+private:
+  // One row of the form: its widgets, the loaded value and what the box
+  // showed of it.
+  struct row_t
+  {
+    QCheckBox *check = nullptr;
+    QDoubleSpinBox *spin = nullptr;
+    double loaded = 0.0;
+    double shown = 0.0;
+  };
+
+  void construct (const char *well_name);
+  template <std::size_t N>
+  void bind_rows (const std::array<control_row_spec_t, N> &specs, std::array<row_t, N> *rows);
+  void fill_combo_boxes ();
+  void set_up_thermal_rows ();
+  void load ();
+  template <std::size_t N>
+  void show_rows (const std::array<control_row_t, N> &loaded, std::array<row_t, N> *rows);
+  int current_status () const;
+  void show_page ();
+  void report (const QString &text);
+
+  std::unique_ptr<well_control_access_t> owned_access;
+  Ui::well_limits_dialog *ui;
+  const static_data_struct_t *static_data;
+  Orvapi_math_model_type_t math_model_type;
+  well_control_access_t *requester;
+  int well_index;
+  std::array<row_t, producer_row_count> producer;
+  std::array<row_t, injector_row_count> injector;
+  std::array<row_t, thermal_row_count> thermal;
+  row_t wefac_prod, wefac_inj;
+  // Injected gas fractions; empty until the composition dialog is accepted.
+  std::vector<double> composition;
+  QStringList problems;
+  bool view_only = false;
+};
