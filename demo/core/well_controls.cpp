@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "core/api_text.h"
+#include "core/well_param_item.h"
 
 namespace
 {
@@ -59,10 +60,12 @@ const std::array<combo_entry_t, 3> injector_phase_entries = {{
   {"Oil", ORVN_API_PHASE__OIL},
 }};
 
-bool is_thermal_model (int math_model_type)
+bool thermal_row_shown (int math_model_type, int kind)
 {
+  if (math_model_type == ORVN_API_MATH_MODEL_TYPE__THERMAL_COMPOSITIONAL)
+    return true;
   return math_model_type == ORVN_API_MATH_MODEL_TYPE__TEMPERATURE_BLACK_OIL
-         || math_model_type == ORVN_API_MATH_MODEL_TYPE__THERMAL_COMPOSITIONAL;
+         && kind == ORVN_API_THERMAL_INJECTION_PARAMETER__TEMPERATURE;
 }
 
 namespace
@@ -226,7 +229,12 @@ Orvapi_error_t apply_injector (well_control_access_t *access, const int *well, i
     {
       std::vector<Orvapi_thermal_injection_parameter_t> thermal;
       std::vector<double> thermal_values;
-      enabled_rows (thermal_rows, chosen.thermal, &thermal, &thermal_values);
+      for (std::size_t i = 0; i < thermal_rows.size (); ++i)
+        if (chosen.thermal[i].enabled && thermal_row_shown (math_model_type, thermal_rows[i].kind))
+          {
+            thermal.push_back (static_cast<Orvapi_thermal_injection_parameter_t> (thermal_rows[i].kind));
+            thermal_values.push_back (chosen.thermal[i].value);
+          }
       if (!thermal.empty ()
           && !(error = access->set_injector_thermal_parameters (well, 1, thermal.data (), int (thermal.size ()),
                                                                 thermal_values.data ()))

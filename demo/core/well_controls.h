@@ -75,7 +75,10 @@ struct well_controls_t
   std::vector<double> composition;
 };
 
-bool is_thermal_model (int math_model_type);
+// Whether the dialog shows a thermal row (and sends it): every row for a
+// thermal compositional model, the temperature alone for a temperature
+// black-oil model, none otherwise.
+bool thermal_row_shown (int math_model_type, int kind);
 
 // Reads the controls of a well. Every call is made even after a failure (so
 // the dialog shows what could be read); each failure and each invalid

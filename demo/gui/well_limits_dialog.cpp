@@ -124,8 +124,7 @@ void well_limits_dialog::set_up_thermal_rows ()
   for (std::size_t i = 0; i < thermal.size (); ++i)
     {
       const bool temperature = thermal_rows[i].kind == ORVN_API_THERMAL_INJECTION_PARAMETER__TEMPERATURE;
-      const bool visible = math_model_type == ORVN_API_MATH_MODEL_TYPE__THERMAL_COMPOSITIONAL
-                           || (math_model_type == ORVN_API_MATH_MODEL_TYPE__TEMPERATURE_BLACK_OIL && temperature);
+      const bool visible = thermal_row_shown (math_model_type, thermal_rows[i].kind);
       thermal[i].check->setVisible (visible);
       thermal[i].spin->setVisible (visible);
       if (math_model_type == ORVN_API_MATH_MODEL_TYPE__TEMPERATURE_BLACK_OIL && temperature)

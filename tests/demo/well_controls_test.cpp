@@ -1,0 +1,411 @@
+// The well control dialog and its load and apply over hand-made wells: an
+// Ok without edits changes nothing, a failed load allows no Ok, the apply
+// stops at its first failure, nothing unchosen is sent; the injected gas
+// composition and its dialog.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+
+#include <cmath>
+#include <numeric>
+
+#include "core/well_controls.h"
+#include "fake_well_controls.h"
+#include "gui/inj_gas_composition_dialog.h"
+#include "gui/well_limits_dialog.h"
+#include "modal_watcher.h"
+#include "screenshot.h"
+
+namespace
+{
+// A producer on a target the dialog cannot show (RESV) with a limit it
+// cannot show (DRAW), SI-sized values and an efficiency factor below 1.
+fake_well_t resv_producer ()
+{
+  fake_well_t well;
+  well.status = ORVN_WELL_STATUS__PRODUCER;
+  well.producer_target = ORVN_API_PRODUCER_LIMIT__RESV;
+  well.producer[ORVN_API_PRODUCER_LIMIT__RESV] = {true, 1500.0};
+  well.producer[ORVN_API_PRODUCER_LIMIT__DRAW] = {true, 4.0e6};
+  well.producer[ORVN_API_PRODUCER_LIMIT__BHP] = {true, 12345678.9};
+  well.producer[ORVN_API_PRODUCER_LIMIT__ORAT] = {true, 900.1234567891};
+  well.producer[ORVN_API_PRODUCER_LIMIT__WRAT] = {false, 77.0}; // disabled, keeps its value
+  well.efficiency = 0.9375;
+  return well;
+}
+
+// A steam injector of a thermal model with every kind of row set.
+fake_well_t thermal_injector ()
+{
+  fake_well_t well;
+  well.status = ORVN_WELL_STATUS__INJECTOR;
+  well.phase = ORVN_API_PHASE__GAS;
+  well.injector_target = ORVN_API_INJECTOR_LIMIT__RESV;
+  well.injector[ORVN_API_INJECTOR_LIMIT__RESV] = {true, 900.0};
+  well.injector[ORVN_API_INJECTOR_LIMIT__BHP] = {true, 33333333.3};
+  well.injector[ORVN_API_INJECTOR_LIMIT__PFVR] = {true, 0.5};
+  well.thermal[ORVN_API_THERMAL_INJECTION_PARAMETER__STEAM_QUALITY] = {true, 0.75};
+  well.thermal[ORVN_API_THERMAL_INJECTION_PARAMETER__TEMPERATURE] = {true, 473.15};
+  well.efficiency = 0.85;
+  well.composition = {0.2, 0.3, 0.5};
+  return well;
+}
+
+struct dialog_fixture : testing::Test
+{
+  fake_well_controls_t fake;
+  static_data_struct_t static_data;
+  modal_watcher watcher;
+
+  void SetUp () override
+  {
+    static_data.hydrocarbon_component_count = 3;
+    static_data.hydrocarbon_component_names = {Orvapi_string ("C1"), Orvapi_string ("C4"), Orvapi_string ("C12")};
+    static_data.default_producer_bhp_limit = 1.0e7;
+    static_data.default_injector_bhp_limit = 4.5e7;
+  }
+
+  std::unique_ptr<well_limits_dialog> open (const fake_well_t &well,
+                                            Orvapi_math_model_type_t type = ORVN_API_MATH_MODEL_TYPE__THERMAL_COMPOSITIONAL)
+  {
+    fake.wells = {well};
+    auto dialog = std::make_unique<well_limits_dialog> (&fake, type, 0, "W1", &static_data);
+    fake.calls.clear ();
+    return dialog;
+  }
+
+  // Clicks Ok (or Cancel) and gives the dialog's result.
+  static int click (well_limits_dialog &dialog, QDialogButtonBox::StandardButton which)
+  {
+    auto *box = dialog.findChild<QDialogButtonBox *> ("buttonBox");
+    box->button (which)->click ();
+    return dialog.result ();
+  }
+
+  std::vector<std::string> writes () const
+  {
+    std::vector<std::string> names;
+    for (const std::string &name : fake.call_names ())
+      if (name.rfind ("get_", 0) != 0)
+        names.push_back (name);
+    return names;
+  }
+};
+
+template <class T> T *child (QWidget &parent, const char *name)
+{
+  T *found = parent.findChild<T *> (name);
+  EXPECT_NE (found, nullptr) << name;
+  return found;
+}
+} // namespace
+
+TEST_F (dialog_fixture, ok_without_edits_changes_nothing_for_a_producer)
+{
+  const fake_well_t before = resv_producer ();
+  auto dialog = open (before);
+  EXPECT_FALSE (dialog->is_view_only ());
+  // Values two decimals or a 9999 maximum could not hold are shown whole.
+  EXPECT_DOUBLE_EQ (child<QDoubleSpinBox> (*dialog, "producerBHPLimitSpinBox")->value (), 12345678.9);
+  EXPECT_EQ (child<QComboBox> (*dialog, "producerTargetComboBox")->currentIndex (), -1); // RESV is not offered
+
+  EXPECT_EQ (click (*dialog, QDialogButtonBox::Ok), QDialog::Accepted);
+  EXPECT_EQ (fake.wells[0], before);
+  EXPECT_EQ (writes (), (std::vector<std::string>{"set_new_well_statuses", "disable_producer_limits",
+                                                  "enable_producer_limits", "set_well_efficiency_factors",
+                                                  "check_new_controls"}));
+  // Only the kinds the dialog shows are disabled; loaded values go back exactly.
+  EXPECT_EQ (fake.find ("disable_producer_limits")->kinds, (std::vector<int>{1, 2, 0, 3, 5, 6}));
+  EXPECT_EQ (fake.find ("enable_producer_limits")->kinds, (std::vector<int>{1, 5}));
+  EXPECT_EQ (fake.find ("enable_producer_limits")->values, (std::vector<double>{900.1234567891, 12345678.9}));
+  EXPECT_TRUE (watcher.boxes.empty ());
+}
+
+TEST_F (dialog_fixture, ok_without_edits_changes_nothing_for_a_thermal_gas_injector)
+{
+  const fake_well_t before = thermal_injector ();
+  auto dialog = open (before);
+  EXPECT_TRUE (child<QPushButton> (*dialog, "injGasCompositionButton")->isVisibleTo (dialog.get ()));
+  EXPECT_EQ (click (*dialog, QDialogButtonBox::Ok), QDialog::Accepted);
+  EXPECT_EQ (fake.wells[0], before);
+  // The target the combo lacks is not sent, the composition nobody edited neither.
+  EXPECT_EQ (fake.count_of ("set_injector_targets"), 0);
+  EXPECT_EQ (fake.count_of ("set_injected_gas_composition"), 0);
+  EXPECT_EQ (fake.find ("set_injector_phases")->kinds, (std::vector<int>{ORVN_API_PHASE__GAS}));
+  EXPECT_EQ (fake.find ("disable_injector_limits")->kinds, (std::vector<int>{0, 2, 3}));
+  EXPECT_EQ (fake.find ("set_injector_thermal_parameters")->values, (std::vector<double>{0.75, 473.15}));
+}
+
+TEST_F (dialog_fixture, edits_are_sent_as_edited)
+{
+  auto dialog = open (resv_producer ());
+  child<QDoubleSpinBox> (*dialog, "producerBHPLimitSpinBox")->setValue (2.5e7);
+  child<QCheckBox> (*dialog, "producerWaterRateLimitCheckBox")->setChecked (true);
+  child<QComboBox> (*dialog, "producerTargetComboBox")->setCurrentIndex (0); // Oil Rate
+  child<QDoubleSpinBox> (*dialog, "wefacProdSpinBox")->setValue (0.123456);
+  EXPECT_EQ (click (*dialog, QDialogButtonBox::Ok), QDialog::Accepted);
+  const fake_well_t &after = fake.wells[0];
+  EXPECT_EQ (after.producer_target, ORVN_API_PRODUCER_LIMIT__ORAT);
+  EXPECT_EQ (after.producer.at (ORVN_API_PRODUCER_LIMIT__BHP), (fake_limit_t{true, 2.5e7}));
+  EXPECT_EQ (after.producer.at (ORVN_API_PRODUCER_LIMIT__WRAT), (fake_limit_t{true, 77.0}));
+  EXPECT_EQ (after.producer.at (ORVN_API_PRODUCER_LIMIT__DRAW), (fake_limit_t{true, 4.0e6}));
+  EXPECT_DOUBLE_EQ (after.efficiency, 0.123456);
+}
+
+TEST_F (dialog_fixture, cancel_sends_nothing)
+{
+  auto dialog = open (resv_producer ());
+  child<QDoubleSpinBox> (*dialog, "producerBHPLimitSpinBox")->setValue (1.0);
+  EXPECT_EQ (click (*dialog, QDialogButtonBox::Cancel), QDialog::Rejected);
+  EXPECT_TRUE (fake.calls.empty ());
+}
+
+TEST_F (dialog_fixture, a_failed_load_opens_view_only_and_ok_sends_nothing)
+{
+  struct case_t
+  {
+    fake_well_t well;
+    const char *failing;
+    std::pair<const char *, int> forced;
+  };
+  const case_t cases[] = {
+    {resv_producer (), "get_well_statuses", {}},
+    {resv_producer (), "get_producer_targets", {}},
+    {resv_producer (), "get_producer_enabled_limits", {}},
+    {resv_producer (), "get_producer_limit_values", {}},
+    {resv_producer (), "get_well_efficiency_factors", {}},
+    {thermal_injector (), "get_injector_phases", {}},
+    {thermal_injector (), "get_injector_targets", {}},
+    {thermal_injector (), "get_injector_limit_values", {}},
+    {thermal_injector (), "get_injector_set_thermal_parameters", {}},
+    {thermal_injector (), "get_injector_thermal_parameter_values", {}},
+    // Values no job should answer.
+    {resv_producer (), "", {"get_producer_targets", ORVN_API_PRODUCER_LIMIT__INVALID}},
+    {thermal_injector (), "", {"get_injector_phases", ORVN_API_PHASE__INVALID}},
+    {thermal_injector (), "", {"get_injector_targets", ORVN_API_INJECTOR_LIMIT__INVALID}},
+  };
+  for (const case_t &c : cases)
+    {
+      SCOPED_TRACE (std::string (c.failing) + (c.forced.first != nullptr ? c.forced.first : ""));
+      fake.failing = {c.failing};
+      fake.forced_answers.clear ();
+      if (c.forced.first != nullptr)
+        fake.forced_answers[c.forced.first] = c.forced.second;
+      watcher.boxes.clear ();
+      auto dialog = open (c.well);
+      EXPECT_TRUE (dialog->is_view_only ());
+      ASSERT_EQ (watcher.boxes.size (), 1u);
+      EXPECT_EQ (watcher.boxes[0].title, "Error");
+      EXPECT_TRUE (watcher.boxes[0].text.startsWith ("Error: "));
+      auto *box = child<QDialogButtonBox> (*dialog, "buttonBox");
+      EXPECT_FALSE (box->button (QDialogButtonBox::Ok)->isEnabled ());
+      dialog->button_clicked (box->button (QDialogButtonBox::Ok)); // even if it were reached
+      EXPECT_TRUE (writes ().empty ());
+      EXPECT_EQ (fake.wells[0], c.well);
+    }
+}
+
+TEST_F (dialog_fixture, the_apply_stops_at_its_first_failure)
+{
+  const char *producer_calls[] = {"set_new_well_statuses", "set_producer_targets", "disable_producer_limits",
+                                  "enable_producer_limits", "set_well_efficiency_factors", "check_new_controls"};
+  for (const char *failing : producer_calls)
+    {
+      SCOPED_TRACE (failing);
+      watcher.boxes.clear ();
+      auto dialog = open (resv_producer ());
+      child<QComboBox> (*dialog, "producerTargetComboBox")->setCurrentIndex (0);
+      fake.failing = {failing};
+      EXPECT_EQ (click (*dialog, QDialogButtonBox::Ok), QDialog::Rejected);
+      const std::vector<std::string> sent = writes ();
+      ASSERT_FALSE (sent.empty ());
+      EXPECT_EQ (sent.back (), failing); // nothing after the failure
+      if (std::string (failing) != "check_new_controls")
+        {
+          EXPECT_EQ (fake.count_of ("check_new_controls"), 0);
+        }
+      ASSERT_EQ (watcher.boxes.size (), 1u);
+      EXPECT_EQ (watcher.boxes[0].text, QString ("Error: %1 failed").arg (failing));
+      fake.failing.clear ();
+    }
+}
+
+TEST_F (dialog_fixture, nothing_unchosen_is_sent)
+{
+  // A well of status none: no radio button, no page; Ok sends nothing.
+  fake_well_t none = resv_producer ();
+  none.status = ORVN_WELL_STATUS__NONE;
+  auto dialog = open (none);
+  EXPECT_FALSE (child<QStackedWidget> (*dialog, "controlsStackedWidget")->isVisibleTo (dialog.get ()));
+  EXPECT_EQ (click (*dialog, QDialogButtonBox::Ok), QDialog::Accepted);
+  EXPECT_TRUE (writes ().empty ());
+
+  // A shut well made producer without a chosen target keeps its target.
+  fake_well_t shut = resv_producer ();
+  shut.status = ORVN_WELL_STATUS__SHUT;
+  shut.producer_target = ORVN_API_PRODUCER_LIMIT__BHP;
+  dialog = open (shut);
+  child<QRadioButton> (*dialog, "producerWellRadioButton")->setChecked (true);
+  EXPECT_EQ (child<QStackedWidget> (*dialog, "controlsStackedWidget")->currentIndex (), 0);
+  EXPECT_EQ (click (*dialog, QDialogButtonBox::Ok), QDialog::Accepted);
+  EXPECT_EQ (fake.count_of ("set_producer_targets"), 0);
+  EXPECT_EQ (fake.wells[0].producer_target, ORVN_API_PRODUCER_LIMIT__BHP);
+  EXPECT_EQ (fake.wells[0].status, ORVN_WELL_STATUS__PRODUCER);
+}
+
+TEST_F (dialog_fixture, thermal_rows_by_model_type)
+{
+  struct case_t
+  {
+    Orvapi_math_model_type_t type;
+    int visible_rows;
+    bool temperature_check_enabled;
+    bool thermal_calls;
+  };
+  const case_t cases[] = {
+    {ORVN_API_MATH_MODEL_TYPE__BLACK_OIL, 0, true, false},
+    {ORVN_API_MATH_MODEL_TYPE__TEMPERATURE_BLACK_OIL, 1, false, true},
+    {ORVN_API_MATH_MODEL_TYPE__ISOTHERMAL_COMPOSITIONAL, 0, true, false},
+    {ORVN_API_MATH_MODEL_TYPE__THERMAL_COMPOSITIONAL, 4, true, true},
+  };
+  for (const case_t &c : cases)
+    {
+      SCOPED_TRACE (c.type);
+      fake.wells = {thermal_injector ()};
+      fake.calls.clear ();
+      well_limits_dialog dialog (&fake, c.type, 0, "W1", &static_data);
+      const bool loaded_thermal = fake.count_of ("get_injector_set_thermal_parameters") == 1
+                                  && fake.count_of ("get_injector_thermal_parameter_values") == 1;
+      EXPECT_EQ (loaded_thermal, c.thermal_calls);
+      int visible = 0;
+      for (const control_row_spec_t &row : thermal_rows)
+        visible += child<QCheckBox> (dialog, row.check_box)->isVisibleTo (&dialog);
+      EXPECT_EQ (visible, c.visible_rows);
+      EXPECT_EQ (child<QCheckBox> (dialog, "thermalTemperatureCheckBox")->isEnabled (), c.temperature_check_enabled);
+      fake.calls.clear ();
+      EXPECT_EQ (click (dialog, QDialogButtonBox::Ok), QDialog::Accepted);
+      EXPECT_EQ (fake.count_of ("set_injector_thermal_parameters"), c.thermal_calls ? 1 : 0);
+      EXPECT_EQ (fake.wells[0], thermal_injector ());
+    }
+}
+
+TEST_F (dialog_fixture, composition_button_only_for_compositional_gas_injectors)
+{
+  struct case_t
+  {
+    Orvapi_math_model_type_t type;
+    int status;
+    int phase;
+    bool visible;
+  };
+  const case_t cases[] = {
+    {ORVN_API_MATH_MODEL_TYPE__ISOTHERMAL_COMPOSITIONAL, ORVN_WELL_STATUS__INJECTOR, ORVN_API_PHASE__GAS, true},
+    {ORVN_API_MATH_MODEL_TYPE__THERMAL_COMPOSITIONAL, ORVN_WELL_STATUS__INJECTOR, ORVN_API_PHASE__GAS, true},
+    {ORVN_API_MATH_MODEL_TYPE__BLACK_OIL, ORVN_WELL_STATUS__INJECTOR, ORVN_API_PHASE__GAS, false},
+    {ORVN_API_MATH_MODEL_TYPE__THERMAL_COMPOSITIONAL, ORVN_WELL_STATUS__INJECTOR, ORVN_API_PHASE__WATER, false},
+    {ORVN_API_MATH_MODEL_TYPE__THERMAL_COMPOSITIONAL, ORVN_WELL_STATUS__INJECTOR, ORVN_API_PHASE__OIL, false},
+    {ORVN_API_MATH_MODEL_TYPE__THERMAL_COMPOSITIONAL, ORVN_WELL_STATUS__PRODUCER, ORVN_API_PHASE__GAS, false},
+  };
+  for (const case_t &c : cases)
+    {
+      fake_well_t well = thermal_injector ();
+      well.status = c.status;
+      well.phase = c.phase;
+      auto dialog = open (well, c.type);
+      EXPECT_EQ (child<QPushButton> (*dialog, "injGasCompositionButton")->isVisibleTo (dialog.get ()), c.visible)
+        << c.type << " " << c.status << " " << c.phase;
+    }
+}
+
+TEST_F (dialog_fixture, a_cancelled_composition_sends_nothing_an_accepted_one_adds_up_to_one)
+{
+  auto dialog = open (thermal_injector ());
+  watcher.on_dialog = [] (QDialog *d) { d->reject (); };
+  child<QPushButton> (*dialog, "injGasCompositionButton")->click ();
+  EXPECT_EQ (click (*dialog, QDialogButtonBox::Ok), QDialog::Accepted);
+  EXPECT_EQ (fake.count_of ("set_injected_gas_composition"), 0);
+
+  dialog = open (thermal_injector ());
+  watcher.on_dialog = [] (QDialog *d) {
+    auto *composition = qobject_cast<inj_gas_composition_dialog_t *> (d);
+    ASSERT_NE (composition, nullptr);
+    composition->spin_box (0)->setValue (0.6); // starts at 1/3 each
+    composition->accept ();
+  };
+  child<QPushButton> (*dialog, "injGasCompositionButton")->click ();
+  EXPECT_EQ (click (*dialog, QDialogButtonBox::Ok), QDialog::Accepted);
+  const sent_call_t *sent = fake.find ("set_injected_gas_composition");
+  ASSERT_NE (sent, nullptr);
+  ASSERT_EQ (sent->values.size (), 3u);
+  EXPECT_NEAR (std::accumulate (sent->values.begin (), sent->values.end (), 0.0), 1.0, 1e-12);
+  const double third = 1.0 / 3.0;
+  EXPECT_NEAR (sent->values[0], 0.6 / (0.6 + 2 * third), 1e-12);
+  EXPECT_NEAR (sent->values[1], third / (0.6 + 2 * third), 1e-12);
+}
+
+TEST_F (dialog_fixture, default_bhp_buttons_use_the_static_data)
+{
+  auto dialog = open (resv_producer ());
+  child<QCheckBox> (*dialog, "producerBHPLimitCheckBox")->setChecked (false);
+  child<QPushButton> (*dialog, "defaultProdBHPButton")->click ();
+  EXPECT_TRUE (child<QCheckBox> (*dialog, "producerBHPLimitCheckBox")->isChecked ());
+  EXPECT_EQ (click (*dialog, QDialogButtonBox::Ok), QDialog::Accepted);
+  EXPECT_EQ (fake.wells[0].producer.at (ORVN_API_PRODUCER_LIMIT__BHP), (fake_limit_t{true, 1.0e7}));
+}
+
+TEST (normalize_fractions, table)
+{
+  struct case_t
+  {
+    std::vector<double> in, out;
+  };
+  const double third = 1.0 / 3.0;
+  const case_t cases[] = {
+    {{0.2, 0.2, 0.2}, {third, third, third}},
+    {{0, 0, 0, 0}, {0.25, 0.25, 0.25, 0.25}},
+    {{0.5, 0.5000005}, {0.5, 0.5000005}},         // within 1e-6: kept
+    {{0.2, 0.3, 0.5}, {0.2, 0.3, 0.5}},           // already 1
+    {{2.0, 6.0}, {0.25, 0.75}},
+    {{-1.0, 1.0, NAN}, {0.0, 1.0, 0.0}},          // negative and NaN count as 0
+    {{1e-9, 0}, {0.5, 0.5}},                      // sum at most 1e-6: even split
+    {{}, {}},
+  };
+  for (const case_t &c : cases)
+    {
+      std::vector<double> values = c.in;
+      normalize_fractions (&values);
+      ASSERT_EQ (values.size (), c.out.size ());
+      for (std::size_t i = 0; i < values.size (); ++i)
+        EXPECT_NEAR (values[i], c.out[i], 1e-15) << i;
+    }
+}
+
+TEST (inj_gas_composition_dialog, keeps_doubles_until_edited)
+{
+  const Orvapi_string names[] = {Orvapi_string ("C1"), Orvapi_string ("C2"), Orvapi_string ("C3")};
+  const double start[] = {0.2, 0.2, 0.2};
+  inj_gas_composition_dialog_t dialog (3, names, start, nullptr);
+  double out[3] = {};
+  dialog.read_back (out);
+  for (double value : out)
+    EXPECT_DOUBLE_EQ (value, 1.0 / 3.0); // not the 0.33 two decimals would give
+  EXPECT_EQ (dialog.spin_box (0)->decimals (), 6);
+}
+
+TEST_F (dialog_fixture, screenshots)
+{
+  for (auto [well, name] : {std::pair (resv_producer (), "well_limits_dialog_producer"),
+                            std::pair (thermal_injector (), "well_limits_dialog_injector")})
+    {
+      auto dialog = open (well);
+      const QString path = save_screenshot (*dialog, name);
+      ASSERT_FALSE (path.isEmpty ());
+      EXPECT_FALSE (is_blank (QImage (path)));
+    }
+}
