@@ -5,7 +5,8 @@
 // 5555 upward), the stand-in console program launched on a copy of an
 // example model in a temporary folder, and a wait (bounded) until the job is
 // paused at its start. The destructor stops the job, frees it (which waits
-// until it has ended) and frees the manager.
+// until it has ended), frees every job handed to the reaper (a job given to
+// a job window ends there) and frees the manager.
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -18,6 +19,7 @@
 #include <thread>
 
 #include "Orvapi.h"
+#include "core/job_reaper.h"
 
 class stand_in_job
 {
@@ -59,6 +61,7 @@ public:
         job->stop ();
         Orvapi::orvn_free_job (job);
       }
+    job_reaper_t::instance ().free_all ();
     Orvapi::orvn_free_manager (manager);
   }
 
@@ -84,6 +87,13 @@ public:
   }
 
   bool ready () const { return ok; }
+  // Hands the job over (to a job window, which owns it from then on).
+  Orvapi_job_t *release_job ()
+  {
+    Orvapi_job_t *released = job;
+    job = nullptr;
+    return released;
+  }
   Orvapi_static_data_requester_t *static_requester () const { return job->get_static_data_requester (); }
   Orvapi_well_data_requester_t *well_requester () const { return job->get_well_data_requester (); }
 

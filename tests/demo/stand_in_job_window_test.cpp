@@ -1,0 +1,377 @@
+// The job window and the well control dialog against stand-in jobs: the
+// window follows the job from its first pause to its end, every end is
+// reported once and never destroys the window under a running dialog,
+// closing never waits for the job; an Ok without edits in the well control
+// dialog changes nothing in the job, read back through the requester.
+#include <gtest/gtest.h>
+
+#include <QDateTimeEdit>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <tuple>
+
+#include "core/job_reaper.h"
+#include "core/well_table_filter_model.h"
+#include "core/well_table_model.h"
+#include "gui/error_dialog.h"
+#include "gui/job_window.h"
+#include "gui/well_limits_dialog.h"
+#include "modal_watcher.h"
+#include "screenshot.h"
+#include "stand_in_job.h"
+
+namespace
+{
+constexpr int patience_ms = 90000;
+
+template <class T> T *child (QWidget &parent, const char *name)
+{
+  T *found = parent.findChild<T *> (name);
+  EXPECT_NE (found, nullptr) << name;
+  return found;
+}
+
+// A stand-in job followed by a job window (which owns the job), set up at
+// the job's first pause.
+struct window_fixture
+{
+  explicit window_fixture (const char *model, const char *fault = nullptr)
+  {
+    if (fault != nullptr)
+      setenv ("ORVANE_STAND_IN_FAULT", fault, 1);
+    job = std::make_unique<stand_in_job> (model);
+    unsetenv ("ORVANE_STAND_IN_FAULT");
+    if (!job->ready ())
+      return;
+    raw_job = job->job;
+    window = new job_window (job->release_job (), QString::fromStdString (job->model_path),
+                             QString::fromUtf8 (job->std_out.c_str ()), QString::fromUtf8 (job->std_err.c_str ()));
+    window->show ();
+    set_up = QTest::qWaitFor ([this] { return window.isNull () || window->is_set_up (); }, patience_ms)
+             && !window.isNull ();
+  }
+
+  ~window_fixture ()
+  {
+    if (!window.isNull ())
+      window->close ();
+    QTest::qWait (1);
+  }
+
+  bool wait_paused_again (int pauses)
+  {
+    return QTest::qWaitFor (
+      [&] { return window.isNull () || window->log_text ().count ("Task paused") >= pauses; }, patience_ms);
+  }
+  bool wait_closed ()
+  {
+    return QTest::qWaitFor ([&] { return window.isNull (); }, patience_ms);
+  }
+
+  modal_watcher watcher;
+  std::unique_ptr<stand_in_job> job;
+  Orvapi_job_t *raw_job = nullptr;
+  QPointer<job_window> window;
+  bool set_up = false;
+};
+
+QStringList vertical_headers (const QAbstractItemModel *model)
+{
+  QStringList names;
+  for (int row = 0; row < model->rowCount (); ++row)
+    names.append (model->headerData (row, Qt::Vertical).toString ());
+  return names;
+}
+
+void select_rows (QTreeView *tree, std::initializer_list<int> rows)
+{
+  for (int row : rows)
+    tree->selectionModel ()->select (tree->model ()->index (row, 0), QItemSelectionModel::Select);
+}
+} // namespace
+
+TEST (stand_in_job_window, follows_the_job_and_runs_to_the_next_report_date)
+{
+  window_fixture f ("black_oil.data");
+  ASSERT_TRUE (f.set_up);
+  job_window &window = *f.window;
+  EXPECT_EQ (window.log_text (), "Task started\nTask paused");
+  EXPECT_TRUE (window.windowTitle ().startsWith ("Orvane API Demo - " + QString::fromStdString (f.job->model_path)));
+  EXPECT_EQ (child<QLabel> (window, "stateLabel")->text (), "Paused");
+  EXPECT_EQ (child<QDateTimeEdit> (window, "startDateTimeEdit")->dateTime (), QDateTime (QDate (2024, 1, 1), QTime (0, 0)));
+
+  // The wells in the tree; the table shows exactly the selected ones.
+  QStandardItemModel *wells = window.wells_tree_model ();
+  ASSERT_NE (wells, nullptr);
+  QStringList names;
+  for (int row = 0; row < wells->rowCount (); ++row)
+    names.append (wells->item (row)->text ());
+  EXPECT_EQ (names, QStringList ({"P1", "P2", "I1", "P3"}));
+  EXPECT_EQ (window.filter_model ()->rowCount (), 0);
+  auto *tree = child<QTreeView> (window, "wellsTreeView");
+  select_rows (tree, {2, 0});
+  EXPECT_EQ (vertical_headers (window.filter_model ()), QStringList ({"P1", "I1"}));
+  EXPECT_EQ (window.filter_model ()->index (1, 0).data ().toString (), "INJECTOR");
+  window.resize (1103, 727);
+  const QString shot = save_screenshot (window, "job_window_paused");
+  ASSERT_FALSE (shot.isEmpty ());
+  EXPECT_FALSE (is_blank (QImage (shot)));
+
+  // Run to the next report date: paused there, the selection kept.
+  const QDateTime next = child<QDateTimeEdit> (window, "nextReportDateTimeEdit")->dateTime ();
+  EXPECT_EQ (child<QDateTimeEdit> (window, "runToDateTimeEdit")->dateTime (), next);
+  auto *run = child<QToolButton> (window, "calculateStepToolButton");
+  ASSERT_TRUE (run->isEnabled ());
+  run->click ();
+  EXPECT_TRUE (window.log_text ().endsWith ("Task is calculating"));
+  EXPECT_FALSE (tree->isEnabled ());
+  ASSERT_TRUE (f.wait_paused_again (2));
+  EXPECT_EQ (child<QDateTimeEdit> (window, "currentSimDateTimeEdit")->dateTime (), next);
+  EXPECT_GT (child<QDateTimeEdit> (window, "nextReportDateTimeEdit")->dateTime (), next);
+  EXPECT_TRUE (tree->isEnabled ());
+  EXPECT_EQ (vertical_headers (window.filter_model ()), QStringList ({"P1", "I1"}));
+  EXPECT_TRUE (f.watcher.boxes.empty ());
+}
+
+TEST (stand_in_job_window, the_last_step_disables_run)
+{
+  window_fixture f ("black_oil.data");
+  ASSERT_TRUE (f.set_up);
+  auto *run = child<QToolButton> (*f.window, "calculateStepToolButton");
+  auto *progress = child<QProgressBar> (*f.window, "jobProgressBar");
+  for (int pauses = 2; run->isEnabled () && pauses < 100; ++pauses)
+    {
+      run->click ();
+      ASSERT_TRUE (f.wait_paused_again (pauses));
+      ASSERT_FALSE (f.window.isNull ());
+    }
+  EXPECT_FALSE (run->isEnabled ());
+  EXPECT_EQ (progress->value (), progress->maximum ());
+  EXPECT_EQ (progress->maximum (), 16);
+  EXPECT_EQ (child<QLabel> (*f.window, "stateLabel")->text (), "Calculated");
+  EXPECT_TRUE (child<QTreeView> (*f.window, "wellsTreeView")->isEnabled ());
+  EXPECT_TRUE (f.watcher.boxes.empty ());
+}
+
+TEST (stand_in_job_window, a_job_dying_in_its_run_ends_the_window_once)
+{
+  window_fixture f ("black_oil.data", "die_in_run");
+  ASSERT_TRUE (f.set_up);
+  int error_dialogs = 0;
+  f.watcher.on_dialog = [&] (QDialog *dialog) {
+    error_dialogs += qobject_cast<error_dialog_t *> (dialog) != nullptr;
+    dialog->reject ();
+  };
+  child<QToolButton> (*f.window, "calculateStepToolButton")->click ();
+  ASSERT_TRUE (f.wait_closed ());
+  QTest::qWait (500); // later ticks would report again
+  ASSERT_EQ (f.watcher.boxes.size (), 1u);
+  EXPECT_EQ (f.watcher.boxes[0].title, "Error");
+  EXPECT_EQ (f.watcher.boxes[0].text, "Job ended");
+  EXPECT_EQ (error_dialogs, 0);
+}
+
+TEST (stand_in_job_window, a_dropped_connection_is_reported_once)
+{
+  window_fixture f ("black_oil.data");
+  ASSERT_TRUE (f.set_up);
+  std::vector<QString> errors;
+  f.watcher.on_dialog = [&] (QDialog *dialog) {
+    if (auto *error = qobject_cast<error_dialog_t *> (dialog))
+      errors.push_back (error->error_label->text ());
+    dialog->reject ();
+  };
+  f.job->manager->disconnect ();
+  ASSERT_TRUE (f.wait_closed ());
+  QTest::qWait (500);
+  ASSERT_EQ (errors.size (), 1u);
+  EXPECT_TRUE (errors[0].startsWith ("Error: ")) << errors[0].toStdString ();
+  EXPECT_TRUE (f.watcher.boxes.empty ());
+}
+
+// The job ends while one of the window's modal dialogs runs: "Job ended" is
+// shown once, and the window closes only after that dialog has returned.
+TEST (stand_in_job_window, a_job_ending_under_an_open_dialog)
+{
+  using opener_t = void (job_window::*) ();
+  const std::pair<const char *, opener_t> openers[] = {
+    {"well controls", &job_window::show_well_control_dialog},
+    {"IPR", &job_window::show_well_ipr_dialog},
+    {"shown columns", &job_window::show_configure_shown_well_params_dialog},
+  };
+  for (auto [name, open] : openers)
+    {
+      SCOPED_TRACE (name);
+      window_fixture f ("black_oil.data");
+      ASSERT_TRUE (f.set_up);
+      auto *tree = child<QTreeView> (*f.window, "wellsTreeView");
+      tree->setCurrentIndex (tree->model ()->index (0, 0));
+      bool stopped = false, window_alive_under_dialog = true;
+      f.watcher.on_dialog = [&] (QDialog *dialog) {
+        if (!stopped)
+          {
+            stopped = true;
+            (void)f.raw_job->stop (); // ends the job under the dialog
+            return;
+          }
+        if (f.watcher.boxes.empty ())
+          return; // still waiting for "Job ended"
+        window_alive_under_dialog = !f.window.isNull ();
+        dialog->reject ();
+      };
+      ((*f.window).*open) ();
+      EXPECT_TRUE (stopped);
+      EXPECT_TRUE (window_alive_under_dialog);
+      ASSERT_TRUE (f.wait_closed ());
+      ASSERT_EQ (f.watcher.boxes.size (), 1u);
+      EXPECT_EQ (f.watcher.boxes[0].text, "Job ended");
+    }
+}
+
+TEST (stand_in_job_window, closing_does_not_wait_for_the_job)
+{
+  window_fixture f ("black_oil.data");
+  ASSERT_TRUE (f.set_up);
+  f.window->close ();
+  // The job is stopped and handed on; the reaper frees it once it has ended.
+  ASSERT_TRUE (f.wait_closed ());
+  EXPECT_TRUE (QTest::qWaitFor ([] { return job_reaper_t::instance ().pending () == 0; }, patience_ms));
+  EXPECT_TRUE (f.watcher.boxes.empty ());
+}
+
+namespace
+{
+// Everything the well control dialog can change, read through the requester.
+struct well_snapshot_t
+{
+  int status = -1, producer_target = -1, injector_target = -1, phase = -1;
+  std::vector<bool> producer_enabled, injector_enabled, thermal_set;
+  std::vector<double> producer_values, injector_values, thermal_values;
+  double efficiency = -1;
+
+  bool operator== (const well_snapshot_t &o) const
+  {
+    return std::tie (status, producer_target, injector_target, phase, producer_enabled, injector_enabled, thermal_set,
+                     producer_values, injector_values, thermal_values, efficiency)
+           == std::tie (o.status, o.producer_target, o.injector_target, o.phase, o.producer_enabled,
+                        o.injector_enabled, o.thermal_set, o.producer_values, o.injector_values, o.thermal_values,
+                        o.efficiency);
+  }
+};
+
+template <class Kind> std::vector<Kind> all_kinds (int count)
+{
+  std::vector<Kind> kinds;
+  for (int k = 0; k < count; ++k)
+    kinds.push_back (static_cast<Kind> (k));
+  return kinds;
+}
+
+well_snapshot_t snapshot (Orvapi_well_data_requester_t *r, int well)
+{
+  well_snapshot_t s;
+  Orvapi_well_status_t status;
+  Orvapi_producer_limit_t producer_target;
+  Orvapi_injector_limit_t injector_target;
+  Orvapi_phase_t phase;
+  const auto producer = all_kinds<Orvapi_producer_limit_t> (ORVN_API_PRODUCER_LIMIT__INVALID);
+  const auto injector = all_kinds<Orvapi_injector_limit_t> (ORVN_API_INJECTOR_LIMIT__INVALID);
+  const auto thermal = all_kinds<Orvapi_thermal_injection_parameter_t> (ORVN_API_THERMAL_INJECTION_PARAMETER__INVALID);
+  bool flags[16] = {};
+  s.producer_values.resize (producer.size ());
+  s.injector_values.resize (injector.size ());
+  s.thermal_values.resize (thermal.size ());
+  const Orvapi_error_t errors[] = {
+    r->get_well_statuses (&well, 1, &status),
+    r->get_producer_targets (&well, 1, &producer_target),
+    r->get_injector_targets (&well, 1, &injector_target),
+    r->get_injector_phases (&well, 1, &phase),
+    r->get_producer_limit_values (&well, 1, producer.data (), int (producer.size ()), s.producer_values.data ()),
+    r->get_injector_limit_values (&well, 1, injector.data (), int (injector.size ()), s.injector_values.data ()),
+    r->get_injector_thermal_parameter_values (&well, 1, thermal.data (), int (thermal.size ()),
+                                              s.thermal_values.data ()),
+    r->get_well_efficiency_factors (&well, 1, &s.efficiency),
+  };
+  for (const Orvapi_error_t &error : errors)
+    EXPECT_TRUE (error.ok ()) << error.description ();
+  s.status = status;
+  s.producer_target = producer_target;
+  s.injector_target = injector_target;
+  s.phase = phase;
+  EXPECT_TRUE (r->get_producer_enabled_limits (&well, 1, producer.data (), int (producer.size ()), flags).ok ());
+  s.producer_enabled.assign (flags, flags + producer.size ());
+  EXPECT_TRUE (r->get_injector_enabled_limits (&well, 1, injector.data (), int (injector.size ()), flags).ok ());
+  s.injector_enabled.assign (flags, flags + injector.size ());
+  EXPECT_TRUE (r->get_injector_set_thermal_parameters (&well, 1, thermal.data (), int (thermal.size ()), flags).ok ());
+  s.thermal_set.assign (flags, flags + thermal.size ());
+  return s;
+}
+
+void PrintTo (const well_snapshot_t &s, std::ostream *out)
+{
+  out->precision (17);
+  *out << "status " << s.status << " targets " << s.producer_target << "/" << s.injector_target << " phase " << s.phase
+       << " efficiency " << s.efficiency << " producer";
+  for (std::size_t k = 0; k < s.producer_values.size (); ++k)
+    *out << " " << k << (s.producer_enabled[k] ? "+" : "-") << s.producer_values[k];
+  *out << " injector";
+  for (std::size_t k = 0; k < s.injector_values.size (); ++k)
+    *out << " " << k << (s.injector_enabled[k] ? "+" : "-") << s.injector_values[k];
+  *out << " thermal";
+  for (std::size_t k = 0; k < s.thermal_values.size (); ++k)
+    *out << " " << k << (s.thermal_set[k] ? "+" : "-") << s.thermal_values[k];
+}
+
+int click_ok (well_limits_dialog &dialog)
+{
+  child<QDialogButtonBox> (dialog, "buttonBox")->button (QDialogButtonBox::Ok)->click ();
+  return dialog.result ();
+}
+} // namespace
+
+TEST (stand_in_well_controls, ok_without_edits_changes_nothing)
+{
+  stand_in_job job ("well_controls_si.data");
+  ASSERT_TRUE (job.ready ());
+  modal_watcher watcher;
+  static_data_struct_t static_data;
+  ASSERT_TRUE (static_data.load (job.static_requester ()).ok ());
+  Orvapi_well_data_requester_t *requester = job.well_requester ();
+  const char *names[] = {"PROD1", "WINJ", "GINJ", "PROD2"};
+  for (int well = 0; well < 4; ++well)
+    {
+      SCOPED_TRACE (names[well]);
+      const well_snapshot_t before = snapshot (requester, well);
+      well_limits_dialog dialog (requester, static_data.math_model_type, well, names[well], &static_data);
+      EXPECT_FALSE (dialog.is_view_only ());
+      if (well == 0)
+        {
+          const QString path = save_screenshot (dialog, "well_limits_dialog_stand_in");
+          EXPECT_FALSE (is_blank (QImage (path)));
+        }
+      EXPECT_EQ (click_ok (dialog), QDialog::Accepted);
+      EXPECT_EQ (snapshot (requester, well), before);
+    }
+  EXPECT_TRUE (watcher.boxes.empty ());
+
+  // An edit does reach the job.
+  well_limits_dialog dialog (requester, static_data.math_model_type, 0, "PROD1", &static_data);
+  child<QDoubleSpinBox> (dialog, "producerBHPLimitSpinBox")->setValue (11111111.125);
+  EXPECT_EQ (click_ok (dialog), QDialog::Accepted);
+  EXPECT_DOUBLE_EQ (snapshot (requester, 0).producer_values[ORVN_API_PRODUCER_LIMIT__BHP], 11111111.125);
+}
