@@ -5,6 +5,7 @@ namespace
 // Codes of the client library: the job ended, the connection was lost.
 constexpr int task_ended = 33;
 constexpr int connection_lost = 5;
+constexpr int task_not_started = 35;
 } // namespace
 
 job_poll_t::job_poll_t (job_access_t *job_) : job (job_) {}
@@ -12,7 +13,8 @@ job_poll_t::job_poll_t (job_access_t *job_) : job (job_) {}
 job_poll_t::event_t job_poll_t::fail (const Orvapi_error_t &error)
 {
   finished = true;
-  if (error.id () == task_ended)
+  // 35: the connection no longer knows the started job: it has ended.
+  if (error.id () == task_ended || (error.id () == task_not_started && started))
     return ENDED;
   failure = error;
   return FAILED;

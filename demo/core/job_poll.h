@@ -8,8 +8,8 @@
 // What the job window learns from the job on one tick of its poll, without
 // widgets: a small state machine
 //   waiting -> started -> running <-> paused
-// with one end, `finished`, reached once: when the job ends (on its own or
-// a call answers 33), when a call fails, or when the connection goes (the
+// with one end, `finished`, reached once: when the job ends (on its own, or
+// a call answers 33, or 35 for the job seen started), when a call fails, or when the connection goes (the
 // job, known as started, is no longer known as started or ended). After
 // that every tick answers nothing, so each end is reported exactly once.
 // While paused a tick makes no request but watches the job's end and the

@@ -33,8 +33,9 @@ class jobWindow;
 // columns.
 //
 // The window owns the job. A failed call stops the job, shows the error
-// dialog and closes the window; a job that ends shows "Job ended" and
-// closes it; either happens once. A close asked while one of the window's
+// dialog and closes the window; a job that ends (seen by the poll, or by a
+// call failing because of it) shows "Job ended" and closes it; either
+// happens once. A close asked while one of the window's
 // modal dialogs runs waits until that dialog has returned. Closing stops the
 // job and hands it to job_reaper_t, which frees it once it has ended: no
 // close waits for the job's process. Top-level, deletes itself on close.

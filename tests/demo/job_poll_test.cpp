@@ -101,6 +101,7 @@ TEST (job_poll, each_end_is_reported_once)
     {"job ends while running", false, 0, 0, false, true, job_poll_t::ENDED, 0},
     {"job ends while paused", true, 0, 0, false, true, job_poll_t::ENDED, 0},
     {"state answers 33", false, 33, 0, false, false, job_poll_t::ENDED, 0},
+    {"state answers 35 for the started job", false, 35, 0, false, false, job_poll_t::ENDED, 0},
     {"state answers 5", false, 5, 0, false, false, job_poll_t::FAILED, 5},
     {"state answers 83", false, 83, 0, false, false, job_poll_t::FAILED, 83},
     {"step answers 83", false, 0, 83, false, false, job_poll_t::FAILED, 83},

@@ -1,10 +1,12 @@
 #pragma once
 
 // A stand-in simulation job for the demo's tests, driven through Orvapi.h
-// only: a manager with an in-process dispatcher (the first free port from
-// 5555 upward), the stand-in console program launched on a copy of an
-// example model in a temporary folder, and a wait (bounded) until the job is
-// paused at its start. The destructor stops the job, frees it (which waits
+// only: the library's dispatcher in a helper process (dispatcher_host, on an
+// ephemeral loopback port; environment entries given here reach the jobs it
+// starts, e.g. the stand-in's faults), a manager connected to it, the
+// stand-in console program launched on a copy of an example model in a
+// temporary folder, and a wait (bounded) until the job is paused at its
+// start. The destructor stops the job, frees it (which waits
 // until it has ended), frees every job handed to the reaper (a job given to
 // a job window ends there) and frees the manager.
 #include <gtest/gtest.h>
@@ -17,14 +19,17 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Orvapi.h"
 #include "core/job_reaper.h"
+#include "support/dispatcher_host_process.h"
 
 class stand_in_job
 {
 public:
-  explicit stand_in_job (const char *example_name)
+  explicit stand_in_job (const char *example_name, const std::vector<std::string> &environment = {})
+    : host (client_test::dispatcher_host_process::kind_t::tcp, environment)
   {
     Orvapi::init ();
     if (!folder.isValid ())
@@ -40,7 +45,12 @@ public:
       }
     Orvapi_error_t error = Orvapi::orvn_create_manager (&manager);
     if (error.ok ())
-      error = manager->create_local_dispatcher (DEMO_TEST_CONSOLE_PATH, nullptr, &port);
+      {
+        Orvapi_connection_options_t options;
+        options.set_remote_ip ("127.0.0.1");
+        options.set_port (host.port);
+        error = manager->connect_to_dispatcher (options);
+      }
     if (error.ok ())
       {
         const Orvapi_start_params_t params (model_path.c_str ());
@@ -97,11 +107,11 @@ public:
   Orvapi_static_data_requester_t *static_requester () const { return job->get_static_data_requester (); }
   Orvapi_well_data_requester_t *well_requester () const { return job->get_well_data_requester (); }
 
+  client_test::dispatcher_host_process host;
   QTemporaryDir folder;
   std::string model_path;
   Orvapi_manager_t *manager = nullptr;
   Orvapi_job_t *job = nullptr;
-  int port = -1;
   int job_id = -1;
   Orvapi_string std_out, std_err;
 

@@ -20,7 +20,6 @@
 #include <QToolButton>
 #include <QTreeView>
 
-#include <cstdlib>
 #include <functional>
 #include <map>
 #include <tuple>
@@ -52,10 +51,10 @@ struct window_fixture
 {
   explicit window_fixture (const char *model, const char *fault = nullptr)
   {
+    std::vector<std::string> environment;
     if (fault != nullptr)
-      setenv ("ORVANE_STAND_IN_FAULT", fault, 1);
-    job = std::make_unique<stand_in_job> (model);
-    unsetenv ("ORVANE_STAND_IN_FAULT");
+      environment.push_back (std::string ("ORVANE_STAND_IN_FAULT=") + fault);
+    job = std::make_unique<stand_in_job> (model, environment);
     if (!job->ready ())
       return;
     raw_job = job->job;
