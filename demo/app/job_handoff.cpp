@@ -1,24 +1,49 @@
 #include "app/job_handoff.h"
 
-#include <QDebug>
+#include <QList>
+#include <QPointer>
 
-// Until the job window is part of the program, a shown job is only logged
-// and released.
-void show_job_window (Orvapi_job_t *job, const QString &model_path, const QString &, const QString &)
+#include "core/job_reaper.h"
+#include "core/well_table_model.h"
+#include "gui/job_window.h"
+
+namespace
 {
-  qInfo () << "job started on" << model_path;
-  (void) job->stop ();
-  release_job (job);
+// The job windows shown so far (null once closed).
+QList<QPointer<job_window>> &shown_windows ()
+{
+  static QList<QPointer<job_window>> windows;
+  return windows;
+}
+} // namespace
+
+void show_job_window (Orvapi_job_t *job, const QString &model_path, const QString &std_out, const QString &std_err)
+{
+  auto *window = new job_window (job, model_path, std_out, std_err);
+  shown_windows ().append (window);
+  if (!window->has_failed ())
+    window->show ();
 }
 
 void release_job (Orvapi_job_t *job)
 {
-  Orvapi::orvn_free_job (job);
+  job_reaper_t::instance ().hand_over (job);
 }
 
-void release_all_jobs () {}
+void release_all_jobs ()
+{
+  // A window still open holds its job: it goes first, handing the job over.
+  for (const QPointer<job_window> &window : shown_windows ())
+    delete window.data ();
+  shown_windows ().clear ();
+  job_reaper_t::instance ().free_all ();
+}
 
 bool shown_job_is_paused_with_wells ()
 {
+  for (const QPointer<job_window> &window : shown_windows ())
+    if (!window.isNull () && window->is_set_up () && window->is_paused () && window->table_model () != nullptr
+        && window->table_model ()->well_count > 0)
+      return true;
   return false;
 }

@@ -44,6 +44,13 @@ static_data_dialog_t::static_data_dialog_t (const QString &model_path, QWidget *
 
 static_data_dialog_t::~static_data_dialog_t ()
 {
+  // The models read the shown list and the static data, which go before the
+  // QDialog base deletes the views: the models go now, and the views with
+  // them.
+  delete props_model;
+  props_model = nullptr;
+  delete bics;
+  bics = nullptr;
   delete ui;
 }
 

@@ -220,14 +220,17 @@ TEST_F (stand_in_well_table, ipr_of_a_producer_shows_three_phases)
   ASSERT_GT (dialog.ipr_model ()->columnCount (), 0);
   expect_screenshot (dialog, "ipr_dialog_producer");
 
-  // One edited rate: one recomputation of every curve.
+  // One edited rate (of the last point: the first is at rate 0): one
+  // recomputation of every curve.
   QStandardItemModel *lower = dialog.ipr_model ();
+  const int row = lower->rowCount () - 1;
   const int before = recorder.count_of ("get_specific_rate_bhp_ipr");
-  const double bhp_before = lower->data (lower->index (0, 0)).toDouble ();
-  lower->setData (lower->index (0, 1), lower->data (lower->index (0, 1)).toDouble () / 2);
+  const double bhp_before = lower->data (lower->index (row, 0)).toDouble ();
+  ASSERT_GT (lower->data (lower->index (row, 1)).toDouble (), 0.0);
+  lower->setData (lower->index (row, 1), lower->data (lower->index (row, 1)).toDouble () / 2);
   EXPECT_EQ (recorder.count_of ("get_specific_rate_bhp_ipr"), before + 1);
   EXPECT_TRUE (watcher.boxes.empty ());
-  EXPECT_NE (lower->data (lower->index (0, 0)).toDouble (), bhp_before);
+  EXPECT_NE (lower->data (lower->index (row, 0)).toDouble (), bhp_before);
 }
 
 TEST_F (stand_in_well_table, ipr_of_a_shut_well_sends_production_first)
