@@ -132,6 +132,17 @@ TEST_F (job_road, errors_a_client_meets)
   EXPECT_EQ (unknown->reset_model_end_date (Orvapi_time_moment_t (2024, JAN, 1)).id (), 110);
   Orvapi::orvn_free_job (unknown);
 
+  // An error answer (our dispatcher has no default queue) writes no output,
+  // blocking or through a request.
+  Orvapi_string queue ("unset");
+  const int no_queue = manager->get_default_cluster_queue (&queue).id ();
+  EXPECT_NE (no_queue, 0);
+  EXPECT_STREQ (queue.c_str (), "unset");
+  Orvapi_request_t asked;
+  ASSERT_TRUE (manager->get_default_cluster_queue (&queue, &asked).ok ());
+  EXPECT_EQ (asked.wait ().id (), no_queue);
+  EXPECT_STREQ (queue.c_str (), "unset");
+
   // A launch without a model.
   Orvapi_start_params_t no_model ("");
   int job_id = -5;
@@ -149,7 +160,9 @@ TEST_F (job_road, errors_a_client_meets)
   Orvapi_job_t *job = launch_paused_job (manager.manager);
   ASSERT_TRUE (job->stop ().ok ());
   ASSERT_TRUE (eventually ([&] { return job->is_job_ended () == 1; }));
+  value = -3;
   EXPECT_EQ (job->current_step (&value).id (), 33);
+  EXPECT_EQ (value, -3);
   EXPECT_EQ (job->wait_for_state (ORVN_STATE_PAUSED).id (), 33);
   EXPECT_TRUE (job->wait_for_start ().ok ());
   Orvapi::orvn_free_job (job);
