@@ -10,6 +10,7 @@
 #include <QDoubleSpinBox>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -29,6 +30,7 @@
 #include "core/well_table_model.h"
 #include "gui/error_dialog.h"
 #include "gui/job_window.h"
+#include "gui/static_data_dialog.h"
 #include "gui/well_limits_dialog.h"
 #include "modal_watcher.h"
 #include "screenshot.h"
@@ -373,4 +375,54 @@ TEST (stand_in_well_controls, ok_without_edits_changes_nothing)
   child<QDoubleSpinBox> (dialog, "producerBHPLimitSpinBox")->setValue (11111111.125);
   EXPECT_EQ (click_ok (dialog), QDialog::Accepted);
   EXPECT_DOUBLE_EQ (snapshot (requester, 0).producer_values[ORVN_API_PRODUCER_LIMIT__BHP], 11111111.125);
+}
+
+TEST (stand_in_job_window, a_close_before_the_first_pause_frees_what_was_made)
+{
+  stand_in_job job ("black_oil.data");
+  ASSERT_TRUE (job.ready ());
+  modal_watcher watcher;
+  QPointer<job_window> window = new job_window (job.release_job (), "model", "", "");
+  window->show ();
+  window->close (); // before any tick: nothing set up yet
+  EXPECT_TRUE (QTest::qWaitFor ([&] { return window.isNull (); }, patience_ms));
+  EXPECT_TRUE (QTest::qWaitFor ([] { return job_reaper_t::instance ().pending () == 0; }, patience_ms));
+  EXPECT_TRUE (watcher.boxes.empty ());
+}
+
+TEST (stand_in_job_window, menu_static_data_and_shown_columns)
+{
+  window_fixture f ("black_oil.data");
+  ASSERT_TRUE (f.set_up);
+  job_window &window = *f.window;
+
+  // A right-click on a well of a known status pops the menu up.
+  auto *tree = child<QTreeView> (window, "wellsTreeView");
+  tree->setCurrentIndex (tree->model ()->index (1, 0));
+  window.show_wells_tree_menu (QPoint (5, 5));
+  ASSERT_NE (window.wells_tree_menu (), nullptr);
+  EXPECT_TRUE (window.wells_tree_menu ()->isVisible ());
+  QStringList entries;
+  for (QAction *action : window.wells_tree_menu ()->actions ())
+    entries.append (action->text ());
+  EXPECT_EQ (entries, QStringList ({"Change well controls", "View IPR table"}));
+  window.wells_tree_menu ()->hide ();
+
+  // The static data dialog is the window's one, loaded once.
+  child<QPushButton> (window, "staticDataButton")->click ();
+  ASSERT_NE (window.static_data (), nullptr);
+  EXPECT_TRUE (window.static_data ()->isVisible ());
+  EXPECT_EQ (window.static_data ()->math_model_type, ORVN_API_MATH_MODEL_TYPE__BLACK_OIL);
+
+  // Shown columns: keeping only the first item leaves one column.
+  f.watcher.on_dialog = [] (QDialog *dialog) {
+    auto *model = dialog->findChild<QStandardItemModel *> ();
+    for (int row = 1; model != nullptr && row < model->rowCount (); ++row)
+      model->item (row)->setCheckState (Qt::Unchecked);
+    dialog->accept ();
+  };
+  child<QPushButton> (window, "shownWellParamsButton")->click ();
+  EXPECT_EQ (window.table_model ()->columnCount (), 1);
+  EXPECT_EQ (window.table_model ()->headerData (0, Qt::Horizontal).toString (), "Status");
+  EXPECT_TRUE (f.watcher.boxes.empty ());
 }
