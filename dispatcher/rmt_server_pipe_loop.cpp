@@ -52,6 +52,11 @@ int32_t rmt_server_pipe_loop::open_log_file (const std::string &log_path)
   return core->open_log_file (log_path);
 }
 
+void rmt_server_pipe_loop::set_wait_function (socket_wait_function_t function)
+{
+  wait_function = std::move (function);
+}
+
 void rmt_server_pipe_loop::set_stop_flag (const rmt_stop_flag_t *flag)
 {
   core->set_stop_flag (flag);
@@ -121,7 +126,7 @@ bool rmt_server_pipe_loop::run_turn ()
       indices.push_back (index);
       connection_ids.push_back (instance.connection_id);
     }
-  wait_outcome_t outcome = wait_sockets (waits, turn_ms);
+  wait_outcome_t outcome = wait_function (waits, turn_ms);
   if (outcome == wait_outcome_t::interrupted)
     return true;
   if (outcome == wait_outcome_t::failed)

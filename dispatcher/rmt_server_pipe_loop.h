@@ -49,6 +49,10 @@ public:
   // ("Internal error: failed to find pipe by id (%s)") or a failed wait.
   void run_main_loop ();
 
+  // Replaces the wait for ready sockets (wait_sockets); for tests that make
+  // it fail. Before run_main_loop only.
+  void set_wait_function (socket_wait_function_t function);
+
   // The socket path; empty before create_pipes succeeded.
   const std::string &socket_path () const { return path; }
   rmt_server &server () { return *core; }
@@ -62,6 +66,7 @@ private:
   std::string path;
   socket_handle_t listener = invalid_socket_handle;
   const rmt_stop_flag_t *stop_flag = nullptr;
+  socket_wait_function_t wait_function = wait_sockets;
 
   bool run_turn ();
   void accept_client ();

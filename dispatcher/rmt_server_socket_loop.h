@@ -40,7 +40,7 @@ public:
   static constexpr int listen_backlog = 10;
   static constexpr int first_failed_wait_pause_ms = 10;
 
-  using wait_function_t = std::function<wait_outcome_t (std::vector<socket_wait_t> &sockets, int wait_ms)>;
+  using wait_function_t = socket_wait_function_t;
 
   explicit rmt_server_socket_loop (std::unique_ptr<rmt_server_engine> engine);
   rmt_server_socket_loop (const rmt_server_socket_loop &) = delete;

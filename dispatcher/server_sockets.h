@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -72,3 +73,7 @@ struct socket_wait_t
 // Waits at most wait_ms for any socket to become readable (and, where
 // watched, writable); fills in what each one is.
 wait_outcome_t wait_sockets (std::vector<socket_wait_t> &sockets, int wait_ms);
+
+// The shape of wait_sockets, for loops that let a test put a failing wait in
+// its place.
+using socket_wait_function_t = std::function<wait_outcome_t (std::vector<socket_wait_t> &sockets, int wait_ms)>;

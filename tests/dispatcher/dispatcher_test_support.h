@@ -316,13 +316,15 @@ inline std::string loop_kind_name (const testing::TestParamInfo<loop_kind_t> &in
 // test_engine, logging into a file of a temporary folder. The local socket
 // lives in a private temporary folder (XDG_RUNTIME_DIR points there while
 // the object lives). `max_pending_output` bounds the bytes that may wait for
-// one peer. Stopped and joined on destruction.
+// one peer; `wait`, when given, takes the place of the loop's wait for
+// ready sockets. Stopped and joined on destruction.
 class running_dispatcher
 {
 public:
   explicit running_dispatcher (loop_kind_t kind_,
-                               uint64_t max_pending_output_ = rmt_server::default_max_pending_output)
-    : kind (kind_), max_pending_output (max_pending_output_)
+                               uint64_t max_pending_output_ = rmt_server::default_max_pending_output,
+                               socket_wait_function_t wait = {})
+    : kind (kind_), max_pending_output (max_pending_output_), wait_function (std::move (wait))
   {
     register_event_groups ();
     log_path = folder / "dispatcher.log";
@@ -389,6 +391,7 @@ public:
 
 private:
   uint64_t max_pending_output;
+  socket_wait_function_t wait_function;
   bool had_runtime_folder = false;
   std::string saved_runtime_folder;
 
@@ -401,6 +404,8 @@ private:
     rmt_error_t bound = tcp_loop->bind_ports (0, 0, true);
     EXPECT_TRUE (bound.ok ()) << bound.description ();
     port = tcp_loop->listening_port (0);
+    if (wait_function)
+      tcp_loop->set_wait_function (wait_function);
     thread = std::thread ([this] { tcp_loop->run (); });
   }
 
@@ -421,6 +426,8 @@ private:
     EXPECT_EQ (pipe_loop->open_log_file (log_path), 0);
     orvn_error_t created = pipe_loop->create_pipes ();
     EXPECT_TRUE (created.ok ()) << created.message;
+    if (wait_function)
+      pipe_loop->set_wait_function (wait_function);
     thread = std::thread ([this] { pipe_loop->run_main_loop (); });
   }
 };

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <thread>
 
 #include "dispatcher_test_support.h"
 #include "events/job_control_events.h"
+#include "protocol/local_socket.h"
 #include "protocol/wire_frame.h"
 
 using namespace dispatcher_test;
@@ -255,6 +258,24 @@ TEST (peer_faults_tcp, failing_wait_is_retried_ever_more_slowly)
   EXPECT_GE (waits.load (), 1);
   EXPECT_LE (waits.load (), 12);
   EXPECT_NE (file_text (log_path).find ("Warning: select error: "), std::string::npos);
+}
+
+TEST (peer_faults_local_socket, failing_wait_ends_the_loop_at_once)
+{
+  std::atomic<int> waits {0};
+  running_dispatcher dispatcher (loop_kind_t::local_socket, rmt_server::default_max_pending_output,
+                                 [&] (std::vector<socket_wait_t> &, int) {
+                                   ++waits;
+                                   errno = ENOMEM;
+                                   return wait_outcome_t::failed;
+                                 });
+  ASSERT_TRUE (dispatcher.log_eventually_has (
+    "Function WaitForMultipleObjects failed (returned value (-1)). Exiting main loop."));
+  std::string path;
+  ASSERT_TRUE (local_socket_path (dispatcher.pipe_name, path).ok ());
+  dispatcher.stop ();
+  EXPECT_EQ (waits.load (), 1);
+  EXPECT_FALSE (std::filesystem::exists (path));
 }
 
 }
