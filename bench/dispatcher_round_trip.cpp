@@ -10,13 +10,18 @@
 //     calls;
 //   - the CPU that a connected, idle client + dispatcher + job use;
 //   - a call between two connections with nothing in between, against a raw
-//     ping-pong of the same byte sizes.
+//     ping-pong of the same byte sizes;
+//   - the dispatcher call against the raw relay again, while one more peer
+//     has sent half a frame and gone silent and another trickles a frame one
+//     byte every 100 ms (compare with the first ratio: a dispatcher that
+//     waits for either holds every call up).
 //
 // Our calls and their references run in alternating blocks, so that a change
 // of the machine's load hits both alike. Usage:
 //   bench_dispatcher_round_trip [--calls N] [--gapped N] [--gap-ms N]
 //                               [--idle-seconds S] [--only tcp|local]
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -207,6 +212,7 @@ public:
         config.host = "127.0.0.1";
         config.port = thread->listening_port ();
       }
+    address = config;
     job.attach_request_handler (&serving);
     for (rmt_connection_t *connection : {&job, &client})
       {
@@ -231,6 +237,9 @@ public:
 
   bool call () { return blocking_call (client, true); }
   bool call_outstanding () { return outstanding_calls (client, true); }
+
+  // Where the dispatcher listens: host and port, or the pipe name.
+  rmt_manager_config_t address;
 
 private:
   scratch_folder folder;
@@ -287,6 +296,95 @@ private:
     auto transport = std::make_unique<pipe_transport_t> ();
     transport->attach_instance (instance);
     return transport;
+  }
+};
+
+// Two more peers of the dispatcher that misbehave on the byte stream: one has
+// sent half a frame and gone silent, the other trickles a long frame one
+// byte every 100 ms. Both stay connected until destruction.
+class stalled_peers_t
+{
+public:
+  bool failed = false;
+
+  stalled_peers_t (stream_kind_t kind, const rmt_manager_config_t &address)
+    : stalled (connect_peer (kind, address)), trickler (connect_peer (kind, address))
+  {
+    std::vector<unsigned char> half = frame_to_dispatcher (200);
+    half.resize (half.size () / 2);
+    trickled = frame_to_dispatcher (64 * 1024);
+    failed =
+      !stalled || !trickler || half.empty () || trickled.empty () || !send_all (*stalled, half.data (), half.size ());
+    if (!failed)
+      trickling = std::thread ([this] { trickle (); });
+  }
+  stalled_peers_t (const stalled_peers_t &) = delete;
+  stalled_peers_t &operator= (const stalled_peers_t &) = delete;
+  ~stalled_peers_t ()
+  {
+    stop = true;
+    if (trickling.joinable ())
+      trickling.join ();
+  }
+
+private:
+  std::unique_ptr<abstract_transport> stalled;
+  std::unique_ptr<abstract_transport> trickler;
+  std::vector<unsigned char> trickled;
+  std::atomic<bool> stop {false};
+  std::thread trickling;
+
+  static std::unique_ptr<abstract_transport> connect_peer (stream_kind_t kind, const rmt_manager_config_t &address)
+  {
+    if (kind == stream_kind_t::tcp)
+      {
+        auto transport = std::make_unique<tcp_transport_t> ();
+        return transport->connect (address.host.c_str (), address.port).ok () ? std::move (transport) : nullptr;
+      }
+    auto transport = std::make_unique<pipe_transport_t> ();
+    return transport->connect (address.second_address).ok () ? std::move (transport) : nullptr;
+  }
+
+  // A request to the dispatcher, its value block padded with `padding`
+  // bytes.
+  static std::vector<unsigned char> frame_to_dispatcher (size_t padding)
+  {
+    rmt_event_get_objects_count event;
+    event.request_number = 1;
+    event.peer_actor_id = rmt_dispatcher_actor_id;
+    rmt_message_t message;
+    if (!event.write (message).ok ())
+      return {};
+    std::vector<unsigned char> pad (padding, 0x5a);
+    message.value_block.append_bytes (pad.data (), pad.size ());
+    packed_buffer frame;
+    frame.growth_mode = 1;
+    if (!append_frame (frame, message, rmt_dispatcher_actor_id).ok ())
+      return {};
+    return std::vector<unsigned char> (frame.storage, frame.storage + frame.size);
+  }
+
+  static bool send_all (abstract_transport &transport, const unsigned char *bytes, size_t count)
+  {
+    for (size_t done = 0; done < count;)
+      {
+        int32_t sent = 0;
+        rmt_error_t result = transport.send (bytes + done, static_cast<int32_t> (count - done), sent);
+        if (!result.ok () && result.code != transport_nothing_moved)
+          return false;
+        done += static_cast<size_t> (sent);
+      }
+    return true;
+  }
+
+  void trickle ()
+  {
+    for (size_t i = 0; i + 1 < trickled.size () && !stop; ++i)
+      {
+        if (!send_all (*trickler, &trickled[i], 1))
+          return;
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+      }
   }
 };
 
@@ -374,6 +472,8 @@ struct transport_results
   double idle_cpu_percent = 0;
   std::map<std::string, int64_t> idle_thread_ticks;
   comparison connection_calls;
+  comparison stalled_peer_calls;
+  bool stalled_peers_failed = false;
   std::string failure;
 };
 
@@ -398,6 +498,9 @@ transport_results measure (stream_kind_t kind, const bench_options &options, siz
       call_t reference = [&relay] { return relay.round_trip (); };
       results.dispatcher_calls = compare (ours, reference, options.calls, 100, 0);
       results.gapped_calls = compare (ours, reference, options.gapped_calls, 1, options.gap_ms);
+      stalled_peers_t stalled (kind, setup.address);
+      results.stalled_peers_failed = stalled.failed;
+      results.stalled_peer_calls = compare (ours, reference, options.calls, 100, 0);
     }
     call_t blocking = [&setup] {
       for (int i = 0; i < outstanding_count; ++i)
@@ -471,6 +574,10 @@ void print_results (const std::vector<std::pair<stream_kind_t, transport_results
      [] (const transport_results &r) {
        return ratio (r.connection_calls.ours.samples.median (), r.connection_calls.reference.samples.median ());
      }},
+    {"same, a peer stalled, one trickling", "<= 1.5",
+     [] (const transport_results &r) {
+       return ratio (r.stalled_peer_calls.ours.samples.median (), r.stalled_peer_calls.reference.samples.median ());
+     }},
     {"call CPU / raw relay CPU (per call)", "",
      [] (const transport_results &r) {
        return ratio (r.dispatcher_calls.ours.cpu_us_per_call (), r.dispatcher_calls.reference.cpu_us_per_call ());
@@ -511,6 +618,10 @@ void print_results (const std::vector<std::pair<stream_kind_t, transport_results
       side ("raw relay ping-pong", r.dispatcher_calls.reference);
       side ("call, idle gaps", r.gapped_calls.ours);
       side ("raw relay, idle gaps", r.gapped_calls.reference);
+      side ("call, a peer stalled, one trickling", r.stalled_peer_calls.ours);
+      side ("raw relay, beside them", r.stalled_peer_calls.reference);
+      if (r.stalled_peers_failed)
+        std::printf ("  the stalled peers could not connect  FAILED\n");
       side ("connection-only call", r.connection_calls.ours);
       side ("raw ping-pong", r.connection_calls.reference);
       std::printf ("  64 blocking calls p50 %.1f, 64 outstanding p50 %.1f%s\n", r.blocking_batches.median (),
@@ -567,6 +678,7 @@ int main (int argc, char **argv)
   bool failed = false;
   for (const auto &[kind, r] : all)
     failed = failed || !r.failure.empty () || side_failed (r.dispatcher_calls) || side_failed (r.gapped_calls)
-             || side_failed (r.connection_calls) || r.outstanding_failed;
+             || side_failed (r.connection_calls) || side_failed (r.stalled_peer_calls) || r.outstanding_failed
+             || r.stalled_peers_failed;
   return failed ? 1 : 0;
 }
