@@ -321,8 +321,7 @@ inline std::string loop_kind_name (const testing::TestParamInfo<loop_kind_t> &in
 class running_dispatcher
 {
 public:
-  explicit running_dispatcher (loop_kind_t kind_,
-                               uint64_t max_pending_output_ = rmt_server::default_max_pending_output,
+  explicit running_dispatcher (loop_kind_t kind_, uint64_t max_pending_output_ = rmt_server::default_max_pending_output,
                                socket_wait_function_t wait = {})
     : kind (kind_), max_pending_output (max_pending_output_), wait_function (std::move (wait))
   {

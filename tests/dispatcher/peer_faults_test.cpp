@@ -269,13 +269,12 @@ TEST (peer_faults_local_socket, failing_wait_ends_the_loop_at_once)
                                    errno = ENOMEM;
                                    return wait_outcome_t::failed;
                                  });
-  ASSERT_TRUE (dispatcher.log_eventually_has (
-    "Function WaitForMultipleObjects failed (returned value (-1)). Exiting main loop."));
+  ASSERT_TRUE (
+    dispatcher.log_eventually_has ("Function WaitForMultipleObjects failed (returned value (-1)). Exiting main loop."));
   std::string path;
   ASSERT_TRUE (local_socket_path (dispatcher.pipe_name, path).ok ());
   dispatcher.stop ();
   EXPECT_EQ (waits.load (), 1);
   EXPECT_FALSE (std::filesystem::exists (path));
 }
-
 }

@@ -2,8 +2,9 @@
 // requests in flight to them through the dispatcher, and checks what the
 // client sees:
 //   - every call pending on a killed job ends within 2.5 s of the kill,
-//     answered or with "connection lost" (5), never later and never with
-//     anything else;
+//     answered or with "connection lost" (5) (or, for a call still on its
+//     way when the job went, 33 or 35), never later and never with anything
+//     else;
 //   - the job's end reaches the client (a job killed before it registered
 //     too), and nothing hangs;
 //   - the dispatcher keeps serving: a second client's call to a job that
@@ -81,6 +82,7 @@ struct figures_t
   int answered = 0;
   int lost = 0;
   int reached_ended_job = 0;
+  int refused_for_gone_job = 0;
   int64_t longest_end_ms = 0;
   int failures = 0;
 };
@@ -390,11 +392,14 @@ void kill_round (dispatcher_under_test &dispatcher, const std::string &model, st
           ++figures.lost;
           figures.longest_end_ms = std::max (figures.longest_end_ms, took);
         }
-      else if (outcome.code == RMT_ERROR_TASK_ENDED)
+      else if (outcome.code == RMT_ERROR_TASK_ENDED || outcome.code == RMT_ERROR_TASK_NOT_STARTED)
         {
-          // Still on its way to the dispatcher when the job went: the dispatcher
-          // answers for the job it knows to be gone.
-          ++figures.reached_ended_job;
+          // Still on its way to the dispatcher when the job went. Once the
+          // news of the job's end has reached the client, its answer handler
+          // ends the call with 33; a request that reaches the dispatcher
+          // before that gets the dispatcher's answer for a job id it does not
+          // serve, 35.
+          ++(outcome.code == RMT_ERROR_TASK_ENDED ? figures.reached_ended_job : figures.refused_for_gone_job);
           figures.longest_end_ms = std::max (figures.longest_end_ms, took);
         }
       else
@@ -512,11 +517,12 @@ int main (int argc, char **argv)
     run_phase (true, options.kills / 2, options, random, watchdog, figures);
   }
   double seconds = std::chrono::duration<double> (clock_type::now () - began).count ();
-  std::printf ("peer_kill_stress: seed %llu, %d kills (%d right after the start) in %.1f s; %d calls pending on "
-               "killed jobs: %d answered before the kill, %d ended with 5 and %d with 33 (latest %lld ms after "
-               "the kill); %d failures\n",
-               static_cast<unsigned long long> (options.seed), figures.kills, figures.before_registering, seconds,
-               figures.calls, figures.answered, figures.lost, figures.reached_ended_job, static_cast<long long> (figures.longest_end_ms),
-               figures.failures);
+  std::printf (
+    "peer_kill_stress: seed %llu, %d kills (%d right after the start) in %.1f s; %d calls pending on "
+    "killed jobs: %d answered before the kill, %d ended with 5, %d with 33 and %d with 35 (latest %lld ms after "
+    "the kill); %d failures\n",
+    static_cast<unsigned long long> (options.seed), figures.kills, figures.before_registering, seconds, figures.calls,
+    figures.answered, figures.lost, figures.reached_ended_job, figures.refused_for_gone_job,
+    static_cast<long long> (figures.longest_end_ms), figures.failures);
   return figures.failures == 0 && figures.kills == options.kills ? 0 : 1;
 }
