@@ -19,12 +19,12 @@ class job_poll_t
 public:
   enum event_t
   {
-    NOTHING,    // nothing new
-    RUNNING,    // state and step read, the job is not paused
-    PAUSED,     // the job has just been seen paused (or calculated)
-    STAY_PAUSED,// still paused, nothing asked
-    ENDED,      // the job ended: "Job ended"
-    FAILED,     // a call failed or the connection went: error()
+    NOTHING,     // nothing new
+    RUNNING,     // state and step read, the job is not paused
+    PAUSED,      // the job has just been seen paused (or calculated)
+    STAY_PAUSED, // still paused, nothing asked
+    ENDED,       // the job ended: "Job ended"
+    FAILED,      // a call failed or the connection went: error()
   };
 
   // job: not owned, outlives the poll.

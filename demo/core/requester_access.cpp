@@ -79,16 +79,16 @@ public:
 
   DEMO_FORWARD (get_well_statuses, (const int *w, int n, Orvapi_well_status_t *out), (w, n, out))
   DEMO_FORWARD (get_producer_targets, (const int *w, int n, Orvapi_producer_limit_t *out), (w, n, out))
-  DEMO_FORWARD (get_producer_enabled_limits,
-                (const int *w, int n, const Orvapi_producer_limit_t *k, int m, bool *out), (w, n, k, m, out))
-  DEMO_FORWARD (get_producer_limit_values,
-                (const int *w, int n, const Orvapi_producer_limit_t *k, int m, double *out), (w, n, k, m, out))
+  DEMO_FORWARD (get_producer_enabled_limits, (const int *w, int n, const Orvapi_producer_limit_t *k, int m, bool *out),
+                (w, n, k, m, out))
+  DEMO_FORWARD (get_producer_limit_values, (const int *w, int n, const Orvapi_producer_limit_t *k, int m, double *out),
+                (w, n, k, m, out))
   DEMO_FORWARD (get_injector_phases, (const int *w, int n, Orvapi_phase_t *out), (w, n, out))
   DEMO_FORWARD (get_injector_targets, (const int *w, int n, Orvapi_injector_limit_t *out), (w, n, out))
-  DEMO_FORWARD (get_injector_enabled_limits,
-                (const int *w, int n, const Orvapi_injector_limit_t *k, int m, bool *out), (w, n, k, m, out))
-  DEMO_FORWARD (get_injector_limit_values,
-                (const int *w, int n, const Orvapi_injector_limit_t *k, int m, double *out), (w, n, k, m, out))
+  DEMO_FORWARD (get_injector_enabled_limits, (const int *w, int n, const Orvapi_injector_limit_t *k, int m, bool *out),
+                (w, n, k, m, out))
+  DEMO_FORWARD (get_injector_limit_values, (const int *w, int n, const Orvapi_injector_limit_t *k, int m, double *out),
+                (w, n, k, m, out))
   DEMO_FORWARD (get_injector_set_thermal_parameters,
                 (const int *w, int n, const Orvapi_thermal_injection_parameter_t *k, int m, bool *out),
                 (w, n, k, m, out))
@@ -100,14 +100,12 @@ public:
   DEMO_FORWARD (set_producer_targets, (const int *w, int n, const Orvapi_producer_limit_t *in), (w, n, in))
   DEMO_FORWARD (enable_producer_limits,
                 (const int *w, int n, const Orvapi_producer_limit_t *k, int m, const double *in), (w, n, k, m, in))
-  DEMO_FORWARD (disable_producer_limits, (const int *w, int n, const Orvapi_producer_limit_t *k, int m),
-                (w, n, k, m))
+  DEMO_FORWARD (disable_producer_limits, (const int *w, int n, const Orvapi_producer_limit_t *k, int m), (w, n, k, m))
   DEMO_FORWARD (set_injector_phases, (const int *w, int n, const Orvapi_phase_t *in), (w, n, in))
   DEMO_FORWARD (set_injector_targets, (const int *w, int n, const Orvapi_injector_limit_t *in), (w, n, in))
   DEMO_FORWARD (enable_injector_limits,
                 (const int *w, int n, const Orvapi_injector_limit_t *k, int m, const double *in), (w, n, k, m, in))
-  DEMO_FORWARD (disable_injector_limits, (const int *w, int n, const Orvapi_injector_limit_t *k, int m),
-                (w, n, k, m))
+  DEMO_FORWARD (disable_injector_limits, (const int *w, int n, const Orvapi_injector_limit_t *k, int m), (w, n, k, m))
   DEMO_FORWARD (set_injector_thermal_parameters,
                 (const int *w, int n, const Orvapi_thermal_injection_parameter_t *k, int m, const double *in),
                 (w, n, k, m, in))

@@ -14,10 +14,12 @@ constexpr double pressure_max = 1e12;
 } // namespace
 
 const std::array<control_row_spec_t, producer_row_count> producer_rows = {{
-  {ORVN_API_PRODUCER_LIMIT__ORAT, "Oil Rate", "producerOilRateLimitCheckBox", "producerOilRateLimitSpinBox", 0, rate_max, 1},
+  {ORVN_API_PRODUCER_LIMIT__ORAT, "Oil Rate", "producerOilRateLimitCheckBox", "producerOilRateLimitSpinBox", 0,
+   rate_max, 1},
   {ORVN_API_PRODUCER_LIMIT__WRAT, "Water Rate", "producerWaterRateLimitCheckBox", "producerWaterRateLimitSpinBox", 0,
    rate_max, 1},
-  {ORVN_API_PRODUCER_LIMIT__GRAT, "Gas Rate", "producerGasRateLimitCheckBox", "producerGasRateLimitSpinBox", 0, rate_max, 1},
+  {ORVN_API_PRODUCER_LIMIT__GRAT, "Gas Rate", "producerGasRateLimitCheckBox", "producerGasRateLimitSpinBox", 0,
+   rate_max, 1},
   {ORVN_API_PRODUCER_LIMIT__LRAT, "Liquid Rate", "producerLiquidRateLimitCheckBox", "producerLiquidRateLimitSpinBox", 0,
    rate_max, 1},
   {ORVN_API_PRODUCER_LIMIT__BHP, "BHP", "producerBHPLimitCheckBox", "producerBHPLimitSpinBox", 0, pressure_max, 1},
@@ -70,9 +72,10 @@ bool thermal_row_shown (int math_model_type, int kind)
 
 namespace
 {
-template <class Kind, std::size_t N> std::array<Kind, N> kinds_of (const std::array<control_row_spec_t, N> &specs)
+template <class Kind, std::size_t N>
+std::array<Kind, N> kinds_of (const std::array<control_row_spec_t, N> &specs)
 {
-  std::array<Kind, N> kinds{};
+  std::array<Kind, N> kinds {};
   for (std::size_t i = 0; i < N; ++i)
     kinds[i] = static_cast<Kind> (specs[i].kind);
   return kinds;
@@ -114,8 +117,7 @@ public:
 };
 } // namespace
 
-well_controls_t load_well_controls (well_control_access_t *access, int well, int math_model_type,
-                                    QStringList *problems)
+well_controls_t load_well_controls (well_control_access_t *access, int well, int math_model_type, QStringList *problems)
 {
   loader_t load (access, well, problems);
   well_controls_t controls;
@@ -154,9 +156,9 @@ well_controls_t load_well_controls (well_control_access_t *access, int well, int
                                           &well_control_access_t::get_injector_enabled_limits,
                                           &well_control_access_t::get_injector_limit_values);
       if (is_thermal_model (math_model_type))
-        load.rows<Orvapi_thermal_injection_parameter_t> (
-          thermal_rows, &controls.thermal, &well_control_access_t::get_injector_set_thermal_parameters,
-          &well_control_access_t::get_injector_thermal_parameter_values);
+        load.rows<Orvapi_thermal_injection_parameter_t> (thermal_rows, &controls.thermal,
+                                                         &well_control_access_t::get_injector_set_thermal_parameters,
+                                                         &well_control_access_t::get_injector_thermal_parameter_values);
     }
   double factor = 1.0;
   load.check (access->get_well_efficiency_factors (&well, 1, &factor));

@@ -25,11 +25,11 @@
 // One row of the dialog's tables: what it stands for and how it is edited.
 struct control_row_spec_t
 {
-  int kind;                 // the enumerator the row stands for
-  const char *text;         // check box text
-  const char *check_box;    // object names in the form
+  int kind;              // the enumerator the row stands for
+  const char *text;      // check box text
+  const char *check_box; // object names in the form
   const char *spin_box;
-  double minimum, maximum;  // wide enough for every unit system
+  double minimum, maximum; // wide enough for every unit system
   double step;
 };
 
@@ -67,9 +67,9 @@ struct well_controls_t
   int producer_target = ORVN_API_PRODUCER_LIMIT__INVALID;
   int injector_target = ORVN_API_INJECTOR_LIMIT__INVALID;
   int injector_phase = ORVN_API_PHASE__INVALID;
-  std::array<control_row_t, producer_row_count> producer{};
-  std::array<control_row_t, injector_row_count> injector{};
-  std::array<control_row_t, thermal_row_count> thermal{};
+  std::array<control_row_t, producer_row_count> producer {};
+  std::array<control_row_t, injector_row_count> injector {};
+  std::array<control_row_t, thermal_row_count> thermal {};
   double efficiency = 1.0;
   // Injected gas mole fractions; empty when none were chosen.
   std::vector<double> composition;

@@ -86,7 +86,8 @@ job_window::job_window (Orvapi_job_t *job_, const QString &model_path_, const QS
   ui->shownWellParamsButton->setEnabled (false);
   connect (ui->calculateStepToolButton, &QToolButton::clicked, this, &job_window::run_simulation_to_date);
   connect (ui->staticDataButton, &QPushButton::clicked, this, &job_window::show_static_data_dialog);
-  connect (ui->shownWellParamsButton, &QPushButton::clicked, this, &job_window::show_configure_shown_well_params_dialog);
+  connect (ui->shownWellParamsButton, &QPushButton::clicked, this,
+           &job_window::show_configure_shown_well_params_dialog);
   connect (ui->wellsTreeView, &QTreeView::customContextMenuRequested, this, &job_window::show_wells_tree_menu);
   update_controls ();
 }
@@ -104,7 +105,7 @@ job_window::~job_window ()
 void job_window::stop_job ()
 {
   if (job != nullptr && job->is_job_started () && !job->is_job_ended ())
-    (void)job_calls->stop (); // best effort: the window is ending anyway
+    (void) job_calls->stop (); // best effort: the window is ending anyway
 }
 
 QString job_window::log_text () const

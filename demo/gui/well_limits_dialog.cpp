@@ -72,8 +72,8 @@ void well_limits_dialog::construct (const char *well_name)
   load ();
 
   connect (ui->buttonBox, &QDialogButtonBox::clicked, this, &well_limits_dialog::button_clicked);
-  for (QRadioButton *radio : {ui->producerWellRadioButton, ui->injectorWellRadioButton, ui->stopWellRadioButton,
-                              ui->shutWellRadioButton})
+  for (QRadioButton *radio :
+       {ui->producerWellRadioButton, ui->injectorWellRadioButton, ui->stopWellRadioButton, ui->shutWellRadioButton})
     connect (radio, &QRadioButton::toggled, this, &well_limits_dialog::well_type_changed);
   connect (ui->defaultProdBHPButton, &QPushButton::clicked, this, &well_limits_dialog::set_default_prod_bhp);
   connect (ui->defaultInjBHPButton, &QPushButton::clicked, this, &well_limits_dialog::set_default_inj_bhp);
@@ -281,9 +281,9 @@ void well_limits_dialog::update_inj_gas_composition_button_visibility ()
 {
   const bool compositional = math_model_type == ORVN_API_MATH_MODEL_TYPE__ISOTHERMAL_COMPOSITIONAL
                              || math_model_type == ORVN_API_MATH_MODEL_TYPE__THERMAL_COMPOSITIONAL;
-  ui->injGasCompositionButton->setVisible (compositional && current_status () == ORVN_WELL_STATUS__INJECTOR
-                                           && ui->injectorPhaseComboBox->currentIndex () >= 0
-                                           && ui->injectorPhaseComboBox->currentData ().toInt () == ORVN_API_PHASE__GAS);
+  ui->injGasCompositionButton->setVisible (
+    compositional && current_status () == ORVN_WELL_STATUS__INJECTOR && ui->injectorPhaseComboBox->currentIndex () >= 0
+    && ui->injectorPhaseComboBox->currentData ().toInt () == ORVN_API_PHASE__GAS);
 }
 
 void well_limits_dialog::set_inj_gas_composition ()

@@ -39,9 +39,8 @@ public:
   well_limits_dialog (well_control_access_t *requester, Orvapi_math_model_type_t math_model_type, int well_index,
                       const char *well_name, const static_data_struct_t *static_data, QWidget *parent = nullptr);
   // The same over the job's requester, through an adapter the dialog owns.
-  well_limits_dialog (Orvapi_well_data_requester_t *requester, Orvapi_math_model_type_t math_model_type,
-                      int well_index, const char *well_name, const static_data_struct_t *static_data,
-                      QWidget *parent = nullptr);
+  well_limits_dialog (Orvapi_well_data_requester_t *requester, Orvapi_math_model_type_t math_model_type, int well_index,
+                      const char *well_name, const static_data_struct_t *static_data, QWidget *parent = nullptr);
   ~well_limits_dialog () override;
 
   bool is_view_only () const { return view_only; }

@@ -49,8 +49,7 @@ inline void PrintTo (const fake_well_t &w, std::ostream *out)
     *out << "}";
   };
   out->precision (17);
-  *out << "status " << w.status << " targets " << w.producer_target << "/" << w.injector_target << " phase "
-       << w.phase;
+  *out << "status " << w.status << " targets " << w.producer_target << "/" << w.injector_target << " phase " << w.phase;
   limits ("producer", w.producer);
   limits ("injector", w.injector);
   limits ("thermal", w.thermal);
@@ -62,8 +61,8 @@ inline void PrintTo (const fake_well_t &w, std::ostream *out)
 struct sent_call_t
 {
   std::string name;
-  std::vector<int> kinds;      // kinds, or the single status / target / phase sent
-  std::vector<double> values;  // values sent
+  std::vector<int> kinds;     // kinds, or the single status / target / phase sent
+  std::vector<double> values; // values sent
 };
 
 struct fake_well_controls_t : well_control_access_t
@@ -109,7 +108,8 @@ struct fake_well_controls_t : well_control_access_t
   fake_well_t &well (const int *wells) { return wells_at (wells[0]); }
   fake_well_t &wells_at (int i) { return wells.at (static_cast<std::size_t> (i)); }
 
-  template <class Out> Orvapi_error_t read_one (const char *name, const int *w, Out *out, int value)
+  template <class Out>
+  Orvapi_error_t read_one (const char *name, const int *w, Out *out, int value)
   {
     Orvapi_error_t error;
     if (call (name, &error))
@@ -117,7 +117,7 @@ struct fake_well_controls_t : well_control_access_t
         const auto forced = forced_answers.find (name);
         *out = static_cast<Out> (forced != forced_answers.end () ? forced->second : value);
       }
-    (void)w;
+    (void) w;
     return error;
   }
   template <class Kind, class Out>
@@ -129,10 +129,10 @@ struct fake_well_controls_t : well_control_access_t
       for (int j = 0; j < m; ++j)
         {
           const auto found = table.find (kinds[j]);
-          const fake_limit_t limit = found != table.end () ? found->second : fake_limit_t{};
+          const fake_limit_t limit = found != table.end () ? found->second : fake_limit_t {};
           out[j] = flags ? Out (limit.enabled) : Out (limit.value);
         }
-    (void)w;
+    (void) w;
     return error;
   }
   template <class Kind>
@@ -140,7 +140,7 @@ struct fake_well_controls_t : well_control_access_t
                                std::map<int, fake_limit_t> *table)
   {
     Orvapi_error_t error;
-    std::vector<double> sent = values != nullptr ? std::vector<double> (values, values + m) : std::vector<double>{};
+    std::vector<double> sent = values != nullptr ? std::vector<double> (values, values + m) : std::vector<double> {};
     if (call (name, &error, std::vector<int> (kinds, kinds + m), sent))
       for (int j = 0; j < m; ++j)
         {
@@ -151,10 +151,11 @@ struct fake_well_controls_t : well_control_access_t
           if (values != nullptr)
             limit.value = values[j];
         }
-    (void)w;
+    (void) w;
     return error;
   }
-  template <class In> Orvapi_error_t write_one (const char *name, const In *in, int *field)
+  template <class In>
+  Orvapi_error_t write_one (const char *name, const In *in, int *field)
   {
     Orvapi_error_t error;
     if (call (name, &error, {static_cast<int> (in[0])}))

@@ -69,7 +69,7 @@ TEST (job_poll, opening_running_paused_and_run_again)
   bool started_now = false;
   EXPECT_EQ (poll.tick (&started_now), job_poll_t::RUNNING);
   EXPECT_TRUE (started_now);
-  EXPECT_EQ (job.calls, (std::vector<std::string>{"state"})); // opening: no step asked
+  EXPECT_EQ (job.calls, (std::vector<std::string> {"state"})); // opening: no step asked
   job.answered_state = ORVN_STATE_CALCULATING;
   job.step = 3;
   EXPECT_EQ (poll.tick (&started_now), job_poll_t::RUNNING);
@@ -136,8 +136,8 @@ TEST (job_poll, each_end_is_reported_once)
 
 TEST (job_poll, state_texts)
 {
-  const std::pair<int, const char *> cases[] = {{1, "Opening"}, {2, "Paused"},  {4, "Calculating"},
-                                                {7, "Calculated"}, {0, "Error"}, {8, "Error"}, {-1, "Error"}};
+  const std::pair<int, const char *> cases[] = {{1, "Opening"}, {2, "Paused"}, {4, "Calculating"}, {7, "Calculated"},
+                                                {0, "Error"},   {8, "Error"},  {-1, "Error"}};
   for (auto [state, text] : cases)
     EXPECT_EQ (job_state_text (state), text);
 }

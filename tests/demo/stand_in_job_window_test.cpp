@@ -11,9 +11,9 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
-#include <QProgressBar>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -40,7 +40,8 @@ namespace
 {
 constexpr int patience_ms = 90000;
 
-template <class T> T *child (QWidget &parent, const char *name)
+template <class T>
+T *child (QWidget &parent, const char *name)
 {
   T *found = parent.findChild<T *> (name);
   EXPECT_NE (found, nullptr) << name;
@@ -63,8 +64,8 @@ struct window_fixture
     window = new job_window (job->release_job (), QString::fromStdString (job->model_path),
                              QString::fromUtf8 (job->std_out.c_str ()), QString::fromUtf8 (job->std_err.c_str ()));
     window->show ();
-    set_up = QTest::qWaitFor ([this] { return window.isNull () || window->is_set_up (); }, patience_ms)
-             && !window.isNull ();
+    set_up =
+      QTest::qWaitFor ([this] { return window.isNull () || window->is_set_up (); }, patience_ms) && !window.isNull ();
   }
 
   ~window_fixture ()
@@ -76,8 +77,8 @@ struct window_fixture
 
   bool wait_paused_again (int pauses)
   {
-    return QTest::qWaitFor (
-      [&] { return window.isNull () || window->log_text ().count ("Task paused") >= pauses; }, patience_ms);
+    return QTest::qWaitFor ([&] { return window.isNull () || window->log_text ().count ("Task paused") >= pauses; },
+                            patience_ms);
   }
   bool wait_closed ()
   {
@@ -114,7 +115,8 @@ TEST (stand_in_job_window, follows_the_job_and_runs_to_the_next_report_date)
   EXPECT_EQ (window.log_text (), "Task started\nTask paused");
   EXPECT_TRUE (window.windowTitle ().startsWith ("Orvane API Demo - " + QString::fromStdString (f.job->model_path)));
   EXPECT_EQ (child<QLabel> (window, "stateLabel")->text (), "Paused");
-  EXPECT_EQ (child<QDateTimeEdit> (window, "startDateTimeEdit")->dateTime (), QDateTime (QDate (2024, 1, 1), QTime (0, 0)));
+  EXPECT_EQ (child<QDateTimeEdit> (window, "startDateTimeEdit")->dateTime (),
+             QDateTime (QDate (2024, 1, 1), QTime (0, 0)));
 
   // The wells in the tree; the table shows exactly the selected ones.
   QStandardItemModel *wells = window.wells_tree_model ();
@@ -227,7 +229,7 @@ TEST (stand_in_job_window, a_job_ending_under_an_open_dialog)
         if (!stopped)
           {
             stopped = true;
-            (void)f.raw_job->stop (); // ends the job under the dialog
+            (void) f.raw_job->stop (); // ends the job under the dialog
             return;
           }
         if (f.watcher.boxes.empty ())
@@ -269,13 +271,13 @@ struct well_snapshot_t
   {
     return std::tie (status, producer_target, injector_target, phase, producer_enabled, injector_enabled, thermal_set,
                      producer_values, injector_values, thermal_values, efficiency)
-           == std::tie (o.status, o.producer_target, o.injector_target, o.phase, o.producer_enabled,
-                        o.injector_enabled, o.thermal_set, o.producer_values, o.injector_values, o.thermal_values,
-                        o.efficiency);
+           == std::tie (o.status, o.producer_target, o.injector_target, o.phase, o.producer_enabled, o.injector_enabled,
+                        o.thermal_set, o.producer_values, o.injector_values, o.thermal_values, o.efficiency);
   }
 };
 
-template <class Kind> std::vector<Kind> all_kinds (int count)
+template <class Kind>
+std::vector<Kind> all_kinds (int count)
 {
   std::vector<Kind> kinds;
   for (int k = 0; k < count; ++k)

@@ -71,8 +71,8 @@ struct dialog_fixture : testing::Test
     static_data.default_injector_bhp_limit = 4.5e7;
   }
 
-  std::unique_ptr<well_limits_dialog> open (const fake_well_t &well,
-                                            Orvapi_math_model_type_t type = ORVN_API_MATH_MODEL_TYPE__THERMAL_COMPOSITIONAL)
+  std::unique_ptr<well_limits_dialog>
+  open (const fake_well_t &well, Orvapi_math_model_type_t type = ORVN_API_MATH_MODEL_TYPE__THERMAL_COMPOSITIONAL)
   {
     fake.wells = {well};
     auto dialog = std::make_unique<well_limits_dialog> (&fake, type, 0, "W1", &static_data);
@@ -98,7 +98,8 @@ struct dialog_fixture : testing::Test
   }
 };
 
-template <class T> T *child (QWidget &parent, const char *name)
+template <class T>
+T *child (QWidget &parent, const char *name)
 {
   T *found = parent.findChild<T *> (name);
   EXPECT_NE (found, nullptr) << name;
@@ -117,13 +118,13 @@ TEST_F (dialog_fixture, ok_without_edits_changes_nothing_for_a_producer)
 
   EXPECT_EQ (click (*dialog, QDialogButtonBox::Ok), QDialog::Accepted);
   EXPECT_EQ (fake.wells[0], before);
-  EXPECT_EQ (writes (), (std::vector<std::string>{"set_new_well_statuses", "disable_producer_limits",
-                                                  "enable_producer_limits", "set_well_efficiency_factors",
-                                                  "check_new_controls"}));
+  EXPECT_EQ (writes (),
+             (std::vector<std::string> {"set_new_well_statuses", "disable_producer_limits", "enable_producer_limits",
+                                        "set_well_efficiency_factors", "check_new_controls"}));
   // Only the kinds the dialog shows are disabled; loaded values go back exactly.
-  EXPECT_EQ (fake.find ("disable_producer_limits")->kinds, (std::vector<int>{1, 2, 0, 3, 5, 6}));
-  EXPECT_EQ (fake.find ("enable_producer_limits")->kinds, (std::vector<int>{1, 5}));
-  EXPECT_EQ (fake.find ("enable_producer_limits")->values, (std::vector<double>{900.1234567891, 12345678.9}));
+  EXPECT_EQ (fake.find ("disable_producer_limits")->kinds, (std::vector<int> {1, 2, 0, 3, 5, 6}));
+  EXPECT_EQ (fake.find ("enable_producer_limits")->kinds, (std::vector<int> {1, 5}));
+  EXPECT_EQ (fake.find ("enable_producer_limits")->values, (std::vector<double> {900.1234567891, 12345678.9}));
   EXPECT_TRUE (watcher.boxes.empty ());
 }
 
@@ -137,9 +138,9 @@ TEST_F (dialog_fixture, ok_without_edits_changes_nothing_for_a_thermal_gas_injec
   // The target the combo lacks is not sent, the composition nobody edited neither.
   EXPECT_EQ (fake.count_of ("set_injector_targets"), 0);
   EXPECT_EQ (fake.count_of ("set_injected_gas_composition"), 0);
-  EXPECT_EQ (fake.find ("set_injector_phases")->kinds, (std::vector<int>{ORVN_API_PHASE__GAS}));
-  EXPECT_EQ (fake.find ("disable_injector_limits")->kinds, (std::vector<int>{0, 2, 3}));
-  EXPECT_EQ (fake.find ("set_injector_thermal_parameters")->values, (std::vector<double>{0.75, 473.15}));
+  EXPECT_EQ (fake.find ("set_injector_phases")->kinds, (std::vector<int> {ORVN_API_PHASE__GAS}));
+  EXPECT_EQ (fake.find ("disable_injector_limits")->kinds, (std::vector<int> {0, 2, 3}));
+  EXPECT_EQ (fake.find ("set_injector_thermal_parameters")->values, (std::vector<double> {0.75, 473.15}));
 }
 
 TEST_F (dialog_fixture, edits_are_sent_as_edited)
@@ -152,9 +153,9 @@ TEST_F (dialog_fixture, edits_are_sent_as_edited)
   EXPECT_EQ (click (*dialog, QDialogButtonBox::Ok), QDialog::Accepted);
   const fake_well_t &after = fake.wells[0];
   EXPECT_EQ (after.producer_target, ORVN_API_PRODUCER_LIMIT__ORAT);
-  EXPECT_EQ (after.producer.at (ORVN_API_PRODUCER_LIMIT__BHP), (fake_limit_t{true, 2.5e7}));
-  EXPECT_EQ (after.producer.at (ORVN_API_PRODUCER_LIMIT__WRAT), (fake_limit_t{true, 77.0}));
-  EXPECT_EQ (after.producer.at (ORVN_API_PRODUCER_LIMIT__DRAW), (fake_limit_t{true, 4.0e6}));
+  EXPECT_EQ (after.producer.at (ORVN_API_PRODUCER_LIMIT__BHP), (fake_limit_t {true, 2.5e7}));
+  EXPECT_EQ (after.producer.at (ORVN_API_PRODUCER_LIMIT__WRAT), (fake_limit_t {true, 77.0}));
+  EXPECT_EQ (after.producer.at (ORVN_API_PRODUCER_LIMIT__DRAW), (fake_limit_t {true, 4.0e6}));
   EXPECT_DOUBLE_EQ (after.efficiency, 0.123456);
 }
 
@@ -213,7 +214,7 @@ TEST_F (dialog_fixture, a_failed_load_opens_view_only_and_ok_sends_nothing)
 
 TEST_F (dialog_fixture, the_apply_stops_at_its_first_failure)
 {
-  const char *producer_calls[] = {"set_new_well_statuses", "set_producer_targets", "disable_producer_limits",
+  const char *producer_calls[] = {"set_new_well_statuses",  "set_producer_targets",        "disable_producer_limits",
                                   "enable_producer_limits", "set_well_efficiency_factors", "check_new_controls"};
   for (const char *failing : producer_calls)
     {
@@ -356,7 +357,7 @@ TEST_F (dialog_fixture, default_bhp_buttons_use_the_static_data)
   child<QPushButton> (*dialog, "defaultProdBHPButton")->click ();
   EXPECT_TRUE (child<QCheckBox> (*dialog, "producerBHPLimitCheckBox")->isChecked ());
   EXPECT_EQ (click (*dialog, QDialogButtonBox::Ok), QDialog::Accepted);
-  EXPECT_EQ (fake.wells[0].producer.at (ORVN_API_PRODUCER_LIMIT__BHP), (fake_limit_t{true, 1.0e7}));
+  EXPECT_EQ (fake.wells[0].producer.at (ORVN_API_PRODUCER_LIMIT__BHP), (fake_limit_t {true, 1.0e7}));
 }
 
 TEST (normalize_fractions, table)
@@ -369,11 +370,11 @@ TEST (normalize_fractions, table)
   const case_t cases[] = {
     {{0.2, 0.2, 0.2}, {third, third, third}},
     {{0, 0, 0, 0}, {0.25, 0.25, 0.25, 0.25}},
-    {{0.5, 0.5000005}, {0.5, 0.5000005}},         // within 1e-6: kept
-    {{0.2, 0.3, 0.5}, {0.2, 0.3, 0.5}},           // already 1
+    {{0.5, 0.5000005}, {0.5, 0.5000005}}, // within 1e-6: kept
+    {{0.2, 0.3, 0.5}, {0.2, 0.3, 0.5}},   // already 1
     {{2.0, 6.0}, {0.25, 0.75}},
-    {{-1.0, 1.0, NAN}, {0.0, 1.0, 0.0}},          // negative and NaN count as 0
-    {{1e-9, 0}, {0.5, 0.5}},                      // sum at most 1e-6: even split
+    {{-1.0, 1.0, NAN}, {0.0, 1.0, 0.0}}, // negative and NaN count as 0
+    {{1e-9, 0}, {0.5, 0.5}},             // sum at most 1e-6: even split
     {{}, {}},
   };
   for (const case_t &c : cases)
