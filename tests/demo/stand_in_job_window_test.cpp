@@ -428,3 +428,21 @@ TEST (stand_in_job_window, menu_static_data_and_shown_columns)
   EXPECT_EQ (window.table_model ()->headerData (0, Qt::Horizontal).toString (), "Status");
   EXPECT_TRUE (f.watcher.boxes.empty ());
 }
+
+TEST (stand_in_job_window, a_refused_run_leaves_the_job_paused_and_the_window_open)
+{
+  window_fixture f ("black_oil.data");
+  ASSERT_TRUE (f.set_up);
+  // Beyond the model's last step: the job refuses the run.
+  child<QDateTimeEdit> (*f.window, "runToDateTimeEdit")->setDateTime (QDateTime (QDate (2090, 1, 1), QTime (0, 0)));
+  auto *run = child<QToolButton> (*f.window, "calculateStepToolButton");
+  run->click ();
+  ASSERT_EQ (f.watcher.boxes.size (), 1u);
+  EXPECT_EQ (f.watcher.boxes[0].title, "Error!");
+  EXPECT_TRUE (f.watcher.boxes[0].text.startsWith ("Error: ")) << f.watcher.boxes[0].text.toStdString ();
+  QTest::qWait (600); // a few ticks
+  ASSERT_FALSE (f.window.isNull ());
+  EXPECT_TRUE (f.window->is_paused ());
+  EXPECT_TRUE (run->isEnabled ());
+  EXPECT_EQ (f.watcher.boxes.size (), 1u);
+}

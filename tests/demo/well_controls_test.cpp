@@ -397,6 +397,9 @@ TEST (inj_gas_composition_dialog, keeps_doubles_until_edited)
   for (double value : out)
     EXPECT_DOUBLE_EQ (value, 1.0 / 3.0); // not the 0.33 two decimals would give
   EXPECT_EQ (dialog.spin_box (0)->decimals (), 6);
+  const QString path = save_screenshot (dialog, "inj_gas_composition_dialog");
+  ASSERT_FALSE (path.isEmpty ());
+  EXPECT_FALSE (is_blank (QImage (path)));
 }
 
 TEST_F (dialog_fixture, screenshots)
