@@ -375,6 +375,30 @@ TEST_F (main_window, run_and_pause_need_calculation_mode_and_send_nothing_otherw
     }
 }
 
+TEST_F (main_window, a_document_whose_connection_or_manager_is_gone_reports_errors_and_frees_without_harm)
+{
+  launch ();
+  Orvapi_graphical_document_t *after_disconnect = open_document (Orvapi_GUI_OPEN_MODE__CALCULATION);
+  Orvapi_graphical_document_t *after_free = open_document (Orvapi_GUI_OPEN_MODE__CALCULATION);
+  ASSERT_NE (after_disconnect, nullptr);
+  ASSERT_NE (after_free, nullptr);
+  manager->disconnect ();
+  Orvapi_job_state_t state = ORVN_STATE_INVALID;
+  bool closed = false;
+  EXPECT_EQ (after_disconnect->state (&state).id (), 83);
+  EXPECT_EQ (after_disconnect->is_document_closed (&closed).id (), 83);
+  EXPECT_EQ (after_disconnect->run_simulation ().id (), 83);
+  Orvapi::orvn_free_document (after_disconnect);
+
+  manager.free ();
+  unsigned process = 0;
+  EXPECT_EQ (after_free->state (&state).id (), 83);
+  EXPECT_EQ (after_free->ask_to_close ().id (), 83);
+  EXPECT_EQ (after_free->process_identifier (&process).id (), 83);
+  EXPECT_EQ (state, ORVN_STATE_INVALID);
+  Orvapi::orvn_free_document (after_free);
+}
+
 TEST_F (main_window, a_document_launch_checks_model_then_dispatcher_then_main_window)
 {
   Orvapi_start_params_t no_model ("");
