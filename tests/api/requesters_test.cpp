@@ -9,6 +9,8 @@
 
 #include "Orvapi.h"
 #include "support/dispatcher_host_process.h"
+#include "support/example_models.h"
+#include "support/requester_table.h"
 
 namespace
 {
@@ -58,33 +60,41 @@ struct paused_job
   }
 };
 
-TEST (requesters_smoke, the_black_oil_model_answers_through_both_requesters)
+// One dispatcher for the tests of a suite.
+class requesters : public ::testing::Test
 {
-  Orvapi::init ();
-  dispatcher_host_process host (host_kind::tcp);
-  ASSERT_GT (host.port, 0);
-  paused_job running (host, "black_oil.data");
+protected:
+  static void SetUpTestSuite ()
+  {
+    Orvapi::init ();
+    host = new dispatcher_host_process (host_kind::tcp);
+  }
+  static void TearDownTestSuite ()
+  {
+    delete host;
+    host = nullptr;
+  }
+  static dispatcher_host_process *host;
+};
+
+dispatcher_host_process *requesters::host = nullptr;
+
+class every_operation : public requesters, public ::testing::WithParamInterface<const example_models::model_t *>
+{
+};
+
+TEST_P (every_operation, answers_what_the_model_file_defines)
+{
+  ASSERT_GT (host->port, 0);
+  paused_job running (*host, GetParam ()->file.c_str ());
   ASSERT_NE (running.job, nullptr);
-
-  Orvapi_math_model_type_t type = ORVN_API_MATH_MODEL_TYPE__INVALID;
-  ASSERT_TRUE (running.model->get_math_model_type (&type).ok ());
-  EXPECT_EQ (type, ORVN_API_MATH_MODEL_TYPE__BLACK_OIL);
-
-  int count = -1;
-  ASSERT_TRUE (running.wells->get_well_count (&count).ok ());
-  EXPECT_EQ (count, 4);
-  std::vector<Orvapi_string> names (4);
-  Orvapi_error_t named = running.wells->get_well_names (names.data ());
-  ASSERT_TRUE (named.ok ()) << named.description ();
-  EXPECT_STREQ (names[2].c_str (), "I1");
-
-  const int wells[] = {0, 1};
-  const Orvapi_well_parameter_t params[] = {ORVN_API_WELL_PARAMETER__PI, ORVN_API_WELL_PARAMETER__EFAC};
-  double values[4] = {};
-  Orvapi_request_t request;
-  ASSERT_TRUE (running.wells->get_well_params (wells, 2, params, 2, values, &request).ok ());
-  ASSERT_TRUE (request.wait ().ok ());
-  EXPECT_EQ (std::vector<double> (values, values + 4), (std::vector<double> {40, 1, 25, 0.9}));
+  requester_table::run_every_operation (running.job, *GetParam ());
 }
+
+INSTANTIATE_TEST_SUITE_P (example_models, every_operation, ::testing::ValuesIn (example_models::all),
+                          [] (const auto &info) {
+                            std::string name = info.param->file;
+                            return name.substr (0, name.find ('.'));
+                          });
 
 }

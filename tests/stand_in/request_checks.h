@@ -17,7 +17,7 @@
 #include "protocol/rmt_error_codes.h"
 #include "stand_in/calendar.h"
 
-#include "example_models.h"
+#include "support/example_models.h"
 
 // Checks of a stand-in job's answers against the example models as their
 // files write them (example_models.h). The same checks run on the job's

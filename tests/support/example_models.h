@@ -5,26 +5,27 @@
 #include <string>
 #include <vector>
 
-#include "protocol/api_enumerations.h"
+#include "Orvapi.h"
 
 // The example models of examples/ as their files write them, copied by hand
-// from the files: what the stand-in answers is checked against these, never
-// against its own reading of the files.
+// from the files: what the stand-in answers (directly or through the client
+// library) is checked against these, never against its own reading of the
+// files. Only Orvapi.h and the standard library.
 namespace example_models
 {
 
 using phase_triple = std::array<double, 3>;
-// Component properties in the order of orvn_api_component_property_t.
+// Component properties in the order of Orvapi_component_property_t.
 using property_row = std::array<double, 10>;
 
 struct well_t
 {
   std::string name;
-  orvn_api_well_status_t status;
-  orvn_api_well_status_t first_active;
-  orvn_api_producer_limit_t producer_target;
-  orvn_api_injector_limit_t injector_target;
-  orvn_api_phase_t injection_phase;
+  Orvapi_well_status_t status;
+  Orvapi_well_status_t first_active;
+  Orvapi_producer_limit_t producer_target;
+  Orvapi_injector_limit_t injector_target;
+  Orvapi_phase_t injection_phase;
   double productivity_index;
   double efficiency_factor;
   int pvt_region;
@@ -47,8 +48,8 @@ struct component_t
 struct model_t
 {
   std::string file;
-  orvn_api_math_model_type_t type;
-  orvn_api_unit_system_t units;
+  Orvapi_math_model_type_t type;
+  Orvapi_unit_system_t units;
   std::array<bool, 3> phases;
   // START and the date after the last step, "YYYY-MM-DD HH:MM:SS".
   std::string start;
@@ -63,7 +64,7 @@ struct model_t
   double default_producer_bhp;
   double default_injector_bhp;
   std::vector<phase_triple> pvt_densities;
-  std::vector<orvn_api_eos_type_t> eos_types;
+  std::vector<Orvapi_eos_type_t> eos_types;
   bool miscible;
   std::vector<std::string> water_components;
   std::vector<component_t> components;
