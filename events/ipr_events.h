@@ -26,7 +26,8 @@ public:
   static constexpr auto fields () { return std::tuple (request ("n_points", &self::n_points)); }
 };
 
-class rmt_event_get_number_of_ipr_points final : public rmt_event_class<rmt_event_get_number_of_ipr_points>
+class rmt_event_get_number_of_ipr_points final
+  : public rmt_event_class<rmt_event_get_number_of_ipr_points, rmt_event_t, rmt_with_callback>
 {
 public:
   static constexpr int32_t event_id = RMT_EVENT_GET_NUMBER_OF_IPR_POINTS;

@@ -43,6 +43,10 @@ stand_in_switches_t read_stand_in_switches ()
         switches.fault = stand_in_fault_t::die_in_run;
       else if (name == "fail_first_api_version")
         switches.fault = stand_in_fault_t::fail_first_api_version;
+      else if (name == "long_answers")
+        switches.fault = stand_in_fault_t::long_answers;
+      else if (name == "negative_counts")
+        switches.fault = stand_in_fault_t::negative_counts;
       else
         switches.error = "unknown ORVANE_STAND_IN_FAULT: " + std::string (name);
     }

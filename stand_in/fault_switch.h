@@ -20,7 +20,9 @@
 //                           "fail_first_api_version": a job or document
 //                           answers its first API version request with
 //                           RMT_ERROR_UNAVAILABLE_BEFORE_OPEN, the later
-//                           ones as usual.
+//                           ones as usual;
+//                           "long_answers" / "negative_counts": answers
+//                           that lie (stand_in/false_answers.h).
 //   ORVANE_STAND_IN_STEP_MS = pause between two steps of a run in ms
 //                           (default 10, at most 10000).
 //   ORVANE_STAND_IN_API_VERSION = "MAJOR.MINOR": the job API version the
@@ -42,6 +44,8 @@ enum class stand_in_fault_t
   refuse_version_check,
   die_in_run,
   fail_first_api_version,
+  long_answers,
+  negative_counts,
 };
 
 struct stand_in_switches_t

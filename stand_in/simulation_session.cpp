@@ -9,6 +9,7 @@
 #include "protocol/protocol_versions.h"
 #include "protocol/rmt_error_codes.h"
 #include "stand_in/calendar.h"
+#include "stand_in/false_answers.h"
 #include "stand_in/job_answers.h"
 
 bool answer_version_request (rmt_event_t &request, const stand_in_switches_t &switches)
@@ -116,6 +117,8 @@ bool simulation_session_t::handle (rmt_event_p request)
     }
   else if (!answer_version_request (*request, switches))
     result = serve_request (*request, goes_on);
+  if (result.ok ())
+    falsify_answer (switches.fault, *request);
   link.answer (std::move (request), result, log);
   return goes_on;
 }

@@ -182,6 +182,14 @@ rmt_error_t iface_t::get_number_of_ipr_points (int32_t *n_points, handle_t handl
   return request<rmt_event_get_number_of_ipr_points> (handle, std::tuple (), std::tuple (n_points));
 }
 
+rmt_error_t iface_t::get_number_of_ipr_points (int32_t *n_points,
+                                               rmt_event_get_number_of_ipr_points::answer_callback_t callback,
+                                               handle_t handle)
+{
+  return request<rmt_event_get_number_of_ipr_points> (handle, std::tuple (), std::tuple (n_points),
+                                                      std::move (callback));
+}
+
 rmt_error_t iface_t::get_rate_bhp_ipr (wells_t well_ids, rmt_in<orvn_api_phase_t> phases, rmt_out<double> rates,
                                        rmt_out<double> bhps, handle_t handle)
 {

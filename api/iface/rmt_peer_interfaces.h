@@ -7,6 +7,7 @@
 #include "events/dispatcher_job_events.h"
 #include "events/dispatcher_queue_events.h"
 #include "events/gui_ext_api_events.h"
+#include "events/ipr_events.h"
 #include "events/job_control_events.h"
 #include "events/local_queue_events.h"
 #include "events/start_params.h"
@@ -104,6 +105,9 @@ public:
   // IPR curves, maximal rates, thermal injection.
   rmt_error_t set_number_of_ipr_points (int32_t n_points, handle_t handle);
   rmt_error_t get_number_of_ipr_points (int32_t *n_points, handle_t handle);
+  rmt_error_t get_number_of_ipr_points (int32_t *n_points,
+                                        rmt_event_get_number_of_ipr_points::answer_callback_t callback,
+                                        handle_t handle);
   rmt_error_t get_rate_bhp_ipr (wells_t well_ids, rmt_in<orvn_api_phase_t> phases, rmt_out<double> rates,
                                 rmt_out<double> bhps, handle_t handle);
   rmt_error_t get_specific_rate_bhp_ipr (wells_t well_ids, rmt_in<orvn_api_phase_t> phases, rmt_in<double> rates,

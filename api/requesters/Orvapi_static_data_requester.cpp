@@ -66,8 +66,8 @@ Orvapi_error_t Orvapi_static_data_requester_t::get_number_of_pvt_regions (int *c
   return through_job (*impl->job, [&] (iface_t &iface) {
     return iface.get_number_of_pvt_regions (
       nullptr,
-      requester_call::keep_count ("number of PVT regions", &rmt_event_get_number_of_pvt_regions::n_pvt_reg, count,
-                                  impl->pvt_region_count),
+      requester_call::checked_count ("number of PVT regions", &rmt_event_get_number_of_pvt_regions::n_pvt_reg, count,
+                                  &impl->pvt_region_count),
       request_handle_of (request));
   });
 }
@@ -87,9 +87,9 @@ Orvapi_error_t Orvapi_static_data_requester_t::compos__get_number_of_water_compo
   return through_job (*impl->job, [&] (iface_t &iface) {
     return iface.compos__get_number_of_water_components (
       nullptr,
-      requester_call::keep_count ("number of water components",
+      requester_call::checked_count ("number of water components",
                                   &rmt_event_compos__get_number_of_water_components::n_wat_comps, count,
-                                  impl->water_component_count),
+                                  &impl->water_component_count),
       request_handle_of (request));
   });
 }
@@ -112,9 +112,9 @@ Orvapi_error_t Orvapi_static_data_requester_t::compos__get_number_of_hydrocarbon
   return through_job (*impl->job, [&] (iface_t &iface) {
     return iface.compos__get_number_of_hydrocarbon_components (
       nullptr,
-      requester_call::keep_count ("number of hydrocarbon components",
+      requester_call::checked_count ("number of hydrocarbon components",
                                   &rmt_event_compos__get_number_of_hydrocarbon_components::n_hc_comps, count,
-                                  impl->hydrocarbon_component_count),
+                                  &impl->hydrocarbon_component_count),
       request_handle_of (request));
   });
 }
@@ -137,8 +137,8 @@ Orvapi_error_t Orvapi_static_data_requester_t::compos__get_number_of_eos_regions
   return through_job (*impl->job, [&] (iface_t &iface) {
     return iface.compos__get_number_of_eos_regions (
       nullptr,
-      requester_call::keep_count ("number of EOS regions", &rmt_event_compos__get_number_of_eos_regions::n_eos_regs,
-                                  count, impl->eos_region_count),
+      requester_call::checked_count ("number of EOS regions", &rmt_event_compos__get_number_of_eos_regions::n_eos_regs,
+                                  count, &impl->eos_region_count),
       request_handle_of (request));
   });
 }

@@ -19,9 +19,9 @@ Orvapi_error_t Orvapi_well_data_requester_t::get_well_count (int *count, Orvapi_
 {
   return ask_job (impl, request, [&] (iface_t &iface, handle_t handle) {
     return iface.get_objects_count (ORVN_API_OBJECT_TYPE__WELL, nullptr,
-                                    requester_call::keep_count ("number of wells",
+                                    requester_call::checked_count ("number of wells",
                                                                 &rmt_event_get_objects_count::objects_count, count,
-                                                                impl->well_count),
+                                                                &impl->well_count),
                                     handle);
   });
 }

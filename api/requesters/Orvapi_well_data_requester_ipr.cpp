@@ -47,8 +47,13 @@ Orvapi_error_t Orvapi_well_data_requester_t::set_number_of_ipr_points (int point
 
 Orvapi_error_t Orvapi_well_data_requester_t::get_number_of_ipr_points (int *points, Orvapi_request_t *request)
 {
-  return ask_job (impl, request,
-                  [&] (iface_t &iface, handle_t handle) { return iface.get_number_of_ipr_points (points, handle); });
+  // The requester's own number is not changed: it is the one last set.
+  return ask_job (impl, request, [&] (iface_t &iface, handle_t handle) {
+    return iface.get_number_of_ipr_points (
+      nullptr,
+      requester_call::checked_count ("number of IPR points", &rmt_event_get_number_of_ipr_points::n_points, points),
+      handle);
+  });
 }
 
 Orvapi_error_t Orvapi_well_data_requester_t::get_rate_bhp_ipr (const int *wells, int n, const Orvapi_phase_t *phases,

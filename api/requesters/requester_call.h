@@ -32,22 +32,23 @@ Orvapi_error_t through_job (job_impl_t &job, Send &&send)
 // negative one is RMT_ERROR_WRONG_ANSWER (113) naming `what`.
 rmt_error_t check_answered_count (const char *what, int32_t count);
 
-// The answer step of a count the requester keeps: checks the count, writes
-// it to the caller's output (when given) and keeps it. Runs in the thread
-// that applies the answer; the kept value is shared with other waiting
-// threads, hence atomic.
+// The answer step of a count: checks it, writes it to the caller's output
+// (when given) and keeps it (when `kept` is given). Runs in the thread that
+// applies the answer; a kept value is shared with other waiting threads,
+// hence atomic.
 template <class Event>
-typename Event::answer_callback_t keep_count (const char *what, int32_t Event::*answered, int *output,
-                                               std::atomic<int32_t> &kept)
+typename Event::answer_callback_t checked_count (const char *what, int32_t Event::*answered, int *output,
+                                                  std::atomic<int32_t> *kept = nullptr)
 {
-  return [what, answered, output, &kept] (Event &answer) {
+  return [what, answered, output, kept] (Event &answer) {
     const int32_t count = answer.*answered;
     rmt_error_t checked = check_answered_count (what, count);
     if (!checked.ok ())
       return checked;
     if (output)
       *output = count;
-    kept.store (count);
+    if (kept)
+      kept->store (count);
     return rmt_error_t ();
   };
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,8 @@ struct paused_job
   Orvapi_job_t *job = nullptr;
   Orvapi_static_data_requester_t *model = nullptr;
   Orvapi_well_data_requester_t *wells = nullptr;
+  // The job's standard output, where it notes every request it answered.
+  std::string log_path;
 
   paused_job (const dispatcher_host_process &host, const char *file)
   {
@@ -37,8 +41,10 @@ struct paused_job
     EXPECT_TRUE (connected.ok ()) << connected.description ();
     Orvapi_start_params_t params (example (file).c_str ());
     int id = -1;
-    Orvapi_error_t launched = manager->launch_job (params, &id);
+    Orvapi_string std_out;
+    Orvapi_error_t launched = manager->launch_job__get_std_out_err (params, &id, &std_out, nullptr);
     EXPECT_TRUE (launched.ok ()) << launched.description ();
+    log_path = std_out.c_str ();
     EXPECT_TRUE (manager->get_job_by_id (id, job).ok ());
     if (!job)
       return;
@@ -47,6 +53,26 @@ struct paused_job
     model = job->get_static_data_requester ();
     wells = job->get_well_data_requester ();
   }
+  // How many requests of that event id the job has answered so far.
+  int answered (int event_id) const
+  {
+    std::ifstream log (log_path);
+    const std::string wanted = "request " + std::to_string (event_id) + " answered";
+    int count = 0;
+    for (std::string line; std::getline (log, line);)
+      count += line.rfind (wanted, 0) == 0 ? 1 : 0;
+    return count;
+  }
+  // How many requests of any kind the job has answered so far.
+  int answered_any () const
+  {
+    std::ifstream log (log_path);
+    int count = 0;
+    for (std::string line; std::getline (log, line);)
+      count += line.rfind ("request ", 0) == 0 ? 1 : 0;
+    return count;
+  }
+
   paused_job (const paused_job &) = delete;
   paused_job &operator= (const paused_job &) = delete;
   ~paused_job ()
@@ -97,4 +123,380 @@ INSTANTIATE_TEST_SUITE_P (example_models, every_operation, ::testing::ValuesIn (
                             return name.substr (0, name.find ('.'));
                           });
 
+
+using requester_table::guarded;
+
+// Event ids as the stand-in notes them in its log.
+constexpr int api_version_event = 12;
+constexpr int hydrocarbon_count_event = 119;
+constexpr int max_rate_densities_event = 104;
+constexpr int max_rate_composition_event = 105;
+
+struct refused_call
+{
+  const char *name;
+  std::function<Orvapi_error_t (paused_job &, Orvapi_request_t *)> call;
+};
+
+TEST_F (requesters, bad_counts_and_null_inputs_are_refused_before_anything_is_sent)
+{
+  paused_job running (*host, "compositional.data");
+  ASSERT_NE (running.job, nullptr);
+  // Large enough for a product that overflows an int: 65536 x 65536.
+  static const std::vector<int> many (65536, 0);
+  static const std::vector<Orvapi_well_parameter_t> many_params (65536, ORVN_API_WELL_PARAMETER__PI);
+  static const int wells[] = {0, 1};
+  static const Orvapi_phase_t phases[] = {ORVN_API_PHASE__OIL, ORVN_API_PHASE__OIL};
+  static const Orvapi_producer_limit_t limits[] = {ORVN_API_PRODUCER_LIMIT__ORAT};
+  static const Orvapi_component_well_parameter_t flows[] = {ORVN_API_COMPONENT_WELL_PARAMETER__OIL_MOLAR_RATE};
+  static const Orvapi_thermal_injection_parameter_t thermal[] = {ORVN_API_THERMAL_INJECTION_PARAMETER__TEMPERATURE};
+  static const Orvapi_component_property_t properties[] = {ORVN_API_COMPONENT_PROPERTY__MOLECULAR_WEIGHT};
+  static double out[16];
+  static Orvapi_well_status_t statuses[2];
+  using P = paused_job &;
+  using R = Orvapi_request_t *;
+  const refused_call cases[] = {
+    {"negative well count", [] (P j, R r) { return j.wells->get_well_statuses (wells, -1, statuses, r); }},
+    {"null wells", [] (P j, R r) { return j.wells->get_well_statuses (nullptr, 2, statuses, r); }},
+    {"negative kind count", [] (P j, R r) { return j.wells->get_producer_limit_values (wells, 2, limits, -1, out, r); }},
+    {"null kinds", [] (P j, R r) { return j.wells->get_well_params (wells, 2, nullptr, 3, out, r); }},
+    {"overflowing wells x kinds",
+     [] (P j, R r) { return j.wells->get_well_params (many.data (), 65536, many_params.data (), 65536, out, r); }},
+    {"null values to enable", [] (P j, R r) { return j.wells->enable_producer_limits (wells, 1, limits, 1, nullptr, r); }},
+    {"null thermal values",
+     [] (P j, R r) { return j.wells->set_injector_thermal_parameters (wells, 1, thermal, 1, nullptr, r); }},
+    {"null component indices",
+     [] (P j, R r) { return j.wells->get_component_well_params (wells, 1, flows, nullptr, 1, out, r); }},
+    {"null mnemonics", [] (P j, R r) { return j.wells->get_well_params_by_mnemonics (wells, 1, nullptr, 1, out, r); }},
+    {"null rates for the BHP at rates",
+     [] (P j, R r) { return j.wells->get_specific_rate_bhp_ipr (wells, 1, phases, nullptr, out, r); }},
+    {"null phases", [] (P j, R r) { return j.wells->get_max_rates (wells, 2, nullptr, out, r); }},
+    {"negative property count",
+     [] (P j, R r) { return j.model->compos__get_component_properties (properties, -1, out, r); }},
+    {"null properties", [] (P j, R r) { return j.model->compos__get_component_properties (nullptr, 2, out, r); }},
+    {"negative IPR points", [] (P j, R r) { return j.wells->set_number_of_ipr_points (-1, r); }},
+    // Neither the component count nor the version is asked for these.
+    {"negative wells of an injected gas",
+     [] (P j, R r) { return j.wells->set_injected_gas_composition (wells, -1, out, r); }},
+    {"null wells of maximal-rate densities",
+     [] (P j, R r) { return j.wells->get_sc_densities_of_max_rates (nullptr, 1, phases, out, r); }},
+    {"null phases of a maximal-rate composition",
+     [] (P j, R r) { return j.wells->get_composition_of_max_rates (wells, 1, nullptr, out, r); }},
+  };
+  const int answered_before = running.answered_any ();
+  for (const refused_call &c : cases)
+    for (bool with_request : {false, true})
+      {
+        SCOPED_TRACE (std::string (c.name) + (with_request ? ", with a request" : ""));
+        Orvapi_request_t request;
+        // The request variants go through the same checks: a refused call
+        // leaves its request idle.
+        Orvapi_error_t refused = c.call (running, with_request ? &request : nullptr);
+        EXPECT_EQ (refused.id (), 46) << refused.description ();
+        int arrived = -1;
+        EXPECT_EQ (request.test (arrived).id (), 11);
+      }
+  // Nothing reached the job: one question more shows the log is current.
+  int count = 0;
+  ASSERT_TRUE (running.wells->get_well_count (&count).ok ());
+  EXPECT_TRUE (eventually ([&] { return running.answered_any () == answered_before + 1; }, 5000))
+    << running.answered_any () - answered_before << " requests reached the job";
+
+  // The refused number of IPR points was not kept: the curves still hold 10.
+  const int well = 0;
+  guarded<double> rates (10), bhps (10);
+  EXPECT_TRUE (running.wells->get_rate_bhp_ipr (&well, 1, phases, rates.data (), bhps.data ()).ok ());
+  EXPECT_EQ (rates.unwritten (), 0u);
+  EXPECT_TRUE (rates.guards_intact () && bhps.guards_intact ());
+
+  // Empty lists are sent as empty lists and answered as such.
+  EXPECT_TRUE (running.wells->get_well_statuses (nullptr, 0, nullptr).ok ());
+  EXPECT_TRUE (running.wells->get_well_params (nullptr, 0, nullptr, 0, nullptr).ok ());
+  EXPECT_TRUE (running.model->compos__get_component_properties (nullptr, 0, nullptr).ok ());
+}
+
+TEST_F (requesters, a_number_of_ipr_points_the_job_refuses_is_still_kept)
+{
+  paused_job running (*host, "black_oil.data");
+  ASSERT_NE (running.job, nullptr);
+  // The stand-in refuses 0 points (102) and keeps its 10.
+  EXPECT_EQ (running.wells->set_number_of_ipr_points (0).id (), 102);
+  int points = -1;
+  ASSERT_TRUE (running.wells->get_number_of_ipr_points (&points).ok ());
+  EXPECT_EQ (points, 10);
+  // The caller sized its arrays by the number it set: the job's ten points
+  // are more than they hold.
+  const int well = 0;
+  const Orvapi_phase_t oil = ORVN_API_PHASE__OIL;
+  guarded<double> rates (0), bhps (0);
+  EXPECT_EQ (running.wells->get_rate_bhp_ipr (&well, 1, &oil, rates.data (), bhps.data ()).id (), 97);
+  EXPECT_TRUE (rates.guards_intact () && bhps.guards_intact ());
+  // Five points, accepted: five rates per well go out and come back.
+  ASSERT_TRUE (running.wells->set_number_of_ipr_points (5).ok ());
+  const double asked[] = {0, 1, 2, 3, 4};
+  guarded<double> at_rates (5);
+  ASSERT_TRUE (running.wells->get_specific_rate_bhp_ipr (&well, 1, &oil, asked, at_rates.data ()).ok ());
+  EXPECT_EQ (at_rates.unwritten (), 0u);
+  EXPECT_TRUE (at_rates.guards_intact ());
+}
+
+TEST_F (requesters, arrays_sized_by_counts_not_yet_answered_take_nothing)
+{
+  paused_job running (*host, "compositional.data");
+  ASSERT_NE (running.job, nullptr);
+  // No PVT or EOS region or component count answered yet: the arrays the
+  // counts size hold nothing, and a longer answer is 97 without a write.
+  guarded<double> densities (3);
+  EXPECT_EQ (running.model->black_oil__get_sc_densities (densities.data ()).id (), 97);
+  EXPECT_EQ (densities.unwritten (), 3u);
+  const Orvapi_component_property_t weight = ORVN_API_COMPONENT_PROPERTY__MOLECULAR_WEIGHT;
+  guarded<double> properties (8);
+  EXPECT_EQ (running.model->compos__get_component_properties (&weight, 1, properties.data ()).id (), 97);
+  EXPECT_EQ (properties.unwritten (), 8u);
+  guarded<Orvapi_eos_type_t> types (2);
+  EXPECT_EQ (running.model->isotherm_compos__get_eos_types (types.data ()).id (), 97);
+  EXPECT_EQ (types.unwritten (), 2u);
+
+  // Names before their count: the hydrocarbon names against 0, the one
+  // water name against the 1 a requester starts with.
+  guarded<Orvapi_string> names (4);
+  Orvapi_error_t early = running.model->compos__get_hc_component_names (names.data ());
+  EXPECT_EQ (early.id (), 118);
+  EXPECT_STREQ (early.description (), "error: number of hydrocarbon components mismatched: previously set number: 0, "
+                                      "received 4 names for components");
+  EXPECT_EQ (names.unwritten (), 4u);
+  guarded<Orvapi_string> water (1);
+  ASSERT_TRUE (running.model->compos__get_water_component_names (water.data ()).ok ());
+  EXPECT_STREQ (water[0].c_str (), "H2O");
+  EXPECT_TRUE (water.guards_intact ());
+  guarded<Orvapi_string> wells (2);
+  Orvapi_error_t no_count = running.wells->get_well_names (wells.data ());
+  EXPECT_EQ (no_count.id (), 118);
+  EXPECT_STREQ (no_count.description (), "received 2 well names, expected 0");
+
+  // With the counts answered the same calls fill exactly their arrays; a
+  // null array with the right count succeeds and writes nothing.
+  int count = 0;
+  ASSERT_TRUE (running.model->get_number_of_pvt_regions (&count).ok ());
+  ASSERT_TRUE (running.model->compos__get_number_of_eos_regions (&count).ok ());
+  ASSERT_TRUE (running.model->compos__get_number_of_hydrocarbon_components (&count).ok ());
+  ASSERT_TRUE (running.model->black_oil__get_sc_densities (densities.data ()).ok ());
+  EXPECT_EQ (densities.unwritten (), 0u);
+  ASSERT_TRUE (running.model->compos__get_component_properties (&weight, 1, properties.data ()).ok ());
+  EXPECT_EQ (properties.unwritten (), 0u);
+  EXPECT_TRUE (properties.guards_intact ());
+  EXPECT_TRUE (running.model->compos__get_hc_component_names (nullptr).ok ());
+}
+
+TEST_F (requesters, names_answered_before_their_count_are_checked_against_the_older_count)
+{
+  paused_job running (*host, "compositional.data");
+  ASSERT_NE (running.job, nullptr);
+  struct
+  {
+    int count = -1;
+    guarded<Orvapi_string> names {2};
+    Orvapi_request_t count_request, names_request;
+  } wells;
+  ASSERT_TRUE (running.wells->get_well_count (&wells.count, &wells.count_request).ok ());
+  ASSERT_TRUE (running.wells->get_well_names (wells.names.data (), &wells.names_request).ok ());
+  Orvapi_error_t names_first = wells.names_request.wait ();
+  EXPECT_EQ (names_first.id (), 118);
+  EXPECT_STREQ (names_first.description (), "received 2 well names, expected 0");
+  EXPECT_EQ (wells.names.unwritten (), 2u);
+  ASSERT_TRUE (wells.count_request.wait ().ok ());
+  EXPECT_EQ (wells.count, 2);
+  // The count is applied now: the same names pass.
+  ASSERT_TRUE (running.wells->get_well_names (wells.names.data (), &wells.names_request).ok ());
+  ASSERT_TRUE (wells.names_request.wait ().ok ());
+  EXPECT_STREQ (wells.names[1].c_str (), "GINJ");
+
+  int components = -1;
+  guarded<Orvapi_string> names (4);
+  Orvapi_request_t count_request, names_request;
+  ASSERT_TRUE (running.model->compos__get_number_of_hydrocarbon_components (&components, &count_request).ok ());
+  ASSERT_TRUE (running.model->compos__get_hc_component_names (names.data (), &names_request).ok ());
+  int index = -1;
+  Orvapi_request_t *both[] = {&count_request, &names_request};
+  // The count first this time, by wait_any: then the names fit.
+  ASSERT_TRUE (Orvapi_request_t::wait_any (both, 2, index).ok ());
+  EXPECT_EQ (index, 0);
+  EXPECT_EQ (components, 4);
+  ASSERT_TRUE (names_request.wait ().ok ());
+  EXPECT_STREQ (names[3].c_str (), "C10+");
+  EXPECT_TRUE (names.guards_intact ());
+}
+
+TEST_F (requesters, the_maximal_rate_requests_need_a_job_of_api_0_9_asked_once)
+{
+  dispatcher_host_process older (host_kind::tcp, {"ORVANE_STAND_IN_API_VERSION=0.8"});
+  paused_job running (older, "compositional.data");
+  ASSERT_NE (running.job, nullptr);
+  const int well = 0;
+  const Orvapi_phase_t oil = ORVN_API_PHASE__OIL;
+  guarded<double> densities (1), composition (4);
+  for (int round = 0; round < 2; round++)
+    {
+      Orvapi_request_t request;
+      Orvapi_error_t refused = running.wells->get_sc_densities_of_max_rates (&well, 1, &oil, densities.data (), &request);
+      EXPECT_EQ (refused.id (), 29);
+      EXPECT_STREQ (refused.description (), "Event is not supported");
+      EXPECT_EQ (running.wells->get_composition_of_max_rates (&well, 1, &oil, composition.data ()).id (), 29);
+      int arrived = -1;
+      EXPECT_EQ (request.test (arrived).id (), 11);
+    }
+  EXPECT_EQ (densities.unwritten (), 1u);
+  EXPECT_EQ (composition.unwritten (), 4u);
+  EXPECT_EQ (running.answered (api_version_event), 1);
+  EXPECT_EQ (running.answered (max_rate_densities_event), 0);
+  EXPECT_EQ (running.answered (max_rate_composition_event), 0);
+  // The gate asked before the component count: none was asked either.
+  EXPECT_EQ (running.answered (hydrocarbon_count_event), 0);
+  // Other requests of the older job work.
+  guarded<double> rates (1);
+  EXPECT_TRUE (running.wells->get_max_rates (&well, 1, &oil, rates.data ()).ok ());
+}
+
+TEST_F (requesters, a_failed_version_question_is_asked_again)
+{
+  dispatcher_host_process failing (host_kind::tcp, {"ORVANE_STAND_IN_FAULT=fail_first_api_version"});
+  paused_job running (failing, "compositional.data");
+  ASSERT_NE (running.job, nullptr);
+  const int well = 0;
+  const Orvapi_phase_t oil = ORVN_API_PHASE__OIL;
+  guarded<double> densities (1);
+  EXPECT_EQ (running.wells->get_sc_densities_of_max_rates (&well, 1, &oil, densities.data ()).id (), 36);
+  EXPECT_EQ (densities.unwritten (), 1u);
+  ASSERT_TRUE (running.wells->get_sc_densities_of_max_rates (&well, 1, &oil, densities.data ()).ok ());
+  EXPECT_EQ (densities[0], example_models::compositional.pvt_densities[0][ORVN_API_PHASE__OIL]);
+  ASSERT_TRUE (running.wells->get_sc_densities_of_max_rates (&well, 1, &oil, densities.data ()).ok ());
+  EXPECT_EQ (running.answered (api_version_event), 2);
+}
+
+TEST_F (requesters, an_injected_gas_composition_asks_the_component_count_first_also_with_a_request)
+{
+  paused_job running (*host, "compositional.data");
+  ASSERT_NE (running.job, nullptr);
+  const int injector = 1;
+  const double fractions[] = {0.7, 0.3, 0, 0};
+  Orvapi_request_t request;
+  ASSERT_TRUE (running.wells->set_injected_gas_composition (&injector, 1, fractions, &request).ok ());
+  // The count was answered before the call returned.
+  EXPECT_EQ (running.answered (hydrocarbon_count_event), 1);
+  ASSERT_TRUE (request.wait ().ok ());
+  // The static-data requester's kept count was not touched: the names are
+  // still checked against 0.
+  EXPECT_EQ (running.model->compos__get_hc_component_names (nullptr).id (), 118);
+}
+
+// Answers that lie, from a stand-in switched to make them so.
+class lying_job : public requesters, public ::testing::WithParamInterface<bool>
+{
+protected:
+  Orvapi_request_t request;
+  Orvapi_request_t *mode () { return GetParam () ? &request : nullptr; }
+  Orvapi_error_t outcome (const Orvapi_error_t &sent)
+  {
+    if (!GetParam () || !sent.ok ())
+      return sent;
+    return request.wait ();
+  }
+};
+
+TEST_P (lying_job, an_answer_longer_than_the_callers_array_is_97_and_writes_nothing_past_it)
+{
+  dispatcher_host_process lying (host_kind::tcp, {"ORVANE_STAND_IN_FAULT=long_answers"});
+  paused_job running (lying, "compositional.data");
+  ASSERT_NE (running.job, nullptr);
+  const int wells[] = {0, 1};
+  const Orvapi_phase_t phases[] = {ORVN_API_PHASE__OIL, ORVN_API_PHASE__OIL};
+  const Orvapi_producer_limit_t limits[] = {ORVN_API_PRODUCER_LIMIT__GRAT, ORVN_API_PRODUCER_LIMIT__BHP};
+  const Orvapi_well_parameter_t params[] = {ORVN_API_WELL_PARAMETER__PI, ORVN_API_WELL_PARAMETER__BHP};
+  int count = 0;
+  ASSERT_TRUE (running.model->get_number_of_pvt_regions (&count).ok ());
+  ASSERT_TRUE (running.model->compos__get_number_of_hydrocarbon_components (&count).ok ());
+  ASSERT_TRUE (running.wells->get_well_count (&count).ok ());
+
+  guarded<Orvapi_well_status_t> statuses (2);
+  EXPECT_EQ (outcome (running.wells->get_well_statuses (wells, 2, statuses.data (), mode ())).id (), 97);
+  EXPECT_TRUE (statuses.guards_intact ());
+  guarded<bool> enabled (4);
+  EXPECT_EQ (outcome (running.wells->get_producer_enabled_limits (wells, 2, limits, 2, enabled.data (), mode ())).id (),
+             97);
+  EXPECT_TRUE (enabled.guards_intact ());
+  guarded<double> values (4);
+  EXPECT_EQ (outcome (running.wells->get_well_params (wells, 2, params, 2, values.data (), mode ())).id (), 97);
+  EXPECT_TRUE (values.guards_intact ());
+  EXPECT_EQ (values.values (), (std::vector<double> {18, 310, 600, 310}));
+  guarded<double> densities (3);
+  EXPECT_EQ (outcome (running.model->black_oil__get_sc_densities (densities.data (), mode ())).id (), 97);
+  EXPECT_TRUE (densities.guards_intact ());
+  guarded<double> rates (20), bhps (20);
+  EXPECT_EQ (outcome (running.wells->get_rate_bhp_ipr (wells, 2, phases, rates.data (), bhps.data (), mode ())).id (),
+             97);
+  EXPECT_TRUE (rates.guards_intact () && bhps.guards_intact ());
+  guarded<double> composition (4);
+  EXPECT_EQ (outcome (running.wells->get_composition_of_max_rates (wells, 1, phases, composition.data (), mode ())).id (),
+             97);
+  EXPECT_TRUE (composition.guards_intact ());
+
+  // Names are counted before anything is written: 118, nothing written.
+  guarded<Orvapi_string> well_names (2), component_names (4);
+  Orvapi_error_t wrong = outcome (running.wells->get_well_names (well_names.data (), mode ()));
+  EXPECT_EQ (wrong.id (), 118);
+  EXPECT_STREQ (wrong.description (), "received 3 well names, expected 2");
+  EXPECT_EQ (well_names.unwritten (), 2u);
+  EXPECT_TRUE (well_names.guards_intact ());
+  EXPECT_EQ (outcome (running.model->compos__get_hc_component_names (component_names.data (), mode ())).id (), 118);
+  EXPECT_EQ (component_names.unwritten (), 4u);
+  EXPECT_TRUE (component_names.guards_intact ());
+}
+
+TEST_P (lying_job, a_negative_count_is_an_error_and_changes_nothing)
+{
+  dispatcher_host_process lying (host_kind::tcp, {"ORVANE_STAND_IN_FAULT=negative_counts"});
+  paused_job running (lying, "compositional.data");
+  ASSERT_NE (running.job, nullptr);
+  using S = Orvapi_static_data_requester_t;
+  const struct
+  {
+    const char *name;
+    Orvapi_error_t (S::*ask) (int *, Orvapi_request_t *);
+  } static_counts[] = {
+    {"PVT regions", &S::get_number_of_pvt_regions},
+    {"EOS regions", &S::compos__get_number_of_eos_regions},
+    {"water components", &S::compos__get_number_of_water_components},
+    {"hydrocarbon components", &S::compos__get_number_of_hydrocarbon_components},
+  };
+  for (const auto &count : static_counts)
+    {
+      int value = 77;
+      Orvapi_error_t refused = outcome ((running.model->*count.ask) (&value, mode ()));
+      EXPECT_EQ (refused.id (), 113) << count.name;
+      EXPECT_EQ (value, 77) << count.name;
+    }
+  int value = 77;
+  EXPECT_EQ (outcome (running.wells->get_well_count (&value, mode ())).id (), 113);
+  EXPECT_EQ (outcome (running.wells->get_number_of_ipr_points (&value, mode ())).id (), 113);
+  EXPECT_EQ (value, 77);
+
+  // The kept counts are as before: 0 wells, 1 water component.
+  EXPECT_EQ (running.wells->get_well_names (nullptr).id (), 118);
+  EXPECT_TRUE (running.model->compos__get_water_component_names (nullptr).ok ());
+  // The component counts asked first fail these before they are sent, even
+  // with a request.
+  const int injector = 1;
+  const double fractions[] = {1, 0, 0, 0};
+  EXPECT_EQ (running.wells->set_injected_gas_composition (&injector, 1, fractions, mode ()).id (), 113);
+  const Orvapi_phase_t oil = ORVN_API_PHASE__OIL;
+  double composition[4] = {};
+  Orvapi_request_t fresh;
+  Orvapi_request_t *fresh_mode = GetParam () ? &fresh : nullptr;
+  EXPECT_EQ (running.wells->get_composition_of_max_rates (&injector, 1, &oil, composition, fresh_mode).id (), 113);
+  int arrived = -1;
+  EXPECT_EQ (fresh.test (arrived).id (), 11);
+}
+
+INSTANTIATE_TEST_SUITE_P (requesters, lying_job, ::testing::Bool (),
+                          [] (const auto &info) { return std::string (info.param ? "with_a_request" : "blocking"); });
 }

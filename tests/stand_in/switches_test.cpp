@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include "foundation/version_text.h"
 #include "protocol/event_ids.h"
 #include "protocol/protocol_versions.h"
@@ -23,6 +26,8 @@ struct switch_case
 const switch_case switch_cases[] = {
   {"fault", "ORVANE_STAND_IN_FAULT", "die_in_run", ""},
   {"fault_of_the_first_api_version", "ORVANE_STAND_IN_FAULT", "fail_first_api_version", ""},
+  {"long_answers", "ORVANE_STAND_IN_FAULT", "long_answers", ""},
+  {"negative_counts", "ORVANE_STAND_IN_FAULT", "negative_counts", ""},
   {"unknown_fault", "ORVANE_STAND_IN_FAULT", "explode", "unknown ORVANE_STAND_IN_FAULT: explode"},
   {"step_pause", "ORVANE_STAND_IN_STEP_MS", "250", ""},
   {"step_pause_too_long", "ORVANE_STAND_IN_STEP_MS", "10001", "ORVANE_STAND_IN_STEP_MS must be 0 to 10000"},
@@ -54,8 +59,15 @@ TEST_P (switches, are_read_or_refused_with_their_value)
   EXPECT_EQ (read.error, "");
   std::string variable_name = c.variable;
   if (variable_name == "ORVANE_STAND_IN_FAULT")
-    EXPECT_EQ (read.fault, std::string (c.value) == "die_in_run" ? stand_in_fault_t::die_in_run
-                                                                 : stand_in_fault_t::fail_first_api_version);
+    {
+      const std::map<std::string, stand_in_fault_t> faults = {
+        {"die_in_run", stand_in_fault_t::die_in_run},
+        {"fail_first_api_version", stand_in_fault_t::fail_first_api_version},
+        {"long_answers", stand_in_fault_t::long_answers},
+        {"negative_counts", stand_in_fault_t::negative_counts},
+      };
+      EXPECT_EQ (read.fault, faults.at (c.value));
+    }
   else if (variable_name == "ORVANE_STAND_IN_STEP_MS")
     EXPECT_EQ (read.step_pause, std::chrono::milliseconds (250));
   else

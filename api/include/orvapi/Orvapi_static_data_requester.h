@@ -15,10 +15,14 @@ class static_data_requester_impl_t;
 //
 // The caller allocates every output array with the size the job answers,
 // learnt from the count operations: PVT regions, EOS regions, water and
-// hydrocarbon components. An answer longer than the count the requester
-// learnt fails with 97 and writes nothing past it. Ask a count (and let its
-// answer be applied) before the data it sizes. Operations take an optional
-// request last (see Orvapi_manager_t).
+// hydrocarbon components. The requester keeps the counts of the last
+// applied count answers (1 water component, no other regions or components
+// before any) and binds each array with the size they give: an answer
+// longer than that fails with 97 and writes nothing past it. Ask a count
+// (and let its answer be applied) before the data it sizes. A negative
+// count in an answer fails with 113; output and kept count stay as they
+// were. Operations take an optional request last (see Orvapi_manager_t);
+// requests of one requester may be waited for on several threads.
 class ORVAPI_EXPORT Orvapi_static_data_requester_t
 {
 public:
@@ -32,6 +36,7 @@ public:
 
   Orvapi_error_t compos__get_number_of_water_components (int *count, Orvapi_request_t *request = nullptr);
   // One name per water component (the last count answered; 1 before any).
+  // A different number of names fails with 118 and writes nothing.
   Orvapi_error_t compos__get_water_component_names (Orvapi_string *names, Orvapi_request_t *request = nullptr);
   Orvapi_error_t compos__get_number_of_hydrocarbon_components (int *count, Orvapi_request_t *request = nullptr);
   // One name per hydrocarbon component (the last count answered; 0 before any).
@@ -40,7 +45,8 @@ public:
   // One per EOS region.
   Orvapi_error_t isotherm_compos__get_eos_types (Orvapi_eos_type_t *types, Orvapi_request_t *request = nullptr);
   // EOS regions x count x hydrocarbon components values: for each region,
-  // for each asked property, the value of every component.
+  // for each asked property, the value of every component. 46 for a
+  // negative count or null properties with a count above 0.
   Orvapi_error_t compos__get_component_properties (const Orvapi_component_property_t *properties,
                                                    int count,
                                                    double *values,

@@ -19,14 +19,17 @@ class well_data_requester_impl_t;
 // every output; inputs are copied when the call is made. A negative count, a
 // null array with a count above 0, or a size that overflows int fails with
 // 46 before anything is sent; an answer longer than the request implies
-// fails with 97 without writing past the caller's array. Operations take an
-// optional request last (see Orvapi_manager_t).
+// fails with 97 without writing past the caller's array; a negative count
+// in an answer fails with 113. Operations take an optional request last (see
+// Orvapi_manager_t); requests of one requester may be waited for on several
+// threads.
 class ORVAPI_EXPORT Orvapi_well_data_requester_t
 {
 public:
   // Reading.
   Orvapi_error_t get_well_count (int *count, Orvapi_request_t *request = nullptr);
-  // One name per well of the last count answered (0 before any).
+  // One name per well of the last count answered (0 before any); a
+  // different number of names fails with 118 and writes nothing.
   Orvapi_error_t get_well_names (Orvapi_string *names, Orvapi_request_t *request = nullptr);
   Orvapi_error_t get_well_statuses (const int *wells, int n, Orvapi_well_status_t *statuses,
                                     Orvapi_request_t *request = nullptr);
@@ -108,8 +111,11 @@ public:
                                                   const double *values, Orvapi_request_t *request = nullptr);
 
   // Inflow performance and maximal rates. The number of IPR points (10
-  // until set) sizes the IPR arrays: n x points, well by well.
+  // until set) sizes the IPR arrays: n x points, well by well. A number of
+  // 0 or more is kept even when the job refuses it; a negative one is 46,
+  // not kept, nothing sent.
   Orvapi_error_t set_number_of_ipr_points (int points, Orvapi_request_t *request = nullptr);
+  // The job's number; the requester's own is not changed.
   Orvapi_error_t get_number_of_ipr_points (int *points, Orvapi_request_t *request = nullptr);
   Orvapi_error_t get_rate_bhp_ipr (const int *wells, int n, const Orvapi_phase_t *phases,
                                    double *rates, double *bhps, Orvapi_request_t *request = nullptr);
@@ -121,7 +127,8 @@ public:
   // Needs a job of API version 0.9 or later (29 otherwise, nothing sent).
   Orvapi_error_t get_sc_densities_of_max_rates (const int *wells, int n, const Orvapi_phase_t *phases,
                                                 double *densities, Orvapi_request_t *request = nullptr);
-  // Well by well, one value per hydrocarbon component. Needs job API 0.9.
+  // Well by well, one value per hydrocarbon component, a count asked of the
+  // job first, blocking (also with a request). Needs job API 0.9.
   Orvapi_error_t get_composition_of_max_rates (const int *wells, int n, const Orvapi_phase_t *phases,
                                                double *composition, Orvapi_request_t *request = nullptr);
   Orvapi_error_t set_inj_phases_for_ipr_shut_wells (const int *wells, int n, const Orvapi_phase_t *phases,
