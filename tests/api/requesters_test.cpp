@@ -12,6 +12,7 @@
 #include "Orvapi.h"
 #include "support/dispatcher_host_process.h"
 #include "support/example_models.h"
+#include "support/requester_controls.h"
 #include "support/requester_table.h"
 
 namespace
@@ -125,6 +126,25 @@ INSTANTIATE_TEST_SUITE_P (example_models, every_operation, ::testing::ValuesIn (
 
 
 using requester_table::guarded;
+
+// set -> step -> get for every well control; the changes of every other
+// case go through a request, the others block.
+class every_control : public requesters, public ::testing::WithParamInterface<size_t>
+{
+};
+
+TEST_P (every_control, changes_what_the_next_step_computes)
+{
+  const requester_controls::control_case &c = requester_controls::cases ().at (GetParam ());
+  paused_job running (*host, c.model->file.c_str ());
+  ASSERT_NE (running.job, nullptr);
+  Orvapi_request_t request;
+  requester_controls::run_case (c, running.job, GetParam () % 2 ? &request : nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P (requesters, every_control, ::testing::Range (size_t (0), requester_controls::cases ().size ()),
+                          [] (const auto &info) { return std::string (requester_controls::cases ()[info.param].name); });
+
 
 // Event ids as the stand-in notes them in its log.
 constexpr int api_version_event = 12;
