@@ -94,6 +94,8 @@ rmt_error_t rmt_external_client_t::launch_main_window (const std::string &execut
     = options.launch (executable_path, arguments, nullptr, main_window_process.get (), nullptr, nullptr);
   if (!launched.ok ())
     {
+      // Disconnected above, the dispatcher would serve nobody: it goes.
+      stop_local_dispatcher ();
       end_main_window ();
       return make_error_with_text (RMT_ERROR_CANNOT_LAUNCH_PROCESS, launched.message);
     }

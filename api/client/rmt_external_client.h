@@ -149,7 +149,9 @@ public:
   // window" when it did not register in time or ended first;
   // RMT_ERROR_WRONG_API_VERSION (62) when it refuses the version; an error
   // answer of either question. On failure the window is terminated and no
-  // main window is known.
+  // main window is known; when the failure came before the client was
+  // connected again (74, or no connect in time) the dispatcher is stopped
+  // too, otherwise the client stays connected to it.
   rmt_error_t launch_main_window (const std::string &executable_path, int32_t *actor_id, uint32_t *process_id);
 
   // Set when the client connected to the in-process dispatcher it started.

@@ -421,11 +421,13 @@ TEST_F (main_window, a_refused_launch_leaves_no_window_and_a_second_launch_works
     const char *fault;
     const char *path;
     int code;
+    // Whether the client stays connected to the window's dispatcher.
+    bool connected;
   } const cases[] = {
-    {"refuse_version_check", STAND_IN_GUI_PATH, 62},
+    {"refuse_version_check", STAND_IN_GUI_PATH, 62, true},
     // Ends before it registers: no need to wait for the time-out.
-    {"exit_before_register", STAND_IN_GUI_PATH, 118},
-    {"", "/no/such/folder/Orvane", 74},
+    {"exit_before_register", STAND_IN_GUI_PATH, 118, true},
+    {"", "/no/such/folder/Orvane", 74, false},
   };
   for (const auto &c : cases)
     {
@@ -437,9 +439,12 @@ TEST_F (main_window, a_refused_launch_leaves_no_window_and_a_second_launch_works
       EXPECT_EQ (process, 0u);
       EXPECT_FALSE (manager->is_connected_to_main_window ());
       EXPECT_TRUE (child_processes ().empty ());
+      EXPECT_EQ (manager->is_connected (), c.connected ? 1 : 0);
+      EXPECT_EQ (manager->is_local_dispatcher (), c.connected);
+      EXPECT_EQ (thread_count_named ("Dispatcher"), c.connected ? 1 : 0);
       Orvapi_start_params_t model (example ("black_oil.data").c_str ());
       Orvapi_graphical_document_t *document = nullptr;
-      EXPECT_EQ (manager->launch_graphical_document (model, document).id (), 71);
+      EXPECT_EQ (manager->launch_graphical_document (model, document).id (), c.connected ? 71 : 70);
     }
   Orvapi_error_t missing = manager->launch_orvn_main_window (nullptr, nullptr);
   EXPECT_EQ (missing.id (), 74);
