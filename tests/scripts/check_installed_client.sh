@@ -90,9 +90,9 @@ readelf -d "$client" | grep -q 'NEEDED.*\[libOrvapi\.so\.0\]' || fail "the examp
 resolved=$(ldd "$client" | awk '$1 == "libOrvapi.so.0" { print $3 }')
 [ "$resolved" = "$prefix/lib/libOrvapi.so.0" ] || fail "libOrvapi.so.0 resolves to '$resolved'"
 
-# The README's minimal client, through the pkg-config file (which finds the
-# prefix from its own place).
-sed -n '/^```cpp$/,/^```$/p' "$readme" | sed '1d;$d' >"$work/readme_client.cpp"
+# The README's minimal client (its first C++ block), through the pkg-config
+# file (which finds the prefix from its own place).
+awk '/^```cpp$/ { inside = 1; next } inside && /^```$/ { exit } inside' "$readme" >"$work/readme_client.cpp"
 [ -s "$work/readme_client.cpp" ] || fail "no client code in $readme"
 pc_flags=$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" PKG_CONFIG_LIBDIR=/nonexistent pkg-config --cflags --libs Orvapi) \
   || fail "pkg-config does not know Orvapi"
