@@ -79,12 +79,31 @@ protected:
       }
   }
 
-  // A first port of three that no test of this program shares: from a free
-  // ephemeral one, below the top of the port range.
+  // A first port of three that were free a moment ago: from a free
+  // ephemeral one. Other programs' connections take ephemeral ports all the
+  // time, so the three are looked at and another start is drawn when one is
+  // in use.
   static int32_t first_of_three ()
   {
-    socket_test::loopback_port probe (false);
-    return std::min (probe.port, 65000);
+    int32_t first = 0;
+    for (int attempt = 0; attempt < 50; attempt++)
+      {
+        socket_test::loopback_port probe (false);
+        first = std::min (probe.port, 65000);
+        if (port_is_free (first + 1) && port_is_free (first + 2))
+          break;
+      }
+    return first;
+  }
+
+  static bool port_is_free (int32_t port)
+  {
+    socket_test::scoped_socket probe (::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons (static_cast<uint16_t> (port));
+    address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+    return bind (probe.socket, reinterpret_cast<sockaddr *> (&address), sizeof address) == 0;
   }
 };
 
