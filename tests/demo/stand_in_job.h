@@ -68,7 +68,7 @@ public:
   {
     if (job != nullptr)
       {
-        job->stop ();
+        (void) job->stop (); // a job already ended refuses; freeing waits either way
         Orvapi::orvn_free_job (job);
       }
     job_reaper_t::instance ().free_all ();
