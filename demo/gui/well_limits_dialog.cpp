@@ -4,6 +4,8 @@
 #include <QDoubleSpinBox>
 #include <QPushButton>
 
+#include <iterator>
+
 #include "core/api_text.h"
 #include "core/requester_access.h"
 #include "gui/inj_gas_composition_dialog.h"
@@ -19,11 +21,20 @@ void fill_combo (QComboBox *combo, const std::array<combo_entry_t, N> &entries)
     combo->addItem (entry.text, entry.value);
 }
 
-// Selects the item whose data is value; none when no item has it.
-void select_value (QComboBox *combo, int value)
+// Selects the item whose data is value; none when no item has it. A value
+// the combo does not offer is named in the tooltip as kept (it is not sent
+// unless the user picks another).
+void select_value (QComboBox *combo, int value, const char *const *names, int name_count)
 {
   combo->setCurrentIndex (combo->findData (value));
+  if (combo->currentIndex () < 0 && value >= 0 && value < name_count)
+    combo->setToolTip (QString ("In force: %1 (kept unless another is chosen)").arg (names[value]));
 }
+
+const char *const producer_limit_names[] = {"GRAT", "ORAT", "WRAT", "LRAT", "RESV", "BHP", "THP", "WGRA",
+                                            "STRA", "SATP", "SATT", "TMRA", "CVAL", "NGL", "DRAW"};
+const char *const injector_limit_names[] = {"RATE", "RESV", "BHP", "THP", "PFVR"};
+const char *const phase_names[] = {"Water", "Oil", "Gas"};
 
 int chosen_value (const QComboBox *combo, int none)
 {
@@ -157,11 +168,13 @@ void well_limits_dialog::load ()
   ui->injectorTargetComboBox->setCurrentIndex (-1);
   ui->injectorPhaseComboBox->setCurrentIndex (-1);
   if (loaded.status == ORVN_WELL_STATUS__PRODUCER)
-    select_value (ui->producerTargetComboBox, loaded.producer_target);
+    select_value (ui->producerTargetComboBox, loaded.producer_target, producer_limit_names,
+                  std::size (producer_limit_names));
   if (loaded.status == ORVN_WELL_STATUS__INJECTOR)
     {
-      select_value (ui->injectorPhaseComboBox, loaded.injector_phase);
-      select_value (ui->injectorTargetComboBox, loaded.injector_target);
+      select_value (ui->injectorPhaseComboBox, loaded.injector_phase, phase_names, std::size (phase_names));
+      select_value (ui->injectorTargetComboBox, loaded.injector_target, injector_limit_names,
+                    std::size (injector_limit_names));
     }
   show_rows (loaded.producer, &producer);
   show_rows (loaded.injector, &injector);

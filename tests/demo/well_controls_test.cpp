@@ -114,7 +114,9 @@ TEST_F (dialog_fixture, ok_without_edits_changes_nothing_for_a_producer)
   EXPECT_FALSE (dialog->is_view_only ());
   // Values two decimals or a 9999 maximum could not hold are shown whole.
   EXPECT_DOUBLE_EQ (child<QDoubleSpinBox> (*dialog, "producerBHPLimitSpinBox")->value (), 12345678.9);
-  EXPECT_EQ (child<QComboBox> (*dialog, "producerTargetComboBox")->currentIndex (), -1); // RESV is not offered
+  auto *target = child<QComboBox> (*dialog, "producerTargetComboBox");
+  EXPECT_EQ (target->currentIndex (), -1); // RESV is not offered
+  EXPECT_EQ (target->toolTip (), "In force: RESV (kept unless another is chosen)");
 
   EXPECT_EQ (click (*dialog, QDialogButtonBox::Ok), QDialog::Accepted);
   EXPECT_EQ (fake.wells[0], before);
