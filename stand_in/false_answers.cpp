@@ -41,6 +41,9 @@ void lengthen_lists (rmt_event_t &answer)
     case RMT_EVENT_GET_OBJECTS_NAMES:
       as<rmt_event_get_objects_names> (answer).object_names.emplace_back ("EXTRA");
       break;
+    case RMT_EVENT_COMPOS__GET_WATER_COMPONENT_NAMES:
+      as<rmt_event_compos__get_water_component_names> (answer).wat_component_names.emplace_back ("EXTRA");
+      break;
     case RMT_EVENT_COMPOS__GET_HC_COMPONENT_NAMES:
       as<rmt_event_compos__get_hc_component_names> (answer).hc_component_names.emplace_back ("EXTRA");
       break;

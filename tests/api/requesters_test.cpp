@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Orvapi.h"
@@ -409,6 +410,40 @@ TEST_F (requesters, an_injected_gas_composition_asks_the_component_count_first_a
   EXPECT_EQ (running.model->compos__get_hc_component_names (nullptr).id (), 118);
 }
 
+TEST_F (requesters, answers_of_one_requester_applied_on_several_threads)
+{
+  paused_job running (*host, "compositional.data");
+  ASSERT_NE (running.job, nullptr);
+  // Count and names questions sent from this thread, their answers applied
+  // by waits on other threads at the same time; the counts the requesters
+  // keep are written on one thread and read on another.
+  constexpr int rounds = 40;
+  for (int round = 0; round < rounds; round++)
+    {
+      int wells = -1, components = -1;
+      Orvapi_request_t well_count, component_count, well_names, component_names;
+      guarded<Orvapi_string> well_list (2), component_list (4);
+      ASSERT_TRUE (running.wells->get_well_count (&wells, &well_count).ok ());
+      ASSERT_TRUE (running.model->compos__get_number_of_hydrocarbon_components (&components, &component_count).ok ());
+      std::thread counts ([&] {
+        EXPECT_TRUE (well_count.wait ().ok ());
+        EXPECT_TRUE (component_count.wait ().ok ());
+      });
+      counts.join ();
+      ASSERT_TRUE (running.wells->get_well_names (well_list.data (), &well_names).ok ());
+      ASSERT_TRUE (running.model->compos__get_hc_component_names (component_list.data (), &component_names).ok ());
+      std::thread names_a ([&] { EXPECT_TRUE (well_names.wait ().ok ()); });
+      std::thread names_b ([&] { EXPECT_TRUE (component_names.wait ().ok ()); });
+      names_a.join ();
+      names_b.join ();
+      EXPECT_EQ (wells, 2);
+      EXPECT_EQ (components, 4);
+      EXPECT_STREQ (well_list[0].c_str (), "PROD");
+      EXPECT_STREQ (component_list[3].c_str (), "C10+");
+      EXPECT_TRUE (well_list.guards_intact () && component_list.guards_intact ());
+    }
+}
+
 // Answers that lie, from a stand-in switched to make them so.
 class lying_job : public requesters, public ::testing::WithParamInterface<bool>
 {
@@ -467,9 +502,19 @@ TEST_P (lying_job, an_answer_longer_than_the_callers_array_is_97_and_writes_noth
   EXPECT_STREQ (wrong.description (), "received 3 well names, expected 2");
   EXPECT_EQ (well_names.unwritten (), 2u);
   EXPECT_TRUE (well_names.guards_intact ());
-  EXPECT_EQ (outcome (running.model->compos__get_hc_component_names (component_names.data (), mode ())).id (), 118);
+  Orvapi_error_t components = outcome (running.model->compos__get_hc_component_names (component_names.data (), mode ()));
+  EXPECT_EQ (components.id (), 118);
+  EXPECT_STREQ (components.description (), "error: number of hydrocarbon components mismatched: previously set "
+                                           "number: 4, received 5 names for components");
   EXPECT_EQ (component_names.unwritten (), 4u);
   EXPECT_TRUE (component_names.guards_intact ());
+  guarded<Orvapi_string> water_names (1);
+  Orvapi_error_t water = outcome (running.model->compos__get_water_component_names (water_names.data (), mode ()));
+  EXPECT_EQ (water.id (), 118);
+  EXPECT_STREQ (water.description (), "error: number of water components mismatched: previously set number: 1, "
+                                      "received 2 names for components");
+  EXPECT_EQ (water_names.unwritten (), 1u);
+  EXPECT_TRUE (water_names.guards_intact ());
 }
 
 TEST_P (lying_job, a_negative_count_is_an_error_and_changes_nothing)
