@@ -60,15 +60,24 @@ public:
                                               Orvapi_request_t *request = nullptr);
 
   // Starts a dispatcher on a thread of this process, listening on loopback
-  // TCP on the first free port from 5555 upward, and connects to it. The
-  // port in use goes to *port (when not null), -1 when none could be started.
-  // Null paths are taken as empty.
+  // TCP on the first free port from 5555 upward (at most 1000 ports; 57 when
+  // all are taken), and connects to it. The port in use goes to *port (when
+  // not null), -1 when none could be started. From the second port tried on,
+  // the log file gets the port and "_" in front of its name. Null paths are
+  // taken as empty. Only processes of this user may connect to it. A
+  // dispatcher this manager runs already is stopped first (with its jobs and
+  // main window).
   Orvapi_error_t create_local_dispatcher (const char *executable_path, const char *log_path, int *port = nullptr);
-  // The same on exactly the given port, without retrying; a port below 1
-  // serves a local socket instead of TCP.
+  // The same on exactly the given port, without retrying (57 when it is
+  // taken); a port below 1 serves a local socket instead of TCP.
   Orvapi_error_t create_local_dispatcher__force_ports (const char *executable_path, const char *log_path, int port);
-  // Starts the simulator's main window on this manager's own dispatcher and
-  // learns its actor id; its process id goes to *process_id when not null.
+  // Starts the simulator's main window on a new dispatcher of this manager
+  // (replacing one it runs, and ending an earlier main window), waits up to
+  // 10 s for the window to register, and checks that it accepts this
+  // library; its process id goes to *process_id when not null. 74 when the
+  // program cannot be started, 118 when it ends or does not register in
+  // time, 62 when it refuses this library's version; the window is ended on
+  // any failure.
   Orvapi_error_t launch_orvn_main_window (const char *executable_path, unsigned *process_id);
   // Opens a model as a graphical document in the launched main window; the
   // document object goes to document when the answer is applied. 75 for an
