@@ -26,6 +26,6 @@ int main (int argc, char **argv)
   main_window window;
   window.show ();
   if (parser.isSet (screenshot))
-    start_screenshot_run (window, parser.value (screenshot), shown_job_is_paused_with_wells);
+    start_screenshot_run (window, parser.value (screenshot), shown_job_ran_to_next_report, select_all_shown_wells);
   return QApplication::exec ();
 }

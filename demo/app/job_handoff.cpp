@@ -2,6 +2,8 @@
 
 #include <QList>
 #include <QPointer>
+#include <QToolButton>
+#include <QTreeView>
 
 #include "core/job_reaper.h"
 #include "core/well_table_model.h"
@@ -46,4 +48,31 @@ bool shown_job_is_paused_with_wells ()
         && window->table_model ()->well_count > 0)
       return true;
   return false;
+}
+
+bool shown_job_ran_to_next_report ()
+{
+  for (const QPointer<job_window> &window : shown_windows ())
+    {
+      if (window.isNull () || !window->isVisible () || !window->is_set_up () || !window->is_paused ())
+        continue;
+      if (window->log_text ().count ("Task paused") >= 2)
+        return true;
+      // At its first pause the window offers the next report date to run to.
+      if (!window->property ("ran_on").toBool ())
+        if (auto *run = window->findChild<QToolButton *> ("calculateStepToolButton"))
+          {
+            window->setProperty ("ran_on", true);
+            run->click ();
+          }
+    }
+  return false;
+}
+
+void select_all_shown_wells ()
+{
+  for (const QPointer<job_window> &window : shown_windows ())
+    if (!window.isNull ())
+      if (auto *tree = window->findChild<QTreeView *> ("wellsTreeView"))
+        tree->selectAll ();
 }

@@ -19,3 +19,12 @@ void release_all_jobs ();
 
 // Whether a job window shows its job paused with its wells loaded.
 bool shown_job_is_paused_with_wells ();
+
+// Drives the shown job for a picture: once it is paused with its wells, runs
+// it on to the date its window offers (the next report date); true once it
+// is paused again there.
+bool shown_job_ran_to_next_report ();
+
+// Selects every well of the shown job windows, so that their tables show
+// them all.
+void select_all_shown_wells ();

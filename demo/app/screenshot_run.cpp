@@ -53,15 +53,19 @@ QMessageBox *visible_box ()
 
 struct run_t
 {
-  run_t (QMainWindow &window_, const QString &file_, std::function<bool ()> ready_, int timeout_ms_)
-    : window (window_), file (file_), ready (std::move (ready_)), timeout_ms (timeout_ms_)
+  run_t (QMainWindow &window_, const QString &file_, std::function<bool ()> ready_, std::function<void ()> prepare_,
+         int timeout_ms_)
+    : window (window_), file (file_), ready (std::move (ready_)), prepare (std::move (prepare_)),
+      timeout_ms (timeout_ms_)
   {
   }
 
   QMainWindow &window;
   QString file;
   std::function<bool ()> ready;
+  std::function<void ()> prepare;
   int timeout_ms;
+  bool prepared = false;
   QElapsedTimer elapsed;
   QTimer poll;
   bool ended = false;
@@ -88,17 +92,23 @@ struct run_t
         end (1, text);
         box->done (QMessageBox::Ok);
       }
+    else if (prepared)
+      end (0, {}); // one poll interval after prepare, for the windows to follow
     else if (ready ())
-      end (0, {});
+      {
+        prepare ();
+        prepared = true;
+      }
     else if (elapsed.elapsed () > timeout_ms)
       end (1, "the job was not shown paused with its wells in time");
   }
 };
 } // namespace
 
-void start_screenshot_run (QMainWindow &window, const QString &file, std::function<bool ()> ready, int timeout_ms)
+void start_screenshot_run (QMainWindow &window, const QString &file, std::function<bool ()> ready,
+                           std::function<void ()> prepare, int timeout_ms)
 {
-  auto *run = new run_t (window, file, std::move (ready), timeout_ms);
+  auto *run = new run_t (window, file, std::move (ready), std::move (prepare), timeout_ms);
   QObject::connect (&run->poll, &QTimer::timeout, [run] { run->look (); });
   QObject::connect (&window, &QObject::destroyed, [run] { delete run; });
   run->elapsed.start ();

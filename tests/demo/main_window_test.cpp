@@ -20,9 +20,12 @@
 #include <cstdlib>
 #include <vector>
 
+#include "app/job_handoff.h"
 #include "app/main_window.h"
 #include "core/demo_settings.h"
+#include "core/job_reaper.h"
 #include "gui/gui_control_window.h"
+#include "gui/job_window.h"
 #include "modal_watcher.h"
 #include "screenshot.h"
 
@@ -45,18 +48,23 @@ struct main_window_fixture : testing::Test
   std::unique_ptr<main_window> window;
   QSettings settings {"Quillmark", "Orvane"};
 
+  // False: started jobs go to the program's own job windows.
+  virtual bool intercepts_jobs () const { return true; }
+
   void SetUp () override
   {
     ASSERT_TRUE (folder.isValid ());
     setenv ("ORVAPI_DEMO_LOCAL_PORT", "0", 1); // tests never take a fixed port
     window = std::make_unique<main_window> ();
-    window->set_job_handoff ({[this] (Orvapi_job_t *job, const QString &model, const QString &out, const QString &err) {
-                                handed.shown.push_back (job);
-                                handed.model_path = model;
-                                handed.std_out = out;
-                                handed.std_err = err;
-                              },
-                              [this] (Orvapi_job_t *job) { handed.released.push_back (job); }});
+    if (intercepts_jobs ())
+      window->set_job_handoff (
+        {[this] (Orvapi_job_t *job, const QString &model, const QString &out, const QString &err) {
+           handed.shown.push_back (job);
+           handed.model_path = model;
+           handed.std_out = out;
+           handed.std_err = err;
+         },
+         [this] (Orvapi_job_t *job) { handed.released.push_back (job); }});
     window->show ();
   }
 
@@ -375,5 +383,34 @@ TEST_F (gui_road_fixture, a_failed_state_warns_once_and_closes)
   const QStringList boxes = boxes_but_process_id ();
   ASSERT_EQ (boxes.size (), 1) << boxes.join ("; ").toStdString ();
   EXPECT_TRUE (boxes[0].startsWith ("Warning|"));
+}
+} // namespace
+
+namespace
+{
+struct job_window_road_fixture : main_window_fixture
+{
+  bool intercepts_jobs () const override { return false; }
+};
+
+// Open Recent to the job window, run on to the next report date, close: the
+// job is stopped and freed once its process has ended.
+TEST_F (job_window_road_fixture, open_recent_run_and_close)
+{
+  use_local_stand_in (copy_example ("black_oil.data"));
+  trigger ("openRecentAct");
+  ASSERT_TRUE (wait_until (shown_job_is_paused_with_wells)) << box_texts ().join ("; ").toStdString ();
+  ASSERT_TRUE (wait_until (shown_job_ran_to_next_report)) << box_texts ().join ("; ").toStdString ();
+  job_window *shown = nullptr;
+  for (QWidget *widget : QApplication::topLevelWidgets ())
+    if (auto *candidate = qobject_cast<job_window *> (widget); candidate != nullptr && candidate->isVisible ())
+      shown = candidate;
+  ASSERT_NE (shown, nullptr);
+  EXPECT_EQ (shown->log_text ().count ("Task paused"), 2);
+  EXPECT_TRUE (watcher.boxes.empty ()) << box_texts ().join ("; ").toStdString ();
+
+  QPointer<job_window> alive (shown);
+  shown->close ();
+  EXPECT_TRUE (wait_until ([&] { return alive.isNull () && job_reaper_t::instance ().pending () == 0; }));
 }
 } // namespace
