@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -412,5 +413,42 @@ TEST_F (job_window_road_fixture, open_recent_run_and_close)
   QPointer<job_window> alive (shown);
   shown->close ();
   EXPECT_TRUE (wait_until ([&] { return alive.isNull () && job_reaper_t::instance ().pending () == 0; }));
+}
+} // namespace
+
+namespace
+{
+// The cluster road against the library's dispatcher in another process,
+// playing the cluster's: it connects and registers the program, then refuses
+// the user's authentication (a local queue has no users). The failure is
+// reported with the dispatcher's text and nothing stays connected.
+TEST_F (main_window_fixture, cluster_road_against_a_dispatcher_process)
+{
+  QProcess host;
+  host.start (DISPATCHER_HOST_PATH, {DEMO_TEST_CONSOLE_PATH, folder.filePath ("dispatcher.log"), "tcp"});
+  ASSERT_TRUE (host.waitForStarted (30000));
+  ASSERT_TRUE (wait_until ([&] { return host.canReadLine (); }, 30000));
+  const QString line = QString::fromUtf8 (host.readLine ()).trimmed ();
+  ASSERT_TRUE (line.startsWith ("tcp ")) << line.toStdString ();
+
+  Orvapi_string crypted;
+  Orvapi::encrypt_password (Orvapi_string ("p"), crypted);
+  set (key::run_jobs_on_cluster, true);
+  set (key::dispatcher_host, "127.0.0.1");
+  set (key::dispatcher_port, line.section (' ', 1).toInt ());
+  set (key::user_on_cluster, "u");
+  set (key::encrypted_password, QString::fromUtf8 (crypted.c_str ()));
+  set (key::local_path, folder.path ());
+  set (key::remote_path, folder.path ());
+  set (key::last_data_file, copy_example ("black_oil.data"));
+  trigger ("openRecentAct");
+  ASSERT_EQ (watcher.boxes.size (), 1u) << box_texts ().join ("; ").toStdString ();
+  EXPECT_EQ (watcher.boxes[0].title, "Error");
+  EXPECT_TRUE (watcher.boxes[0].text.startsWith ("Cannot connect to remote dispatcher, error description:\""))
+    << watcher.boxes[0].text.toStdString ();
+  EXPECT_TRUE (watcher.boxes[0].text.contains ("AUTHENTICATE")) << watcher.boxes[0].text.toStdString ();
+  EXPECT_EQ (window->get_manager ()->is_connected (), 0);
+  host.closeWriteChannel ();
+  EXPECT_TRUE (host.waitForFinished (60000));
 }
 } // namespace
