@@ -20,6 +20,9 @@
 // of the machine's load hits both alike. Usage:
 //   bench_dispatcher_round_trip [--calls N] [--gapped N] [--gap-ms N]
 //                               [--idle-seconds S] [--only tcp|local]
+//                               [--profile N]
+// --profile N makes N calls through the dispatcher and nothing else (no
+// reference, no output), for perf or strace.
 
 #include <atomic>
 #include <cstdio>
@@ -62,6 +65,7 @@ struct bench_options
   int outstanding_repeats = 30;
   bool tcp = true;
   bool local_socket = true;
+  int profile_calls = 0;
 };
 
 constexpr rmt_actor_id_t job_actor_id = 12;
@@ -635,6 +639,16 @@ void print_results (const std::vector<std::pair<stream_kind_t, transport_results
     }
 }
 
+// Only calls through the dispatcher, for a profiler.
+bool profile_calls (const bench_options &options)
+{
+  dispatcher_setup setup (options.tcp ? stream_kind_t::tcp : stream_kind_t::local_socket);
+  bool answered = setup.failure.empty ();
+  for (int i = 0; i < options.profile_calls && answered; ++i)
+    answered = setup.call ();
+  return answered;
+}
+
 bench_options parse_options (int argc, char **argv)
 {
   bench_options options;
@@ -650,6 +664,8 @@ bench_options parse_options (int argc, char **argv)
         options.gap_ms = std::max (1, std::atoi (value));
       else if (name == "--idle-seconds")
         options.idle_seconds = std::max (0.5, std::atof (value));
+      else if (name == "--profile")
+        options.profile_calls = std::max (1, std::atoi (value));
       else if (name == "--only")
         {
           options.tcp = std::strcmp (value, "tcp") == 0;
@@ -666,6 +682,8 @@ int main (int argc, char **argv)
   bench_options options = parse_options (argc, argv);
   prepare_library ();
   const size_t frame_size = call_frame_size ();
+  if (options.profile_calls > 0)
+    return profile_calls (options) ? 0 : 1;
   std::printf ("round trips of a %zu-byte request and a %zu-byte answer; %d calls back to back, %d with %d ms gaps\n",
                frame_size, frame_size, options.calls, options.gapped_calls, options.gap_ms);
   std::printf ("load before: %s\n", load_average_text ().c_str ());

@@ -8,7 +8,7 @@ namespace
 using waiter_iterator = std::list<condition_waiter>::iterator;
 
 // Moves a record (reused or new) to its place in `waiters`. Under guard.
-waiter_iterator enqueue_waiter (event_condition *condition)
+waiter_iterator enqueue_waiter (event_condition *condition, const void *interest)
 {
   std::list<condition_waiter> &waiters = condition->waiters;
   if (condition->free_waiters.empty ())
@@ -16,6 +16,7 @@ waiter_iterator enqueue_waiter (event_condition *condition)
   waiter_iterator record = condition->free_waiters.begin ();
   record->priority = current_thread_priority ();
   record->signalled = false;
+  record->interest = interest;
 
   waiter_iterator place = waiters.begin ();
   while (place != waiters.end () && place->priority >= record->priority)
@@ -60,10 +61,15 @@ event_condition_p make_event_condition ()
 
 bool event_condition_wait (event_condition *condition, spin_lock *lock, int milliseconds)
 {
+  return event_condition_wait_on (condition, lock, milliseconds, nullptr);
+}
+
+bool event_condition_wait_on (event_condition *condition, spin_lock *lock, int milliseconds, const void *interest)
+{
   waiter_iterator record;
   {
     spin_lock_guard hold (condition->guard.get ());
-    record = enqueue_waiter (condition);
+    record = enqueue_waiter (condition, interest);
   }
 
   spin_lock_release (lock);
@@ -73,6 +79,7 @@ bool event_condition_wait (event_condition *condition, spin_lock *lock, int mill
   spin_lock_guard hold (condition->guard.get ());
   bool notified_late = !woken && record->signalled;
   record->event.reset ();
+  record->interest = nullptr;
   condition->free_waiters.splice (condition->free_waiters.end (), condition->waiters, record);
   // A notification that arrived after the time-out belongs to somebody:
   // pass it to a waiter that has none yet, or it would be lost.
@@ -92,4 +99,14 @@ void event_condition_notify_all (event_condition *condition)
   spin_lock_guard hold (condition->guard.get ());
   for (condition_waiter &waiter : condition->waiters)
     notify (waiter);
+}
+
+void event_condition_notify_interested (event_condition *condition,
+                                        bool (*matches) (const void *interest, const void *context),
+                                        const void *context)
+{
+  spin_lock_guard hold (condition->guard.get ());
+  for (condition_waiter &waiter : condition->waiters)
+    if (waiter.interest && !waiter.signalled && matches (waiter.interest, context))
+      notify (waiter);
 }

@@ -43,6 +43,11 @@ public:
   virtual ~abstract_transport ();
 
   virtual rmt_error_t send (const unsigned char *data, int32_t length, int32_t &sent) = 0;
+  // A send that does not wait: the bytes the endpoint takes at once move
+  // (0 with the count), a full endpoint gives transport_nothing_moved (1),
+  // failures as send. A transport that cannot send without waiting keeps
+  // this default, which moves nothing.
+  virtual rmt_error_t send_now (const unsigned char *data, int32_t length, int32_t &sent);
   virtual rmt_error_t receive (unsigned char *buffer, int32_t length, int32_t &received) = 0;
   virtual void close () = 0;
 

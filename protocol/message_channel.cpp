@@ -1,15 +1,15 @@
 #include "protocol/message_channel.h"
 
+#include <algorithm>
 #include <array>
-#include <limits>
 
 #include "protocol/rmt_error_codes.h"
 
 namespace
 {
 
-// Waits without progress that one write_bytes (or one limited read_bytes)
-// tolerates.
+// Waits without progress that the writing of one frame (or one limited
+// read_bytes) tolerates.
 constexpr int max_waits_without_progress = 5;
 // The scratch buffer of outgoing frames is kept up to this capacity.
 constexpr uint64_t kept_send_buffer_capacity = 1024 * 1024;
@@ -61,7 +61,36 @@ bool rmt_message_channel_t::is_connected () const
 
 rmt_error_t rmt_message_channel_t::send (const xml_message_t &message, int32_t peer_actor_id)
 {
-  rmt_error_t result = send_frame (message, peer_actor_id);
+  rmt_error_t result = pack_frame (message, peer_actor_id);
+  if (result.ok ())
+    result = write_rest ();
+  return end_send (std::move (result));
+}
+
+rmt_error_t rmt_message_channel_t::send_without_waiting (const xml_message_t &message, int32_t peer_actor_id,
+                                                         bool &finished)
+{
+  finished = true;
+  rmt_error_t result = pack_frame (message, peer_actor_id);
+  if (result.ok ())
+    result = write_without_waiting (finished);
+  if (result.ok () && !finished)
+    {
+      unfinished = true;
+      return result;
+    }
+  finished = true;
+  return end_send (std::move (result));
+}
+
+rmt_error_t rmt_message_channel_t::finish_send ()
+{
+  unfinished = false;
+  return end_send (write_rest ());
+}
+
+rmt_error_t rmt_message_channel_t::end_send (rmt_error_t result)
+{
   if (send_buffer.capacity > kept_send_buffer_capacity)
     send_buffer.release ();
   if (!result.ok ())
@@ -73,35 +102,58 @@ rmt_error_t rmt_message_channel_t::receive (xml_message_t &message, int32_t &pee
 {
   rmt_error_t result = receive_frame (message, peer_actor_id);
   if (!result.ok ())
-    transport->close ();
+    {
+      ahead_begin = ahead_end = 0;
+      transport->close ();
+    }
   return result;
 }
 
-rmt_error_t rmt_message_channel_t::send_frame (const xml_message_t &message, int32_t peer_actor_id)
+void rmt_message_channel_t::set_read_ahead (int32_t capacity)
+{
+  ahead.assign (static_cast<size_t> (std::max (capacity, 0)), 0);
+  ahead_begin = ahead_end = 0;
+}
+
+rmt_error_t rmt_message_channel_t::pack_frame (const xml_message_t &message, int32_t peer_actor_id)
 {
   if (!transport->is_connected ())
     return rmt_error_t (RMT_ERROR_NOT_READY);
+  // Header, body and trailer in one buffer, so that they go out in one
+  // write.
   send_buffer.clear ();
-  rmt_error_t result = message.pack (send_buffer);
-  if (!result.ok ())
-    return result;
-  send_buffer.append_int32 (static_cast<int32_t> (frame_trailer));
-  if (send_buffer.size > static_cast<uint64_t> (std::numeric_limits<int32_t>::max ()))
-    return rmt_error_t (RMT_ERROR_CANNOT_PACK);
-  int32_t body_length = static_cast<int32_t> (send_buffer.size);
-  header_bytes_t header;
-  write_frame_header (header.data (), frame_header_t {peer_actor_id, message.request_number, body_length});
-  result = write_bytes (header.data (), frame_header_size);
-  if (!result.ok ())
-    return result;
-  return write_bytes (send_buffer.storage, body_length);
+  send_done = 0;
+  return append_frame (send_buffer, message, peer_actor_id);
 }
 
-rmt_error_t rmt_message_channel_t::write_bytes (const unsigned char *data, int32_t length)
+rmt_error_t rmt_message_channel_t::write_rest ()
 {
+  const unsigned char *data = send_buffer.storage + send_done;
+  const int32_t length = static_cast<int32_t> (send_buffer.size) - send_done;
   return move_all_bytes (length, true, stop_flag, [&] (int32_t done, int32_t &count) {
     return transport->send (data + done, length - done, count);
   });
+}
+
+rmt_error_t rmt_message_channel_t::write_without_waiting (bool &finished)
+{
+  const int32_t length = static_cast<int32_t> (send_buffer.size);
+  while (send_done < length)
+    {
+      int32_t count = 0;
+      rmt_error_t result = transport->send_now (send_buffer.storage + send_done, length - send_done, count);
+      if (result.ok () && count > 0)
+        {
+          send_done += count;
+          continue;
+        }
+      if (!result.ok () && result.code != transport_nothing_moved)
+        return result;
+      finished = false;
+      return rmt_error_t ();
+    }
+  finished = true;
+  return rmt_error_t ();
 }
 
 rmt_error_t rmt_message_channel_t::receive_frame (xml_message_t &message, int32_t &peer_actor_id)
@@ -141,6 +193,26 @@ rmt_error_t rmt_message_channel_t::read_header (xml_message_t &message, int32_t 
 rmt_error_t rmt_message_channel_t::read_bytes (unsigned char *buffer, int32_t length)
 {
   return move_all_bytes (length, limit_receive_retries, stop_flag, [&] (int32_t done, int32_t &count) {
-    return transport->receive (buffer + done, length - done, count);
+    return receive_some (buffer + done, length - done, count);
   });
+}
+
+rmt_error_t rmt_message_channel_t::receive_some (unsigned char *buffer, int32_t length, int32_t &count)
+{
+  if (ahead_begin == ahead_end && static_cast<size_t> (length) < ahead.size ())
+    {
+      int32_t got = 0;
+      rmt_error_t result = transport->receive (ahead.data (), static_cast<int32_t> (ahead.size ()), got);
+      if (!result.ok () || got <= 0)
+        return result;
+      ahead_begin = 0;
+      ahead_end = static_cast<size_t> (got);
+    }
+  if (ahead_begin == ahead_end)
+    return transport->receive (buffer, length, count);
+  size_t taken = std::min (static_cast<size_t> (length), ahead_end - ahead_begin);
+  std::copy_n (ahead.data () + ahead_begin, taken, buffer);
+  ahead_begin += taken;
+  count = static_cast<int32_t> (taken);
+  return rmt_error_t ();
 }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "foundation/error_record.h"
 #include "protocol/abstract_transport.h"
@@ -26,9 +27,9 @@ using rmt_stop_flag_t = std::atomic<uint8_t>;
 //     error of the outgoing message; 17 for a body too long for a frame;
 //   2 (EXIT_INTERRUPT): the stop flag was set when a transport wait ended
 //     without progress;
-//   1 (TIMEOUT): the fifth wait without progress within the header or the
-//     body of a send (counted over the whole header or body, progress in
-//     between does not reset it), or within a receive when
+//   1 (TIMEOUT): the fifth wait without progress within the frame of a send
+//     (counted over the whole frame, progress in between does not reset
+//     it), or within the header or the body of a receive when
 //     limit_receive_retries is set (otherwise a receive waits through any
 //     number of them);
 //   any other: the transport's failure, text included.
@@ -37,10 +38,15 @@ using rmt_stop_flag_t = std::atomic<uint8_t>;
 // 3, or the transport's 6 from a call under way). A partly written frame is
 // not completed.
 //
-// A channel is used by one thread; the two channels of a connection (one
-// sending, one receiving) share one transport. The channel borrows the
-// transport and the stop flag, which must outlive it. It keeps no protocol
-// state between frames (only a scratch buffer for outgoing frames).
+// A frame goes out in one write of header, body and trailer together (fewer
+// bytes moved per call only when the transport takes fewer).
+//
+// A channel is used by one thread at a time; the two channels of a
+// connection (one sending, one receiving) share one transport. The channel
+// borrows the transport and the stop flag, which must outlive it. Between
+// frames it keeps only scratch state: the buffer of outgoing frames, the
+// rest of a frame that send_without_waiting could not finish, and, with
+// read-ahead, received bytes of the frames that follow.
 //
 // The channel works on the XML message; the peer actor id, which only the
 // frame header carries, travels beside it. A caller that holds an event's
@@ -60,14 +66,27 @@ public:
   bool is_connected () const;
 
   // Sends the message as one frame addressed to peer_actor_id, with the
-  // message's request_number.
+  // message's request_number. Not while a frame is unfinished.
   rmt_error_t send (const xml_message_t &message, int32_t peer_actor_id);
+  // The same, but writes only what the transport takes without waiting.
+  // `finished` false: the rest of the frame stays in the channel, and
+  // finish_send must write it before anything else is sent. Results as send
+  // (a failure closes the transport and leaves nothing unfinished).
+  rmt_error_t send_without_waiting (const xml_message_t &message, int32_t peer_actor_id, bool &finished);
+  // Writes the rest of the unfinished frame, waiting as send does.
+  rmt_error_t finish_send ();
+  bool has_unfinished_frame () const { return unfinished; }
   // Reads one frame into `message`, first reset to a fresh message: its
   // xml_text (not parsed) and value block, and its request_number and
   // peer_actor_id from the header. When the header was read and valid, both
   // numbers are set even if the body then fails; otherwise request_number
   // stays -1 and peer_actor_id becomes -1.
   rmt_error_t receive (xml_message_t &message, int32_t &peer_actor_id);
+  // Lets receive read up to `capacity` bytes per transport call and keep
+  // what belongs to the frames that follow (0: read exactly what each frame
+  // needs). Only for a channel that alone reads its transport for as long as
+  // it is used: bytes it read ahead are lost with it.
+  void set_read_ahead (int32_t capacity);
 
   // Frames announcing a longer body are refused with 4. At least
   // min_frame_body_length.
@@ -77,11 +96,25 @@ private:
   abstract_transport *transport;
   const rmt_stop_flag_t *stop_flag;
   bool limit_receive_retries;
-  // The outgoing body, reused between frames; freed after a large frame.
+  // The outgoing frame (header, body, trailer), reused between frames;
+  // freed after a large frame.
   packed_buffer send_buffer;
+  // Bytes of the frame in send_buffer written so far.
+  int32_t send_done = 0;
+  bool unfinished = false;
+  // Received bytes not yet handed out: ahead[ahead_begin, ahead_end).
+  std::vector<unsigned char> ahead;
+  size_t ahead_begin = 0;
+  size_t ahead_end = 0;
 
-  rmt_error_t send_frame (const xml_message_t &message, int32_t peer_actor_id);
-  rmt_error_t write_bytes (const unsigned char *data, int32_t length);
+  rmt_error_t pack_frame (const xml_message_t &message, int32_t peer_actor_id);
+  rmt_error_t write_rest ();
+  rmt_error_t write_without_waiting (bool &finished);
+  // After a frame went or failed: frees a large buffer, closes the
+  // transport on failure.
+  rmt_error_t end_send (rmt_error_t result);
+  // One transport receive into buffer, through the read-ahead bytes.
+  rmt_error_t receive_some (unsigned char *buffer, int32_t length, int32_t &count);
   rmt_error_t receive_frame (xml_message_t &message, int32_t &peer_actor_id);
   rmt_error_t read_header (xml_message_t &message, int32_t &peer_actor_id, int32_t &body_length);
   rmt_error_t read_bytes (unsigned char *buffer, int32_t length);

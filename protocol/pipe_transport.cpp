@@ -32,6 +32,9 @@ rmt_error_t pipe_transport_t::connect (const std::string &pipe_name)
   result = local_socket_connect (path, socket);
   if (!result.ok ())
     return result;
+  // The socket is ours and blocking: its own time-outs bound each call, so
+  // a receive is one system call.
+  set_socket_timeouts (socket);
   spin_lock_guard guard (lock.get ());
   detach_locked ();
   owned_instance = std::make_unique<pipe_instance_t> ();
@@ -50,9 +53,18 @@ rmt_error_t pipe_transport_t::send (const unsigned char *data, int32_t length, i
                       pipe_failure_policy);
 }
 
+rmt_error_t pipe_transport_t::send_now (const unsigned char *data, int32_t length, int32_t &sent)
+{
+  socket_holder_p used = begin_call ();
+  if (!used)
+    return rmt_error_t (RMT_ERROR_NOT_CONNECTED);
+  return finish_call (used, socket_send_now (used->socket, data, length), sent, pipe_failure_policy);
+}
+
 rmt_error_t pipe_transport_t::receive (unsigned char *buffer, int32_t length, int32_t &received)
 {
   socket_holder_p used;
+  bool owned = false;
   {
     spin_lock_guard guard (lock.get ());
     if (!connected)
@@ -60,9 +72,11 @@ rmt_error_t pipe_transport_t::receive (unsigned char *buffer, int32_t length, in
     if (take_unread_locked (buffer, length, received))
       return rmt_error_t ();
     used = socket_holder;
+    owned = owned_instance != nullptr;
   }
-  return finish_call (used, socket_receive_within (used->socket, buffer, length, transport_wait_ms),
-                      received, pipe_failure_policy);
+  socket_transfer_t transfer = owned ? socket_receive (used->socket, buffer, length)
+                                     : socket_receive_within (used->socket, buffer, length, transport_wait_ms);
+  return finish_call (used, transfer, received, pipe_failure_policy);
 }
 
 bool pipe_transport_t::take_unread_locked (unsigned char *buffer, int32_t length, int32_t &received)

@@ -19,7 +19,8 @@
 // name and the transport owns it, in an instance record of its own.
 //
 // send and receive wait at most 2000 ms each for the socket, whatever its
-// blocking mode:
+// blocking mode (send_now does not wait; a client's own socket gets the
+// transport time-outs and is read with one blocking call):
 //   bytes moved (read-ahead bytes included): 0 with the count;
 //   nothing moved within the wait: 1;
 //   not attached, or closed by another thread during the call: 6;
@@ -42,6 +43,7 @@ public:
   rmt_error_t connect (const std::string &pipe_name);
 
   rmt_error_t send (const unsigned char *data, int32_t length, int32_t &sent) override;
+  rmt_error_t send_now (const unsigned char *data, int32_t length, int32_t &sent) override;
   rmt_error_t receive (unsigned char *buffer, int32_t length, int32_t &received) override;
   // Lets go of the instance. A borrowed instance and its socket stay open
   // (the server reconnects or closes them); an owned one's socket closes.

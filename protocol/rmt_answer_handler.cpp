@@ -17,6 +17,23 @@ constexpr rmt_actor_id_t job_zero_actor_id = -2;
 
 constexpr int notification_type_count = 9;
 
+// What a waiting caller of wait waits for: one of these request numbers.
+struct awaited_numbers_t
+{
+  const int32_t *numbers;
+  int32_t count;
+};
+
+bool awaits_number (const void *interest, const void *context)
+{
+  const auto &awaited = *static_cast<const awaited_numbers_t *> (interest);
+  const int32_t number = *static_cast<const int32_t *> (context);
+  for (int32_t n = 0; n < awaited.count; ++n)
+    if (awaited.numbers[n] == number)
+      return true;
+  return false;
+}
+
 } // namespace
 
 int32_t rmt_job_id_of_actor (rmt_actor_id_t actor)
@@ -55,32 +72,36 @@ rmt_answer_handler_t::rmt_answer_handler_t (rmt_connection_log_t *log_) : log (l
 
 rmt_answer_handler_t::~rmt_answer_handler_t () = default;
 
-void rmt_answer_handler_t::wake_all ()
+void rmt_answer_handler_t::wake (const wake_t &woken)
 {
-  event_condition_notify_all (condition.get ());
+  if (woken.everyone)
+    event_condition_notify_all (condition.get ());
+  else if (woken.number >= 0)
+    event_condition_notify_interested (condition.get (), awaits_number, &woken.number);
 }
 
 void rmt_answer_handler_t::handle (rmt_event_p event)
 {
   if (!event)
     return;
-  spin_lock_guard hold (lock.get ());
-  if (event->id == RMT_EVENT_NOTIFICATION)
-    {
-      on_notification_locked (*event);
-      return;
-    }
-  if (released.erase (event->request_number) != 0)
-    return;
-  handle_answer_locked (std::move (event));
+  wake_t woken;
+  {
+    spin_lock_guard hold (lock.get ());
+    if (event->id == RMT_EVENT_NOTIFICATION)
+      woken = on_notification_locked (*event);
+    else if (released.erase (event->request_number) == 0)
+      woken = handle_answer_locked (std::move (event));
+  }
+  // Outside the lock, so that the woken caller finds it free.
+  wake (woken);
 }
 
-void rmt_answer_handler_t::handle_answer_locked (rmt_event_p event)
+rmt_answer_handler_t::wake_t rmt_answer_handler_t::handle_answer_locked (rmt_event_p event)
 {
   const int32_t number = event->request_number;
   auto found = pending.find (number);
   if (found == pending.end ())
-    return;
+    return wake_t ();
   const rmt_event_t &request = *found->second;
   if (!rmt_answer_peer_accepted (request.peer_actor_id, event->peer_actor_id, event->id == RMT_EVENT_ERROR,
                                  main_window_actor_id))
@@ -88,7 +109,7 @@ void rmt_answer_handler_t::handle_answer_locked (rmt_event_p event)
       if (log)
         log->error ("dropping %s from actor %d for request %d: the request went to actor %d\n",
                     rmt_event_name (event->id), event->peer_actor_id, number, request.peer_actor_id);
-      return;
+      return wake_t ();
     }
 
   rmt_error_t result = event->take_answer_target (request);
@@ -106,7 +127,7 @@ void rmt_answer_handler_t::handle_answer_locked (rmt_event_p event)
 
   if (!found->second->keeps_listening ())
     pending.erase (number);
-  wake_all ();
+  return wake_t::caller_of (number);
 }
 
 void rmt_answer_handler_t::store_answer_locked (int32_t request_number, rmt_event_p answer)
@@ -130,11 +151,11 @@ void rmt_answer_handler_t::fail_pending_locked (rmt_actor_id_t peer, int code)
     }
 }
 
-void rmt_answer_handler_t::on_notification_locked (const rmt_event_t &event)
+rmt_answer_handler_t::wake_t rmt_answer_handler_t::on_notification_locked (const rmt_event_t &event)
 {
   const rmt_event_notification *notification = dynamic_cast<const rmt_event_notification *> (&event);
   if (!notification)
-    return;
+    return wake_t ();
   const rmt_actor_id_t peer = notification->peer_actor_id;
   const int32_t job = rmt_job_id_of_actor (peer);
   const int type = notification->notification;
@@ -162,28 +183,32 @@ void rmt_answer_handler_t::on_notification_locked (const rmt_event_t &event)
     {
       auto bits = notification_bits.find (job);
       if (bits == notification_bits.end ())
-        return;
+        return wake_t ();
       bits.value () |= notification_bits_t (1u << type);
     }
   else
-    return;
-  wake_all ();
+    return wake_t ();
+  return wake_t::everybody ();
 }
 
 void rmt_answer_handler_t::register_pending (rmt_event_p clone)
 {
   if (!clone)
     return;
-  spin_lock_guard hold (lock.get ());
-  const int32_t number = clone->request_number;
-  if (connection_lost)
-    {
-      pending.erase (number);
-      store_answer_locked (number, clone->make_error_answer (rmt_error_t (RMT_ERROR_CONNECTION_LOST)));
-      wake_all ();
-      return;
-    }
-  pending[number] = std::move (clone);
+  wake_t woken;
+  {
+    spin_lock_guard hold (lock.get ());
+    const int32_t number = clone->request_number;
+    if (!connection_lost)
+      {
+        pending[number] = std::move (clone);
+        return;
+      }
+    pending.erase (number);
+    store_answer_locked (number, clone->make_error_answer (rmt_error_t (RMT_ERROR_CONNECTION_LOST)));
+    woken = wake_t::caller_of (number);
+  }
+  wake (woken);
 }
 
 void rmt_answer_handler_t::release (int32_t request_number, bool still_pending)
@@ -215,6 +240,7 @@ rmt_error_t rmt_answer_handler_t::wait (const int32_t numbers[], int32_t count, 
   index = -1;
   const int64_t start_us = monotonic_microseconds ();
   int64_t remaining_ms = timeout_ms;
+  const awaited_numbers_t awaited {numbers, count};
   spin_lock_guard hold (lock.get ());
   for (;;)
     {
@@ -228,7 +254,8 @@ rmt_error_t rmt_answer_handler_t::wait (const int32_t numbers[], int32_t count, 
           index = n;
           return rmt_error_t ();
         }
-      event_condition_wait (condition.get (), lock.get (), timeout_ms < 0 ? -1 : static_cast<int> (remaining_ms));
+      event_condition_wait_on (condition.get (), lock.get (), timeout_ms < 0 ? -1 : static_cast<int> (remaining_ms),
+                               &awaited);
       if (timeout_ms < 0)
         continue;
       remaining_ms = timeout_ms - (monotonic_microseconds () - start_us) / 1000;
@@ -239,14 +266,16 @@ rmt_error_t rmt_answer_handler_t::wait (const int32_t numbers[], int32_t count, 
 
 void rmt_answer_handler_t::on_connection_lost ()
 {
-  spin_lock_guard hold (lock.get ());
-  if (connection_lost)
-    return;
-  connection_lost = true;
-  fail_pending_locked (rmt_no_actor_id, RMT_ERROR_CONNECTION_LOST);
-  ended_jobs.insert (started_jobs.begin (), started_jobs.end ());
-  started_jobs.clear ();
-  wake_all ();
+  {
+    spin_lock_guard hold (lock.get ());
+    if (connection_lost)
+      return;
+    connection_lost = true;
+    fail_pending_locked (rmt_no_actor_id, RMT_ERROR_CONNECTION_LOST);
+    ended_jobs.insert (started_jobs.begin (), started_jobs.end ());
+    started_jobs.clear ();
+  }
+  wake (wake_t::everybody ());
 }
 
 void rmt_answer_handler_t::reset ()

@@ -55,9 +55,12 @@ bool rmt_answer_peer_accepted (rmt_actor_id_t sent_to, rmt_actor_id_t answered_b
 // lost is failed with 5 at once.
 //
 // Thread safety: every operation takes `lock` for its whole duration (the
-// waiting ones release it while they sleep on `condition`); every change a
-// waiter may wait for wakes all waiters. The log is borrowed (may be null)
-// and must outlive the handler or be detached first.
+// waiting ones release it while they sleep on `condition`). Every change a
+// waiter may wait for wakes, once `lock` is released, exactly the waiters
+// it concerns: a stored answer wakes the callers waiting for its request
+// number; a notification, a job's end and the connection loss wake every
+// waiter. The log is borrowed (may be null) and must outlive the handler
+// or be detached first.
 //
 // Ownership: shared. The connection holds the handler; request handles refer
 // to it weakly, so a handle that outlives its connection finds it gone.
@@ -133,11 +136,23 @@ private:
   std::set<int32_t> started_jobs;
   std::set<int32_t> ended_jobs;
 
-  void handle_answer_locked (rmt_event_p event);
-  void on_notification_locked (const rmt_event_t &notification);
+  // Whom a change wakes: nobody, the callers waiting for one request
+  // number, or every waiter.
+  struct wake_t
+  {
+    int32_t number = -1;
+    bool everyone = false;
+
+    static wake_t caller_of (int32_t number) { return wake_t {number, false}; }
+    static wake_t everybody () { return wake_t {-1, true}; }
+  };
+
+  wake_t handle_answer_locked (rmt_event_p event);
+  wake_t on_notification_locked (const rmt_event_t &notification);
   void store_answer_locked (int32_t request_number, rmt_event_p answer);
   void fail_pending_locked (rmt_actor_id_t peer, int code);
-  void wake_all ();
+  // Wakes them; called without `lock`.
+  void wake (const wake_t &woken);
   // Sleeps on `condition` until `done` gives a result: the result, or 5
   // once the connection is lost.
   template <class Check>

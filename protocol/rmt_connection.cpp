@@ -91,8 +91,8 @@ void rmt_connection_t::join_threads (bool raise_stop)
   if (raise_stop)
     {
       stop.exchange (1);
-      // An idle sender sees the flag now rather than after its wait.
-      send_queue.condition.notify_all ();
+      // The idle sender sleeps until woken.
+      send_queue.wake_all ();
     }
   // The sender goes first: it sends what is queued while the transport
   // works, then finds its queue empty and sees the stop flag. Closing the
@@ -106,6 +106,9 @@ void rmt_connection_t::join_threads (bool raise_stop)
       thread->join (nullptr);
     }
   threads.clear ();
+  // Later pushes only queue, until the next start.
+  send_queue.attach_writer (nullptr);
+  writer.reset ();
   if (raise_stop)
     stop.exchange (0);
 }
@@ -113,14 +116,16 @@ void rmt_connection_t::join_threads (bool raise_stop)
 rmt_error_t rmt_connection_t::start_threads ()
 {
   stop.exchange (0);
-  auto sender = std::make_unique<rmt_sender_thread_t> (&stop, transport.get (), &send_queue, answer_handler.get (),
-                                                      separator.get (), &log, false);
+  writer = std::make_unique<rmt_frame_writer_t> (&stop, transport.get (), answer_handler.get (), separator.get (),
+                                                 &log, false);
+  send_queue.attach_writer (writer.get ());
+  auto sender = std::make_unique<rmt_sender_thread_t> (&stop, &send_queue, writer.get (), answer_handler.get ());
   if (sender->start () != 0)
     return rmt_error_t (RMT_ERROR_CANNOT_START_THREAD);
   threads.push_back (std::move (sender));
   rmt_event_handler_t *requests = request_handler ? request_handler : &default_request_handler;
   auto receiver = std::make_unique<rmt_receiver_thread_t> (&stop, transport.get (), separator.get (),
-                                                          answer_handler.get (), requests, &log, false);
+                                                          answer_handler.get (), requests, &send_queue, &log);
   if (receiver->start () != 0)
     return rmt_error_t (RMT_ERROR_CANNOT_START_THREAD);
   threads.push_back (std::move (receiver));

@@ -14,6 +14,7 @@
 #include "protocol/rmt_connection_log.h"
 #include "protocol/rmt_event.h"
 #include "protocol/rmt_event_separator.h"
+#include "protocol/rmt_frame_writer.h"
 #include "protocol/message_channel.h"
 #include "protocol/rmt_manager_config.h"
 #include "protocol/rmt_request_handle.h"
@@ -131,6 +132,8 @@ private:
   rmt_manager_config_t config;
   rmt_send_queue_t send_queue;
   std::unique_ptr<abstract_transport> transport;
+  // Writes the frames over `transport` while the threads run.
+  std::unique_ptr<rmt_frame_writer_t> writer;
   std::unique_ptr<rmt_event_separator_t> separator;
   // Shared with the request handles, which refer to it weakly.
   std::shared_ptr<rmt_answer_handler_t> answer_handler;

@@ -1,17 +1,48 @@
 #include "protocol/rmt_send_queue.h"
 
+#include "protocol/rmt_frame_writer.h"
+
 rmt_send_queue_t::rmt_send_queue_t () = default;
 
 rmt_send_queue_t::~rmt_send_queue_t () = default;
+
+void rmt_send_queue_t::attach_writer (rmt_frame_writer_t *writer_)
+{
+  std::unique_lock<std::mutex> hold (mutex);
+  // A thread writing through the old writer finishes first.
+  ++writer_changes_waiting;
+  condition.wait (hold, [this] { return !writing; });
+  --writer_changes_waiting;
+  writer = writer_;
+  writing = false;
+  frame_unfinished = false;
+  transport_lost = false;
+}
+
+bool rmt_send_queue_t::empty_locked () const
+{
+  for (const std::deque<rmt_event_p> &queue : queues)
+    if (!queue.empty ())
+      return false;
+  return true;
+}
 
 void rmt_send_queue_t::push (rmt_event_p event, int priority)
 {
   if (priority < 0 || priority >= priority_count)
     priority = default_priority;
-  {
-    std::lock_guard<std::mutex> hold (mutex);
-    queues[priority].push_back (std::move (event));
-  }
+  std::unique_lock<std::mutex> hold (mutex);
+  if (writer && !writing && !frame_unfinished && !transport_lost && empty_locked ())
+    {
+      writing = true;
+      hold.unlock ();
+      writer->send_without_waiting (event);
+      hold.lock ();
+      end_turn_locked ();
+      return;
+    }
+  queues[priority].push_back (std::move (event));
+  hold.unlock ();
   condition.notify_all ();
 }
 
@@ -35,6 +66,61 @@ rmt_event_p rmt_send_queue_t::take (std::chrono::milliseconds wait)
     return event;
   condition.wait_for (hold, wait);
   return take_locked ();
+}
+
+rmt_send_queue_t::turn_t rmt_send_queue_t::take_turn (const rmt_stop_flag_t &stop)
+{
+  std::unique_lock<std::mutex> hold (mutex);
+  turn_t turn;
+  for (;;)
+    {
+      if (transport_lost)
+        return turn;
+      if (!writing)
+        {
+          if (frame_unfinished)
+            {
+              writing = true;
+              turn.kind = turn_t::kind_t::finish_frame;
+              return turn;
+            }
+          if (rmt_event_p event = take_locked ())
+            {
+              writing = true;
+              turn.kind = turn_t::kind_t::send_event;
+              turn.event = std::move (event);
+              return turn;
+            }
+          if (stop.load () != 0)
+            return turn;
+        }
+      condition.wait (hold);
+    }
+}
+
+void rmt_send_queue_t::end_turn ()
+{
+  std::lock_guard<std::mutex> hold (mutex);
+  end_turn_locked ();
+}
+
+void rmt_send_queue_t::end_turn_locked ()
+{
+  writing = false;
+  frame_unfinished = writer && writer->has_unfinished_frame ();
+  transport_lost = writer && writer->transport_lost ();
+  // The sender waits for work and the turn, attach_writer for the writing
+  // to end; an idle sender is left asleep.
+  if (frame_unfinished || transport_lost || writer_changes_waiting > 0 || !empty_locked ())
+    condition.notify_all ();
+}
+
+void rmt_send_queue_t::wake_all ()
+{
+  {
+    std::lock_guard<std::mutex> hold (mutex);
+  }
+  condition.notify_all ();
 }
 
 void rmt_send_queue_t::clear ()

@@ -1,7 +1,5 @@
 #include "protocol/rmt_transfer_threads.h"
 
-#include <chrono>
-
 #include "protocol/base_events.h"
 #include "protocol/event_ids.h"
 #include "protocol/rmt_answer_handler.h"
@@ -9,91 +7,56 @@
 #include "protocol/rmt_error_codes.h"
 #include "protocol/rmt_event_group.h"
 #include "protocol/rmt_event_separator.h"
+#include "protocol/rmt_frame_writer.h"
 #include "protocol/rmt_message.h"
 #include "protocol/rmt_send_queue.h"
 
 namespace
 {
 
-// How long an idle sender waits before it looks at the stop flag again.
-constexpr std::chrono::milliseconds sender_idle_wait {100};
-
-const char *event_name_for_log (int32_t id)
-{
-  const char *name = rmt_event_name (id);
-  return name && *name ? name : "Unknown event";
-}
+// The receiver reads up to this many bytes per transport call, so that a
+// small frame's header and body come in one call.
+constexpr int32_t receive_read_ahead_bytes = 64 * 1024;
 
 } // namespace
 
 rmt_transfer_thread_t::rmt_transfer_thread_t (const char *name, rmt_stop_flag_t *stop_flag_,
-                                              abstract_transport *transport, rmt_answer_handler_t *answer_handler_,
-                                              const rmt_event_separator_t *separator_, rmt_connection_log_t *log_,
-                                              bool verbose_)
-  : thread_class (name, true), stop_flag (stop_flag_), log (log_), channel (transport, stop_flag_, false),
-    answer_handler (answer_handler_), separator (separator_), verbose (verbose_)
+                                              rmt_answer_handler_t *answer_handler_, rmt_send_queue_t *send_queue_)
+  : thread_class (name, true), stop_flag (stop_flag_), answer_handler (answer_handler_), send_queue (send_queue_)
 {
 }
 
-void rmt_transfer_thread_t::on_transport_lost ()
-{
-  stop_flag->exchange (1);
-  answer_handler->on_connection_lost ();
-}
-
-rmt_sender_thread_t::rmt_sender_thread_t (rmt_stop_flag_t *stop_flag_, abstract_transport *transport,
-                                          rmt_send_queue_t *send_queue_, rmt_answer_handler_t *answer_handler_,
-                                          const rmt_event_separator_t *separator_, rmt_connection_log_t *log_,
-                                          bool verbose_)
-  : rmt_transfer_thread_t ("RMT Sender", stop_flag_, transport, answer_handler_, separator_, log_, verbose_),
-    send_queue (send_queue_)
+rmt_sender_thread_t::rmt_sender_thread_t (rmt_stop_flag_t *stop_flag_, rmt_send_queue_t *send_queue_,
+                                          rmt_frame_writer_t *writer_, rmt_answer_handler_t *answer_handler_)
+  : rmt_transfer_thread_t ("RMT Sender", stop_flag_, answer_handler_, send_queue_), writer (writer_)
 {
 }
 
 int32_t rmt_sender_thread_t::data_sender ()
 {
+  using kind_t = rmt_send_queue_t::turn_t::kind_t;
   for (;;)
     {
-      rmt_event_p event = send_queue->take (sender_idle_wait);
-      if (!event)
-        {
-          if (stop_requested ())
-            return 0;
-          continue;
-        }
-      if (verbose)
-        log->message ("sending event %s\n", event_name_for_log (event->id));
-      rmt_message_t message;
-      rmt_error_t result = event->write (message);
-      if (result.ok ())
-        result = channel.send (message, message.peer_actor_id);
-      if (result.ok ())
-        continue;
-      on_send_failed (*event, result);
-      if (!channel.is_connected ())
+      rmt_send_queue_t::turn_t turn = send_queue->take_turn (*stop_flag);
+      if (turn.kind == kind_t::stop)
         return 0;
+      if (turn.kind == kind_t::finish_frame)
+        writer->finish ();
+      else
+        writer->send (std::move (turn.event));
+      send_queue->end_turn ();
     }
-}
-
-void rmt_sender_thread_t::on_send_failed (const rmt_event_t &event, const rmt_error_t &failure)
-{
-  log->error ("data_sender error: %s\n", failure.description ());
-  if (separator->is_for_answer_handler (false, event))
-    return;
-  if (channel.is_connected ())
-    answer_handler->handle (event.make_error_answer (failure));
-  else
-    on_transport_lost ();
 }
 
 rmt_receiver_thread_t::rmt_receiver_thread_t (rmt_stop_flag_t *stop_flag_, abstract_transport *transport,
                                               const rmt_event_separator_t *separator_,
                                               rmt_answer_handler_t *answer_handler_,
-                                              rmt_event_handler_t *request_handler_, rmt_connection_log_t *log_,
-                                              bool verbose_)
-  : rmt_transfer_thread_t ("RMT Receiver", stop_flag_, transport, answer_handler_, separator_, log_, verbose_),
-    request_handler (request_handler_)
+                                              rmt_event_handler_t *request_handler_, rmt_send_queue_t *send_queue_,
+                                              rmt_connection_log_t *log_)
+  : rmt_transfer_thread_t ("RMT Receiver", stop_flag_, answer_handler_, send_queue_),
+    channel (transport, stop_flag_, false), separator (separator_), request_handler (request_handler_), log (log_)
 {
+  channel.set_read_ahead (receive_read_ahead_bytes);
 }
 
 rmt_error_t rmt_receiver_thread_t::receive_message (rmt_message_t &message)
@@ -141,7 +104,9 @@ int32_t rmt_receiver_thread_t::data_receiver ()
             {
               if (!stop_requested ())
                 log->error ("data_receiver: transport is not connected, exiting\n");
-              on_transport_lost ();
+              rmt_on_transport_lost (*stop_flag, *answer_handler);
+              if (send_queue)
+                send_queue->wake_all ();
               return 0;
             }
         }

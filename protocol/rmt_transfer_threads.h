@@ -12,75 +12,72 @@ class rmt_answer_handler_t;
 class rmt_connection_log_t;
 class rmt_event_handler_t;
 class rmt_event_separator_t;
+class rmt_frame_writer_t;
 class rmt_message_t;
 class rmt_send_queue_t;
 
-// The two threads that move a connection's events: "RMT Sender" writes each
-// queued event into a message and sends it as one frame; "RMT Receiver"
-// reads frames, turns each into an event through the registered event
-// groups and hands it to the answer handler or the request handler, as the
-// separator says.
+// The two threads that move a connection's events: "RMT Sender" writes the
+// queued events as frames through the connection's frame writer (the events
+// that a producer could not write at once itself, see rmt_send_queue_t);
+// "RMT Receiver" reads frames, turns each into an event through the
+// registered event groups and hands it to the answer handler or the request
+// handler, as the separator says.
 //
-// Both end when the shared stop flag is set (the sender once its queue is
-// empty, the receiver at the end of its current transport wait) or when the
-// transport is lost; the thread that sees the loss sets the stop flag and
-// fails every pending request (the answer handler's on_connection_lost).
-// Log lines: "sending event %s\n" (verbose sender only), "data_sender
-// error: %s\n", "data_receiver error: %s\n", "data_receiver: transport is
-// not connected, exiting\n".
+// Both end when the shared stop flag is set (the sender once nothing is left
+// to write, the receiver at the end of its current transport wait) or when
+// the transport is lost; the thread that sees the loss sets the stop flag
+// and fails every pending request (rmt_on_transport_lost). Log lines:
+// "sending event %s\n" (verbose writer only), "data_sender error: %s\n" (the
+// frame writer's), "data_receiver error: %s\n", "data_receiver: transport
+// is not connected, exiting\n".
+//
+// Neither thread wakes up while it has nothing to do: the sender sleeps on
+// the send queue until something is pushed or the stop flag is raised (whoever
+// raises it wakes the queue); the receiver sits in its transport wait.
 //
 // Every pointer is borrowed from the connection, which joins both threads
-// before it frees anything. Each thread owns its channel over the shared
-// transport. Both run at lowered priority with floating-point traps on.
+// before it frees anything. Both run at lowered priority with
+// floating-point traps on.
 class rmt_transfer_thread_t : public thread_class
 {
 protected:
-  rmt_transfer_thread_t (const char *name, rmt_stop_flag_t *stop_flag, abstract_transport *transport,
-                         rmt_answer_handler_t *answer_handler, const rmt_event_separator_t *separator,
-                         rmt_connection_log_t *log, bool verbose);
+  rmt_transfer_thread_t (const char *name, rmt_stop_flag_t *stop_flag, rmt_answer_handler_t *answer_handler,
+                         rmt_send_queue_t *send_queue);
 
   rmt_stop_flag_t *stop_flag;
-  rmt_connection_log_t *log;
-  rmt_message_channel_t channel;
   rmt_answer_handler_t *answer_handler;
-  const rmt_event_separator_t *separator;
-  bool verbose;
+  rmt_send_queue_t *send_queue;
 
   bool stop_requested () const { return stop_flag->load () != 0; }
-  // Sets the stop flag and fails every pending request.
-  void on_transport_lost ();
 };
 
 class rmt_sender_thread_t : public rmt_transfer_thread_t
 {
 public:
-  rmt_sender_thread_t (rmt_stop_flag_t *stop_flag, abstract_transport *transport, rmt_send_queue_t *send_queue,
-                       rmt_answer_handler_t *answer_handler, const rmt_event_separator_t *separator,
-                       rmt_connection_log_t *log, bool verbose);
+  rmt_sender_thread_t (rmt_stop_flag_t *stop_flag, rmt_send_queue_t *send_queue, rmt_frame_writer_t *writer,
+                       rmt_answer_handler_t *answer_handler);
 
-  // The loop: sends queued events (lowest queue index first) until the stop
-  // flag is set and the queue is empty, or the transport is lost. A failed
-  // send of a request reaches its waiting caller as an error answer while
-  // the transport stays up; an answer that cannot be sent is dropped.
-  // Returns 0.
+  // The loop: writes queued events (lowest queue index first) and finishes
+  // frames that a producer left unfinished, until the stop flag is set and
+  // nothing is left, or the transport is lost. Returns 0.
   int32_t data_sender ();
 
 protected:
   int32_t run () override { return data_sender (); }
 
 private:
-  rmt_send_queue_t *send_queue;
-
-  // What becomes of an event whose write or send failed.
-  void on_send_failed (const rmt_event_t &event, const rmt_error_t &failure);
+  rmt_frame_writer_t *writer;
 };
 
 class rmt_receiver_thread_t : public rmt_transfer_thread_t
 {
 public:
+  // send_queue: woken when the receiver finds the transport lost, so that
+  // the sender ends.
   rmt_receiver_thread_t (rmt_stop_flag_t *stop_flag, abstract_transport *transport,
                          const rmt_event_separator_t *separator, rmt_answer_handler_t *answer_handler,
-                         rmt_event_handler_t *request_handler, rmt_connection_log_t *log, bool verbose);
+                         rmt_event_handler_t *request_handler, rmt_send_queue_t *send_queue,
+                         rmt_connection_log_t *log);
 
   // One frame in, one event out. A frame that does not decode but carried a
   // request number gives an error event answering it (same number and
@@ -96,5 +93,8 @@ protected:
   int32_t run () override { return data_receiver (); }
 
 private:
+  rmt_message_channel_t channel;
+  const rmt_event_separator_t *separator;
   rmt_event_handler_t *request_handler;
+  rmt_connection_log_t *log;
 };

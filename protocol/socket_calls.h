@@ -39,6 +39,9 @@ struct socket_transfer_t
 // moves nothing and reports `moved` with count 0.
 socket_transfer_t socket_send (socket_handle_t socket, const unsigned char *data, int32_t length);
 socket_transfer_t socket_receive (socket_handle_t socket, unsigned char *buffer, int32_t length);
+// A send that never waits, whatever the socket's blocking mode: what the
+// socket takes at once moves, and a full socket reports nothing_moved.
+socket_transfer_t socket_send_now (socket_handle_t socket, const unsigned char *data, int32_t length);
 // The same, waiting at most wait_ms for the socket to become ready whatever
 // its blocking mode and time-outs.
 socket_transfer_t socket_send_within (socket_handle_t socket, const unsigned char *data,

@@ -89,6 +89,15 @@ socket_transfer_t socket_receive (socket_handle_t socket, unsigned char *buffer,
   return classify (::recv (socket, buffer, static_cast<size_t> (length), 0));
 }
 
+socket_transfer_t socket_send_now (socket_handle_t socket, const unsigned char *data, int32_t length)
+{
+  if (length <= 0)
+    return nothing_to_move ();
+  if (socket < 0)
+    return bad_handle ();
+  return classify (::send (socket, data, static_cast<size_t> (length), MSG_NOSIGNAL | MSG_DONTWAIT));
+}
+
 socket_transfer_t socket_send_within (socket_handle_t socket, const unsigned char *data,
                                       int32_t length, int wait_ms)
 {

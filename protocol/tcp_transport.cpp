@@ -31,6 +31,14 @@ rmt_error_t tcp_transport_t::send (const unsigned char *data, int32_t length, in
   return finish_call (used, socket_send (used->socket, data, length), sent, {RMT_ERROR_SEND_ERROR, true});
 }
 
+rmt_error_t tcp_transport_t::send_now (const unsigned char *data, int32_t length, int32_t &sent)
+{
+  socket_holder_p used = begin_call ();
+  if (!used)
+    return rmt_error_t (RMT_ERROR_NOT_CONNECTED);
+  return finish_call (used, socket_send_now (used->socket, data, length), sent, {RMT_ERROR_SEND_ERROR, true});
+}
+
 rmt_error_t tcp_transport_t::receive (unsigned char *buffer, int32_t length, int32_t &received)
 {
   socket_holder_p used = begin_call ();

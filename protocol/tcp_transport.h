@@ -13,7 +13,7 @@
 // attaches it to a socket it accepted (the socket stays the dispatcher's).
 //
 // send and receive make one blocking call each, bounded by the socket's 2000
-// ms time-outs:
+// ms time-outs (send_now one call that does not wait):
 //   bytes moved: 0 with the count;
 //   nothing moved within the wait, or an interrupted call: 1;
 //   not connected, or closed by another thread during the call: 6;
@@ -34,6 +34,7 @@ public:
   rmt_error_t connect (const char *host, int32_t port);
 
   rmt_error_t send (const unsigned char *data, int32_t length, int32_t &sent) override;
+  rmt_error_t send_now (const unsigned char *data, int32_t length, int32_t &sent) override;
   rmt_error_t receive (unsigned char *buffer, int32_t length, int32_t &received) override;
   void close () override;
 

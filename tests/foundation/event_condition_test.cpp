@@ -41,12 +41,12 @@ class waiting_thread
 {
 public:
   waiting_thread (event_condition *condition, spin_lock *lock, int timeout_ms,
-                  int nice_increment = 0)
+                  int nice_increment = 0, const void *interest = nullptr)
     : thread ([=, this] {
         if (nice_increment != 0)
           lower_own_priority (nice_increment);
         spin_lock_guard hold (lock);
-        result = event_condition_wait (condition, lock, timeout_ms) ? 1 : 0;
+        result = event_condition_wait_on (condition, lock, timeout_ms, interest) ? 1 : 0;
         held_after = lock->holders.load () >= 1;
       })
   {
@@ -209,4 +209,39 @@ TEST_F (event_condition_fixture, timed_out_waiter_passes_a_late_notification_to_
   EXPECT_EQ (next.wait_result (), 1);
   spin_lock_release (pending_lock.get ());
   EXPECT_EQ (pending.wait_result (), 1);
+}
+
+namespace
+{
+
+bool same_number (const void *interest, const void *context)
+{
+  return *static_cast<const int *> (interest) == *static_cast<const int *> (context);
+}
+
+}
+
+TEST_F (event_condition_fixture, notify_interested_wakes_only_the_waiters_it_concerns)
+{
+  const int one = 1;
+  const int two = 2;
+  waiting_thread first (condition.get (), lock.get (), safety_timeout_ms, 0, &one);
+  yield_until ([&] { return waiter_count (condition.get ()) == 1; });
+  waiting_thread second (condition.get (), lock.get (), safety_timeout_ms, 0, &two);
+  yield_until ([&] { return waiter_count (condition.get ()) == 2; });
+  waiting_thread anything (condition.get (), lock.get (), safety_timeout_ms);
+  yield_until ([&] { return waiter_count (condition.get ()) == 3; });
+
+  event_condition_notify_interested (condition.get (), same_number, &two);
+  EXPECT_EQ (second.wait_result (), 1);
+  EXPECT_EQ (waiter_count (condition.get ()), 2u);
+  EXPECT_FALSE (first.finished ());
+  EXPECT_FALSE (anything.finished ());
+
+  // A waiter without an interest is woken by notify_all only.
+  const int three = 3;
+  event_condition_notify_interested (condition.get (), same_number, &three);
+  event_condition_notify_all (condition.get ());
+  EXPECT_EQ (first.wait_result (), 1);
+  EXPECT_EQ (anything.wait_result (), 1);
 }

@@ -102,7 +102,8 @@ TEST (message_channel, frame_header_carries_numbers_and_round_trips)
                              {0x76, 0x98, 0xED, 0xAB});
   expected = concat (concat (expected, body), {0x37, 0x13, 0xCD, 0xAB});
   EXPECT_EQ (transport.sent_bytes, expected);
-  EXPECT_EQ (transport.send_calls, (std::vector<int32_t> {20, static_cast<int32_t> (body.size () + 4)}));
+  // Header, body and trailer in one write.
+  EXPECT_EQ (transport.send_calls, (std::vector<int32_t> {static_cast<int32_t> (20 + body.size () + 4)}));
 
   scripted_transport reader;
   reader.incoming = transport.sent_bytes;
@@ -257,7 +258,9 @@ std::vector<send_case_t> send_cases ()
 {
   return {
     {"partial_transfers", chunks (7, 2) + chunks (6, 1) + chunks (3, 200), false, 0, -1},
-    {"four_waits_in_header_and_four_in_body", waits (4) + chunks (20, 1) + waits (4), false, 0, -1},
+    {"four_waits_in_a_frame", waits (2) + chunks (20, 1) + waits (2), false, 0, -1},
+    {"fifth_wait_counts_header_and_body_together", waits (3) + chunks (20, 1) + waits (2), false, RMT_ERROR_TIMEOUT,
+     20},
     {"fifth_wait_in_header", chunks (3, 1) + waits (5), false, RMT_ERROR_TIMEOUT, 3},
     {"waits_counted_across_progress", chunks (20, 1) + waits (2) + chunks (5, 1) + waits (1) + chunks (5, 1)
                                         + waits (2),
@@ -334,4 +337,142 @@ TEST (message_channel, consecutive_frames_on_one_stream)
       EXPECT_EQ (message.request_number, request);
       EXPECT_EQ (peer, request * 10);
     }
+}
+
+namespace
+{
+
+// Three frames, numbered 1 to 3 and addressed to 10, 20 and 30, on one
+// stream.
+bytes_t three_frames ()
+{
+  scripted_transport transport;
+  rmt_message_channel_t channel (&transport, nullptr, false);
+  for (int32_t request : {1, 2, 3})
+    channel.send (sample_message (request), request * 10);
+  return transport.sent_bytes;
+}
+
+void expect_three_frames (rmt_message_channel_t &receiving)
+{
+  for (int32_t request : {1, 2, 3})
+    {
+      xml_message_t message;
+      int32_t peer = 0;
+      ASSERT_TRUE (receiving.receive (message, peer).ok ());
+      EXPECT_EQ (message.request_number, request);
+      EXPECT_EQ (peer, request * 10);
+    }
+}
+
+}
+
+TEST (message_channel, read_ahead_takes_several_frames_in_one_call)
+{
+  scripted_transport reader;
+  reader.incoming = three_frames ();
+  rmt_message_channel_t receiving (&reader, nullptr, false);
+  receiving.set_read_ahead (4096);
+  expect_three_frames (receiving);
+  // One call fetched the whole stream; nothing was asked of it afterwards.
+  EXPECT_EQ (reader.receive_calls, (std::vector<int32_t> {4096}));
+  EXPECT_EQ (reader.read_at, reader.incoming.size ());
+}
+
+TEST (message_channel, read_ahead_works_through_pieces_and_waits)
+{
+  scripted_transport reader;
+  reader.incoming = three_frames ();
+  reader.receive_script = chunks (7, 5) + waits (3) + chunks (13, 1000);
+  rmt_message_channel_t receiving (&reader, nullptr, false);
+  receiving.set_read_ahead (64);
+  expect_three_frames (receiving);
+  xml_message_t none;
+  int32_t peer = 0;
+  // The stream is used up: the next receive finds it ended.
+  EXPECT_EQ (receiving.receive (none, peer).code, RMT_ERROR_CONNECTION_LOST);
+}
+
+TEST (message_channel, read_ahead_reads_a_body_longer_than_itself_directly)
+{
+  xml_message_t large;
+  large.set_attribute (large.event_id_node (true), "event_id", "RMT_EVENT_STOP");
+  large.write_variable<std::string> ("payload", std::string (5000, 'p'));
+  large.request_number = 8;
+  scripted_transport transport;
+  rmt_message_channel_t sending (&transport, nullptr, false);
+  ASSERT_TRUE (sending.send (large, 4).ok ());
+
+  scripted_transport reader;
+  reader.incoming = transport.sent_bytes;
+  rmt_message_channel_t receiving (&reader, nullptr, false);
+  receiving.set_read_ahead (256);
+  xml_message_t message;
+  int32_t peer = 0;
+  ASSERT_TRUE (receiving.receive (message, peer).ok ());
+  EXPECT_EQ (packed (message), packed (large));
+  ASSERT_EQ (reader.receive_calls.size (), 2u);
+  EXPECT_EQ (reader.receive_calls[0], 256);
+  // The rest of the body in one call straight into the message's buffer.
+  EXPECT_EQ (reader.receive_calls[1], static_cast<int32_t> (transport.sent_bytes.size () - 256));
+}
+
+TEST (message_channel, send_without_waiting_writes_the_whole_frame_in_one_call)
+{
+  scripted_transport transport;
+  rmt_message_channel_t channel (&transport, nullptr, false);
+  bool finished = false;
+  ASSERT_TRUE (channel.send_without_waiting (sample_message (5), -3, finished).ok ());
+  EXPECT_TRUE (finished);
+  EXPECT_FALSE (channel.has_unfinished_frame ());
+  EXPECT_EQ (transport.sent_bytes, frame_parts_t ().bytes ());
+  EXPECT_EQ (transport.send_now_calls, (std::vector<int32_t> {static_cast<int32_t> (frame_parts_t ().bytes ().size ())}));
+  EXPECT_TRUE (transport.send_calls.empty ());
+}
+
+TEST (message_channel, send_without_waiting_leaves_the_rest_for_finish_send)
+{
+  scripted_transport transport;
+  transport.send_now_script = chunks (9, 1) + waits (1);
+  transport.send_script = waits (2) + chunks (30, 1);
+  rmt_message_channel_t channel (&transport, nullptr, false);
+  bool finished = true;
+  ASSERT_TRUE (channel.send_without_waiting (sample_message (5), -3, finished).ok ());
+  EXPECT_FALSE (finished);
+  EXPECT_TRUE (channel.has_unfinished_frame ());
+  EXPECT_EQ (transport.sent_bytes.size (), 9u);
+  EXPECT_TRUE (transport.send_calls.empty ());
+
+  // The rest goes with waits, as a send's would.
+  ASSERT_TRUE (channel.finish_send ().ok ());
+  EXPECT_FALSE (channel.has_unfinished_frame ());
+  EXPECT_EQ (transport.sent_bytes, frame_parts_t ().bytes ());
+  EXPECT_EQ (transport.close_calls, 0);
+
+  // The next frame starts afresh.
+  ASSERT_TRUE (channel.send (sample_message (5), -3).ok ());
+  EXPECT_EQ (transport.sent_bytes, concat (frame_parts_t ().bytes (), frame_parts_t ().bytes ()));
+}
+
+TEST (message_channel, send_without_waiting_failures_close_the_transport)
+{
+  scripted_transport failing;
+  failing.send_now_script = chunks (4, 1) + std::deque<step_t> {{RMT_ERROR_SEND_ERROR, 0}};
+  rmt_message_channel_t channel (&failing, nullptr, false);
+  bool finished = false;
+  EXPECT_EQ (channel.send_without_waiting (sample_message (5), -3, finished).code, RMT_ERROR_SEND_ERROR);
+  EXPECT_TRUE (finished);
+  EXPECT_FALSE (channel.has_unfinished_frame ());
+  EXPECT_EQ (failing.close_calls, 1);
+
+  // The rest of a frame that then cannot be finished.
+  scripted_transport stalled;
+  stalled.send_now_script = waits (1);
+  stalled.send_script = waits (5);
+  rmt_message_channel_t second (&stalled, nullptr, false);
+  ASSERT_TRUE (second.send_without_waiting (sample_message (5), -3, finished).ok ());
+  EXPECT_FALSE (finished);
+  EXPECT_EQ (second.finish_send ().code, RMT_ERROR_TIMEOUT);
+  EXPECT_FALSE (second.has_unfinished_frame ());
+  EXPECT_EQ (stalled.close_calls, 1);
 }

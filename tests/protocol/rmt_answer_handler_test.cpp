@@ -272,6 +272,36 @@ TEST (rmt_answer_handler, a_waiter_wakes_when_its_answer_arrives)
   EXPECT_EQ (waited.get (), 0);
 }
 
+TEST (rmt_answer_handler, each_waiter_is_woken_by_its_own_answers)
+{
+  rmt_answer_handler_t handler;
+  std::map<int32_t, int32_t> outputs;
+  for (int32_t number : {1, 2, 3})
+    run_step (handler, send (number, 0), outputs);
+  auto wait_for = [&handler] (std::vector<int32_t> numbers) {
+    return std::async (std::launch::async, [&handler, numbers] {
+      int32_t index = -1;
+      rmt_event_p taken;
+      rmt_error_t waited = handler.wait (numbers.data (), static_cast<int32_t> (numbers.size ()), index, 20000, taken);
+      return waited.ok () ? index : -waited.code;
+    });
+  };
+  auto first_or_third = wait_for ({1, 3});
+  auto second = wait_for ({2});
+  run_step (handler, answer (2, 0, 5), outputs);
+  EXPECT_EQ (second.get (), 0);
+  EXPECT_EQ (first_or_third.wait_for (std::chrono::milliseconds (20)), std::future_status::timeout);
+  run_step (handler, answer (3, 0, 6), outputs);
+  EXPECT_EQ (first_or_third.get (), 1);
+
+  // A job wait sleeps through answers and wakes for the notification.
+  auto job_ended = std::async (std::launch::async, [&handler] { return handler.wait_job_ended (4).code; });
+  run_step (handler, answer (1, 0, 7), outputs);
+  EXPECT_EQ (job_ended.wait_for (std::chrono::milliseconds (20)), std::future_status::timeout);
+  run_step (handler, notify (4, RMT_NOTIFICATION_TASK_ENDED), outputs);
+  EXPECT_EQ (job_ended.get (), 0);
+}
+
 TEST (rmt_answer_handler, job_states_follow_the_notifications)
 {
   rmt_answer_handler_t handler;

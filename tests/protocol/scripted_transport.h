@@ -30,6 +30,8 @@ public:
   };
 
   std::deque<step_t> send_script;
+  // For send_now; without a script it moves everything, like send.
+  std::deque<step_t> send_now_script;
   std::deque<step_t> receive_script;
   // The bytes that receives deliver, and how far they have been read.
   std::vector<unsigned char> incoming;
@@ -38,6 +40,7 @@ public:
   std::vector<unsigned char> sent_bytes;
   // The length each call asked for.
   std::vector<int32_t> send_calls;
+  std::vector<int32_t> send_now_calls;
   std::vector<int32_t> receive_calls;
   int close_calls = 0;
 
@@ -46,14 +49,13 @@ public:
   rmt_error_t send (const unsigned char *data, int32_t length, int32_t &sent) override
   {
     send_calls.push_back (length);
-    if (!is_connected ())
-      return rmt_error_t (RMT_ERROR_NOT_CONNECTED);
-    step_t step = next (send_script, length);
-    if (step.code != 0)
-      return failure (step.code);
-    sent = std::min (step.count, length);
-    sent_bytes.insert (sent_bytes.end (), data, data + sent);
-    return rmt_error_t ();
+    return scripted_send (send_script, data, length, sent);
+  }
+
+  rmt_error_t send_now (const unsigned char *data, int32_t length, int32_t &sent) override
+  {
+    send_now_calls.push_back (length);
+    return scripted_send (send_now_script, data, length, sent);
   }
 
   rmt_error_t receive (unsigned char *buffer, int32_t length, int32_t &received) override
@@ -84,6 +86,18 @@ public:
   }
 
 private:
+  rmt_error_t scripted_send (std::deque<step_t> &script, const unsigned char *data, int32_t length, int32_t &sent)
+  {
+    if (!is_connected ())
+      return rmt_error_t (RMT_ERROR_NOT_CONNECTED);
+    step_t step = next (script, length);
+    if (step.code != 0)
+      return failure (step.code);
+    sent = std::min (step.count, length);
+    sent_bytes.insert (sent_bytes.end (), data, data + sent);
+    return rmt_error_t ();
+  }
+
   static step_t next (std::deque<step_t> &script, int32_t length)
   {
     if (script.empty ())

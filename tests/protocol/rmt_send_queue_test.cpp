@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <thread>
+#include <vector>
+
+#include "probe_event.h"
+#include "protocol/base_events.h"
+#include "protocol/rmt_answer_handler.h"
+#include "protocol/rmt_connection_log.h"
+#include "protocol/rmt_event_separator.h"
+#include "protocol/rmt_frame_writer.h"
+#include "protocol/rmt_send_queue.h"
+#include "protocol/rmt_transfer_threads.h"
+#include "protocol/scripted_transport.h"
+#include "protocol/tcp_transport.h"
+
+using step_t = scripted_transport::step_t;
+
+namespace
+{
+
+// A request the client separator calls a request (84 is a job's well query).
+constexpr int32_t request_id = 84;
+
+rmt_event_p request (int32_t number, int32_t value = 0)
+{
+  auto event = std::make_unique<probe_event> (request_id);
+  event->request_number = number;
+  event->peer_actor_id = 7;
+  event->value = value;
+  return event;
+}
+
+// A connection's sending half over a scripted transport, without threads:
+// the test plays the sender thread.
+struct writer_rig
+{
+  scripted_transport transport;
+  rmt_stop_flag_t stop {0};
+  rmt_connection_log_t log {nullptr};
+  rmt_answer_handler_t answers;
+  rmt_external_client_event_separator_t separator;
+  rmt_frame_writer_t writer {&stop, &transport, &answers, &separator, &log, false};
+  rmt_send_queue_t queue;
+
+  writer_rig () { queue.attach_writer (&writer); }
+  ~writer_rig () { queue.attach_writer (nullptr); }
+
+  // The request numbers of the frames written so far, in order.
+  std::vector<int32_t> written_numbers ()
+  {
+    scripted_transport reader;
+    reader.incoming = transport.sent_bytes;
+    rmt_message_channel_t channel (&reader, nullptr, false);
+    std::vector<int32_t> numbers;
+    while (reader.read_at < reader.incoming.size ())
+      {
+        xml_message_t message;
+        int32_t peer = 0;
+        if (!channel.receive (message, peer).ok ())
+          break;
+        numbers.push_back (message.request_number);
+      }
+    return numbers;
+  }
+
+  // Plays one turn of the sender thread; false when it would end.
+  bool sender_turn ()
+  {
+    rmt_send_queue_t::turn_t turn = queue.take_turn (stop);
+    if (turn.kind == rmt_send_queue_t::turn_t::kind_t::stop)
+      return false;
+    if (turn.kind == rmt_send_queue_t::turn_t::kind_t::finish_frame)
+      writer.finish ();
+    else
+      writer.send (std::move (turn.event));
+    queue.end_turn ();
+    return true;
+  }
+
+  // The outcome a caller waiting for the request would get.
+  int answer_code (int32_t number)
+  {
+    int32_t index = -1;
+    rmt_event_p answer;
+    rmt_error_t waited = answers.wait (&number, 1, index, 0, answer);
+    if (!waited.ok ())
+      return -waited.code;
+    return answer->id == RMT_EVENT_ERROR ? static_cast<rmt_event_error &> (*answer).error.code : 0;
+  }
+};
+
+} // namespace
+
+TEST (rmt_send_queue, push_writes_at_once_when_nothing_is_queued)
+{
+  writer_rig rig;
+  rig.queue.push (request (1));
+  rig.queue.push (request (2));
+  EXPECT_EQ (rig.queue.size (), 0u);
+  EXPECT_EQ (rig.transport.send_now_calls.size (), 2u);
+  EXPECT_TRUE (rig.transport.send_calls.empty ());
+  EXPECT_EQ (rig.written_numbers (), (std::vector<int32_t> {1, 2}));
+}
+
+TEST (rmt_send_queue, an_unfinished_frame_holds_later_events_back_until_the_sender_finishes_it)
+{
+  writer_rig rig;
+  rig.transport.send_now_script = {{0, 5}, {transport_nothing_moved, 0}};
+  rig.queue.push (request (1));
+  EXPECT_EQ (rig.transport.sent_bytes.size (), 5u);
+  rig.queue.push (request (2));
+  rig.queue.push (request (3));
+  EXPECT_EQ (rig.queue.size (), 2u);
+  EXPECT_EQ (rig.transport.send_now_calls.size (), 2u);
+
+  // The sender finishes frame 1 first, then sends the queued ones in order.
+  ASSERT_TRUE (rig.sender_turn ());
+  EXPECT_EQ (rig.written_numbers (), (std::vector<int32_t> {1}));
+  ASSERT_TRUE (rig.sender_turn ());
+  ASSERT_TRUE (rig.sender_turn ());
+  EXPECT_EQ (rig.written_numbers (), (std::vector<int32_t> {1, 2, 3}));
+
+  // Nothing left: the next push writes at once again.
+  rig.queue.push (request (4));
+  EXPECT_EQ (rig.queue.size (), 0u);
+  EXPECT_EQ (rig.written_numbers (), (std::vector<int32_t> {1, 2, 3, 4}));
+  rig.stop = 1;
+  EXPECT_FALSE (rig.sender_turn ());
+}
+
+TEST (rmt_send_queue, an_event_queued_earlier_is_never_overtaken)
+{
+  writer_rig rig;
+  rig.queue.attach_writer (nullptr);
+  rig.queue.push (request (1));
+  rig.queue.attach_writer (&rig.writer);
+  rig.queue.push (request (2));
+  EXPECT_EQ (rig.queue.size (), 2u);
+  EXPECT_TRUE (rig.transport.sent_bytes.empty ());
+  while (rig.queue.size () > 0)
+    ASSERT_TRUE (rig.sender_turn ());
+  EXPECT_EQ (rig.written_numbers (), (std::vector<int32_t> {1, 2}));
+}
+
+TEST (rmt_send_queue, stop_lets_queued_events_go_out_first)
+{
+  writer_rig rig;
+  rig.transport.send_now_script = {{transport_nothing_moved, 0}};
+  rig.queue.push (request (1));
+  rig.queue.push (request (2));
+  rig.stop = 1;
+  int turns = 0;
+  while (rig.sender_turn ())
+    ++turns;
+  EXPECT_EQ (turns, 2);
+  EXPECT_EQ (rig.written_numbers (), (std::vector<int32_t> {1, 2}));
+}
+
+TEST (rmt_send_queue, a_write_failure_answers_the_waiting_request_and_the_connection_stays)
+{
+  writer_rig rig;
+  auto failing = std::make_unique<probe_event> (request_id);
+  failing->request_number = 3;
+  failing->peer_actor_id = 7;
+  failing->write_failure = RMT_ERROR_BUFFER_WRONG_ENUM;
+  rig.answers.register_pending (failing->clone ());
+  rig.queue.push (std::move (failing));
+  EXPECT_EQ (rig.answer_code (3), RMT_ERROR_BUFFER_WRONG_ENUM);
+  EXPECT_TRUE (rig.transport.sent_bytes.empty ());
+  EXPECT_EQ (rig.stop.load (), 0);
+
+  rig.queue.push (request (4));
+  EXPECT_EQ (rig.written_numbers (), (std::vector<int32_t> {4}));
+}
+
+TEST (rmt_send_queue, a_lost_transport_fails_the_pending_requests_and_ends_the_sender)
+{
+  writer_rig rig;
+  rig.transport.send_now_script = {{RMT_ERROR_CONNECTION_LOST, 0}};
+  rig.answers.register_pending (request (1)->clone ());
+  rig.answers.register_pending (request (2)->clone ());
+  rig.queue.push (request (1));
+  EXPECT_EQ (rig.answer_code (1), RMT_ERROR_CONNECTION_LOST);
+  EXPECT_EQ (rig.answer_code (2), RMT_ERROR_CONNECTION_LOST);
+  EXPECT_EQ (rig.stop.load (), 1);
+  EXPECT_EQ (rig.transport.close_calls, 1);
+  EXPECT_TRUE (rig.writer.transport_lost ());
+
+  // Later events wait in the queue; the sender ends without writing them.
+  rig.queue.push (request (3));
+  EXPECT_EQ (rig.queue.size (), 1u);
+  EXPECT_FALSE (rig.sender_turn ());
+}
+
+// Several threads push numbered events while the sender thread runs over a
+// real stream: every producer's events arrive whole and in its order.
+TEST (rmt_send_queue, events_of_each_producer_arrive_in_order_across_threads)
+{
+  constexpr int producers = 4;
+  constexpr int per_producer = 300;
+  int ends[2];
+  ASSERT_EQ (socketpair (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+  for (int end : ends)
+    set_socket_timeouts (end);
+  tcp_transport_t sending;
+  tcp_transport_t receiving;
+  sending.attach_borrowed_socket (ends[0]);
+  receiving.attach_borrowed_socket (ends[1]);
+
+  rmt_stop_flag_t stop {0};
+  rmt_connection_log_t log {nullptr};
+  rmt_answer_handler_t answers;
+  rmt_external_client_event_separator_t separator;
+  rmt_frame_writer_t writer (&stop, &sending, &answers, &separator, &log, false);
+  rmt_send_queue_t queue;
+  queue.attach_writer (&writer);
+  rmt_sender_thread_t sender (&stop, &queue, &writer, &answers);
+  ASSERT_EQ (sender.start (), 0);
+
+  std::map<int32_t, std::vector<int32_t>> arrived;
+  std::thread reader ([&] {
+    rmt_message_channel_t channel (&receiving, nullptr, true);
+    channel.set_read_ahead (4096);
+    for (int i = 0; i < producers * per_producer; ++i)
+      {
+        xml_message_t message;
+        int32_t peer = 0;
+        if (!channel.receive (message, peer).ok ())
+          return;
+        arrived[message.request_number / 10000].push_back (message.request_number % 10000);
+      }
+  });
+  std::vector<std::thread> pushing;
+  for (int p = 0; p < producers; ++p)
+    pushing.emplace_back ([&queue, p] {
+      for (int i = 0; i < per_producer; ++i)
+        queue.push (request (p * 10000 + i));
+    });
+  for (std::thread &thread : pushing)
+    thread.join ();
+  reader.join ();
+  stop = 1;
+  queue.wake_all ();
+  EXPECT_EQ (sender.join (nullptr), 0);
+  queue.attach_writer (nullptr);
+  close (ends[0]);
+  close (ends[1]);
+
+  ASSERT_EQ (arrived.size (), static_cast<size_t> (producers));
+  for (const auto &[producer, numbers] : arrived)
+    {
+      SCOPED_TRACE (producer);
+      ASSERT_EQ (numbers.size (), static_cast<size_t> (per_producer));
+      for (int i = 0; i < per_producer; ++i)
+        EXPECT_EQ (numbers[static_cast<size_t> (i)], i);
+    }
+}
