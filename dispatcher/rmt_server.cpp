@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstring>
 #include <utility>
 
 #include "dispatcher/rmt_server_own_events.h"
@@ -178,6 +179,16 @@ rmt_error_t rmt_server::send_frame_bytes (int32_t connection_id, const unsigned 
     return rmt_error_t (RMT_ERROR_NOT_CONNECTED);
   if (!io->broken.ok ())
     return io->broken;
+  if (io->outgoing.pending () == 0)
+    {
+      // Nothing waits: the peer takes what it can straight from the frame,
+      // and only the rest is queued.
+      uint64_t sent = 0;
+      rmt_error_t result = send_taken (connection_id, *io, frame, size, sent);
+      if (result.ok () && sent < size)
+        io->outgoing.append_bytes (frame + sent, size - sent);
+      return result;
+    }
   io->outgoing.append_bytes (frame, size);
   return after_queued (connection_id, *io, size);
 }
@@ -202,17 +213,28 @@ rmt_error_t rmt_server::after_queued (int32_t connection_id, connection_io_t &io
 
 rmt_error_t rmt_server::write_pending (int32_t connection_id, connection_io_t &io)
 {
-  while (io.outgoing.pending () > 0)
+  uint64_t sent = 0;
+  rmt_error_t result = send_taken (connection_id, io, io.outgoing.front (), io.outgoing.pending (), sent);
+  if (result.ok ())
+    io.outgoing.sent (sent);
+  return result;
+}
+
+rmt_error_t rmt_server::send_taken (int32_t connection_id, connection_io_t &io, const unsigned char *data,
+                                    uint64_t size, uint64_t &sent)
+{
+  sent = 0;
+  while (sent < size)
     {
-      int32_t length = static_cast<int32_t> (std::min<uint64_t> (io.outgoing.pending (), max_send_length));
-      socket_transfer_t transfer = streams->send_ready (connection_id, io.outgoing.front (), length);
+      int32_t length = static_cast<int32_t> (std::min<uint64_t> (size - sent, max_send_length));
+      socket_transfer_t transfer = streams->send_ready (connection_id, data + sent, length);
       if (transfer.outcome == socket_outcome_t::nothing_moved)
         break;
       if (transfer.outcome == socket_outcome_t::peer_closed)
         return mark_broken (io, rmt_error_t (RMT_ERROR_CONNECTION_LOST));
       if (transfer.outcome == socket_outcome_t::failed)
         return mark_broken (io, rmt_error_t (RMT_ERROR_SEND_ERROR, socket_error_text (transfer.error_number)));
-      io.outgoing.sent (static_cast<uint64_t> (std::max (transfer.count, 0)));
+      sent += static_cast<uint64_t> (std::max (transfer.count, 0));
       if (transfer.count < length)
         break;
     }
@@ -259,12 +281,21 @@ void rmt_server::receive_from_connection (int32_t connection_id, rmt_close_list_
               "Ignoring event: could not find sender actor with connection id %s\n", id_text (connection_id).c_str ());
       return;
     }
+  if (read_ahead.empty ())
+    read_ahead.resize (static_cast<size_t> (read_ahead_bytes));
   int frames = 0;
-  for (int reads = 0; reads < max_reads_per_receive && !(stop_flag && stop_flag->load ()); ++reads)
+  for (int reads = 0; reads < max_reads_per_receive && frames < max_frames_per_receive
+                      && !(stop_flag && stop_flag->load ());
+       ++reads)
     {
+      // The rest of a long body straight into the reader; anything else
+      // through the read-ahead buffer.
       int32_t room = 0;
       unsigned char *at = io->reader.space (room);
-      socket_transfer_t transfer = streams->receive_ready (connection_id, at, room);
+      const bool direct = room >= read_ahead_bytes;
+      unsigned char *into = direct ? at : read_ahead.data ();
+      const int32_t length = direct ? room : read_ahead_bytes;
+      socket_transfer_t transfer = streams->receive_ready (connection_id, into, length);
       if (transfer.outcome == socket_outcome_t::nothing_moved)
         break;
       if (transfer.outcome == socket_outcome_t::peer_closed)
@@ -280,21 +311,45 @@ void rmt_server::receive_from_connection (int32_t connection_id, rmt_close_list_
           close_list.insert (connection_id);
           break;
         }
-      rmt_frame_reader_t::state_t state = io->reader.took (transfer.count);
-      if (state == rmt_frame_reader_t::state_t::corrupted)
-        {
-          report_receive_failure (*sender, rmt_error_t (RMT_ERROR_MESSAGE_CORRUPTED));
-          close_list.insert (connection_id);
-          break;
-        }
-      if (state == rmt_frame_reader_t::state_t::ready
-          && (!route_frame (*sender, *io, close_list) || ++frames >= max_frames_per_receive))
-        break;
+      const bool open = direct ? after_took (*sender, *io, io->reader.took (transfer.count), frames, close_list)
+                               : feed_reader (*sender, *io, read_ahead.data (), transfer.count, frames, close_list);
       // Fewer bytes than there was room for: the stream holds no more now.
-      if (transfer.count < room)
+      if (!open || transfer.count < length)
         break;
     }
   take_dropped (close_list);
+}
+
+bool rmt_server::feed_reader (rmt_server_connection_t &sender, connection_io_t &io, const unsigned char *bytes,
+                              int32_t count, int &frames, rmt_close_list_t &close_list)
+{
+  int32_t done = 0;
+  while (done < count)
+    {
+      int32_t room = 0;
+      unsigned char *at = io.reader.space (room);
+      const int32_t taken = std::min (room, count - done);
+      std::memcpy (at, bytes + done, static_cast<size_t> (taken));
+      done += taken;
+      if (!after_took (sender, io, io.reader.took (taken), frames, close_list))
+        return false;
+    }
+  return true;
+}
+
+bool rmt_server::after_took (rmt_server_connection_t &sender, connection_io_t &io, rmt_frame_reader_t::state_t state,
+                             int &frames, rmt_close_list_t &close_list)
+{
+  if (state == rmt_frame_reader_t::state_t::corrupted)
+    {
+      report_receive_failure (sender, rmt_error_t (RMT_ERROR_MESSAGE_CORRUPTED));
+      close_list.insert (sender.connection_id);
+      return false;
+    }
+  if (state != rmt_frame_reader_t::state_t::ready)
+    return true;
+  ++frames;
+  return route_frame (sender, io, close_list);
 }
 
 bool rmt_server::route_frame (rmt_server_connection_t &sender, connection_io_t &io, rmt_close_list_t &close_list)
@@ -302,14 +357,18 @@ bool rmt_server::route_frame (rmt_server_connection_t &sender, connection_io_t &
   int32_t connection_id = sender.connection_id;
   rmt_message_t message;
   rmt_error_t read = io.reader.read_message (message, message.peer_actor_id);
-  io.reader.next_frame ();
   if (!read.ok ())
     {
+      io.reader.next_frame ();
       report_receive_failure (sender, read);
       close_list.insert (connection_id);
       return false;
     }
-  route (sender, message, close_list);
+  // The frame stays in the reader while it is routed, to be forwarded as it
+  // came.
+  raw_frame_t raw {io.reader.frame (), static_cast<uint64_t> (io.reader.frame_size ())};
+  route (sender, message, io.reader.frame_is_exact () ? &raw : nullptr, close_list);
+  io.reader.next_frame ();
   return close_list.count (connection_id) == 0 && dropped.count (connection_id) == 0;
 }
 
@@ -323,14 +382,15 @@ void rmt_server::report_receive_failure (rmt_server_connection_t &sender, const 
             failure.description ());
 }
 
-void rmt_server::route (rmt_server_connection_t &sender, rmt_message_t &message, rmt_close_list_t &close_list)
+void rmt_server::route (rmt_server_connection_t &sender, rmt_message_t &message, const raw_frame_t *raw,
+                        rmt_close_list_t &close_list)
 {
   if (message.peer_actor_id == rmt_main_window_actor_id)
     message.peer_actor_id = engine_->main_window_actor_id ();
   if (message.peer_actor_id == rmt_dispatcher_actor_id)
     answer_own_request (sender, message, close_list);
   else
-    forward_from (sender, message, close_list);
+    forward_from (sender, message, raw, close_list);
 }
 
 void rmt_server::answer_own_request (rmt_server_connection_t &sender, rmt_message_t &message,
@@ -405,7 +465,7 @@ rmt_error_t rmt_server::answer_event (rmt_server_connection_t &sender, rmt_event
                                  + ": " + sent.description ());
 }
 
-void rmt_server::forward_from (rmt_server_connection_t &sender, rmt_message_t &message,
+void rmt_server::forward_from (rmt_server_connection_t &sender, rmt_message_t &message, const raw_frame_t *raw,
                                rmt_close_list_t &close_list)
 {
   if (sender.actor_id == rmt_no_actor_id)
@@ -420,8 +480,10 @@ void rmt_server::forward_from (rmt_server_connection_t &sender, rmt_message_t &m
   bool answers_open_request
     = target && forwarded.take_answer (sender.connection_id, target->connection_id, message.request_number);
   message.peer_actor_id = sender.actor_id;
-  rmt_error_t result = forward_event (receiver, message, close_list);
-  if (answers_open_request)
+  rmt_error_t result = forward_event (receiver, message, raw, close_list);
+  // Without a request number nothing can answer it: the header alone
+  // tells that it awaits nothing.
+  if (answers_open_request || message.request_number == -1)
     return;
   if (result.ok ())
     {
@@ -436,12 +498,16 @@ void rmt_server::forward_from (rmt_server_connection_t &sender, rmt_message_t &m
   send_on_connection (sender.connection_id, *answer);
 }
 
-rmt_error_t rmt_server::forward_event (rmt_actor_id_t receiver, rmt_message_t &message, rmt_close_list_t &close_list)
+rmt_error_t rmt_server::forward_event (rmt_actor_id_t receiver, rmt_message_t &message, const raw_frame_t *raw,
+                                       rmt_close_list_t &close_list)
 {
   rmt_server_connection_t *target = find_actor (receiver);
   if (!target)
     return missing_receiver_error (receiver);
-  rmt_error_t sent = send_on_connection (target->connection_id, message);
+  if (raw)
+    set_frame_peer_actor_id (raw->bytes, message.peer_actor_id);
+  rmt_error_t sent = raw ? send_frame_bytes (target->connection_id, raw->bytes, raw->size)
+                         : send_on_connection (target->connection_id, message);
   if (sent.ok ())
     return sent;
   close_list.insert (target->connection_id);
@@ -475,7 +541,7 @@ void rmt_server::send_delayed_events (rmt_close_list_t &close_list)
       rmt_message_t message;
       rmt_error_t result = delayed.event->write (message);
       if (result.ok ())
-        result = forward_event (target, message, close_list);
+        result = forward_event (target, message, nullptr, close_list);
       if (!result.ok ())
         report (report_message_type_error, 1, "Error sending delayed event %s to actor with id %s: %s\n",
                 rmt_event_name (delayed.event->id), id_text (target).c_str (), result.description ());

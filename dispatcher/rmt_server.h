@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "dispatcher/dispatcher_reporter.h"
 #include "dispatcher/forwarded_requests.h"
@@ -35,9 +36,13 @@ using rmt_close_list_t = std::set<int32_t>;
 //   -3: the simulator's main window, as the engine names it;
 //   any other: forwarded unchanged to the actor of that id, the frame's peer
 //     actor id set to the sender's, so that the receiver sees who sent it.
-// Requests that cannot be delivered get error answers; a forwarded request
-// whose receiver goes away before answering is answered with "connection
-// lost" (5). After each loop turn the core sends the events that the engine
+// A forwarded frame goes out as the bytes that came, with only the peer
+// actor id of its header changed; its XML is parsed only when the header
+// cannot tell whether it is a request that awaits an answer (a frame
+// without a request number is none; one that answers an open request is
+// none either). Requests that cannot be delivered get error answers; a
+// forwarded request whose receiver goes away before answering is answered
+// with "connection lost" (5). After each loop turn the core sends the events that the engine
 // queued and broadcasts job notifications to the clients. Everything is
 // written to the dispatcher log.
 //
@@ -45,7 +50,10 @@ using rmt_close_list_t = std::set<int32_t>;
 //   reading: each connection has a frame reader that keeps the part of a
 //     frame that has come so far; receive_from_connection takes only what
 //     has arrived and routes whole frames only, so a peer that sends half a
-//     frame, or trickles one, delays nobody;
+//     frame, or trickles one, delays nobody. Small frames are read several
+//     at a time through one read-ahead buffer (a frame and the start of the
+//     next in one system call); the rest of a long body goes straight into
+//     its reader;
 //   writing: what a peer does not take at once waits in the connection's
 //     outgoing bytes; the loop watches such a connection for room
 //     (has_pending_output) and calls flush_connection. A peer with more than
@@ -84,8 +92,8 @@ public:
   // old record stays and the new one is deleted.
   void add_connection (int32_t connection_id, std::unique_ptr<rmt_server_connection_t> record);
   // Takes what has arrived on the connection, without waiting, and routes
-  // each whole frame (a few per call at most, so that every connection gets
-  // its turn; none once the stop flag is set).
+  // each whole frame (no more reads once a few frames have come, so that
+  // every connection gets its turn; none once the stop flag is set).
   void receive_from_connection (int32_t connection_id, rmt_close_list_t &close_list);
   // Sends what the peer of a connection with pending output takes now.
   void flush_connection (int32_t connection_id, rmt_close_list_t &close_list);
@@ -123,6 +131,9 @@ public:
   // Frames and reads taken from one connection per receive_from_connection.
   static constexpr int max_frames_per_receive = 16;
   static constexpr int max_reads_per_receive = 64;
+  // The read-ahead buffer's size: what one read takes at most, unless the
+  // rest of a body that long goes straight into its reader.
+  static constexpr int32_t read_ahead_bytes = 64 * 1024;
   // The most bytes handed to one send.
   static constexpr uint64_t max_send_length = 16 * 1024 * 1024;
 
@@ -150,6 +161,9 @@ private:
   rmt_close_list_t dropped;
   uint64_t max_pending_output = default_max_pending_output;
   std::unique_ptr<rmt_server_streams_t> streams;
+  // Where reads land before the frame readers take the bytes; shared by the
+  // connections, since every byte read is handed on before the next read.
+  std::vector<unsigned char> read_ahead;
   rmt_actor_id_t actor_id_counter_ = -1;
   const rmt_stop_flag_t *stop_flag = nullptr;
   std::unique_ptr<rmt_server_own_events> own_events;
@@ -159,6 +173,22 @@ private:
   // The first record, in ascending connection id, of that actor id.
   rmt_server_connection_t *find_actor (rmt_actor_id_t actor_id);
 
+  // A frame as it came, to be forwarded as it is but for its peer actor id.
+  struct raw_frame_t
+  {
+    unsigned char *bytes;
+    uint64_t size;
+  };
+
+  // Hands `count` bytes to the connection's frame reader, routing each frame
+  // that completes; false when the connection is to close (the rest is
+  // dropped). `frames` counts the routed frames.
+  bool feed_reader (rmt_server_connection_t &sender, connection_io_t &io, const unsigned char *bytes, int32_t count,
+                    int &frames, rmt_close_list_t &close_list);
+  // What the reader's new state asks for; false when the connection is to
+  // close.
+  bool after_took (rmt_server_connection_t &sender, connection_io_t &io, rmt_frame_reader_t::state_t state,
+                   int &frames, rmt_close_list_t &close_list);
   // Reads the frame that the connection's reader holds and routes it; false
   // when the connection is to close.
   bool route_frame (rmt_server_connection_t &sender, connection_io_t &io, rmt_close_list_t &close_list);
@@ -174,15 +204,25 @@ private:
   rmt_error_t after_queued (int32_t connection_id, connection_io_t &io, uint64_t added);
   // Sends pending bytes until the peer takes no more.
   rmt_error_t write_pending (int32_t connection_id, connection_io_t &io);
+  // Sends bytes from `data` until the peer takes no more; `sent` gets how
+  // many went. A failure marks the connection broken.
+  rmt_error_t send_taken (int32_t connection_id, connection_io_t &io, const unsigned char *data, uint64_t size,
+                          uint64_t &sent);
   rmt_error_t mark_broken (connection_io_t &io, rmt_error_t failure);
   void take_dropped (rmt_close_list_t &close_list);
 
-  void route (rmt_server_connection_t &sender, rmt_message_t &message, rmt_close_list_t &close_list);
+  // raw: the frame's bytes when the message packs back into exactly them,
+  // else null.
+  void route (rmt_server_connection_t &sender, rmt_message_t &message, const raw_frame_t *raw,
+              rmt_close_list_t &close_list);
   void answer_own_request (rmt_server_connection_t &sender, rmt_message_t &message, rmt_close_list_t &close_list);
   rmt_error_t process_event (rmt_server_connection_t &sender, rmt_message_t &message, bool &close);
   rmt_error_t answer_event (rmt_server_connection_t &sender, rmt_event_t &event, bool &close);
-  void forward_from (rmt_server_connection_t &sender, rmt_message_t &message, rmt_close_list_t &close_list);
-  rmt_error_t forward_event (rmt_actor_id_t receiver, rmt_message_t &message, rmt_close_list_t &close_list);
+  void forward_from (rmt_server_connection_t &sender, rmt_message_t &message, const raw_frame_t *raw,
+                     rmt_close_list_t &close_list);
+  // Sends the message (as `raw`, when given) to the actor.
+  rmt_error_t forward_event (rmt_actor_id_t receiver, rmt_message_t &message, const raw_frame_t *raw,
+                             rmt_close_list_t &close_list);
   rmt_error_t missing_receiver_error (rmt_actor_id_t receiver);
   void broadcast_notification (const rmt_server_notification_t &notification);
   void answer_orphaned_requests (int32_t closed_connection);

@@ -65,6 +65,10 @@ public:
   // (read_frame_body: 18, 20, 4), with the header's request number, and the
   // header's peer actor id.
   rmt_error_t read_message (xml_message_t &message, int32_t &peer_actor_id);
+  // After a successful read_message: the frame ends right after the
+  // message's trailer, so that the message packs back into exactly these
+  // bytes (a frame may carry ignored bytes after its trailer).
+  bool frame_is_exact () const { return buffer.position == buffer.size; }
   // Starts the next frame (from the ready state).
   void next_frame ();
 

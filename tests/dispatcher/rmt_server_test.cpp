@@ -177,6 +177,116 @@ TEST_P (dispatcher_core, forwards_bytes_unchanged_but_the_peer_id)
   EXPECT_EQ (received->objects_count, 31);
 }
 
+namespace
+{
+
+// Moves exactly `count` bytes through the actor's transport.
+void send_all (test_actor &actor, const unsigned char *bytes, size_t count)
+{
+  for (size_t done = 0; done < count;)
+    {
+      int32_t sent = 0;
+      rmt_error_t result = actor.transport->send (bytes + done, static_cast<int32_t> (count - done), sent);
+      ASSERT_TRUE (result.ok () || result.code == transport_nothing_moved) << result.description ();
+      done += static_cast<size_t> (sent);
+    }
+}
+
+bool receive_all (test_actor &actor, unsigned char *bytes, size_t count)
+{
+  for (size_t done = 0; done < count;)
+    {
+      int32_t got = 0;
+      rmt_error_t result = actor.transport->receive (bytes + done, static_cast<int32_t> (count - done), got);
+      if (!result.ok () && result.code != transport_nothing_moved)
+        return false;
+      done += static_cast<size_t> (got);
+    }
+  return true;
+}
+
+// The frame of an objects-count request to job 12.
+std::vector<unsigned char> request_frame (int32_t number)
+{
+  rmt_event_get_objects_count request;
+  request.request_number = number;
+  request.peer_actor_id = 12;
+  rmt_message_t message;
+  EXPECT_TRUE (request.write (message).ok ());
+  packed_buffer frame;
+  EXPECT_TRUE (append_frame (frame, message, 12).ok ());
+  return std::vector<unsigned char> (frame.storage, frame.storage + frame.size);
+}
+
+}
+
+TEST_P (dispatcher_core, frames_that_come_together_are_each_forwarded_in_order)
+{
+  auto client = dispatcher.connect ();
+  auto job = dispatcher.connect ();
+  ASSERT_EQ (client->join (rmt_actor_type_t::CLIENT), -4);
+  ASSERT_EQ (job->join (rmt_actor_type_t::JOB, 12), 12);
+
+  // More frames in one write than the dispatcher routes per turn.
+  constexpr int32_t count = 3 * rmt_server::max_frames_per_receive + 5;
+  std::vector<unsigned char> stream;
+  for (int32_t number = 100; number < 100 + count; ++number)
+    {
+      std::vector<unsigned char> frame = request_frame (number);
+      stream.insert (stream.end (), frame.begin (), frame.end ());
+    }
+  send_all (*client, stream.data (), stream.size ());
+  for (int32_t number = 100; number < 100 + count; ++number)
+    {
+      // Each as it came but the peer id: the sender's.
+      std::vector<unsigned char> expected = request_frame (number);
+      set_frame_peer_actor_id (expected.data (), -4);
+      std::vector<unsigned char> forwarded (expected.size ());
+      ASSERT_TRUE (receive_all (*job, forwarded.data (), forwarded.size ()));
+      ASSERT_EQ (forwarded, expected) << number;
+    }
+  job->expect_nothing_pending ();
+}
+
+TEST_P (dispatcher_core, bytes_after_the_trailer_are_not_forwarded)
+{
+  auto client = dispatcher.connect ();
+  auto job = dispatcher.connect ();
+  ASSERT_EQ (client->join (rmt_actor_type_t::CLIENT), -4);
+  ASSERT_EQ (job->join (rmt_actor_type_t::JOB, 12), 12);
+
+  std::vector<unsigned char> exact = request_frame (7);
+  std::vector<unsigned char> padded = exact;
+  padded.insert (padded.end (), {1, 2, 3});
+  const uint32_t padded_length = static_cast<uint32_t> (padded.size () - frame_header_size);
+  for (int i = 0; i < 4; ++i)
+    padded[12 + static_cast<size_t> (i)] = static_cast<unsigned char> (padded_length >> (8 * i));
+  send_all (*client, padded.data (), padded.size ());
+
+  set_frame_peer_actor_id (exact.data (), -4);
+  std::vector<unsigned char> forwarded (exact.size ());
+  ASSERT_TRUE (receive_all (*job, forwarded.data (), forwarded.size ()));
+  EXPECT_EQ (forwarded, exact);
+  job->expect_nothing_pending ();
+}
+
+TEST_P (dispatcher_core, a_message_without_request_number_awaits_no_answer)
+{
+  auto client = dispatcher.connect ();
+  auto job = dispatcher.connect ();
+  client->join (rmt_actor_type_t::CLIENT);
+  ASSERT_EQ (job->join (rmt_actor_type_t::JOB, 12), 12);
+  rmt_event_get_objects_count unnumbered;
+  unnumbered.request_number = -1;
+  client->send (unnumbered, 12, true);
+  rmt_message_t forwarded;
+  ASSERT_TRUE (job->receive_raw (forwarded).ok ());
+  EXPECT_EQ (forwarded.request_number, -1);
+  job.reset ();
+  EXPECT_TRUE (eventually ([&] { return dispatcher.engine->disconnected_ids () == std::vector<rmt_actor_id_t> {12}; }));
+  client->expect_nothing_pending ();
+}
+
 TEST_P (dispatcher_core, actor_id_held_twice_is_served_by_the_older_connection)
 {
   auto client = dispatcher.connect ();
