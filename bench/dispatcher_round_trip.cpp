@@ -20,8 +20,9 @@
 // of the machine's load hits both alike. Usage:
 //   bench_dispatcher_round_trip [--calls N] [--gapped N] [--gap-ms N]
 //                               [--idle-seconds S] [--only tcp|local]
-//                               [--profile N]
-// --profile N makes N calls through the dispatcher and nothing else (no
+//                               [--profile N [--what call|outstanding|connection]]
+// --profile N makes N calls through the dispatcher (or N batches of 64
+// outstanding requests, or N connection-only calls) and nothing else (no
 // reference, no output), for perf or strace.
 
 #include <atomic>
@@ -66,6 +67,7 @@ struct bench_options
   bool tcp = true;
   bool local_socket = true;
   int profile_calls = 0;
+  std::string profiled = "call";
 };
 
 constexpr rmt_actor_id_t job_actor_id = 12;
@@ -639,13 +641,23 @@ void print_results (const std::vector<std::pair<stream_kind_t, transport_results
     }
 }
 
-// Only calls through the dispatcher, for a profiler.
+// Only one kind of call, for a profiler.
 bool profile_calls (const bench_options &options)
 {
-  dispatcher_setup setup (options.tcp ? stream_kind_t::tcp : stream_kind_t::local_socket);
+  const stream_kind_t kind = options.tcp ? stream_kind_t::tcp : stream_kind_t::local_socket;
+  if (options.profiled == "connection")
+    {
+      connection_setup setup (kind);
+      bool answered = true;
+      for (int i = 0; i < options.profile_calls && answered; ++i)
+        answered = setup.call ();
+      return answered;
+    }
+  dispatcher_setup setup (kind);
   bool answered = setup.failure.empty ();
+  const bool outstanding = options.profiled == "outstanding";
   for (int i = 0; i < options.profile_calls && answered; ++i)
-    answered = setup.call ();
+    answered = outstanding ? setup.call_outstanding () : setup.call ();
   return answered;
 }
 
@@ -666,6 +678,8 @@ bench_options parse_options (int argc, char **argv)
         options.idle_seconds = std::max (0.5, std::atof (value));
       else if (name == "--profile")
         options.profile_calls = std::max (1, std::atoi (value));
+      else if (name == "--what")
+        options.profiled = value;
       else if (name == "--only")
         {
           options.tcp = std::strcmp (value, "tcp") == 0;
