@@ -179,7 +179,7 @@ rmt_error_t rmt_server::send_frame_bytes (int32_t connection_id, const unsigned 
     return rmt_error_t (RMT_ERROR_NOT_CONNECTED);
   if (!io->broken.ok ())
     return io->broken;
-  if (io->outgoing.pending () == 0)
+  if (io->outgoing.pending () == 0 && !(hold_output && size <= max_held_bytes))
     {
       // Nothing waits: the peer takes what it can straight from the frame,
       // and only the rest is queued.
@@ -196,7 +196,10 @@ rmt_error_t rmt_server::send_frame_bytes (int32_t connection_id, const unsigned 
 rmt_error_t rmt_server::after_queued (int32_t connection_id, connection_io_t &io, uint64_t added)
 {
   uint64_t waiting_before = io.outgoing.pending () - added;
-  if (waiting_before > 0 && io.outgoing.pending () > max_pending_output)
+  // Held bytes were never offered to the peer: only the others count as
+  // not taken.
+  uint64_t refused = waiting_before - io.held;
+  if (refused > 0 && io.outgoing.pending () > max_pending_output)
     {
       rmt_server_connection_t *record = find_connection (connection_id);
       std::string description = record ? actor_description (*record) : id_text (connection_id);
@@ -206,9 +209,32 @@ rmt_error_t rmt_server::after_queued (int32_t connection_id, connection_io_t &io
       dropped.insert (connection_id);
       return mark_broken (io, make_error_with_text (RMT_ERROR_CONNECTION_LOST, "the receiver does not read"));
     }
-  if (waiting_before > 0)
+  if (hold_output && io.held + added <= max_held_bytes)
+    {
+      if (io.held == 0)
+        holding.push_back (connection_id);
+      io.held += added;
+      return rmt_error_t ();
+    }
+  io.held = 0;
+  if (refused > 0)
     return rmt_error_t ();
   return write_pending (connection_id, io);
+}
+
+void rmt_server::write_held (rmt_close_list_t &close_list)
+{
+  hold_output = false;
+  std::vector<int32_t> held_by;
+  held_by.swap (holding);
+  for (int32_t connection_id : held_by)
+    {
+      connection_io_t *io = find_io (connection_id);
+      if (!io || io->held == 0)
+        continue;
+      io->held = 0;
+      flush_connection (connection_id, close_list);
+    }
 }
 
 rmt_error_t rmt_server::write_pending (int32_t connection_id, connection_io_t &io)
@@ -244,6 +270,7 @@ rmt_error_t rmt_server::send_taken (int32_t connection_id, connection_io_t &io, 
 rmt_error_t rmt_server::mark_broken (connection_io_t &io, rmt_error_t failure)
 {
   io.outgoing.discard ();
+  io.held = 0;
   io.broken = failure;
   return failure;
 }
@@ -283,6 +310,9 @@ void rmt_server::receive_from_connection (int32_t connection_id, rmt_close_list_
     }
   if (read_ahead.empty ())
     read_ahead.resize (static_cast<size_t> (read_ahead_bytes));
+  // What the frames of this receive send goes out at its end: one write per
+  // connection for all of them.
+  hold_output = true;
   int frames = 0;
   for (int reads = 0; reads < max_reads_per_receive && frames < max_frames_per_receive
                       && !(stop_flag && stop_flag->load ());
@@ -317,6 +347,7 @@ void rmt_server::receive_from_connection (int32_t connection_id, rmt_close_list_
       if (!open || transfer.count < length)
         break;
     }
+  write_held (close_list);
   take_dropped (close_list);
 }
 

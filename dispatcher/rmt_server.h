@@ -54,7 +54,11 @@ using rmt_close_list_t = std::set<int32_t>;
 //     at a time through one read-ahead buffer (a frame and the start of the
 //     next in one system call); the rest of a long body goes straight into
 //     its reader;
-//   writing: what a peer does not take at once waits in the connection's
+//   writing: what the frames of one receive_from_connection send to a peer
+//     is held and written once at its end (one system call for several
+//     small frames; a frame that a send fails for then ends its request
+//     with "connection lost" (5) when the failing connection closes);
+//     what a peer does not take at once waits in the connection's
 //     outgoing bytes; the loop watches such a connection for room
 //     (has_pending_output) and calls flush_connection. A peer with more than
 //     max_pending_output bytes waiting when another frame comes is dropped
@@ -134,6 +138,9 @@ public:
   // The read-ahead buffer's size: what one read takes at most, unless the
   // rest of a body that long goes straight into its reader.
   static constexpr int32_t read_ahead_bytes = 64 * 1024;
+  // The most bytes held for one connection while frames are routed; a
+  // frame beyond that goes out at once, with what was held before it.
+  static constexpr uint64_t max_held_bytes = 64 * 1024;
   // The most bytes handed to one send.
   static constexpr uint64_t max_send_length = 16 * 1024 * 1024;
 
@@ -146,6 +153,9 @@ private:
     // Set once a send failed or the peer was dropped: later sends fail with
     // it at once.
     rmt_error_t broken;
+    // Bytes at the back of `outgoing` held for the write at the end of the
+    // current receive (never offered to the peer yet).
+    uint64_t held = 0;
   };
 
   // Destroyed in reverse order: own-event handler, stop flag, streams,
@@ -164,6 +174,11 @@ private:
   // Where reads land before the frame readers take the bytes; shared by the
   // connections, since every byte read is handed on before the next read.
   std::vector<unsigned char> read_ahead;
+  // Set while receive_from_connection routes frames: what they send is
+  // held (up to max_held_bytes a connection) and written at its end.
+  bool hold_output = false;
+  // The connections with held bytes.
+  std::vector<int32_t> holding;
   rmt_actor_id_t actor_id_counter_ = -1;
   const rmt_stop_flag_t *stop_flag = nullptr;
   std::unique_ptr<rmt_server_own_events> own_events;
@@ -193,17 +208,21 @@ private:
   // when the connection is to close.
   bool route_frame (rmt_server_connection_t &sender, connection_io_t &io, rmt_close_list_t &close_list);
   void report_receive_failure (rmt_server_connection_t &sender, const rmt_error_t &failure);
-  // Queues one frame for the connection and sends what its peer takes now.
-  // Fails with the connection's earlier failure, when it has one; with 5
+  // Queues one frame for the connection and sends what its peer takes now
+  // (or holds it, see hold_output). Fails with the connection's earlier failure, when it has one; with 5
   // when the peer is dropped for the bytes waiting; with the send failure
   // (5, or 8 with the system's text).
   rmt_error_t send_on_connection (int32_t connection_id, const rmt_message_t &message);
   rmt_error_t send_frame_bytes (int32_t connection_id, const unsigned char *frame, uint64_t size);
   // After `added` bytes were queued: drops a peer that has too many waiting,
-  // else sends what it takes if nothing was waiting before.
+  // else holds them or sends what the peer takes if nothing was waiting
+  // before.
   rmt_error_t after_queued (int32_t connection_id, connection_io_t &io, uint64_t added);
   // Sends pending bytes until the peer takes no more.
   rmt_error_t write_pending (int32_t connection_id, connection_io_t &io);
+  // Writes the held bytes of every connection (a failure puts that
+  // connection on the close list) and ends the holding.
+  void write_held (rmt_close_list_t &close_list);
   // Sends bytes from `data` until the peer takes no more; `sent` gets how
   // many went. A failure marks the connection broken.
   rmt_error_t send_taken (int32_t connection_id, connection_io_t &io, const unsigned char *data, uint64_t size,
