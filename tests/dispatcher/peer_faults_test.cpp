@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <set>
 #include <thread>
 
 #include "dispatcher_test_support.h"
@@ -232,6 +233,54 @@ TEST_P (peer_faults, peer_that_stops_reading_is_dropped_and_its_callers_hear_of_
   EXPECT_GT (lost, 0);
   client->expect_nothing_pending ();
   EXPECT_TRUE (round_trips (*other_client, *other_job, 13, 3));
+}
+
+// Small frames that come together are written to their receiver together,
+// after the dispatcher has read them: the bound on waiting bytes must still
+// drop a receiver that never reads, and the client must still hear of every
+// request.
+TEST_P (peer_faults, peer_that_never_reads_small_frames_is_dropped_too)
+{
+  constexpr uint64_t bound = 1024 * 1024;
+  running_dispatcher dispatcher (GetParam (), bound);
+  auto client = dispatcher.connect ();
+  auto sleeper = dispatcher.connect ();
+  client->join (rmt_actor_type_t::CLIENT);
+  ASSERT_EQ (sleeper->join (rmt_actor_type_t::JOB, 12), 12);
+
+  // Each burst holds several frames, each far below what a burst may hold.
+  constexpr int per_burst = 8;
+  constexpr size_t padding = 2 * 1024;
+  std::set<int32_t> sent;
+  bool dropped = false;
+  for (int burst = 0; burst < 20000 && !dropped; ++burst)
+    {
+      std::vector<unsigned char> bytes;
+      for (int i = 0; i < per_burst; ++i)
+        {
+          rmt_event_get_objects_count request;
+          const int32_t number = client->next_request++;
+          std::vector<unsigned char> frame = frame_of (request, 12, number, padding);
+          bytes.insert (bytes.end (), frame.begin (), frame.end ());
+          sent.insert (number);
+        }
+      ASSERT_TRUE (send_bytes (*client, bytes.data (), bytes.size ()));
+      if (burst % 16 == 15)
+        dropped = dispatcher.log ().find ("does not take what is sent to it") != std::string::npos;
+    }
+  ASSERT_TRUE (dispatcher.log_eventually_has ("does not take what is sent to it"));
+  ASSERT_TRUE (eventually ([&] { return dispatcher.engine->disconnected_ids () == std::vector<rmt_actor_id_t> {12}; }));
+  std::set<int32_t> answered;
+  for (size_t i = 0; i < sent.size (); ++i)
+    {
+      auto error = client->receive_as<rmt_event_error> ();
+      ASSERT_NE (error, nullptr);
+      EXPECT_TRUE (error->error.code == RMT_ERROR_CONNECTION_LOST || error->error.code == RMT_ERROR_TASK_NOT_STARTED)
+        << error->error.code;
+      answered.insert (error->request_number);
+    }
+  EXPECT_EQ (answered, sent);
+  client->expect_nothing_pending ();
 }
 
 TEST (peer_faults_tcp, failing_wait_is_retried_ever_more_slowly)
