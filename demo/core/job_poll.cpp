@@ -8,13 +8,21 @@ constexpr int connection_lost = 5;
 constexpr int task_not_started = 35;
 } // namespace
 
+bool means_job_ended (int code, bool seen_started, bool connected_to_it)
+{
+  if (code == task_ended)
+    return true;
+  // The connection no longer knows the started job, or the job's own link
+  // went while ours is up: the job has ended.
+  return seen_started && (code == task_not_started || (code == connection_lost && connected_to_it));
+}
+
 job_poll_t::job_poll_t (job_access_t *job_) : job (job_) {}
 
 job_poll_t::event_t job_poll_t::fail (const Orvapi_error_t &error)
 {
   finished = true;
-  // 35: the connection no longer knows the started job: it has ended.
-  if (error.id () == task_ended || (error.id () == task_not_started && started))
+  if (means_job_ended (error.id (), started, job->is_job_started () != 0))
     return ENDED;
   failure = error;
   return FAILED;

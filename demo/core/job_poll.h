@@ -9,7 +9,7 @@
 // widgets: a small state machine
 //   waiting -> started -> running <-> paused
 // with one end, `finished`, reached once: when the job ends (on its own, or
-// a call answers 33, or 35 for the job seen started), when a call fails, or when the connection goes (the
+// a call's failure says so: means_job_ended), when a call fails, or when the connection goes (the
 // job, known as started, is no longer known as started or ended). After
 // that every tick answers nothing, so each end is reported exactly once.
 // While paused a tick makes no request but watches the job's end and the
@@ -59,6 +59,12 @@ private:
   int step = 0;
   Orvapi_error_t failure;
 };
+
+// Whether a call's failure means that the job has ended: 33; or, for a job
+// seen started, 35 (the dispatcher no longer serves it) or 5 while the job
+// is still known to our connection (is_job_started: the job's own link went,
+// ours is up).
+bool means_job_ended (int code, bool seen_started, bool connected_to_it);
 
 // "Opening", "Paused", "Calculating", "Calculated"; "Error" for other states.
 QString job_state_text (int state);

@@ -40,11 +40,6 @@ void show_moment (QDateTimeEdit *edit, const Orvapi_time_moment_t &moment)
                                 QTime (moment.get_hour (), moment.get_minute (), moment.get_second ())));
 }
 
-// The library's code of a call to a job that has ended.
-constexpr int task_ended_code = 33;
-// ... and of a call to a job it does not know as started (or ended).
-constexpr int task_not_started_code = 35;
-
 // Sets a flag for the life of a scope.
 class flag_scope_t
 {
@@ -165,10 +160,8 @@ bool job_window::handle_api_error (const Orvapi_error_t &error)
   poll.finish ();
   timer.stop ();
   // A call that failed because the job has ended reports the end, once,
-  // as the poll would have. A job seen started that the connection no longer
-  // knows as started has ended as well.
-  if (error.id () == task_ended_code || (error.id () == task_not_started_code && poll.is_started ())
-      || job->is_job_ended ())
+  // as the poll would have.
+  if (means_job_ended (error.id (), poll.is_started (), job->is_job_started () != 0) || job->is_job_ended ())
     {
       warn ("Error", "Job ended");
       end_window ();

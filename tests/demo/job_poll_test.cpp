@@ -102,7 +102,7 @@ TEST (job_poll, each_end_is_reported_once)
     {"job ends while paused", true, 0, 0, false, true, job_poll_t::ENDED, 0},
     {"state answers 33", false, 33, 0, false, false, job_poll_t::ENDED, 0},
     {"state answers 35 for the started job", false, 35, 0, false, false, job_poll_t::ENDED, 0},
-    {"state answers 5", false, 5, 0, false, false, job_poll_t::FAILED, 5},
+    {"state answers 5 while our connection is up", false, 5, 0, false, false, job_poll_t::ENDED, 0},
     {"state answers 83", false, 83, 0, false, false, job_poll_t::FAILED, 83},
     {"step answers 83", false, 0, 83, false, false, job_poll_t::FAILED, 83},
     {"connection goes while paused", true, 0, 0, true, false, job_poll_t::FAILED, 5},
@@ -132,6 +132,23 @@ TEST (job_poll, each_end_is_reported_once)
         EXPECT_EQ (poll.tick (), job_poll_t::NOTHING);
       EXPECT_TRUE (job.calls.empty ());
     }
+}
+
+TEST (job_poll, failures_that_mean_the_job_ended)
+{
+  struct case_t
+  {
+    int code;
+    bool seen_started, connected_to_it, ended;
+  };
+  const case_t cases[] = {
+    {33, false, false, true}, {33, true, true, true},  {35, true, true, true},  {35, true, false, true},
+    {35, false, true, false}, {5, true, true, true},   {5, true, false, false}, {5, false, true, false},
+    {83, true, true, false},  {31, true, true, false}, {1, true, true, false},
+  };
+  for (const case_t &c : cases)
+    EXPECT_EQ (means_job_ended (c.code, c.seen_started, c.connected_to_it), c.ended)
+      << c.code << " " << c.seen_started << " " << c.connected_to_it;
 }
 
 TEST (job_poll, state_texts)

@@ -3,7 +3,7 @@
 // Answers the modal boxes and dialogs that the code under test opens with
 // exec (which would otherwise wait for a user): while it lives, every 10 ms
 // it records each visible message box (title, text, text format) and closes
-// it with Ok, and hands each other visible modal dialog to on_dialog (which
+// it with Ok (after box_delay_ms), and hands each other visible modal dialog to on_dialog (which
 // must close it) or rejects it.
 #include <QApplication>
 #include <QDialog>
@@ -30,6 +30,8 @@ public:
   }
 
   std::vector<seen_box> boxes;
+  // How long a message box stays open before it is answered.
+  int box_delay_ms = 0;
   std::function<void (QDialog *)> on_dialog;
 
 private:
@@ -41,6 +43,11 @@ private:
           continue;
         if (auto *box = qobject_cast<QMessageBox *> (widget))
           {
+            // Left open for box_delay_ms first (10 ms a look).
+            const int looks = box->property ("modal_watcher_looks").toInt () + 1;
+            box->setProperty ("modal_watcher_looks", looks);
+            if (looks * 10 < box_delay_ms)
+              continue;
             boxes.push_back ({box->windowTitle (), box->text (), box->textFormat ()});
             box->done (QMessageBox::Ok);
           }

@@ -52,8 +52,9 @@ T *child (QWidget &parent, const char *name)
 // the job's first pause.
 struct window_fixture
 {
-  explicit window_fixture (const char *model, const char *fault = nullptr)
+  explicit window_fixture (const char *model, const char *fault = nullptr, int box_delay_ms = 0)
   {
+    watcher.box_delay_ms = box_delay_ms;
     std::vector<std::string> environment;
     if (fault != nullptr)
       environment.push_back (std::string ("ORVANE_STAND_IN_FAULT=") + fault);
@@ -175,18 +176,19 @@ TEST (stand_in_job_window, a_job_dying_in_its_run_ends_the_window_once)
 {
   window_fixture f ("black_oil.data", "die_in_run");
   ASSERT_TRUE (f.set_up);
-  int error_dialogs = 0;
+  QStringList errors;
   f.watcher.on_dialog = [&] (QDialog *dialog) {
-    error_dialogs += qobject_cast<error_dialog_t *> (dialog) != nullptr;
+    if (auto *error = qobject_cast<error_dialog_t *> (dialog))
+      errors.append (error->error_label->text ());
     dialog->reject ();
   };
   child<QToolButton> (*f.window, "calculateStepToolButton")->click ();
   ASSERT_TRUE (f.wait_closed ());
   QTest::qWait (500); // later ticks would report again
+  EXPECT_TRUE (errors.isEmpty ()) << errors.join (" | ").toStdString ();
   ASSERT_EQ (f.watcher.boxes.size (), 1u);
   EXPECT_EQ (f.watcher.boxes[0].title, "Error");
   EXPECT_EQ (f.watcher.boxes[0].text, "Job ended");
-  EXPECT_EQ (error_dialogs, 0);
 }
 
 TEST (stand_in_job_window, a_dropped_connection_is_reported_once)
@@ -445,4 +447,19 @@ TEST (stand_in_job_window, a_refused_run_leaves_the_job_paused_and_the_window_op
   EXPECT_TRUE (f.window->is_paused ());
   EXPECT_TRUE (run->isEnabled ());
   EXPECT_EQ (f.watcher.boxes.size (), 1u);
+}
+
+// The first set-up fails in the static data load (the job answers negative
+// counts) and reports it in a box that stays open over several ticks: no
+// tick starts a second set-up, and the window closes once.
+TEST (stand_in_job_window, ticks_during_a_failed_set_up_start_no_second_one)
+{
+  window_fixture f ("black_oil.data", "negative_counts", 1000);
+  EXPECT_FALSE (f.set_up);
+  ASSERT_TRUE (f.wait_closed ());
+  QTest::qWait (500);
+  ASSERT_EQ (f.watcher.boxes.size (), 1u);
+  EXPECT_EQ (f.watcher.boxes[0].title, "Error");
+  // The static data load's report (a count the job should never answer).
+  EXPECT_TRUE (f.watcher.boxes[0].text.contains ("PVT regions")) << f.watcher.boxes[0].text.toStdString ();
 }
