@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/must_succeed.h"
 #include "protocol/base_events.h"
 #include "protocol/network_init.h"
 #include "protocol/rmt_connection.h"
@@ -39,7 +40,7 @@ public:
       {
         if (request->id == RMT_EVENT_API_VERSION)
           static_cast<rmt_event_api_version &> (*request).version = served_version;
-        send_answer (std::move (request), rmt_error_t ());
+        must_succeed (send_answer (std::move (request), rmt_error_t ()), "send_answer");
       }
   }
 };
@@ -77,7 +78,7 @@ struct connection_pair
       accepted = listener.accept_one ();
       auto transport = std::make_unique<tcp_transport_t> ();
       transport->attach_borrowed_socket (accepted);
-      server.start (std::move (transport));
+      must_succeed (server.start (std::move (transport)), "start");
     });
     connected = client.connect (-1, nullptr);
     accepting.join ();
@@ -95,9 +96,9 @@ struct connection_pair
 int64_t frame_size_of (const rmt_event_t &event)
 {
   rmt_message_t message;
-  event.write (message);
+  must_succeed (event.write (message), "write");
   packed_buffer body;
-  message.pack (body);
+  must_succeed (message.pack (body), "pack");
   return frame_header_size + static_cast<int64_t> (body.size) + 4;
 }
 

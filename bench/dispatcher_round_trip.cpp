@@ -36,6 +36,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/must_succeed.h"
 #include "bench/support/raw_relay.h"
 #include "bench/support/round_trip_stats.h"
 #include "dispatcher/rmt_local_dispatcher_thread.h"
@@ -108,7 +109,7 @@ public:
       {
         if (auto *count = dynamic_cast<rmt_event_get_objects_count *> (request.get ()))
           count->objects_count = answered_count;
-        send_answer (std::move (request), rmt_error_t ());
+        must_succeed (send_answer (std::move (request), rmt_error_t ()), "send_answer");
       }
   }
 };
@@ -130,9 +131,9 @@ size_t call_frame_size ()
   event.peer_actor_id = job_actor_id;
   event.objects_count = answered_count;
   rmt_message_t message;
-  event.write (message);
+  must_succeed (event.write (message), "write");
   packed_buffer body;
-  message.pack (body);
+  must_succeed (message.pack (body), "pack");
   return static_cast<size_t> (frame_header_size) + body.size + 4;
 }
 
@@ -265,8 +266,8 @@ public:
   explicit connection_setup (stream_kind_t kind) : link (kind)
   {
     serving.attach_request_handler (&job);
-    serving.start (transport_of (kind, link.second, serving_instance));
-    client.start (transport_of (kind, link.first, client_instance));
+    must_succeed (serving.start (transport_of (kind, link.second, serving_instance)), "start");
+    must_succeed (client.start (transport_of (kind, link.first, client_instance)), "start");
     client.get_answer_handler ().mark_jobs_started ({job_actor_id});
   }
   ~connection_setup ()

@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/must_succeed.h"
 #include "protocol/message_channel.h"
 #include "protocol/socket_calls.h"
 #include "protocol/tcp_transport.h"
@@ -19,8 +20,9 @@ namespace
 xml_message_t message_of_size (size_t block_size)
 {
   xml_message_t message;
-  message.set_attribute (message.event_id_node (true), "event_id", "RMT_EVENT_STATE");
-  message.write_variable<std::string> ("payload", std::string (block_size, 'p'));
+  must_succeed (message.set_attribute (message.event_id_node (true), "event_id", "RMT_EVENT_STATE"), "set_attribute");
+  must_succeed (message.write_variable<std::string> ("payload", std::string (block_size, 'p')),
+                "write_variable<std::string>");
   message.request_number = 1;
   return message;
 }
@@ -28,7 +30,7 @@ xml_message_t message_of_size (size_t block_size)
 int64_t frame_size (const xml_message_t &message)
 {
   packed_buffer body;
-  message.pack (body);
+  must_succeed (message.pack (body), "pack");
   return frame_header_size + static_cast<int64_t> (body.size) + 4;
 }
 

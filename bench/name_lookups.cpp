@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/must_succeed.h"
 #include "protocol/enumeration_codecs.h"
 #include "protocol/event_ids.h"
 #include "protocol/packed_buffer.h"
@@ -26,7 +27,7 @@ void round_trip (benchmark::State &state, const T &sent)
   for (auto _ : state)
     {
       block.clear ();
-      pack_value (block, sent);
+      must_succeed (pack_value (block, sent), "pack_value");
       block.position = 0;
       T read{};
       benchmark::DoNotOptimize (unpack_value (block, read).code);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/must_succeed.h"
 #include "protocol/typed_variables.h"
 
 namespace
@@ -12,12 +13,12 @@ namespace
 void write_sample (xml_message_t &message, const std::vector<double> &rates,
                    const std::vector<orvn_string> &names)
 {
-  message.write_variable ("is_answer", true);
-  message.write_variable ("object_count", int32_t (names.size ()));
-  message.write_variable ("names", names);
-  message.write_variable ("rates", rates);
-  message.write_variable ("date", orvn_api_time_moment_p (2021, 6, 15));
-  message.write_variable ("error", rmt_error_t ());
+  must_succeed (message.write_variable ("is_answer", true), "write_variable");
+  must_succeed (message.write_variable ("object_count", int32_t (names.size ())), "write_variable");
+  must_succeed (message.write_variable ("names", names), "write_variable");
+  must_succeed (message.write_variable ("rates", rates), "write_variable");
+  must_succeed (message.write_variable ("date", orvn_api_time_moment_p (2021, 6, 15)), "write_variable");
+  must_succeed (message.write_variable ("error", rmt_error_t ()), "write_variable");
 }
 
 }
@@ -31,18 +32,18 @@ static void write_pack_unpack_read (benchmark::State &state)
       xml_message_t sent;
       write_sample (sent, rates, names);
       packed_buffer frame;
-      sent.pack (frame);
+      must_succeed (sent.pack (frame), "pack");
       frame.position = 0;
 
       xml_message_t received;
-      received.unpack (frame);
-      received.parse_xml ();
+      must_succeed (received.unpack (frame), "unpack");
+      must_succeed (received.parse_xml (), "parse_xml");
       std::vector<double> read_rates;
       std::vector<orvn_string> read_names;
       orvn_api_time_moment_p date;
-      received.read_variable ("rates", read_rates);
-      received.read_variable ("names", read_names);
-      received.read_variable ("date", date);
+      must_succeed (received.read_variable ("rates", read_rates), "read_variable");
+      must_succeed (received.read_variable ("names", read_names), "read_variable");
+      must_succeed (received.read_variable ("date", date), "read_variable");
       benchmark::DoNotOptimize (read_rates.data ());
     }
 }

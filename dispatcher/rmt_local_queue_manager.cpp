@@ -226,7 +226,7 @@ rmt_error_t rmt_local_queue_manager::listen (rmt_event_t &event, rmt_server_conn
     listener.request_number = request.request_number;
     queue_listeners[sender.actor_id] = std::move (listener);
     std::set<int32_t> job_ids;
-    list_job_ids (job_ids);
+    (void) list_job_ids (job_ids); // the local list cannot fail
     request.qstat_updates.clear ();
     for (int32_t job_id : job_ids)
       request.qstat_updates.push_back (qstat_update_t {qstat_update_type_t::NEW_JOB, job_id});

@@ -47,7 +47,7 @@ bool is_awaited_request (rmt_message_t &message, rmt_actor_type_t sender_type)
   if (event->has_answer_flag)
     {
       bool is_answer = false;
-      message.read_variable ("is_answer", is_answer);
+      (void) message.read_variable ("is_answer", is_answer); // without the flag it is a request
       return !is_answer;
     }
   return event->id != RMT_EVENT_ERROR && is_client_type (sender_type);
@@ -501,7 +501,7 @@ void rmt_server::forward_from (rmt_server_connection_t &sender, rmt_message_t &m
 {
   if (sender.actor_id == rmt_no_actor_id)
     {
-      message.parse_xml ();
+      (void) message.parse_xml (); // only for the name in the warning
       std::string name = message.event_name ();
       report (report_message_type_warning, 1, "Ignoring event '%s' from not registered sender\n", name.c_str ());
       return;
@@ -526,7 +526,8 @@ void rmt_server::forward_from (rmt_server_connection_t &sender, rmt_message_t &m
     return;
   rmt_actor_id_t answer_peer = receiver;
   std::unique_ptr<rmt_message_t> answer = make_error_answer_message (result, answer_peer, message.request_number);
-  send_on_connection (sender.connection_id, *answer);
+  if (!send_on_connection (sender.connection_id, *answer).ok ())
+    close_list.insert (sender.connection_id);
 }
 
 rmt_error_t rmt_server::forward_event (rmt_actor_id_t receiver, rmt_message_t &message, const raw_frame_t *raw,
@@ -635,6 +636,7 @@ void rmt_server::answer_orphaned_requests (int32_t closed_connection)
         continue;
       std::unique_ptr<rmt_message_t> answer = make_error_answer_message (
         rmt_error_t (RMT_ERROR_CONNECTION_LOST), orphan.receiver, orphan.request_number);
-      send_on_connection (orphan.sender_connection, *answer);
+      if (!send_on_connection (orphan.sender_connection, *answer).ok ())
+        dropped.insert (orphan.sender_connection);
     }
 }

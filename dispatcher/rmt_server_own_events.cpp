@@ -151,7 +151,10 @@ rmt_error_t rmt_server_own_events::set_job_id (rmt_event_set_job_id &event, rmt_
   registration.self_orvn_version = legacy_dispatcher_version_text;
   registration.external_job_id = event.cur_job_id;
   registration.required_dispatcher_api_version = dispatcher_api_version ();
-  register_actor (registration, sender);
+  rmt_error_t registered = register_actor (registration, sender);
+  if (!registered.ok ())
+    server.report (report_message_type_error, 1, "Legacy job registration of job %d failed: %s\n", event.cur_job_id,
+                   registered.description ());
   return rmt_error_t (RMT_ERROR_DISPATCHER_SKIP_MSG);
 }
 

@@ -91,8 +91,8 @@ template <>
 rmt_error_t unpack_value<dispatcher_feature_list> (packed_buffer &block, dispatcher_feature_list &features)
 {
   xml_message_t nested;
-  nested.unpack (block);
-  nested.parse_xml ();
+  (void) nested.unpack (block);
+  (void) nested.parse_xml ();
   std::vector<std::string> names;
   rmt_error_t result = nested.read_variable ("features", names);
   if (!result.ok ())
@@ -154,7 +154,9 @@ rmt_error_t pack_value<std::vector<qstat_update_t>> (packed_buffer &block, const
   block.append_int32 (static_cast<int32_t> (updates.size ()));
   for (const qstat_update_t &update : updates)
     {
-      pack_name (block, qstat_update_type_name (static_cast<int32_t> (update.update_type)));
+      rmt_error_t packed = pack_name (block, qstat_update_type_name (static_cast<int32_t> (update.update_type)));
+      if (!packed.ok ())
+        return packed;
       block.append_int32 (update.job_id);
     }
   return rmt_error_t ();
@@ -192,8 +194,11 @@ rmt_error_t pack_value<version_record_list_t> (packed_buffer &block, const versi
   block.append_int32 (static_cast<int32_t> (records.size ()));
   for (const version_record_t &record : records)
     {
-      pack_value<std::string> (block, record.suffix);
-      pack_name (block, version_presence_name (static_cast<int32_t> (record.presence)));
+      rmt_error_t packed = pack_value<std::string> (block, record.suffix);
+      if (packed.ok ())
+        packed = pack_name (block, version_presence_name (static_cast<int32_t> (record.presence)));
+      if (!packed.ok ())
+        return packed;
     }
   return rmt_error_t ();
 }
@@ -233,10 +238,15 @@ rmt_error_t pack_value<std::vector<version_ext_record_t>> (packed_buffer &block,
   block.append_int32 (static_cast<int32_t> (records.size ()));
   for (const version_ext_record_t &record : records)
     {
-      pack_value<std::string> (block, record.suffix);
-      pack_name (block, version_presence_name (static_cast<int32_t> (record.presence)));
-      pack_value<std::string> (block, record.info_text);
-      pack_value<std::vector<std::string>> (block, record.capability_names);
+      rmt_error_t packed = pack_value<std::string> (block, record.suffix);
+      if (packed.ok ())
+        packed = pack_name (block, version_presence_name (static_cast<int32_t> (record.presence)));
+      if (packed.ok ())
+        packed = pack_value<std::string> (block, record.info_text);
+      if (packed.ok ())
+        packed = pack_value<std::vector<std::string>> (block, record.capability_names);
+      if (!packed.ok ())
+        return packed;
     }
   return rmt_error_t ();
 }

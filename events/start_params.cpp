@@ -90,8 +90,8 @@ rmt_error_t write_rmt_start_params (packed_buffer &target, const rmt_start_param
 rmt_error_t read_rmt_start_params (packed_buffer &source, rmt_start_params &out)
 {
   xml_message_t nested;
-  nested.unpack (source);
-  nested.parse_xml ();
+  (void) nested.unpack (source);
+  (void) nested.parse_xml ();
   rmt_start_params params;
   rmt_error_t result = read_variables (nested, params);
   if (result.ok ())

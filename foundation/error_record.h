@@ -5,8 +5,9 @@
 // The library's internal error record: a code (0 is success, otherwise one of
 // the RMT_ERROR_* codes) and an owned text that may be null ("no text of its
 // own"). Same fields in the same order as the exported Orvapi_error_t.
-// A value type; not thread-safe.
-struct rmt_error_t
+// A value type; not thread-safe. Never dropped unread: a caller that means to
+// ignore one says so with a (void) cast and the reason.
+struct [[nodiscard]] rmt_error_t
 {
   int code = 0;
   char *text = nullptr;

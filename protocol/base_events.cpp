@@ -34,6 +34,7 @@ std::unique_ptr<rmt_message_t> make_error_answer_message (const rmt_error_t &err
                                                           int32_t request_number)
 {
   auto message = std::make_unique<rmt_message_t> ();
-  make_error_event (error, peer, request_number)->write (*message);
+  // An error event holds only a code and a text, which always write.
+  (void) make_error_event (error, peer, request_number)->write (*message);
   return message;
 }

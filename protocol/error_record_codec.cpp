@@ -12,7 +12,9 @@ template <> const char *rmt_type_name<rmt_error_t> ()
 
 template <> rmt_error_t pack_value<rmt_error_t> (packed_buffer &block, const rmt_error_t &value)
 {
-  pack_enumeration (block, static_cast<rmt_error_enum_t> (value.code));
+  rmt_error_t packed = pack_enumeration (block, static_cast<rmt_error_enum_t> (value.code));
+  if (!packed.ok ())
+    return packed;
   block.append_string (value.text ? value.text : "");
   return rmt_error_t ();
 }

@@ -14,7 +14,7 @@ const char *const event_id_attribute = "event_id";
 void xml_message_t::set_event_id (int32_t id)
 {
   // The element is created when missing, so this cannot fail.
-  set_attribute (event_id_node (true), event_id_attribute, rmt_event_name (id));
+  (void) set_attribute (event_id_node (true), event_id_attribute, rmt_event_name (id));
 }
 
 rmt_error_t xml_message_t::read_event_name (std::string &name)

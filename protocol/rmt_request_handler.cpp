@@ -12,7 +12,7 @@ void rmt_request_handler_t::handle (rmt_event_p event)
       on_request_queued ();
       return;
     }
-  send_answer (std::move (event), rmt_error_t (RMT_ERROR_UNSUPPORTED_EVENT));
+  (void) send_answer (std::move (event), rmt_error_t (RMT_ERROR_UNSUPPORTED_EVENT)); // only queues
 }
 
 void rmt_request_handler_t::on_request_queued ()

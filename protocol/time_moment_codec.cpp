@@ -73,8 +73,8 @@ rmt_error_t unpack_value<orvn_api_time_moment_p> (packed_buffer &block, orvn_api
 {
   // A nested message that does not unpack or parse fails in the reads below.
   xml_message_t nested;
-  nested.unpack (block);
-  nested.parse_xml ();
+  (void) nested.unpack (block);
+  (void) nested.parse_xml ();
   wire_moment_t moment;
   rmt_error_t result = visit_fields (moment, [&nested] (const char *name, auto &field) {
     return nested.read_variable (name, field);

@@ -66,7 +66,7 @@ void peer_link_t::answer (rmt_event_p request, const rmt_error_t &error, std::FI
 {
   std::fprintf (log, "request %d answered: %s\n", request->id, error.ok () ? "ok" : error.description ());
   std::fflush (log);
-  handler->send_answer (std::move (request), error);
+  (void) handler->send_answer (std::move (request), error); // only queues
 }
 
 void peer_link_t::notify (rmt_notification_type_t type)
@@ -76,7 +76,9 @@ void peer_link_t::notify (rmt_notification_type_t type)
   rmt_event_p event = std::move (notification);
   rmt_actor_id_t to = rmt_dispatcher_actor_id;
   rmt_request_handle_t nobody_answers;
-  connection->send_event (to, event, &nobody_answers, true, -1);
+  // A notification that cannot go out means the connection is lost, which the
+  // job's request loop sees on its own.
+  (void) connection->send_event (to, event, &nobody_answers, true, -1);
   nobody_answers.release ();
 }
 

@@ -203,7 +203,9 @@ rmt_error_t well_parameter_by_mnemonic (const tank_simulation_t &simulation, int
         for (orvn_api_well_parameter_t parameter : entry.parameters)
           {
             double part = 0;
-            well_parameter (simulation, well, parameter, part);
+            rmt_error_t got = well_parameter (simulation, well, parameter, part);
+            if (!got.ok ())
+              return got;
             value += part;
           }
         return rmt_error_t ();

@@ -21,7 +21,8 @@ void job_impl_t::free_job (Orvapi_job_t *job)
   if (!job)
     return;
   job_impl_t *impl = job->impl;
-  impl->with_client ([impl] (rmt_external_client_t &client, rmt_iface_to_job_for_external_client_t &) {
+  // Freeing goes on whether or not the client is still there to wait with.
+  (void) impl->with_client ([impl] (rmt_external_client_t &client, rmt_iface_to_job_for_external_client_t &) {
     rmt_answer_handler_t &handler = client.get_answer_handler ();
     if (client.is_connected () && handler.is_job_known (impl->handler_job ()))
       (void) handler.wait_job_ended (impl->handler_job ());

@@ -80,7 +80,8 @@ TEST (dispatcher_feature_list, names_of_the_set_features_in_a_nested_message)
 TEST (dispatcher_feature_list, unknown_names_are_skipped)
 {
   xml_message_t nested;
-  nested.write_variable ("features", std::vector<std::string> {"TRUSTED_VERSIONS", "NOT_A_FEATURE"});
+  EXPECT_TRUE (
+    nested.write_variable ("features", std::vector<std::string> {"TRUSTED_VERSIONS", "NOT_A_FEATURE"}).ok ());
   packed_buffer block;
   ASSERT_TRUE (nested.pack (block).ok ());
   block.position = 0;

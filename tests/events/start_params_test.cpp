@@ -47,10 +47,10 @@ rmt_error_t read_built (Build build, rmt_start_params &out)
 
 void write_required (xml_message_t &nested)
 {
-  nested.write_variable ("nodes_count", int32_t (3));
-  nested.write_variable ("queue_name", std::string ("q"));
-  nested.write_variable ("task_params", std::vector<std::string> {"a", "", "c"});
-  nested.write_variable ("model_path", std::string ("m.data"));
+  EXPECT_TRUE (nested.write_variable ("nodes_count", int32_t (3)).ok ());
+  EXPECT_TRUE (nested.write_variable ("queue_name", std::string ("q")).ok ());
+  EXPECT_TRUE (nested.write_variable ("task_params", std::vector<std::string> {"a", "", "c"}).ok ());
+  EXPECT_TRUE (nested.write_variable ("model_path", std::string ("m.data")).ok ());
 }
 
 rmt_start_params earlier_record ()
@@ -101,7 +101,7 @@ TEST (rmt_start_params, launch_gui_is_never_read)
   ASSERT_TRUE (read_built (
                  [] (xml_message_t &nested) {
                    write_required (nested);
-                   nested.write_variable ("launch_gui", int32_t (1));
+                   EXPECT_TRUE (nested.write_variable ("launch_gui", int32_t (1)).ok ());
                  },
                  read)
                  .ok ());
@@ -119,21 +119,21 @@ TEST (rmt_start_params, failed_reads_leave_the_record_as_it_was)
   const failure_case cases[] = {
     {"model path missing",
      [] (xml_message_t &nested) {
-       nested.write_variable ("nodes_count", int32_t (3));
-       nested.write_variable ("queue_name", std::string ("q"));
-       nested.write_variable ("task_params", std::vector<std::string> {});
+       EXPECT_TRUE (nested.write_variable ("nodes_count", int32_t (3)).ok ());
+       EXPECT_TRUE (nested.write_variable ("queue_name", std::string ("q")).ok ());
+       EXPECT_TRUE (nested.write_variable ("task_params", std::vector<std::string> {}).ok ());
      },
      RMT_ERROR_NULL_NODE},
     {"optional variable of another type",
      [] (xml_message_t &nested) {
        write_required (nested);
-       nested.write_variable ("version_suffix", int32_t (5));
+       EXPECT_TRUE (nested.write_variable ("version_suffix", int32_t (5)).ok ());
      },
      RMT_ERROR_WRONG_TYPE},
     {"open mode outside the enumeration",
      [] (xml_message_t &nested) {
        write_required (nested);
-       nested.write_variable ("gui_open_mode", Orvapi_GUI_OPEN_MODE__INVALID);
+       EXPECT_TRUE (nested.write_variable ("gui_open_mode", Orvapi_GUI_OPEN_MODE__INVALID).ok ());
      },
      RMT_ERROR_BUFFER_WRONG_ENUM},
   };
@@ -150,7 +150,7 @@ TEST (rmt_start_params, as_a_variable_of_an_event_message)
 {
   rmt_start_params params (2, "queue", "v1", "", {"--input=a.data"}, "a.data", 1);
   xml_message_t message;
-  message.write_variable ("before", int32_t (1));
+  EXPECT_TRUE (message.write_variable ("before", int32_t (1)).ok ());
   ASSERT_TRUE (write_start_params_variable (message, "script_params", params).ok ());
   rmt_start_params read;
   ASSERT_TRUE (read_start_params_variable (message, "script_params", read).ok ());
@@ -164,8 +164,8 @@ TEST (rmt_start_params, an_offset_past_the_block_fails_at_the_first_variable)
 {
   xml_message_t message;
   xml_element_t element = message.variable_node ("script_params", true);
-  message.set_attribute (element, "type_name", "rmt_start_params");
-  message.set_attribute (element, "data_offset", "4000");
+  EXPECT_TRUE (message.set_attribute (element, "type_name", "rmt_start_params").ok ());
+  EXPECT_TRUE (message.set_attribute (element, "data_offset", "4000").ok ());
   rmt_start_params read = earlier_record ();
   EXPECT_EQ (read_start_params_variable (message, "script_params", read).code, RMT_ERROR_NULL_NODE);
   EXPECT_EQ (read, earlier_record ());

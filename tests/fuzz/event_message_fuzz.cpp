@@ -200,7 +200,7 @@ void handle (const rmt_event_t &event, bool read_whole)
   else
     {
       rmt_message_t message;
-      event.write (message);
+      (void) event.write (message); // only that it writes without a fault
     }
 }
 

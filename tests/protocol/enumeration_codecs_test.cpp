@@ -118,7 +118,7 @@ TEST (enumeration_codecs, short_lists_fail_and_leave_the_target)
 {
   packed_buffer names_only;
   names_only.growth_mode = 1;
-  pack_value (names_only, std::vector<std::string>{"ORVN_API_PHASE__OIL"});
+  EXPECT_TRUE (pack_value (names_only, std::vector<std::string> {"ORVN_API_PHASE__OIL"}).ok ());
   const size_t names_size = names_only.size;
 
   struct short_case

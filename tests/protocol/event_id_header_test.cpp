@@ -13,7 +13,7 @@ namespace
 
 void set_name (xml_message_t &message, const char *name)
 {
-  message.set_attribute (message.event_id_node (true), "event_id", name);
+  EXPECT_TRUE (message.set_attribute (message.event_id_node (true), "event_id", name).ok ());
 }
 
 struct header_case

@@ -21,8 +21,8 @@ const step_t wait_step {transport_nothing_moved, 0};
 xml_message_t sample_message (int32_t request_number)
 {
   xml_message_t message;
-  message.set_attribute (message.event_id_node (true), "event_id", "RMT_EVENT_STOP");
-  message.write_variable<int32_t> ("value", 77);
+  EXPECT_TRUE (message.set_attribute (message.event_id_node (true), "event_id", "RMT_EVENT_STOP").ok ());
+  EXPECT_TRUE (message.write_variable<int32_t> ("value", 77).ok ());
   message.request_number = request_number;
   return message;
 }
@@ -30,7 +30,7 @@ xml_message_t sample_message (int32_t request_number)
 bytes_t packed (const xml_message_t &message)
 {
   packed_buffer out;
-  message.pack (out);
+  EXPECT_TRUE (message.pack (out).ok ());
   return valid_bytes (out);
 }
 

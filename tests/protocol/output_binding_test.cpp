@@ -62,11 +62,12 @@ TEST (output_binding, null_bindings_are_skipped)
 TEST (output_binding, enumeration_values_land_as_ints)
 {
   int single = -1;
-  rmt_apply_binding (&single, SAMPLE_B);
+  EXPECT_TRUE (rmt_apply_binding (&single, SAMPLE_B).ok ());
   EXPECT_EQ (single, 7);
 
   int caller[3] = {-1, -1, -1};
-  rmt_apply_binding (rmt_output_array<int> (caller, 3), std::vector<sample_enum_t> {SAMPLE_B, SAMPLE_A});
+  EXPECT_TRUE (
+    rmt_apply_binding (rmt_output_array<int> (caller, 3), std::vector<sample_enum_t> {SAMPLE_B, SAMPLE_A}).ok ());
   EXPECT_EQ (caller[0], 7);
   EXPECT_EQ (caller[1], 0);
   EXPECT_EQ (caller[2], -1);
@@ -101,6 +102,6 @@ TEST (output_binding, strings_become_exported_strings)
 TEST (output_binding, whole_values_are_replaced)
 {
   std::vector<std::string> caller = {"a", "b", "c", "d", "e"};
-  rmt_apply_binding (&caller, std::vector<std::string> {"f", "g"});
+  EXPECT_TRUE (rmt_apply_binding (&caller, std::vector<std::string> {"f", "g"}).ok ());
   EXPECT_EQ (caller, (std::vector<std::string> {"f", "g"}));
 }

@@ -41,7 +41,7 @@ private:
   {
     if (request->peer_actor_id == unknown_actor)
       {
-        send_answer (std::move (request), rmt_error_t (RMT_ERROR_NO_SUCH_TASK, "nobody there"));
+        EXPECT_TRUE (send_answer (std::move (request), rmt_error_t (RMT_ERROR_NO_SUCH_TASK, "nobody there")).ok ());
         return;
       }
     switch (request->id)
@@ -69,10 +69,10 @@ private:
         legacy_job_id = static_cast<rmt_event_set_job_id &> (*request).cur_job_id;
         return;
       default:
-        send_answer (std::move (request), rmt_error_t (RMT_ERROR_NOT_SUPPORTED));
+        EXPECT_TRUE (send_answer (std::move (request), rmt_error_t (RMT_ERROR_NOT_SUPPORTED)).ok ());
         return;
       }
-    send_answer (std::move (request), rmt_error_t ());
+    EXPECT_TRUE (send_answer (std::move (request), rmt_error_t ()).ok ());
   }
 };
 

@@ -38,15 +38,15 @@ struct sent_fields
 packed_buffer sent_block (const sent_fields &fields)
 {
   xml_message_t nested;
-  nested.write_variable ("year", fields.year);
-  nested.write_variable ("month", std::string (fields.month));
-  nested.write_variable ("day", fields.day);
-  nested.write_variable ("hour", fields.hour);
-  nested.write_variable ("minute", fields.minute);
+  EXPECT_TRUE (nested.write_variable ("year", fields.year).ok ());
+  EXPECT_TRUE (nested.write_variable ("month", std::string (fields.month)).ok ());
+  EXPECT_TRUE (nested.write_variable ("day", fields.day).ok ());
+  EXPECT_TRUE (nested.write_variable ("hour", fields.hour).ok ());
+  EXPECT_TRUE (nested.write_variable ("minute", fields.minute).ok ());
   if (fields.with_second)
-    nested.write_variable ("second", fields.second);
+    EXPECT_TRUE (nested.write_variable ("second", fields.second).ok ());
   packed_buffer block;
-  nested.pack (block);
+  EXPECT_TRUE (nested.pack (block).ok ());
   block.position = 0;
   return block;
 }
@@ -187,9 +187,9 @@ TEST (time_moment_codec, unreadable_values_leave_the_record)
 TEST (time_moment_codec, wrong_type_of_a_field_leaves_the_record)
 {
   xml_message_t nested;
-  nested.write_variable ("year", rmt_actor_id_value_t (2021));
+  EXPECT_TRUE (nested.write_variable ("year", rmt_actor_id_value_t (2021)).ok ());
   packed_buffer block;
-  nested.pack (block);
+  EXPECT_TRUE (nested.pack (block).ok ());
   block.position = 0;
   orvn_api_time_moment_p read = moment (2000, 1, 1, 0, 0, 0);
   EXPECT_EQ (unpack_value (block, read).code, RMT_ERROR_WRONG_TYPE);

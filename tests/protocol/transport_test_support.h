@@ -17,8 +17,8 @@ namespace transport_test
 inline xml_message_t message_with_block (int32_t request_number, size_t block_size)
 {
   xml_message_t message;
-  message.set_attribute (message.event_id_node (true), "event_id", "RMT_EVENT_STATE");
-  message.write_variable<std::string> ("payload", std::string (block_size, 'p'));
+  EXPECT_TRUE (message.set_attribute (message.event_id_node (true), "event_id", "RMT_EVENT_STATE").ok ());
+  EXPECT_TRUE (message.write_variable<std::string> ("payload", std::string (block_size, 'p')).ok ());
   message.request_number = request_number;
   return message;
 }

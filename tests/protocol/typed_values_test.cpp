@@ -21,7 +21,8 @@ using test_messages::transmitted;
 std::string attribute_of (xml_message_t &message, const char *variable, const char *attribute)
 {
   std::string value = "(missing)";
-  message.get_attribute (message.variable_node (variable, false), attribute, value);
+  // A missing attribute leaves the marker in place.
+  (void) message.get_attribute (message.variable_node (variable, false), attribute, value);
   return value;
 }
 
@@ -32,9 +33,9 @@ xml_message_t message_with (const char *type_name, const char *data_offset, cons
   xml_message_t message;
   xml_element_t element = message.variable_node ("v", true);
   if (type_name)
-    message.set_attribute (element, "type_name", type_name);
+    EXPECT_TRUE (message.set_attribute (element, "type_name", type_name).ok ());
   if (data_offset)
-    message.set_attribute (element, "data_offset", data_offset);
+    EXPECT_TRUE (message.set_attribute (element, "data_offset", data_offset).ok ());
   message.value_block.append_bytes (block.data (), block.size ());
   return message;
 }

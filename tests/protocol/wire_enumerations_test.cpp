@@ -78,7 +78,7 @@ TEST (wire_enumerations, single_value_bytes)
 {
   packed_buffer block;
   block.growth_mode = 1;
-  pack_enumeration (block, ORVN_API_PHASE__OIL);
+  EXPECT_TRUE (pack_enumeration (block, ORVN_API_PHASE__OIL).ok ());
   const unsigned char expected[] = {20, 0, 0, 0, 'O', 'R', 'V', 'N', '_', 'A', 'P', 'I', '_', 'P',
                                     'H', 'A', 'S', 'E', '_', '_', 'O', 'I', 'L', 0};
   ASSERT_EQ (block.size, sizeof expected);
@@ -88,7 +88,7 @@ TEST (wire_enumerations, single_value_bytes)
 TEST (wire_enumerations, out_of_range_value_is_written_under_the_fallback_name)
 {
   packed_buffer block;
-  pack_enumeration (block, static_cast<orvn_api_phase_t> (5));
+  EXPECT_TRUE (pack_enumeration (block, static_cast<orvn_api_phase_t> (5)).ok ());
   block.position = 0;
   orvn_api_phase_t phase = ORVN_API_PHASE__GAS;
   rmt_error_t result = unpack_enumeration (block, phase);

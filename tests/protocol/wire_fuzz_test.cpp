@@ -18,27 +18,27 @@ namespace
 xml_message_t sample_message ()
 {
   xml_message_t message;
-  message.set_attribute (message.event_id_node (true), "event_id", "RMT_EVENT_STATE");
-  message.write_variable ("i", int32_t (-7));
-  message.write_variable ("actor", rmt_actor_id_value_t (3));
-  message.write_variable ("flag", true);
-  message.write_variable ("c", 'q');
-  message.write_variable ("d", 2.5);
-  message.write_variable ("s", std::string ("text"));
-  message.write_variable ("o", orvn_string ("owned"));
-  message.write_variable ("ints", std::vector<int32_t>{1, 2, 3});
-  message.write_variable ("jobs", rmt_job_id_list_t {{4, 5}});
-  message.write_variable ("doubles", std::vector<double>{0.25, -1});
-  message.write_variable ("strings", std::vector<std::string>{"a", "bc"});
-  message.write_variable ("owned", std::vector<orvn_string>{"x", "yz"});
-  message.write_variable ("map", rmt_string_int_map_t{{"k", 1}, {"l", 2}});
+  EXPECT_TRUE (message.set_attribute (message.event_id_node (true), "event_id", "RMT_EVENT_STATE").ok ());
+  EXPECT_TRUE (message.write_variable ("i", int32_t (-7)).ok ());
+  EXPECT_TRUE (message.write_variable ("actor", rmt_actor_id_value_t (3)).ok ());
+  EXPECT_TRUE (message.write_variable ("flag", true).ok ());
+  EXPECT_TRUE (message.write_variable ("c", 'q').ok ());
+  EXPECT_TRUE (message.write_variable ("d", 2.5).ok ());
+  EXPECT_TRUE (message.write_variable ("s", std::string ("text")).ok ());
+  EXPECT_TRUE (message.write_variable ("o", orvn_string ("owned")).ok ());
+  EXPECT_TRUE (message.write_variable ("ints", std::vector<int32_t> {1, 2, 3}).ok ());
+  EXPECT_TRUE (message.write_variable ("jobs", rmt_job_id_list_t {{4, 5}}).ok ());
+  EXPECT_TRUE (message.write_variable ("doubles", std::vector<double> {0.25, -1}).ok ());
+  EXPECT_TRUE (message.write_variable ("strings", std::vector<std::string> {"a", "bc"}).ok ());
+  EXPECT_TRUE (message.write_variable ("owned", std::vector<orvn_string> {"x", "yz"}).ok ());
+  EXPECT_TRUE (message.write_variable ("map", rmt_string_int_map_t {{"k", 1}, {"l", 2}}).ok ());
   bit_array bits;
   bits.resize (40);
   bits.set (39);
-  message.write_variable ("bits", bits);
-  message.write_variable ("version", Orvapi_version_t (0, 6));
-  message.write_variable ("error", rmt_error_t (24, "text"));
-  message.write_variable ("date", orvn_api_time_moment_p (2021, 6, 15));
+  EXPECT_TRUE (message.write_variable ("bits", bits).ok ());
+  EXPECT_TRUE (message.write_variable ("version", Orvapi_version_t (0, 6)).ok ());
+  EXPECT_TRUE (message.write_variable ("error", rmt_error_t (24, "text")).ok ());
+  EXPECT_TRUE (message.write_variable ("date", orvn_api_time_moment_p (2021, 6, 15)).ok ());
   return message;
 }
 
@@ -60,26 +60,27 @@ void read_everything (xml_message_t &message)
   std::vector<orvn_string> owned;
   rmt_string_int_map_t map;
   bit_array bits;
-  message.read_variable ("i", i);
-  message.read_variable ("actor", actor);
-  message.read_variable ("flag", flag);
-  message.read_variable ("c", c);
-  message.read_variable ("d", d);
-  message.read_variable ("s", s);
-  message.read_variable ("o", o);
-  message.read_variable ("ints", ints);
-  message.read_variable ("jobs", jobs);
-  message.read_variable ("doubles", doubles);
-  message.read_variable ("strings", strings);
-  message.read_variable ("owned", owned);
-  message.read_variable ("map", map);
-  message.read_variable ("bits", bits);
+  // Damaged input: each read may fail; what matters is what it leaves behind.
+  (void) message.read_variable ("i", i);
+  (void) message.read_variable ("actor", actor);
+  (void) message.read_variable ("flag", flag);
+  (void) message.read_variable ("c", c);
+  (void) message.read_variable ("d", d);
+  (void) message.read_variable ("s", s);
+  (void) message.read_variable ("o", o);
+  (void) message.read_variable ("ints", ints);
+  (void) message.read_variable ("jobs", jobs);
+  (void) message.read_variable ("doubles", doubles);
+  (void) message.read_variable ("strings", strings);
+  (void) message.read_variable ("owned", owned);
+  (void) message.read_variable ("map", map);
+  (void) message.read_variable ("bits", bits);
   Orvapi_version_t version;
   rmt_error_t error;
   orvn_api_time_moment_p date;
-  message.read_variable ("version", version);
-  message.read_variable ("error", error);
-  message.read_variable ("date", date);
+  (void) message.read_variable ("version", version);
+  (void) message.read_variable ("error", error);
+  (void) message.read_variable ("date", date);
   EXPECT_LE (ints.size () * 4, block_size);
   EXPECT_LE (jobs.ids.size () * 4, block_size);
   EXPECT_LE (doubles.size () * 8, block_size);
@@ -107,7 +108,7 @@ TEST (wire_fuzz, damaged_value_blocks)
   xml_message_t sent = sample_message ();
   const bytes_t block = valid_bytes (sent.value_block);
   packed_buffer frame;
-  sent.pack (frame);
+  EXPECT_TRUE (sent.pack (frame).ok ());
   std::mt19937 random (20240601);
   for (int round = 0; round < 3000; round++)
     {
@@ -141,7 +142,7 @@ TEST (wire_fuzz, damaged_value_blocks)
 TEST (wire_fuzz, damaged_and_cut_packed_messages)
 {
   packed_buffer frame;
-  sample_message ().pack (frame);
+  EXPECT_TRUE (sample_message ().pack (frame).ok ());
   const bytes_t packed = valid_bytes (frame);
   std::mt19937 random (77);
   for (int round = 0; round < 1500; round++)

@@ -54,11 +54,11 @@ TEST (xml_message, event_id_only_message_packs_declaration_root_and_child)
 TEST (xml_message, children_keep_creation_order_and_layout)
 {
   xml_message_t message;
-  message.set_attribute (message.event_id_node (true), "event_id", "RMT_EVENT_STATE");
+  EXPECT_TRUE (message.set_attribute (message.event_id_node (true), "event_id", "RMT_EVENT_STATE").ok ());
   xml_element_t a = message.variable_node ("a", true);
-  message.set_attribute (a, "type_name", "int");
-  message.set_attribute (a, "data_offset", "0");
-  message.set_attribute (message.variable_node ("b", true), "type_name", "double");
+  EXPECT_TRUE (message.set_attribute (a, "type_name", "int").ok ());
+  EXPECT_TRUE (message.set_attribute (a, "data_offset", "0").ok ());
+  EXPECT_TRUE (message.set_attribute (message.variable_node ("b", true), "type_name", "double").ok ());
   EXPECT_EQ (message.variable_node ("a", true), a);
   message.value_block.append_int32 (7);
 
@@ -105,8 +105,8 @@ TEST (xml_message, attributes)
 TEST (xml_message, round_trip_through_packed_form)
 {
   xml_message_t sent;
-  sent.set_attribute (sent.event_id_node (true), "event_id", "RMT_EVENT_STATE");
-  sent.set_attribute (sent.variable_node ("text", true), "type_name", "<&\"'> \t\n");
+  EXPECT_TRUE (sent.set_attribute (sent.event_id_node (true), "event_id", "RMT_EVENT_STATE").ok ());
+  EXPECT_TRUE (sent.set_attribute (sent.variable_node ("text", true), "type_name", "<&\"'> \t\n").ok ());
   sent.value_block.append_int64 (-3);
   sent.value_block.position = 2;
 
@@ -230,7 +230,7 @@ TEST (xml_message, other_root_has_no_variables)
 TEST (xml_message, nested_message_packs_into_the_outer_block)
 {
   xml_message_t inner;
-  inner.set_attribute (inner.variable_node ("year", true), "type_name", "int");
+  EXPECT_TRUE (inner.set_attribute (inner.variable_node ("year", true), "type_name", "int").ok ());
   inner.value_block.append_int32 (2021);
 
   xml_message_t outer;

@@ -165,11 +165,12 @@ public:
           return;
         if (message.get_event_id (nullptr) != RMT_EVENT_STOP)
           continue;
+        // The probe answers any stop, and ends whether or not the answer goes out.
         rmt_event_stop stop;
-        stop.read (message);
+        (void) stop.read (message);
         rmt_message_t answer;
-        stop.write (answer);
-        channel->send (answer, stop.peer_actor_id);
+        (void) stop.write (answer);
+        (void) channel->send (answer, stop.peer_actor_id);
         return;
       }
   }

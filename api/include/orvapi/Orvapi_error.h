@@ -3,8 +3,9 @@
 #include "orvapi/Orvapi_export.h"
 
 // Result of every exported operation: a code (0 is success) and an optional
-// owned text. Copies never share the text. Not thread-safe; a value type.
-class ORVAPI_EXPORT Orvapi_error_t
+// owned text, never to be dropped unread. Copies never share the text. Not
+// thread-safe; a value type.
+class ORVAPI_EXPORT_NODISCARD Orvapi_error_t
 {
 public:
   Orvapi_error_t ();
