@@ -44,7 +44,9 @@ packed_buffer sent_block (const sent_fields &fields)
   EXPECT_TRUE (nested.write_variable ("hour", fields.hour).ok ());
   EXPECT_TRUE (nested.write_variable ("minute", fields.minute).ok ());
   if (fields.with_second)
-    EXPECT_TRUE (nested.write_variable ("second", fields.second).ok ());
+    {
+      EXPECT_TRUE (nested.write_variable ("second", fields.second).ok ());
+    }
   packed_buffer block;
   EXPECT_TRUE (nested.pack (block).ok ());
   block.position = 0;

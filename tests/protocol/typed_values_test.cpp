@@ -33,9 +33,13 @@ xml_message_t message_with (const char *type_name, const char *data_offset, cons
   xml_message_t message;
   xml_element_t element = message.variable_node ("v", true);
   if (type_name)
-    EXPECT_TRUE (message.set_attribute (element, "type_name", type_name).ok ());
+    {
+      EXPECT_TRUE (message.set_attribute (element, "type_name", type_name).ok ());
+    }
   if (data_offset)
-    EXPECT_TRUE (message.set_attribute (element, "data_offset", data_offset).ok ());
+    {
+      EXPECT_TRUE (message.set_attribute (element, "data_offset", data_offset).ok ());
+    }
   message.value_block.append_bytes (block.data (), block.size ());
   return message;
 }
