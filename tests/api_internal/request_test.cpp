@@ -65,8 +65,8 @@ protected:
       {
         rmt_event_p stop = std::make_unique<rmt_event_stop> ();
         rmt_actor_id_t peer = rmt_actor_id_of_job (job);
-        client.send_event (peer, stop, nullptr, true, 20000);
-        client.get_answer_handler ().wait_job_ended (job);
+        EXPECT_TRUE (client.send_event (peer, stop, nullptr, true, 20000).ok ());
+        EXPECT_TRUE (client.get_answer_handler ().wait_job_ended (job).ok ());
       }
     client.disconnect ();
   }

@@ -64,18 +64,18 @@ TEST (tank_simulation, pressure_follows_the_wells)
 
   // Everything shut: nothing moves.
   tank_simulation_t idle (model);
-  idle.set_status (0, ORVN_WELL_STATUS__SHUT);
-  idle.set_status (1, ORVN_WELL_STATUS__STOP);
+  EXPECT_TRUE (idle.set_status (0, ORVN_WELL_STATUS__SHUT).ok ());
+  EXPECT_TRUE (idle.set_status (1, ORVN_WELL_STATUS__STOP).ok ());
   idle.advance_one_step ();
   EXPECT_DOUBLE_EQ (idle.pressure (), start);
 
   // Production alone lowers it, injection alone raises it.
   tank_simulation_t producing (model);
-  producing.set_status (1, ORVN_WELL_STATUS__SHUT);
+  EXPECT_TRUE (producing.set_status (1, ORVN_WELL_STATUS__SHUT).ok ());
   producing.advance_one_step ();
   EXPECT_LT (producing.pressure (), start);
   tank_simulation_t injecting (model);
-  injecting.set_status (0, ORVN_WELL_STATUS__SHUT);
+  EXPECT_TRUE (injecting.set_status (0, ORVN_WELL_STATUS__SHUT).ok ());
   injecting.advance_one_step ();
   EXPECT_GT (injecting.pressure (), start);
 }
@@ -128,7 +128,7 @@ TEST (tank_simulation, tank_never_gives_more_than_it_holds)
   text.replace (text.find ("TANK 1.0e6 200 1.0e-4"), 21, "TANK 1000 200 0.5");
   text.replace (text.find ("PI=20"), 5, "PI=1e6");
   tank_simulation_t simulation (parse_or_fail (text));
-  simulation.set_status (1, ORVN_WELL_STATUS__SHUT);
+  EXPECT_TRUE (simulation.set_status (1, ORVN_WELL_STATUS__SHUT).ok ());
   const phase_values_t initial = simulation.in_place ();
   while (!simulation.finished ())
     simulation.advance_one_step ();
@@ -274,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P (tank_simulation, extreme_model, testing::ValuesIn (ext
 TEST (tank_simulation, a_drawdown_limit_caps_the_rate_at_pi_times_drawdown)
 {
   tank_simulation_t simulation (parse_or_fail (small_black_oil_model));
-  simulation.set_status (1, ORVN_WELL_STATUS__SHUT);
+  EXPECT_TRUE (simulation.set_status (1, ORVN_WELL_STATUS__SHUT).ok ());
   ASSERT_TRUE (simulation.set_producer_target (0, ORVN_API_PRODUCER_LIMIT__BHP).ok ());
   ASSERT_TRUE (simulation.disable_producer_limit (0, ORVN_API_PRODUCER_LIMIT__ORAT).ok ());
   ASSERT_TRUE (simulation.enable_producer_limit (0, ORVN_API_PRODUCER_LIMIT__DRAW, 12.5).ok ());
