@@ -56,7 +56,8 @@ size_t current_step_frame_size (bool answer)
   if (!event.write (message).ok ())
     throw std::runtime_error ("cannot write the current_step event");
   packed_buffer body;
-  message.pack (body);
+  if (!message.pack (body).ok ())
+    throw std::runtime_error ("cannot pack the current_step event");
   return static_cast<size_t> (frame_header_size) + body.size + 4;
 }
 
@@ -93,7 +94,7 @@ public:
   client_setup &operator= (const client_setup &) = delete;
   ~client_setup ()
   {
-    job->stop ();
+    (void) job->stop (); // a job that has already ended is fine here
     Orvapi::orvn_free_job (job);
     Orvapi::orvn_free_manager (manager);
     stop = 1;

@@ -32,7 +32,7 @@ public:
       {
         if (auto *count = dynamic_cast<rmt_event_get_objects_count *> (request.get ()))
           count->objects_count = 7;
-        send_answer (std::move (request), rmt_error_t ());
+        EXPECT_TRUE (send_answer (std::move (request), rmt_error_t ()).ok ());
       }
   }
 };

@@ -365,7 +365,7 @@ void kill_round (dispatcher_under_test &dispatcher, const std::string &model, st
             fail (figures, std::string ("request not sent: ") + sent.description ());
         }
       if (moment == 2)
-        handles.front ().wait (pending_bound_ms);
+        (void) handles.front ().wait (pending_bound_ms); // only to kill mid-answer; checked below
       std::this_thread::sleep_for (std::chrono::microseconds (random () % 1000));
     }
   kill (process, SIGKILL);
@@ -409,7 +409,7 @@ void kill_round (dispatcher_under_test &dispatcher, const std::string &model, st
     }
 
   watchdog.arm ("the job's end reaches the client");
-  answers.wait_job_ended (job);
+  (void) answers.wait_job_ended (job); // the watchdog bounds it; any outcome ends the wait
   watchdog.arm ("the dispatcher serves the rest");
   if (!dispatcher_serves (dispatcher, rmt_actor_id_of_job (0)))
     fail (figures, "the job that lives on was not answered after a kill");
