@@ -185,7 +185,7 @@ TEST (job_road_before_init, every_exchange_fails_with_61)
   EXPECT_EXIT (
     {
       Orvapi_manager_t *manager = nullptr;
-      (void) Orvapi::orvn_create_manager (&manager); // the freeing below is what the test is about
+      (void) Orvapi::orvn_create_manager (&manager); // creating needs no init; the call below does
       Orvapi_string version;
       int code = manager->get_dispatcher_version (&version).id ();
       Orvapi::orvn_free_manager (manager);
