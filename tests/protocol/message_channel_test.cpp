@@ -349,7 +349,7 @@ bytes_t three_frames ()
   scripted_transport transport;
   rmt_message_channel_t channel (&transport, nullptr, false);
   for (int32_t request : {1, 2, 3})
-    channel.send (sample_message (request), request * 10);
+    EXPECT_TRUE (channel.send (sample_message (request), request * 10).ok ());
   return transport.sent_bytes;
 }
 
@@ -396,8 +396,8 @@ TEST (message_channel, read_ahead_works_through_pieces_and_waits)
 TEST (message_channel, read_ahead_reads_a_body_longer_than_itself_directly)
 {
   xml_message_t large;
-  large.set_attribute (large.event_id_node (true), "event_id", "RMT_EVENT_STOP");
-  large.write_variable<std::string> ("payload", std::string (5000, 'p'));
+  EXPECT_TRUE (large.set_attribute (large.event_id_node (true), "event_id", "RMT_EVENT_STOP").ok ());
+  EXPECT_TRUE (large.write_variable<std::string> ("payload", std::string (5000, 'p')).ok ());
   large.request_number = 8;
   scripted_transport transport;
   rmt_message_channel_t sending (&transport, nullptr, false);
