@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "request_checks.h"
+#include "support/material_balance.h"
 
 // set -> step -> get for every well control of a stand-in job: after one
 // step, a control is changed while the job is paused, one more step runs,
@@ -17,7 +18,6 @@ namespace control_cases
 using namespace request_checks;
 
 // Every well parameter of every well, in the order of the enumeration.
-using parameter_table = std::vector<std::vector<double>>;
 
 inline parameter_table read_parameters (const request_asker_t &asker, const model_t &model)
 {
@@ -31,30 +31,6 @@ inline parameter_table read_parameters (const request_asker_t &asker, const mode
       table[i].assign (answer->param_values.begin () + std::ptrdiff_t (i * ORVN_API_WELL_PARAMETER__INVALID),
                        answer->param_values.begin () + std::ptrdiff_t ((i + 1) * ORVN_API_WELL_PARAMETER__INVALID));
   return table;
-}
-
-// The tank's material balance seen from outside: its pressure (WBP9) is
-// the initial pressure moved by the volumes the wells' totals put in and
-// took out, p = p0 + sum (B x (injected - produced)) / (c x PV).
-inline void check_material_balance (const model_t &model, const parameter_table &table)
-{
-  const int produced[] = {ORVN_API_WELL_PARAMETER__ACCUM_WATER_RATE, ORVN_API_WELL_PARAMETER__ACCUM_OIL_RATE,
-                          ORVN_API_WELL_PARAMETER__ACCUM_GAS_RATE};
-  const int injected[] = {ORVN_API_WELL_PARAMETER__ACCUM_WATER_INJ, ORVN_API_WELL_PARAMETER__ACCUM_OIL_INJ,
-                          ORVN_API_WELL_PARAMETER__ACCUM_GAS_INJ};
-  double net = 0, gross = 0;
-  for (const std::vector<double> &well : table)
-    for (int phase = 0; phase < 3; phase++)
-      {
-        double factor = model.volume_factors[std::size_t (phase)];
-        net += factor * (well[std::size_t (injected[phase])] - well[std::size_t (produced[phase])]);
-        gross += factor * (well[std::size_t (injected[phase])] + well[std::size_t (produced[phase])]);
-      }
-  double storage = model.compressibility * model.pore_volume;
-  double expected = model.initial_pressure + net / storage;
-  EXPECT_NEAR (table.at (0).at (ORVN_API_WELL_PARAMETER__WBP9), expected,
-               1e-9 * std::max (model.initial_pressure, gross / storage))
-    << "the tank's pressure does not follow the wells' totals";
 }
 
 template <class T>

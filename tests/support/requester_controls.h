@@ -16,6 +16,7 @@
 
 #include "Orvapi.h"
 #include "support/example_models.h"
+#include "support/material_balance.h"
 #include "support/requester_table.h"
 
 namespace requester_controls
@@ -25,7 +26,6 @@ using namespace example_models;
 using requester_table::guarded;
 
 // Every well parameter of every well, well by well.
-using parameter_table = std::vector<std::vector<double>>;
 
 inline parameter_table read_parameters (Orvapi_well_data_requester_t *wells, const model_t &model)
 {
@@ -43,29 +43,6 @@ inline parameter_table read_parameters (Orvapi_well_data_requester_t *wells, con
   for (size_t i = 0; i < ids.size (); i++)
     table[i].assign (values.begin () + std::ptrdiff_t (i * kinds), values.begin () + std::ptrdiff_t ((i + 1) * kinds));
   return table;
-}
-
-// The tank's material balance seen from outside: its pressure (WBP9) is the
-// initial pressure moved by the volumes the wells' totals put in and took
-// out, p = p0 + sum (B x (injected - produced)) / (c x PV).
-inline void check_material_balance (const model_t &model, const parameter_table &table)
-{
-  const int produced[] = {ORVN_API_WELL_PARAMETER__ACCUM_WATER_RATE, ORVN_API_WELL_PARAMETER__ACCUM_OIL_RATE,
-                          ORVN_API_WELL_PARAMETER__ACCUM_GAS_RATE};
-  const int injected[] = {ORVN_API_WELL_PARAMETER__ACCUM_WATER_INJ, ORVN_API_WELL_PARAMETER__ACCUM_OIL_INJ,
-                          ORVN_API_WELL_PARAMETER__ACCUM_GAS_INJ};
-  double net = 0, gross = 0;
-  for (const std::vector<double> &well : table)
-    for (int phase = 0; phase < 3; phase++)
-      {
-        const double factor = model.volume_factors[size_t (phase)];
-        net += factor * (well[size_t (injected[phase])] - well[size_t (produced[phase])]);
-        gross += factor * (well[size_t (injected[phase])] + well[size_t (produced[phase])]);
-      }
-  const double storage = model.compressibility * model.pore_volume;
-  EXPECT_NEAR (table.at (0).at (ORVN_API_WELL_PARAMETER__WBP9), model.initial_pressure + net / storage,
-               1e-9 * std::max (model.initial_pressure, gross / storage))
-    << "the tank's pressure does not follow the wells' totals";
 }
 
 // What a case reads after its step.
