@@ -61,18 +61,6 @@ size_t current_step_frame_size (bool answer)
   return static_cast<size_t> (frame_header_size) + body.size + 4;
 }
 
-double load_average ()
-{
-  double one_minute = 0;
-  if (FILE *file = std::fopen ("/proc/loadavg", "r"))
-    {
-      if (std::fscanf (file, "%lf", &one_minute) != 1)
-        one_minute = 0;
-      std::fclose (file);
-    }
-  return one_minute;
-}
-
 // The in-process dispatcher, a manager connected to it and one stand-in job,
 // started and paused; plus the raw reference of the same transport.
 class client_setup
@@ -220,7 +208,7 @@ void report_pair (benchmark::State &state, const latency_samples_t &client, cons
       state.counters["raw_relay_p99_us"] = raw.percentile (99);
       state.counters["ratio_p99"] = client.percentile (99) / raw.percentile (99);
     }
-  state.counters["load_1min"] = load_average ();
+  state.counters["load_1min"] = bench_support::load_average ();
   state.SetLabel (stream_kind_name (kind_of (state)));
 }
 
@@ -285,7 +273,7 @@ void pipelined_vs_blocking (benchmark::State &state)
   state.counters["pipelined_1000_ms"] = pipelined.median () / 1000;
   state.counters["blocking_1000_ms"] = blocking.median () / 1000;
   state.counters["ratio_blocking_to_pipelined"] = blocking.median () / pipelined.median ();
-  state.counters["load_1min"] = load_average ();
+  state.counters["load_1min"] = bench_support::load_average ();
   state.SetLabel (stream_kind_name (kind_of (state)));
 }
 

@@ -34,18 +34,6 @@ constexpr int well_count = 2000;
 constexpr int parameter_count = ORVN_API_WELL_PARAMETER__INVALID;
 constexpr size_t value_count = size_t (well_count) * parameter_count;
 
-double load_average ()
-{
-  double one_minute = 0;
-  if (FILE *file = std::fopen ("/proc/loadavg", "r"))
-    {
-      if (std::fscanf (file, "%lf", &one_minute) != 1)
-        one_minute = 0;
-      std::fclose (file);
-    }
-  return one_minute;
-}
-
 // The in-process dispatcher, a manager connected to it over TCP and one
 // stand-in job of the 2,000-well model, started and paused.
 class many_wells_setup
@@ -150,7 +138,7 @@ void all_wells_all_parameters_vs_memcpy_and_one_value (benchmark::State &state)
   state.counters["memcpy_per_value_ns"] = memcpy_per_value_ns;
   state.counters["ratio_per_value_to_memcpy"] = per_value_ns / memcpy_per_value_ns;
   state.counters["ratio_large_to_one_value_call"] = large.median () / single.median ();
-  state.counters["load_1min"] = load_average ();
+  state.counters["load_1min"] = bench_support::load_average ();
 }
 
 BENCHMARK (all_wells_all_parameters_vs_memcpy_and_one_value)->Iterations (200)->Unit (benchmark::kMillisecond);

@@ -136,4 +136,14 @@ inline std::string load_average_text ()
   return line;
 }
 
+// The 1-minute load average, 0 when it cannot be read.
+inline double load_average ()
+{
+  std::ifstream file ("/proc/loadavg");
+  double one_minute = 0;
+  if (!(file >> one_minute))
+    return 0;
+  return one_minute;
+}
+
 } // namespace bench_support
