@@ -94,6 +94,7 @@ rmt_send_queue_t::turn_t rmt_send_queue_t::take_turn (const rmt_stop_flag_t &sto
           if (stop.load () != 0)
             return turn;
         }
+      sender_waits_for_turn = writing;
       condition.wait (hold);
     }
 }
@@ -111,7 +112,9 @@ void rmt_send_queue_t::end_turn_locked ()
   transport_lost = writer && writer->transport_lost ();
   // The sender waits for work and the turn, attach_writer for the writing
   // to end; an idle sender is left asleep.
-  if (frame_unfinished || transport_lost || writer_changes_waiting > 0 || !empty_locked ())
+  const bool sender_wanted_turn = sender_waits_for_turn;
+  sender_waits_for_turn = false;
+  if (sender_wanted_turn || frame_unfinished || transport_lost || writer_changes_waiting > 0 || !empty_locked ())
     condition.notify_all ();
 }
 

@@ -102,6 +102,9 @@ private:
   bool transport_lost = false;
   // Threads in attach_writer waiting for the writing to end.
   int writer_changes_waiting = 0;
+  // The sender waits for a producer's turn to end: it may have been woken
+  // for a stop in the meantime, so the end of the turn wakes it.
+  bool sender_waits_for_turn = false;
 
   rmt_event_p take_locked ();
   bool empty_locked () const;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <map>
 #include <thread>
 #include <vector>
@@ -196,6 +197,48 @@ TEST (rmt_send_queue, a_lost_transport_fails_the_pending_requests_and_ends_the_s
   rig.queue.push (request (3));
   EXPECT_EQ (rig.queue.size (), 1u);
   EXPECT_FALSE (rig.sender_turn ());
+}
+
+// The stop is raised while a producer holds the turn: the sender, woken by
+// the stop, must wait for the turn, and the turn's end must wake it again,
+// or it sleeps for ever although nothing is left to write.
+TEST (rmt_send_queue, a_stop_raised_while_a_producer_writes_ends_the_sender_after_the_write)
+{
+  writer_rig rig;
+  std::promise<void> producer_writing;
+  std::promise<void> gate;
+  std::shared_future<void> gate_opened = gate.get_future ().share ();
+  rig.transport.on_send_now = [&producer_writing, gate_opened] {
+    producer_writing.set_value ();
+    gate_opened.wait ();
+  };
+  std::thread producer ([&rig] { rig.queue.push (request (1)); });
+  producer_writing.get_future ().wait ();
+
+  std::promise<bool> sender_ended;
+  std::future<bool> ended = sender_ended.get_future ();
+  std::thread sender ([&rig, &sender_ended] { sender_ended.set_value (!rig.sender_turn ()); });
+  // The sender is usually asleep by now; it must end either way.
+  std::this_thread::sleep_for (std::chrono::milliseconds (50));
+  rig.stop = 1;
+  rig.queue.wake_all ();
+  gate.set_value ();
+  producer.join ();
+
+  const bool ended_in_time = ended.wait_for (std::chrono::seconds (20)) == std::future_status::ready;
+  EXPECT_TRUE (ended_in_time) << "the sender slept through the stop";
+  if (!ended_in_time)
+    {
+      // Hand the sleeping sender one queued event so that the test can end.
+      rig.queue.attach_writer (nullptr);
+      rig.queue.push (request (2));
+    }
+  sender.join ();
+  if (ended_in_time)
+    {
+      EXPECT_TRUE (ended.get ());
+    }
+  EXPECT_EQ (rig.written_numbers (), (std::vector<int32_t> {1}));
 }
 
 // Several threads push numbered events while the sender thread runs over a

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,9 @@ public:
   std::vector<int32_t> send_now_calls;
   std::vector<int32_t> receive_calls;
   int close_calls = 0;
+  // Called at the start of every send_now, in the sending thread (a test
+  // can hold a producer inside its write there).
+  std::function<void ()> on_send_now;
 
   scripted_transport () { connected = true; }
 
@@ -54,6 +58,8 @@ public:
 
   rmt_error_t send_now (const unsigned char *data, int32_t length, int32_t &sent) override
   {
+    if (on_send_now)
+      on_send_now ();
     send_now_calls.push_back (length);
     return scripted_send (send_now_script, data, length, sent);
   }
