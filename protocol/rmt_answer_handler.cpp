@@ -74,6 +74,8 @@ rmt_answer_handler_t::~rmt_answer_handler_t () = default;
 
 void rmt_answer_handler_t::wake (const wake_t &woken)
 {
+  if (woken.everyone || woken.number >= 0)
+    wakes.fetch_add (1, std::memory_order_release);
   if (woken.everyone)
     event_condition_notify_all (condition.get ());
   else if (woken.number >= 0)
@@ -241,6 +243,7 @@ rmt_error_t rmt_answer_handler_t::wait (const int32_t numbers[], int32_t count, 
   const int64_t start_us = monotonic_microseconds ();
   int64_t remaining_ms = timeout_ms;
   const awaited_numbers_t awaited {numbers, count};
+  bool waited = false;
   spin_lock_guard hold (lock.get ());
   for (;;)
     {
@@ -252,7 +255,22 @@ rmt_error_t rmt_answer_handler_t::wait (const int32_t numbers[], int32_t count, 
           answer = std::move (stored.value ());
           answers.erase (stored);
           index = n;
+          if (waited)
+            spin_budget.record_wait (monotonic_microseconds () - start_us);
           return rmt_error_t ();
+        }
+      if (!waited && timeout_ms != 0)
+        {
+          // The first time round, spin for the answer before sleeping: a
+          // wake between here and the spin's end shows in the count. Then
+          // look again, whether it showed or not: an answer stored while the
+          // lock was free woke nobody.
+          waited = true;
+          const uint64_t seen = wakes.load (std::memory_order_acquire);
+          spin_lock_release (lock.get ());
+          spin_until_changed (wakes, seen, spin_budget.budget_us ());
+          spin_lock_acquire (lock.get ());
+          continue;
         }
       event_condition_wait_on (condition.get (), lock.get (), timeout_ms < 0 ? -1 : static_cast<int> (remaining_ms),
                                &awaited);

@@ -9,6 +9,7 @@
 
 #include "foundation/event_condition.h"
 #include "foundation/spin_lock.h"
+#include "foundation/spin_wait.h"
 #include "protocol/actor_type.h"
 #include "protocol/api_enumerations.h"
 #include "protocol/rmt_event_handler.h"
@@ -55,7 +56,7 @@ bool rmt_answer_peer_accepted (rmt_actor_id_t sent_to, rmt_actor_id_t answered_b
 // lost is failed with 5 at once.
 //
 // Thread safety: every operation takes `lock` for its whole duration (the
-// waiting ones release it while they sleep on `condition`). Every change a
+// waiting ones release it while they spin or sleep on `condition`). Every change a
 // waiter may wait for wakes, once `lock` is released, exactly the waiters
 // it concerns: a stored answer wakes the callers waiting for its request
 // number; a notification, a job's end and the connection loss wake every
@@ -89,7 +90,10 @@ public:
   // `answer`, with its position in `index` (the lowest position when several
   // have arrived). timeout_ms -1 waits without limit; otherwise the wait
   // ends with RMT_ERROR_WAIT_TIMEOUT (100) once more than timeout_ms whole
-  // milliseconds have passed on the monotonic clock.
+  // milliseconds have passed on the monotonic clock. Before it sleeps, a
+  // wait with a time-out other than 0 spins for up to a spin budget learnt
+  // from the recent waits (at most spin_budget_t::max_spin_us), since most
+  // answers come back within tens of microseconds.
   rmt_error_t wait (const int32_t numbers[], int32_t count, int32_t &index, int32_t timeout_ms,
                     rmt_event_p &answer);
 
@@ -126,6 +130,10 @@ private:
 
   spin_lock_p lock = make_spin_lock ();
   event_condition_p condition = make_event_condition ();
+  // Counts the wakes, so that a caller about to wait can first spin a
+  // little for an answer that is microseconds away (see spin_wait.h).
+  std::atomic<uint64_t> wakes {0};
+  spin_budget_t spin_budget;
   rmt_connection_log_t *log;
   bool connection_lost = false;
   rmt_actor_id_t main_window_actor_id = rmt_no_actor_id;

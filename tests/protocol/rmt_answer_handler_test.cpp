@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <thread>
 #include <map>
 #include <string>
 #include <vector>
@@ -300,6 +301,37 @@ TEST (rmt_answer_handler, each_waiter_is_woken_by_its_own_answers)
   EXPECT_EQ (job_ended.wait_for (std::chrono::milliseconds (20)), std::future_status::timeout);
   run_step (handler, notify (4, RMT_NOTIFICATION_TASK_ENDED), outputs);
   EXPECT_EQ (job_ended.get (), 0);
+}
+
+// A waiter first spins a little, then sleeps: answers that arrive at every
+// moment around the end of the spin (before it, during the switch to
+// sleeping, after it) must each wake their waiter.
+TEST (rmt_answer_handler, an_answer_arriving_around_the_end_of_the_spin_is_never_missed)
+{
+  constexpr int rounds = 5000;
+  rmt_answer_handler_t handler;
+  std::map<int32_t, int32_t> outputs;
+  int missed = 0;
+  std::thread answering;
+  for (int32_t round = 0; round < rounds && missed == 0; ++round)
+    {
+      const int32_t number = round % 1000;
+      run_step (handler, send (number, 0), outputs);
+      // Busy-waited: a sleep would add the timer's slack.
+      const auto due = std::chrono::steady_clock::now () + std::chrono::microseconds ((round * 37) % 200);
+      answering = std::thread ([&handler, number, due] {
+        std::map<int32_t, int32_t> answered;
+        while (std::chrono::steady_clock::now () < due)
+          std::this_thread::yield ();
+        run_step (handler, answer (number, 0, 1), answered);
+      });
+      int32_t index = -1;
+      rmt_event_p taken;
+      if (!handler.wait (&number, 1, index, 10000, taken).ok ())
+        ++missed;
+      answering.join ();
+    }
+  EXPECT_EQ (missed, 0);
 }
 
 TEST (rmt_answer_handler, job_states_follow_the_notifications)
