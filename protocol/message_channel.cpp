@@ -61,7 +61,8 @@ bool rmt_message_channel_t::is_connected () const
 
 rmt_error_t rmt_message_channel_t::send (const xml_message_t &message, int32_t peer_actor_id)
 {
-  rmt_error_t result = pack_frame (message, peer_actor_id);
+  const outgoing_frame_t frame {&message, peer_actor_id};
+  rmt_error_t result = pack_frames (&frame, 1);
   if (result.ok ())
     result = write_rest ();
   return end_send (std::move (result));
@@ -70,8 +71,15 @@ rmt_error_t rmt_message_channel_t::send (const xml_message_t &message, int32_t p
 rmt_error_t rmt_message_channel_t::send_without_waiting (const xml_message_t &message, int32_t peer_actor_id,
                                                          bool &finished)
 {
+  const outgoing_frame_t frame {&message, peer_actor_id};
+  return send_frames_without_waiting (&frame, 1, finished);
+}
+
+rmt_error_t rmt_message_channel_t::send_frames_without_waiting (const outgoing_frame_t *frames, size_t count,
+                                                                bool &finished)
+{
   finished = true;
-  rmt_error_t result = pack_frame (message, peer_actor_id);
+  rmt_error_t result = pack_frames (frames, count);
   if (result.ok ())
     result = write_without_waiting (finished);
   if (result.ok () && !finished)
@@ -115,15 +123,24 @@ void rmt_message_channel_t::set_read_ahead (int32_t capacity)
   ahead_begin = ahead_end = 0;
 }
 
-rmt_error_t rmt_message_channel_t::pack_frame (const xml_message_t &message, int32_t peer_actor_id)
+rmt_error_t rmt_message_channel_t::pack_frames (const outgoing_frame_t *frames, size_t count)
 {
   if (!transport->is_connected ())
     return rmt_error_t (RMT_ERROR_NOT_READY);
-  // Header, body and trailer in one buffer, so that they go out in one
-  // write.
+  // Header, body and trailer of every frame in one buffer, so that they go
+  // out in one write.
   send_buffer.clear ();
   send_done = 0;
-  return append_frame (send_buffer, message, peer_actor_id);
+  for (size_t n = 0; n < count; ++n)
+    {
+      rmt_error_t packed = append_frame (send_buffer, *frames[n].message, frames[n].peer_actor_id);
+      if (!packed.ok ())
+        {
+          send_buffer.clear ();
+          return packed;
+        }
+    }
+  return rmt_error_t ();
 }
 
 rmt_error_t rmt_message_channel_t::write_rest ()
@@ -154,6 +171,17 @@ rmt_error_t rmt_message_channel_t::write_without_waiting (bool &finished)
     }
   finished = true;
   return rmt_error_t ();
+}
+
+bool rmt_message_channel_t::has_whole_frame_read_ahead () const
+{
+  const size_t buffered = ahead_end - ahead_begin;
+  if (buffered < static_cast<size_t> (frame_header_size))
+    return false;
+  frame_header_t fields;
+  if (!read_frame_header (ahead.data () + ahead_begin, max_body_length, fields))
+    return true; // the next receive fails at once
+  return buffered - frame_header_size >= static_cast<size_t> (fields.body_length);
 }
 
 rmt_error_t rmt_message_channel_t::receive_frame (xml_message_t &message, int32_t &peer_actor_id)

@@ -73,6 +73,17 @@ public:
   // finish_send must write it before anything else is sent. Results as send
   // (a failure closes the transport and leaves nothing unfinished).
   rmt_error_t send_without_waiting (const xml_message_t &message, int32_t peer_actor_id, bool &finished);
+  // One frame of several, for send_frames_without_waiting.
+  struct outgoing_frame_t
+  {
+    const xml_message_t *message;
+    int32_t peer_actor_id;
+  };
+  // send_without_waiting for `count` frames, one after the other, written
+  // together (one transport call when it takes them all). An unfinished
+  // rest counts as one unfinished frame. A frame that cannot be packed
+  // fails them all, before anything is written.
+  rmt_error_t send_frames_without_waiting (const outgoing_frame_t *frames, size_t count, bool &finished);
   // Writes the rest of the unfinished frame, waiting as send does.
   rmt_error_t finish_send ();
   bool has_unfinished_frame () const { return unfinished; }
@@ -87,6 +98,9 @@ public:
   // needs). Only for a channel that alone reads its transport for as long as
   // it is used: bytes it read ahead are lost with it.
   void set_read_ahead (int32_t capacity);
+  // Whether the bytes read ahead hold at least one more whole frame, so that
+  // the next receive returns without waiting for the transport.
+  bool has_whole_frame_read_ahead () const;
 
   // Frames announcing a longer body are refused with 4. At least
   // min_frame_body_length.
@@ -107,7 +121,7 @@ private:
   size_t ahead_begin = 0;
   size_t ahead_end = 0;
 
-  rmt_error_t pack_frame (const xml_message_t &message, int32_t peer_actor_id);
+  rmt_error_t pack_frames (const outgoing_frame_t *frames, size_t count);
   rmt_error_t write_rest ();
   rmt_error_t write_without_waiting (bool &finished);
   // After a frame went or failed: frees a large buffer, closes the

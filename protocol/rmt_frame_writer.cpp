@@ -69,6 +69,37 @@ bool rmt_frame_writer_t::send_without_waiting (rmt_event_p &event)
   return true;
 }
 
+bool rmt_frame_writer_t::send_without_waiting (std::vector<rmt_event_p> &events)
+{
+  std::vector<rmt_message_t> messages (events.size ());
+  std::vector<rmt_message_channel_t::outgoing_frame_t> frames;
+  std::vector<size_t> written;
+  frames.reserve (events.size ());
+  written.reserve (events.size ());
+  for (size_t n = 0; n < events.size (); ++n)
+    if (write_message (*events[n], messages[n]))
+      {
+        frames.push_back ({&messages[n], messages[n].peer_actor_id});
+        written.push_back (n);
+      }
+  if (frames.empty ())
+    return true;
+  bool finished = true;
+  rmt_error_t sent = channel.send_frames_without_waiting (frames.data (), frames.size (), finished);
+  if (!sent.ok ())
+    {
+      for (size_t n = 0; n < written.size (); ++n)
+        on_send_failed (*events[written[n]], sent, n > 0);
+      return true;
+    }
+  if (finished)
+    return true;
+  // A later failure to finish loses the transport, which fails every
+  // pending request; the last event stands for them in the log.
+  unfinished_event = std::move (events[written.back ()]);
+  return false;
+}
+
 void rmt_frame_writer_t::finish ()
 {
   rmt_event_p event = std::move (unfinished_event);
@@ -77,9 +108,10 @@ void rmt_frame_writer_t::finish ()
     on_send_failed (*event, sent);
 }
 
-void rmt_frame_writer_t::on_send_failed (const rmt_event_t &event, const rmt_error_t &failure)
+void rmt_frame_writer_t::on_send_failed (const rmt_event_t &event, const rmt_error_t &failure, bool logged)
 {
-  log->error ("data_sender error: %s\n", failure.description ());
+  if (!logged)
+    log->error ("data_sender error: %s\n", failure.description ());
   const bool connected = channel.is_connected ();
   if (!connected)
     lost = true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "foundation/error_record.h"
 #include "protocol/message_channel.h"
 #include "protocol/rmt_event.h"
@@ -51,6 +53,11 @@ public:
   // frame is left: the writer keeps the event, and finish must write the
   // rest before anything else is written.
   bool send_without_waiting (rmt_event_p &event);
+  // send_without_waiting for several events, their frames written together
+  // (in order). An event that cannot be written into a message is handled
+  // alone, as above; when the write fails, the failure is logged once and
+  // handled for each event.
+  bool send_without_waiting (std::vector<rmt_event_p> &events);
   // Writes the rest of the unfinished frame, waiting.
   void finish ();
 
@@ -71,5 +78,5 @@ private:
   // The event written into `message`; false (failure handled) when it
   // cannot be.
   bool write_message (const rmt_event_t &event, rmt_message_t &message);
-  void on_send_failed (const rmt_event_t &event, const rmt_error_t &failure);
+  void on_send_failed (const rmt_event_t &event, const rmt_error_t &failure, bool logged = false);
 };

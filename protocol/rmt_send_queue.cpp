@@ -31,19 +31,65 @@ void rmt_send_queue_t::push (rmt_event_p event, int priority)
 {
   if (priority < 0 || priority >= priority_count)
     priority = default_priority;
-  std::unique_lock<std::mutex> hold (mutex);
-  if (writer && !writing && !frame_unfinished && !transport_lost && empty_locked ())
+  std::unique_lock<std::mutex> guard (mutex);
+  const bool held = holder == std::this_thread::get_id ();
+  if (!held && may_write_now_locked () && empty_locked ())
     {
       writing = true;
-      hold.unlock ();
+      guard.unlock ();
       writer->send_without_waiting (event);
-      hold.lock ();
+      guard.lock ();
       end_turn_locked ();
       return;
     }
   queues[priority].push_back (std::move (event));
-  hold.unlock ();
-  condition.notify_all ();
+  guard.unlock ();
+  if (!held)
+    condition.notify_all ();
+}
+
+bool rmt_send_queue_t::may_write_now_locked () const
+{
+  return writer && !writing && !frame_unfinished && !transport_lost;
+}
+
+void rmt_send_queue_t::hold ()
+{
+  std::lock_guard<std::mutex> guard (mutex);
+  holder = std::this_thread::get_id ();
+}
+
+void rmt_send_queue_t::release_hold ()
+{
+  std::unique_lock<std::mutex> guard (mutex);
+  if (holder != std::this_thread::get_id ())
+    return;
+  holder = std::thread::id ();
+  if (empty_locked ())
+    return;
+  if (!may_write_now_locked ())
+    {
+      guard.unlock ();
+      condition.notify_all ();
+      return;
+    }
+  writing = true;
+  std::vector<rmt_event_p> events = take_all_locked ();
+  guard.unlock ();
+  if (events.size () == 1)
+    writer->send_without_waiting (events.front ());
+  else
+    writer->send_without_waiting (events);
+  guard.lock ();
+  end_turn_locked ();
+}
+
+std::vector<rmt_event_p> rmt_send_queue_t::take_all_locked ()
+{
+  std::vector<rmt_event_p> events;
+  while (rmt_event_p event = take_locked ())
+    events.push_back (std::move (event));
+  return events;
 }
 
 rmt_event_p rmt_send_queue_t::take_locked ()

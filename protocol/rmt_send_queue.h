@@ -5,6 +5,8 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "protocol/message_channel.h"
 #include "protocol/rmt_event.h"
@@ -55,6 +57,17 @@ public:
   // the default) and wakes every waiter; or writes the event at once, as
   // the class comment says.
   void push (rmt_event_p event, int priority = default_priority);
+  // While the calling thread holds the queue, its pushes only queue (the
+  // sender thread is not woken for them), so that release_hold can write
+  // what piled up together: a receiver that has more requests in hand
+  // answers them in one write. Pushes of other threads are not held; they
+  // queue behind the held events and wake the sender, which then writes
+  // everything in order. One holder at a time.
+  void hold ();
+  // Ends the calling thread's hold (nothing when it holds none) and writes
+  // the queued events together, at once in this thread when it can take the
+  // turn, else through the sender thread.
+  void release_hold ();
   // Takes the front event of the lowest-indexed non-empty queue; when all
   // are empty, waits up to `wait` for an append and looks once more. Null
   // when still empty.
@@ -105,8 +118,12 @@ private:
   // The sender waits for a producer's turn to end: it may have been woken
   // for a stop in the meantime, so the end of the turn wakes it.
   bool sender_waits_for_turn = false;
+  // The thread whose pushes are held (none: no hold).
+  std::thread::id holder;
 
   rmt_event_p take_locked ();
+  std::vector<rmt_event_p> take_all_locked ();
+  bool may_write_now_locked () const;
   bool empty_locked () const;
   void end_turn_locked ();
 };

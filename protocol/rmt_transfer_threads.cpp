@@ -92,10 +92,32 @@ rmt_error_t rmt_receiver_thread_t::receive_event (rmt_event_p &event)
 
 int32_t rmt_receiver_thread_t::data_receiver ()
 {
+  int32_t result = receive_loop ();
+  if (send_queue)
+    send_queue->release_hold ();
+  return result;
+}
+
+void rmt_receiver_thread_t::hold_answers_while_more_is_read ()
+{
+  if (!send_queue)
+    return;
+  // With another whole frame in hand, what this thread sends while it
+  // handles this one waits, to go out together with the next answers; the
+  // hold ends before a receive that may wait.
+  if (channel.has_whole_frame_read_ahead ())
+    send_queue->hold ();
+  else
+    send_queue->release_hold ();
+}
+
+int32_t rmt_receiver_thread_t::receive_loop ()
+{
   while (!stop_requested ())
     {
       rmt_event_p event;
       rmt_error_t result = receive_event (event);
+      hold_answers_while_more_is_read ();
       if (!result.ok ())
         {
           if (!stop_requested ())

@@ -31,6 +31,11 @@ class rmt_send_queue_t;
 // frame writer's), "data_receiver error: %s\n", "data_receiver: transport
 // is not connected, exiting\n".
 //
+// While the receiver has another whole frame already read, it holds the send
+// queue (rmt_send_queue_t::hold), so that the answers it sends while it
+// handles a burst of requests go out in one write; it releases the hold
+// before any receive that may wait, and when it ends.
+//
 // Neither thread wakes up while it has nothing to do: the sender sleeps on
 // the send queue until something is pushed or the stop flag is raised (whoever
 // raises it wakes the queue); the receiver sits in its transport wait.
@@ -97,4 +102,7 @@ private:
   const rmt_event_separator_t *separator;
   rmt_event_handler_t *request_handler;
   rmt_connection_log_t *log;
+
+  int32_t receive_loop ();
+  void hold_answers_while_more_is_read ();
 };

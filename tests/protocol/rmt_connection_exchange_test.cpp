@@ -4,9 +4,14 @@
 #include <chrono>
 #include <thread>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "connection_test_support.h"
 #include "protocol/rmt_connection.h"
 #include "protocol/rmt_error_codes.h"
+#include "protocol/rmt_message.h"
+#include "protocol/tcp_transport.h"
 
 using namespace connection_test;
 
@@ -73,6 +78,19 @@ private:
         return;
       }
     EXPECT_TRUE (send_answer (std::move (request), rmt_error_t ()).ok ());
+  }
+};
+
+// A transport over a borrowed socket that counts its immediate writes.
+class counting_transport final : public tcp_transport_t
+{
+public:
+  std::atomic<int> send_now_calls {0};
+
+  rmt_error_t send_now (const unsigned char *data, int32_t length, int32_t &sent) override
+  {
+    ++send_now_calls;
+    return tcp_transport_t::send_now (data, length, sent);
   }
 };
 
@@ -211,3 +229,50 @@ TEST_P (rmt_connection_exchange, a_disconnect_fails_what_the_other_side_still_wa
 
 INSTANTIATE_TEST_SUITE_P (transports, rmt_connection_exchange, testing::Values ("tcp", "local_socket"),
                           [] (const testing::TestParamInfo<std::string> &info) { return info.param; });
+
+// Requests that arrive together are answered together: the serving side
+// holds what it answers while it has the next request in hand, and writes
+// it all before it waits again.
+TEST (rmt_connection_burst, requests_read_together_are_answered_in_two_writes)
+{
+  prepare_library ();
+  constexpr int burst = 5;
+  int ends[2];
+  ASSERT_EQ (socketpair (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+  for (int end : ends)
+    set_socket_timeouts (end);
+  tcp_transport_t peer;
+  peer.attach_borrowed_socket (ends[0]);
+  rmt_message_channel_t channel (&peer, nullptr, true);
+  for (int number = 0; number < burst; ++number)
+    {
+      rmt_event_api_version request;
+      request.request_number = number;
+      request.peer_actor_id = 0;
+      rmt_message_t message;
+      ASSERT_TRUE (request.write (message).ok ());
+      ASSERT_TRUE (channel.send (message, 0).ok ());
+    }
+
+  // Served only now, with the whole burst waiting in the socket.
+  base_event_server serving;
+  rmt_connection_t server {rmt_actor_type_t::DISPATCHER, std::make_unique<rmt_serving_event_separator_t> (), nullptr};
+  server.attach_request_handler (&serving);
+  auto counted = std::make_unique<counting_transport> ();
+  counting_transport *counting = counted.get ();
+  counted->attach_borrowed_socket (ends[1]);
+  ASSERT_TRUE (server.start (std::move (counted)).ok ());
+
+  for (int number = 0; number < burst; ++number)
+    {
+      xml_message_t answer;
+      int32_t from = 0;
+      ASSERT_TRUE (channel.receive (answer, from).ok ());
+      EXPECT_EQ (answer.request_number, number);
+    }
+  EXPECT_EQ (counting->send_now_calls.load (), 2);
+  // The peer's close ends the server's receiver at once.
+  close (ends[0]);
+  server.join_threads (true);
+  close (ends[1]);
+}

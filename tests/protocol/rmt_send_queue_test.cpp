@@ -199,6 +199,75 @@ TEST (rmt_send_queue, a_lost_transport_fails_the_pending_requests_and_ends_the_s
   EXPECT_FALSE (rig.sender_turn ());
 }
 
+TEST (rmt_send_queue, a_holding_thread_writes_what_it_pushed_in_one_write_on_release)
+{
+  writer_rig rig;
+  rig.queue.hold ();
+  for (int32_t number : {1, 2, 3})
+    rig.queue.push (request (number));
+  EXPECT_TRUE (rig.transport.sent_bytes.empty ());
+  EXPECT_EQ (rig.queue.size (), 3u);
+
+  rig.queue.release_hold ();
+  EXPECT_EQ (rig.transport.send_now_calls.size (), 1u);
+  EXPECT_EQ (rig.written_numbers (), (std::vector<int32_t> {1, 2, 3}));
+  // No hold any more: the next push goes at once; a second release is a
+  // no-op.
+  rig.queue.push (request (4));
+  rig.queue.release_hold ();
+  EXPECT_EQ (rig.transport.send_now_calls.size (), 2u);
+  EXPECT_EQ (rig.written_numbers (), (std::vector<int32_t> {1, 2, 3, 4}));
+}
+
+TEST (rmt_send_queue, another_threads_push_during_a_hold_queues_behind_the_held_events)
+{
+  writer_rig rig;
+  rig.queue.hold ();
+  rig.queue.push (request (1));
+  std::thread other ([&rig] { rig.queue.push (request (2)); });
+  other.join ();
+  EXPECT_TRUE (rig.transport.sent_bytes.empty ());
+  // The sender, woken by the other push, writes both in order.
+  ASSERT_TRUE (rig.sender_turn ());
+  ASSERT_TRUE (rig.sender_turn ());
+  rig.queue.release_hold ();
+  rig.queue.push (request (3));
+  EXPECT_EQ (rig.written_numbers (), (std::vector<int32_t> {1, 2, 3}));
+}
+
+TEST (rmt_send_queue, a_held_batch_that_cannot_be_written_fails_each_of_its_requests)
+{
+  writer_rig rig;
+  rig.transport.send_now_script = {{RMT_ERROR_CONNECTION_LOST, 0}};
+  rig.queue.hold ();
+  for (int32_t number : {1, 2})
+    {
+      rig.answers.register_pending (request (number)->clone ());
+      rig.queue.push (request (number));
+    }
+  rig.queue.release_hold ();
+  EXPECT_EQ (rig.answer_code (1), RMT_ERROR_CONNECTION_LOST);
+  EXPECT_EQ (rig.answer_code (2), RMT_ERROR_CONNECTION_LOST);
+  EXPECT_TRUE (rig.writer.transport_lost ());
+  EXPECT_FALSE (rig.sender_turn ());
+}
+
+TEST (rmt_send_queue, a_held_batch_the_transport_takes_in_part_is_finished_by_the_sender)
+{
+  writer_rig rig;
+  rig.transport.send_now_script = {{0, 30}, {transport_nothing_moved, 0}};
+  rig.queue.hold ();
+  for (int32_t number : {1, 2, 3})
+    rig.queue.push (request (number));
+  rig.queue.release_hold ();
+  EXPECT_EQ (rig.transport.sent_bytes.size (), 30u);
+  rig.queue.push (request (4));
+  EXPECT_EQ (rig.queue.size (), 1u);
+  while (rig.queue.size () > 0 || rig.writer.has_unfinished_frame ())
+    ASSERT_TRUE (rig.sender_turn ());
+  EXPECT_EQ (rig.written_numbers (), (std::vector<int32_t> {1, 2, 3, 4}));
+}
+
 // The stop is raised while a producer holds the turn: the sender, woken by
 // the stop, must wait for the turn, and the turn's end must wake it again,
 // or it sleeps for ever although nothing is left to write.
