@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "Orvapi.h"
 #include "support/temp_folder.h"
@@ -69,7 +70,18 @@ inline int count_entries (const char *folder)
   return count;
 }
 
-inline int thread_count () { return count_entries ("/proc/self/task"); }
+// ThreadSanitizer starts a helper thread of its own once the program has
+// made its first thread: one made and joined before the first count keeps
+// it out of any difference between two counts.
+inline int thread_count ()
+{
+  static const bool helpers_started = [] {
+    std::thread ([] {}).join ();
+    return true;
+  }();
+  (void) helpers_started; // only its one-time start matters
+  return count_entries ("/proc/self/task");
+}
 
 // Threads of this process whose name starts with `prefix`.
 inline int thread_count_named (const std::string &prefix)
