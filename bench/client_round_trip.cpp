@@ -30,13 +30,10 @@
 #include <vector>
 
 #include "Orvapi.h"
-#include "api/manager/manager_impl.h"
 #include "bench/support/raw_relay.h"
 #include "bench/support/round_trip_stats.h"
-#include "dispatcher/rmt_local_dispatcher_thread.h"
-#include "dispatcher/rmt_server_pipe_loop.h"
+#include "bench/support/stand_in_job.h"
 #include "events/job_control_events.h"
-#include "protocol/pipe_transport.h"
 #include "protocol/rmt_message.h"
 #include "protocol/wire_frame.h"
 
@@ -66,110 +63,31 @@ size_t current_step_frame_size (bool answer)
 class client_setup
 {
 public:
-  explicit client_setup (stream_kind_t kind_) : kind (kind_)
+  explicit client_setup (stream_kind_t kind)
+    : stand_in ("black_oil.data", kind),
+      raw (kind, current_step_frame_size (false), current_step_frame_size (true))
   {
-    Orvapi::init ();
-    std::filesystem::create_directories (folder);
-    std::filesystem::copy_file (std::string (STAND_IN_EXAMPLES) + "/black_oil.data", folder + "/black_oil.data",
-                                std::filesystem::copy_options::overwrite_existing);
-    start_dispatcher ();
-    connect_manager ();
-    launch_job ();
-    raw = std::make_unique<raw_relay_ping_pong_t> (kind, current_step_frame_size (false),
-                                                   current_step_frame_size (true));
-  }
-  client_setup (const client_setup &) = delete;
-  client_setup &operator= (const client_setup &) = delete;
-  ~client_setup ()
-  {
-    (void) job->stop (); // a job that has already ended is fine here
-    Orvapi::orvn_free_job (job);
-    Orvapi::orvn_free_manager (manager);
-    stop = 1;
-    dispatcher->join (nullptr);
-    std::error_code ignored;
-    std::filesystem::remove_all (folder, ignored);
   }
 
   // One blocking call; throws when it fails.
   void call ()
   {
     int step = -1;
-    if (!job->current_step (&step).ok () || step != 0)
+    if (!stand_in.job->current_step (&step).ok () || step != 0)
       throw std::runtime_error ("current_step failed");
   }
 
   void raw_round_trip ()
   {
-    if (!raw->round_trip ())
+    if (!raw.round_trip ())
       throw std::runtime_error ("raw round trip failed");
   }
 
-  Orvapi_job_t *job = nullptr;
+  Orvapi_job_t &job () { return *stand_in.job; }
 
 private:
-  stream_kind_t kind;
-  std::string folder = std::filesystem::temp_directory_path ().string () + "/orvapi-bench-"
-                       + std::to_string (::getpid ()) + (kind_is_tcp () ? "-tcp" : "-local");
-  rmt_stop_flag_t stop {0};
-  std::unique_ptr<rmt_local_dispatcher_thread> dispatcher;
-  rmt_manager_config_t dispatcher_config;
-  Orvapi_manager_t *manager = nullptr;
-  std::unique_ptr<raw_relay_ping_pong_t> raw;
-
-  bool kind_is_tcp () const { return kind == stream_kind_t::tcp; }
-
-  void start_dispatcher ()
-  {
-    if (kind_is_tcp ())
-      dispatcher_config.port = 0;
-    else
-      {
-        dispatcher_config.port = -1;
-        dispatcher_config.second_address = make_local_pipe_name ();
-      }
-    dispatcher = std::make_unique<rmt_local_dispatcher_thread> (&stop, STAND_IN_CONSOLE_PATH,
-                                                                folder + "/dispatcher.log", dispatcher_config, 10);
-    if (!dispatcher->prepare ().ok () || dispatcher->start () != 0)
-      throw std::runtime_error ("cannot start the dispatcher");
-  }
-
-  // Over TCP as a client program does; over the local socket the way the
-  // local-dispatcher starters connect the client.
-  void connect_manager ()
-  {
-    if (!Orvapi::orvn_create_manager (&manager).ok ())
-      throw std::runtime_error ("cannot create a manager");
-    Orvapi_error_t connected;
-    if (kind_is_tcp ())
-      {
-        Orvapi_connection_options_t options;
-        options.set_remote_ip ("127.0.0.1");
-        options.set_port (dispatcher->listening_port ());
-        connected = manager->connect_to_dispatcher (options);
-      }
-    else
-      {
-        rmt_external_client_t &client = manager_impl_t::of (*manager).client ();
-        rmt_manager_config_t config;
-        config.second_address = dispatcher_config.second_address;
-        client.set_config (config);
-        client.set_create_transport_function (create_pipe_transport);
-        rmt_error_t result = client.connect_to_dispatcher (nullptr);
-        connected = Orvapi_error_t (result.code, result.text);
-      }
-    if (!connected.ok ())
-      throw std::runtime_error (std::string ("cannot connect: ") + connected.description ());
-  }
-
-  void launch_job ()
-  {
-    Orvapi_start_params_t params ((folder + "/black_oil.data").c_str ());
-    int job_id = -1;
-    if (!manager->launch_job (params, &job_id).ok () || !manager->get_job_by_id (job_id, job).ok ()
-        || !job->wait_for_start ().ok () || !job->wait_for_state (ORVN_STATE_PAUSED).ok ())
-      throw std::runtime_error ("cannot start the stand-in job");
-  }
+  stand_in_job_t stand_in;
+  raw_relay_ping_pong_t raw;
 };
 
 // One setup per transport for the whole run, ended by main.
@@ -260,7 +178,7 @@ void pipelined_vs_blocking (benchmark::State &state)
     {
       pipelined.add (timed_us ([&] {
         for (int i = 0; i < calls; i++)
-          if (!setup.job->current_step (&steps[i], request_list[i]).ok ())
+          if (!setup.job ().current_step (&steps[i], request_list[i]).ok ())
             throw std::runtime_error ("current_step with a request failed");
         if (!Orvapi_request_t::wait_all (request_list.data (), calls, nullptr).ok ())
           throw std::runtime_error ("wait_all failed");

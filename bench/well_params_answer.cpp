@@ -23,7 +23,7 @@
 
 #include "Orvapi.h"
 #include "bench/support/round_trip_stats.h"
-#include "dispatcher/rmt_local_dispatcher_thread.h"
+#include "bench/support/stand_in_job.h"
 
 using namespace bench_support;
 
@@ -39,51 +39,15 @@ constexpr size_t value_count = size_t (well_count) * parameter_count;
 class many_wells_setup
 {
 public:
-  many_wells_setup ()
+  many_wells_setup () : stand_in ("many_wells.data", stream_kind_t::tcp)
   {
-    Orvapi::init ();
-    std::filesystem::create_directories (folder);
-    std::filesystem::copy_file (std::string (STAND_IN_EXAMPLES) + "/many_wells.data", folder + "/many_wells.data",
-                                std::filesystem::copy_options::overwrite_existing);
-    config.port = 0;
-    dispatcher = std::make_unique<rmt_local_dispatcher_thread> (&stop, STAND_IN_CONSOLE_PATH,
-                                                                folder + "/dispatcher.log", config, 10);
-    if (!dispatcher->prepare ().ok () || dispatcher->start () != 0)
-      throw std::runtime_error ("cannot start the dispatcher");
-    Orvapi_connection_options_t options;
-    options.set_remote_ip ("127.0.0.1");
-    options.set_port (dispatcher->listening_port ());
-    Orvapi_start_params_t params ((folder + "/many_wells.data").c_str ());
-    int job_id = -1;
-    if (!Orvapi::orvn_create_manager (&manager).ok () || !manager->connect_to_dispatcher (options).ok ()
-        || !manager->launch_job (params, &job_id).ok () || !manager->get_job_by_id (job_id, job).ok ()
-        || !job->wait_for_start ().ok () || !job->wait_for_state (ORVN_STATE_PAUSED).ok ())
-      throw std::runtime_error ("cannot start the stand-in job");
-    wells = job->get_well_data_requester ();
-  }
-  many_wells_setup (const many_wells_setup &) = delete;
-  many_wells_setup &operator= (const many_wells_setup &) = delete;
-  ~many_wells_setup ()
-  {
-    (void) job->stop (); // the job ends either way; its answer does not matter here
-    Orvapi::orvn_free_job (job);
-    Orvapi::orvn_free_manager (manager);
-    stop = 1;
-    dispatcher->join (nullptr);
-    std::error_code ignored;
-    std::filesystem::remove_all (folder, ignored);
+    wells = stand_in.job->get_well_data_requester ();
   }
 
   Orvapi_well_data_requester_t *wells = nullptr;
 
 private:
-  std::string folder = std::filesystem::temp_directory_path ().string () + "/orvapi-bench-wells-"
-                       + std::to_string (::getpid ());
-  rmt_stop_flag_t stop {0};
-  rmt_manager_config_t config;
-  std::unique_ptr<rmt_local_dispatcher_thread> dispatcher;
-  Orvapi_manager_t *manager = nullptr;
-  Orvapi_job_t *job = nullptr;
+  stand_in_job_t stand_in;
 };
 
 std::unique_ptr<many_wells_setup> setup;
