@@ -4,8 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "api/manager/manager_impl.h"
-#include "protocol/pipe_transport.h"
+#include "local_socket_manager.h"
 #include "support/client_test_support.h"
 #include "support/job_road_scenario.h"
 #include "support/queue_dispatcher.h"
@@ -25,12 +24,7 @@ TEST (manager_over_the_local_socket, a_job_runs_to_a_date_and_nothing_is_left_be
   {
     Orvapi_manager_t *manager = nullptr;
     ASSERT_TRUE (Orvapi::orvn_create_manager (&manager).ok ());
-    rmt_external_client_t &client = manager_impl_t::of (*manager).client ();
-    rmt_manager_config_t config;
-    config.second_address = dispatcher.pipe_name;
-    client.set_config (config);
-    client.set_create_transport_function (create_pipe_transport);
-    rmt_error_t connected = client.connect_to_dispatcher (nullptr);
+    rmt_error_t connected = connect_manager_over_local_socket (*manager, dispatcher.pipe_name);
     ASSERT_TRUE (connected.ok ()) << connected.description ();
     EXPECT_EQ (manager->is_connected (), 1);
     EXPECT_EQ (client_test::thread_count_named ("RMT "), threads_before + 2);

@@ -5,8 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "api/manager/manager_impl.h"
-#include "protocol/pipe_transport.h"
+#include "local_socket_manager.h"
 #include "support/client_test_support.h"
 #include "support/queue_dispatcher.h"
 #include "support/requester_table.h"
@@ -25,12 +24,7 @@ TEST_P (requesters_over_the_local_socket, answer_what_the_model_file_defines)
   ASSERT_FALSE (dispatcher.pipe_name.empty ());
   Orvapi_manager_t *manager = nullptr;
   ASSERT_TRUE (Orvapi::orvn_create_manager (&manager).ok ());
-  rmt_external_client_t &client = manager_impl_t::of (*manager).client ();
-  rmt_manager_config_t config;
-  config.second_address = dispatcher.pipe_name;
-  client.set_config (config);
-  client.set_create_transport_function (create_pipe_transport);
-  rmt_error_t connected = client.connect_to_dispatcher (nullptr);
+  rmt_error_t connected = connect_manager_over_local_socket (*manager, dispatcher.pipe_name);
   ASSERT_TRUE (connected.ok ()) << connected.description ();
 
   Orvapi_start_params_t params (client_test::example (GetParam ()->file.c_str ()).c_str ());
