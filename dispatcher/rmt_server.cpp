@@ -552,7 +552,12 @@ rmt_error_t rmt_server::missing_receiver_error (rmt_actor_id_t receiver)
 {
   if (receiver == rmt_no_actor_id)
     return rmt_error_t (RMT_ERROR_NO_SUCH_TASK);
-  if (receiver > actor_id_counter_)
+  // Counter ids run -4, -5, ... down to the counter: one of them has been
+  // handed out, and its actor has gone, exactly when it lies in that range.
+  // Any other id belongs to a job (-2 for job 0) or names the main window
+  // (-3); such an actor has ended only when it was here before.
+  const bool handed_out = receiver <= -4 ? receiver >= actor_id_counter_ : departed_job_actors.count (receiver) != 0;
+  if (!handed_out)
     return rmt_error_t (RMT_ERROR_TASK_NOT_STARTED);
   std::string user;
   engine_->get_actor_user (receiver, user);
@@ -622,6 +627,8 @@ void rmt_server::close_connection (int32_t connection_id)
           id_text (connection_id).c_str ());
   if (record.actor_id != rmt_no_actor_id)
     engine_->on_actor_disconnected (record);
+  if (record.actor_id == -2 || record.actor_id > 0)
+    departed_job_actors.insert (record.actor_id);
   connections_.erase (entry);
   io_.erase (connection_id);
   dropped.erase (connection_id);

@@ -40,7 +40,9 @@ using rmt_close_list_t = std::set<int32_t>;
 // actor id of its header changed; its XML is parsed only when the header
 // cannot tell whether it is a request that awaits an answer (a frame
 // without a request number is none; one that answers an open request is
-// none either). Requests that cannot be delivered get error answers; a
+// none either). Requests that cannot be delivered get error answers: 31 for
+// no receiver (-1), 33 "Task already ended" for an actor that has been here
+// and gone, 35 "Task is not started" for an id no actor has had yet; a
 // forwarded request whose receiver goes away before answering is answered
 // with "connection lost" (5). After each loop turn the core sends the events that the engine
 // queued and broadcasts job notifications to the clients. Everything is
@@ -180,6 +182,10 @@ private:
   // The connections with held bytes.
   std::vector<int32_t> holding;
   rmt_actor_id_t actor_id_counter_ = -1;
+  // The job ids (-2 and above 0) of actors that registered and have gone:
+  // their jobs have ended. Counter ids need no list (see
+  // missing_receiver_error).
+  std::set<rmt_actor_id_t> departed_job_actors;
   const rmt_stop_flag_t *stop_flag = nullptr;
   std::unique_ptr<rmt_server_own_events> own_events;
 

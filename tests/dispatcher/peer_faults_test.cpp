@@ -224,7 +224,7 @@ TEST_P (peer_faults, peer_that_stops_reading_is_dropped_and_its_callers_hear_of_
     {
       auto error = client->receive_as<rmt_event_error> ();
       ASSERT_NE (error, nullptr);
-      EXPECT_TRUE (error->error.code == RMT_ERROR_CONNECTION_LOST || error->error.code == RMT_ERROR_TASK_NOT_STARTED)
+      EXPECT_TRUE (error->error.code == RMT_ERROR_CONNECTION_LOST || error->error.code == RMT_ERROR_TASK_ENDED)
         << error->error.code;
       lost += error->error.code == RMT_ERROR_CONNECTION_LOST;
       answered.insert (error->request_number);
@@ -275,7 +275,7 @@ TEST_P (peer_faults, peer_that_never_reads_small_frames_is_dropped_too)
     {
       auto error = client->receive_as<rmt_event_error> ();
       ASSERT_NE (error, nullptr);
-      EXPECT_TRUE (error->error.code == RMT_ERROR_CONNECTION_LOST || error->error.code == RMT_ERROR_TASK_NOT_STARTED)
+      EXPECT_TRUE (error->error.code == RMT_ERROR_CONNECTION_LOST || error->error.code == RMT_ERROR_TASK_ENDED)
         << error->error.code;
       answered.insert (error->request_number);
     }

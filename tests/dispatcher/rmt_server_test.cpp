@@ -332,8 +332,12 @@ TEST_P (dispatcher_core, requests_to_absent_actors_get_error_answers)
   {
     auto gone = dispatcher.connect ();
     ASSERT_EQ (gone->join (rmt_actor_type_t::CLIENT), -5);
+    auto job_zero = dispatcher.connect ();
+    ASSERT_EQ (job_zero->join (rmt_actor_type_t::JOB, 0), -2);
+    auto job_three = dispatcher.connect ();
+    ASSERT_EQ (job_three->join (rmt_actor_type_t::JOB, 3), 3);
   }
-  ASSERT_TRUE (eventually ([&] { return dispatcher.engine->disconnected_ids ().size () == 1; }));
+  ASSERT_TRUE (eventually ([&] { return dispatcher.engine->disconnected_ids ().size () == 3; }));
 
   struct
   {
@@ -341,12 +345,14 @@ TEST_P (dispatcher_core, requests_to_absent_actors_get_error_answers)
     int expected_code;
   } const cases[] = {
     {rmt_no_actor_id, RMT_ERROR_NO_SUCH_TASK},
+    // Ids no actor has had: a job that never came, a counter id not handed
+    // out yet (the counter is at -5).
     {7, RMT_ERROR_TASK_NOT_STARTED},
-    // Above the counter (-5): not handed out yet.
-    {-4 + 10, RMT_ERROR_TASK_NOT_STARTED},
-    // At or below the counter and gone.
+    {-6, RMT_ERROR_TASK_NOT_STARTED},
+    // Actors that were here and have gone: their tasks have ended.
     {-5, RMT_ERROR_TASK_ENDED},
-    {-6, RMT_ERROR_TASK_ENDED},
+    {-2, RMT_ERROR_TASK_ENDED},
+    {3, RMT_ERROR_TASK_ENDED},
   };
   for (const auto &c : cases)
     {

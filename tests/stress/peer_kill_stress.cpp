@@ -397,8 +397,8 @@ void kill_round (dispatcher_under_test &dispatcher, const std::string &model, st
           // Still on its way to the dispatcher when the job went. Once the
           // news of the job's end has reached the client, its answer handler
           // ends the call with 33; a request that reaches the dispatcher
-          // before that gets the dispatcher's answer for a job id it does not
-          // serve, 35.
+          // after the job's connection has gone gets the dispatcher's 33
+          // too. 35 would name a job the dispatcher never had.
           ++(outcome.code == RMT_ERROR_TASK_ENDED ? figures.reached_ended_job : figures.refused_for_gone_job);
           figures.longest_end_ms = std::max (figures.longest_end_ms, took);
         }
