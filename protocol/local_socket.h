@@ -39,7 +39,8 @@ rmt_error_t local_socket_listen (const std::string &path, socket_handle_t &liste
 // another user is closed and refused. Failures: RMT_ERROR_CUSTOM (118) with
 // a text.
 rmt_error_t local_socket_accept (socket_handle_t listener, socket_handle_t &socket);
-// Connects to the socket at path. Failure: RMT_ERROR_COULD_NOT_CONNECT (10).
+// Connects to the socket at path. Failure: RMT_ERROR_COULD_NOT_CONNECT (10)
+// with the path and the reason.
 rmt_error_t local_socket_connect (const std::string &path, socket_handle_t &socket);
 // Removes the socket file of a server that stops.
 void local_socket_remove (const std::string &path);

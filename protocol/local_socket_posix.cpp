@@ -131,16 +131,21 @@ rmt_error_t local_socket_accept (socket_handle_t listener, socket_handle_t &sock
 rmt_error_t local_socket_connect (const std::string &path, socket_handle_t &socket)
 {
   socket = invalid_socket_handle;
+  const auto failed = [&path] (const std::string &reason) {
+    return make_error_with_text (RMT_ERROR_COULD_NOT_CONNECT, string_printf ("Could not connect to local socket %s: %s",
+                                                                             path.c_str (), reason.c_str ()));
+  };
   sockaddr_un address;
   if (!make_address (path, address))
-    return rmt_error_t (RMT_ERROR_COULD_NOT_CONNECT);
+    return failed ("the path is empty or too long");
   socket_handle_t candidate = new_local_socket ();
   if (candidate < 0)
-    return rmt_error_t (RMT_ERROR_COULD_NOT_CONNECT);
+    return failed (socket_error_text (errno));
   if (connect (candidate, reinterpret_cast<sockaddr *> (&address), sizeof address) != 0)
     {
+      const int error_number = errno;
       close_socket (candidate);
-      return rmt_error_t (RMT_ERROR_COULD_NOT_CONNECT);
+      return failed (socket_error_text (error_number));
     }
   socket = candidate;
   return rmt_error_t ();

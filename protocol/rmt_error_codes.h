@@ -65,7 +65,7 @@
   X (58, RMT_ERROR_LISTEN, "Cannot listen to socket") \
   X (59, RMT_ERROR_NULL_IO_FILES, "Null io_files") \
   X (60, RMT_ERROR_CANNOT_CALCULATE_PROGRESS, "Cannot calculate progress") \
-  X (61, RMT_ERROR_NOT_INITED, "API not initialized, please call orvn_api::init before using Orvane API") \
+  X (61, RMT_ERROR_NOT_INITED, "API not initialized, please call Orvapi::init before using Orvane API") \
   X (62, RMT_ERROR_WRONG_API_VERSION, "Api version mismatch") \
   X (63, RMT_ERROR_CANNOT_LAUNCH_QUEUE_NAMES_SCRIPT, "Cannot launch queue names script") \
   X (64, RMT_ERROR_CANNOT_PARSE_QUEUE_NAMES_SCRIPT, "Cannot parse output of queue names script") \

@@ -76,8 +76,12 @@ enum class tcp_connect_outcome_t
 // Resolves host and port text (any address family, stream sockets) and
 // connects to the first address that accepts, in the order returned. On
 // success `socket` is a connected socket with the transport time-outs and
-// no-delay set; otherwise it is left invalid.
-tcp_connect_outcome_t tcp_connect (const char *host, const char *port_text, socket_handle_t &socket);
+// no-delay set; otherwise it is left invalid and, when `failure` is given,
+// it gets why: the resolver's text, or for every address tried its
+// numeric form and the system's text, as "<address>: <reason>" joined by
+// "; ".
+tcp_connect_outcome_t tcp_connect (const char *host, const char *port_text, socket_handle_t &socket,
+                                   std::string *failure = nullptr);
 
 // The system's text for an error number.
 std::string socket_error_text (int error_number);

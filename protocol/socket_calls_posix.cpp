@@ -16,6 +16,19 @@
 namespace
 {
 
+// Adds "<numeric address>: <system text>" for one address that did not
+// connect to the failure text of tcp_connect (when there is one).
+void note_connect_failure (std::string *failure, const addrinfo &address, int error_number)
+{
+  if (!failure)
+    return;
+  char numeric[NI_MAXHOST] = "?";
+  (void) getnameinfo (address.ai_addr, address.ai_addrlen, numeric, sizeof numeric, nullptr, 0, NI_NUMERICHOST);
+  if (!failure->empty ())
+    *failure += "; ";
+  *failure += std::string (numeric) + ": " + system_error_text (error_number);
+}
+
 socket_transfer_t classify (ssize_t result)
 {
   socket_transfer_t transfer;
@@ -166,23 +179,35 @@ bool socket_handle_is_open (socket_handle_t socket)
   return socket >= 0 && fcntl (socket, F_GETFD) != -1;
 }
 
-tcp_connect_outcome_t tcp_connect (const char *host, const char *port_text, socket_handle_t &socket)
+tcp_connect_outcome_t tcp_connect (const char *host, const char *port_text, socket_handle_t &socket,
+                                   std::string *failure)
 {
   socket = invalid_socket_handle;
+  if (failure)
+    failure->clear ();
   addrinfo hints {};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo *addresses = nullptr;
-  if (getaddrinfo (host, port_text, &hints, &addresses) != 0)
-    return tcp_connect_outcome_t::cannot_resolve;
+  const int resolved = getaddrinfo (host, port_text, &hints, &addresses);
+  if (resolved != 0)
+    {
+      if (failure)
+        *failure = resolved == EAI_SYSTEM ? system_error_text (errno) : std::string (gai_strerror (resolved));
+      return tcp_connect_outcome_t::cannot_resolve;
+    }
   for (addrinfo *address = addresses; address; address = address->ai_next)
     {
       int candidate = ::socket (address->ai_family, address->ai_socktype | SOCK_CLOEXEC,
                                 address->ai_protocol);
       if (candidate < 0)
-        continue;
+        {
+          note_connect_failure (failure, *address, errno);
+          continue;
+        }
       if (::connect (candidate, address->ai_addr, address->ai_addrlen) != 0)
         {
+          note_connect_failure (failure, *address, errno);
           ::close (candidate);
           continue;
         }

@@ -2,19 +2,63 @@
 
 #include <string>
 
+#include <fmt/format.h>
+
+#include "protocol/error_catalogue.h"
 #include "protocol/rmt_error_codes.h"
+
+namespace
+{
+
+// "host:port", an IPv6 address in brackets.
+std::string endpoint_text (const std::string &host, int32_t port)
+{
+  if (host.find (':') != std::string::npos)
+    return fmt::format ("[{}]:{}", host, port);
+  return fmt::format ("{}:{}", host, port);
+}
+
+// The catalogue text of the code followed by what was tried and why it
+// failed, as "Error in getaddrinfo: <facts>" or "Could not connect to host
+// <facts>".
+rmt_error_t connect_error (int code, const std::string &facts)
+{
+  const char *separator = code == RMT_ERROR_COULD_NOT_CONNECT ? " " : ": ";
+  return rmt_error_t (code, fmt::format ("{}{}{}", rmt_error_message (code), separator, facts));
+}
+
+// Why nothing connected: the system's text alone when the one address
+// tried is the host as given, else every address with its reason.
+std::string connect_failure_facts (const std::string &host, int32_t port, const std::string &failures)
+{
+  const std::string tried = endpoint_text (host, port);
+  const std::string same_address = host + ": ";
+  if (failures.rfind (same_address, 0) == 0 && failures.find ("; ") == std::string::npos)
+    return fmt::format ("{}: {}", tried, failures.substr (same_address.size ()));
+  return fmt::format ("{} ({})", tried, failures);
+}
+
+}
 
 rmt_error_t tcp_transport_t::connect (const char *host, int32_t port)
 {
-  std::string port_text = std::to_string (port);
   close ();
+  const std::string address = host ? host : "";
+  if (address.empty ())
+    return connect_error (RMT_ERROR_GETADDRINFO, "no dispatcher address given");
+  if (port < 1 || port > 65535)
+    return connect_error (RMT_ERROR_GETADDRINFO,
+                          fmt::format ("port {} of {} is outside 1-65535", port, address));
+  const std::string port_text = std::to_string (port);
   socket_handle_t socket = invalid_socket_handle;
-  switch (tcp_connect (host, port_text.c_str (), socket))
+  std::string failure;
+  switch (tcp_connect (address.c_str (), port_text.c_str (), socket, &failure))
     {
     case tcp_connect_outcome_t::cannot_resolve:
-      return rmt_error_t (RMT_ERROR_GETADDRINFO);
+      return connect_error (RMT_ERROR_GETADDRINFO,
+                            fmt::format ("cannot resolve {}: {}", endpoint_text (address, port), failure));
     case tcp_connect_outcome_t::no_address_connected:
-      return rmt_error_t (RMT_ERROR_COULD_NOT_CONNECT);
+      return connect_error (RMT_ERROR_COULD_NOT_CONNECT, connect_failure_facts (address, port, failure));
     case tcp_connect_outcome_t::connected:
       break;
     }

@@ -27,8 +27,12 @@ public:
   tcp_transport_t () = default;
 
   // Closes any earlier socket, then connects to host and port. Errors:
-  // RMT_ERROR_GETADDRINFO (9) when they cannot be resolved,
-  // RMT_ERROR_COULD_NOT_CONNECT (10) when no address accepts; the transport
+  // RMT_ERROR_GETADDRINFO (9) for an empty or null host, a port outside
+  // 1-65535 (both refused before anything is tried) or a host that cannot
+  // be resolved; RMT_ERROR_COULD_NOT_CONNECT (10) when no address accepts.
+  // The text is the catalogue's followed by the facts: "Could not connect
+  // to host 127.0.0.1:5599: Connection refused" (with every address tried
+  // and its reason when the host named several or another). The transport
   // is then unconnected. Not to be called while another thread uses the
   // transport.
   rmt_error_t connect (const char *host, int32_t port);

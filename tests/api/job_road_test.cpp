@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -15,6 +17,7 @@
 
 #include "Orvapi.h"
 #include "support/dispatcher_host_process.h"
+#include "support/held_port.h"
 #include "support/job_road_scenario.h"
 
 namespace
@@ -46,13 +49,18 @@ struct manager_holder
   }
 };
 
-// A launched job of the black-oil example, started and paused.
-Orvapi_job_t *launch_paused_job (Orvapi_manager_t *manager, int *job_id = nullptr)
+// A launched job of the black-oil example, started and paused; the file of
+// its standard output (where the stand-in notes every request it answers)
+// goes to job_output when given.
+Orvapi_job_t *launch_paused_job (Orvapi_manager_t *manager, int *job_id = nullptr, std::string *job_output = nullptr)
 {
   Orvapi_start_params_t params (example ("black_oil.data").c_str ());
   int id = -1;
-  Orvapi_error_t launched = manager->launch_job (params, &id);
+  Orvapi_string std_out;
+  Orvapi_error_t launched = manager->launch_job__get_std_out_err (params, &id, &std_out, nullptr);
   EXPECT_TRUE (launched.ok ()) << launched.description ();
+  if (job_output)
+    *job_output = std_out.c_str ();
   Orvapi_job_t *job = nullptr;
   EXPECT_TRUE (manager->get_job_by_id (id, job).ok ());
   Orvapi_error_t started = job->wait_for_start ();
@@ -77,6 +85,23 @@ bool finished (std::future<T> &future, std::chrono::milliseconds limit = watchdo
 {
   return future.wait_for (limit) == std::future_status::ready;
 }
+
+// How many times the stand-in job noted that it answered a request of that
+// event id (its standard output has a line "request <id> answered: ...").
+int answered_requests (const std::string &job_output, int event_id)
+{
+  std::ifstream file (job_output);
+  const std::string wanted = "request " + std::to_string (event_id) + " answered";
+  int count = 0;
+  for (std::string line; std::getline (file, line);)
+    count += line.rfind (wanted, 0) == 0 ? 1 : 0;
+  return count;
+}
+
+constexpr int run_to_date_event_id = 11;
+
+// One call of a job operation, blocking (null request) or through a request.
+using job_call_t = std::function<Orvapi_error_t (Orvapi_job_t &, Orvapi_request_t *)>;
 
 class job_road : public ::testing::Test
 {
@@ -178,6 +203,46 @@ TEST_F (job_road, errors_a_client_meets)
   Orvapi::orvn_free_job (refuser);
 }
 
+// A connect that fails says what was tried and why; an address or a port
+// that cannot be right is refused before anything is tried.
+TEST_F (job_road, connect_failures_say_what_was_tried_and_why)
+{
+  held_port refusing (0, false);
+  ASSERT_TRUE (refusing.held);
+  const std::string port = std::to_string (refusing.port);
+  const struct
+  {
+    const char *name;
+    const char *address;
+    int port;
+    int code;
+    std::vector<std::string> told;
+  } cases[] = {
+    {"nobody listens", "127.0.0.1", refusing.port, 10,
+     {"Could not connect to host 127.0.0.1:" + port + ": Connection refused"}},
+    {"nobody listens at a name", "localhost", refusing.port, 10,
+     {"Could not connect to host localhost:" + port + " (", "127.0.0.1: Connection refused"}},
+    {"port above 65535", "127.0.0.1", 70000, 9, {"port 70000 of 127.0.0.1 is outside 1-65535"}},
+    {"port 0", "127.0.0.1", 0, 9, {"port 0 of 127.0.0.1 is outside 1-65535"}},
+    {"no port set", "127.0.0.1", -1, 9, {"port -1 of 127.0.0.1 is outside 1-65535"}},
+    {"empty address", "", 5555, 9, {"no dispatcher address given"}},
+  };
+  for (const auto &c : cases)
+    {
+      SCOPED_TRACE (c.name);
+      manager_holder manager;
+      Orvapi_connection_options_t options;
+      options.set_remote_ip (c.address);
+      options.set_port (c.port);
+      Orvapi_error_t failed = manager->connect_to_dispatcher (options);
+      EXPECT_EQ (failed.id (), c.code);
+      const std::string text = failed.description ();
+      for (const std::string &part : c.told)
+        EXPECT_NE (text.find (part), std::string::npos) << text;
+      EXPECT_EQ (manager->is_connected (), 0);
+    }
+}
+
 TEST (job_road_before_init, every_exchange_fails_with_61)
 {
   GTEST_FLAG_SET (death_test_style, "threadsafe");
@@ -187,9 +252,11 @@ TEST (job_road_before_init, every_exchange_fails_with_61)
       Orvapi_manager_t *manager = nullptr;
       (void) Orvapi::orvn_create_manager (&manager); // creating needs no init; the call below does
       Orvapi_string version;
-      int code = manager->get_dispatcher_version (&version).id ();
+      Orvapi_error_t refused = manager->get_dispatcher_version (&version);
+      // The text names the function to call.
+      const bool told = std::strstr (refused.description (), "please call Orvapi::init") != nullptr;
       Orvapi::orvn_free_manager (manager);
-      std::exit (code == 61 ? 0 : 1);
+      std::exit (refused.id () == 61 && told ? 0 : 1);
     },
     ::testing::ExitedWithCode (0), "");
 }

@@ -4,10 +4,7 @@
 // second starts and launches, and what freeing the manager leaves behind:
 // no child process, no process group, no thread of the library.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <stdlib.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -24,6 +21,7 @@
 #include "support/client_test_support.h"
 #include "support/dispatcher_host_process.h"
 #include "support/document_road_scenario.h"
+#include "support/held_port.h"
 #include "support/job_road_scenario.h"
 #include "support/temp_folder.h"
 
@@ -33,32 +31,6 @@ namespace
 using namespace client_test;
 
 constexpr auto watchdog = std::chrono::seconds (60);
-
-// Holds a loopback TCP port with a listener, as another program would; port
-// 0 takes a free one. `held` is false when the port was taken already.
-class held_port
-{
-public:
-  explicit held_port (int wanted)
-  {
-    socket = ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons (static_cast<uint16_t> (wanted));
-    address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
-    held = bind (socket, reinterpret_cast<sockaddr *> (&address), sizeof address) == 0 && listen (socket, 4) == 0;
-    socklen_t size = sizeof address;
-    getsockname (socket, reinterpret_cast<sockaddr *> (&address), &size);
-    port = ntohs (address.sin_port);
-  }
-  held_port (const held_port &) = delete;
-  held_port &operator= (const held_port &) = delete;
-  ~held_port () { close (socket); }
-
-  int socket = -1;
-  int port = 0;
-  bool held = false;
-};
 
 // A manager made with the library's entry points, freed at the end (on
 // another thread, under the watchdog).

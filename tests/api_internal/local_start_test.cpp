@@ -20,6 +20,7 @@
 #include "protocol/socket_test_support.h"
 #include "support/child_processes.h"
 #include "support/client_test_support.h"
+#include "support/held_port.h"
 #include "support/temp_folder.h"
 
 namespace
@@ -27,21 +28,7 @@ namespace
 
 constexpr auto watchdog = std::chrono::seconds (60);
 
-// Holds a loopback port with a listener when it is free (taken either way).
-struct held_port
-{
-  explicit held_port (int32_t port)
-  {
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons (static_cast<uint16_t> (port));
-    address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
-    if (bind (socket.socket, reinterpret_cast<sockaddr *> (&address), sizeof address) == 0)
-      listen (socket.socket, 4);
-  }
-
-  socket_test::scoped_socket socket {::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)};
-};
+using client_test::held_port;
 
 class local_start : public testing::Test
 {

@@ -293,8 +293,16 @@ TEST_F (pipe_client, failed_connect_leaves_the_transport_as_it_was)
     {
       SCOPED_TRACE (name);
       config.second_address = name;
-      EXPECT_EQ (create_pipe_transport (config, out).code, code);
+      rmt_error_t failed = create_pipe_transport (config, out);
+      EXPECT_EQ (failed.code, code);
       EXPECT_EQ (out.get (), before);
+      // A refused connect names the socket and the reason.
+      if (code == RMT_ERROR_COULD_NOT_CONNECT)
+        {
+          EXPECT_NE (std::string (failed.description ()).find ("nobody_listens: No such file or directory"),
+                     std::string::npos)
+            << failed.description ();
+        }
     }
 }
 

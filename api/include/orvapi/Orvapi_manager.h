@@ -28,7 +28,13 @@ public:
   // Connects to the dispatcher the options name, registers, fetches its job
   // list and, when the options hold a user name, authenticates. Requires a
   // dispatcher API version of 0.6 or later. On failure nothing stays
-  // connected.
+  // connected. An empty address or a port outside 1-65535 gives 9 before
+  // anything is tried; a refused or failed connect 10, its text naming the
+  // address, port and reason. Waits for the dispatcher's answers at most
+  // 300 s for the registration (registration_timeout_ms: a peer that
+  // accepts and never answers holds the call that long), 6 s for the job
+  // list and 60 s for the authentication; running out of time gives 100.
+  // The local-dispatcher starts below connect the same way.
   Orvapi_error_t connect_to_dispatcher (const Orvapi_connection_options_t &options);
   // Closes the connection; pending requests end with 5. A dispatcher this
   // manager started keeps running until the manager is freed.
