@@ -15,7 +15,8 @@
 // GUI-connection group; a simulation job (the state also a graphical
 // document) answers each with an event of the same class.
 
-class rmt_event_stop final : public rmt_event_class<rmt_event_stop>
+// Its answer callback tells the caller that the job took the stop.
+class rmt_event_stop final : public rmt_event_class<rmt_event_stop, rmt_event_t, rmt_with_callback>
 {
 public:
   static constexpr int32_t event_id = RMT_EVENT_STOP;

@@ -38,9 +38,9 @@ rmt_error_t iface_t::run_to_date (const orvn_api_time_moment_p &date, handle_t h
   return request<rmt_event_run_to_date> (handle, std::tie (date), std::tuple ());
 }
 
-rmt_error_t iface_t::stop (handle_t handle)
+rmt_error_t iface_t::stop (rmt_event_stop::answer_callback_t callback, handle_t handle)
 {
-  return request<rmt_event_stop> (handle, std::tuple (), std::tuple ());
+  return request<rmt_event_stop> (handle, std::tuple (), std::tuple (), std::move (callback));
 }
 
 rmt_error_t iface_t::get_objects_count (orvn_api_object_type_t object_type, int32_t *objects_count,

@@ -47,7 +47,7 @@ public:
   rmt_error_t get_time_moment (orvn_api_time_moment_request_type_t request_type, orvn_api_time_moment_p *tm,
                                handle_t handle);
   rmt_error_t run_to_date (const orvn_api_time_moment_p &date, handle_t handle);
-  rmt_error_t stop (handle_t handle);
+  rmt_error_t stop (rmt_event_stop::answer_callback_t callback, handle_t handle);
   rmt_error_t get_objects_count (orvn_api_object_type_t object_type, int32_t *objects_count,
                                  rmt_event_get_objects_count::answer_callback_t callback, handle_t handle);
   rmt_error_t get_objects_names (orvn_api_object_type_t object_type, rmt_out<Orvapi_string> object_names,

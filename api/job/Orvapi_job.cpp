@@ -1,15 +1,31 @@
 // The exported job: each operation runs through the job's record while the
 // manager's client lives (job_impl_t::with_client).
 
+#include <fmt/format.h>
+
 #include "api/client/exported_error.h"
 #include "api/request/request_handle_access.h"
 #include "api/job/job_impl.h"
 #include "api/iface/rmt_request_arguments.h"
+#include "protocol/error_catalogue.h"
 
 using iface_t = rmt_iface_to_job_for_external_client_t;
 
 namespace
 {
+
+// A date that is no real date is refused before anything is sent (a job
+// could not read it, and would never answer): the code of
+// Orvapi_time_moment_t::is_valid (87 to 92), with the date as given.
+rmt_error_t check_date (const Orvapi_time_moment_t &date)
+{
+  const int code = date.is_valid ().id ();
+  if (code == RMT_ERROR_OK)
+    return rmt_error_t ();
+  return rmt_error_t (code, fmt::format ("{}: {:04}-{:02}-{:02} {:02}:{:02}:{:02}", rmt_error_message (code),
+                                         date.get_year (), int (date.get_month ()), date.get_day (), date.get_hour (),
+                                         date.get_minute (), date.get_second ()));
+}
 
 // Runs one request method of the job interface.
 template <class Send>
@@ -82,17 +98,30 @@ Orvapi_error_t Orvapi_job_t::state (Orvapi_job_state_t *state, Orvapi_request_t 
 
 Orvapi_error_t Orvapi_job_t::run (const Orvapi_time_moment_t &date, Orvapi_request_t *request)
 {
+  rmt_error_t checked = check_date (date);
+  if (!checked.ok ())
+    return to_exported_error (checked);
   return send_to_job (*impl,
                       [&] (iface_t &iface) { return iface.run_to_date (time_moment_of (date), request_handle_of (request)); });
 }
 
 Orvapi_error_t Orvapi_job_t::stop (Orvapi_request_t *request)
 {
-  return send_to_job (*impl, [&] (iface_t &iface) { return iface.stop (request_handle_of (request)); });
+  return send_to_job (*impl, [&] (iface_t &iface) {
+    return iface.stop (
+      [job = impl] (rmt_event_stop &) {
+        job->stop_taken.store (true, std::memory_order_release);
+        return rmt_error_t ();
+      },
+      request_handle_of (request));
+  });
 }
 
-Orvapi_error_t Orvapi_job_t::reset_model_end_date (const Orvapi_time_moment_t &, Orvapi_request_t *)
+Orvapi_error_t Orvapi_job_t::reset_model_end_date (const Orvapi_time_moment_t &date, Orvapi_request_t *)
 {
+  rmt_error_t checked = check_date (date);
+  if (!checked.ok ())
+    return to_exported_error (checked);
   return Orvapi_error_t (RMT_ERROR_UNSUPPORTED_IN_API);
 }
 

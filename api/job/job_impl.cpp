@@ -22,7 +22,7 @@ void job_impl_t::free_job (Orvapi_job_t *job)
     return;
   job_impl_t *impl = job->impl;
   // Freeing goes on whether or not the client is still there to wait with.
-  (void) impl->with_client ([impl] (rmt_external_client_t &client, rmt_iface_to_job_for_external_client_t &) {
+  (void) impl->with_client_held ([impl] (rmt_external_client_t &client, rmt_iface_to_job_for_external_client_t &) {
     rmt_answer_handler_t &handler = client.get_answer_handler ();
     if (client.is_connected () && handler.is_job_known (impl->handler_job ()))
       (void) handler.wait_job_ended (impl->handler_job ());
@@ -40,6 +40,11 @@ void job_impl_t::free_job (Orvapi_job_t *job)
 rmt_error_t job_impl_t::manager_freed_error ()
 {
   return rmt_error_t (RMT_ERROR_DISPATCHER_IS_DOWN, "the manager of this job has been freed");
+}
+
+rmt_error_t job_impl_t::stopped_job_error ()
+{
+  return rmt_error_t (RMT_ERROR_TASK_ENDED, "Task already ended: the job has been stopped");
 }
 
 void Orvapi::orvn_free_job (Orvapi_job_t *job)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <utility>
 
@@ -15,7 +16,10 @@
 // Every operation that needs the client runs inside with_client: the client
 // is held for the operation's duration, and once the manager has been freed
 // the operation fails with RMT_ERROR_DISPATCHER_IS_DOWN (83) without touching
-// anything of it. The requesters send through the job's record the same way.
+// anything of it. Once the job has taken a stop, every operation fails with
+// RMT_ERROR_TASK_ENDED (33) and sends nothing: the job is ending, and what
+// reached it meanwhile would end in whatever way its going happened to
+// give. The requesters send through the job's record the same way.
 //
 // Ownership: the record owns the interface and the requesters; the exported
 // object owns the record. A job is used by one thread at a time; its
@@ -28,6 +32,9 @@ public:
   Orvapi_static_data_requester_t *static_data_requester = nullptr;
   int32_t job_id = -1;
   std::weak_ptr<client_link_t> client;
+  // Set by the answer of a stop that the job took (in whichever thread
+  // applies it).
+  std::atomic<bool> stop_taken {false};
 
   // A job object for the id; nothing is sent and the id is not checked.
   static Orvapi_job_t *make_job (int32_t job_id, const client_link_p &client);
@@ -40,9 +47,18 @@ public:
   static const job_impl_t &of (const Orvapi_job_t &job) { return *job.impl; }
 
   // Runs call (client, job interface) with the client held; 83 once the
-  // manager was freed.
+  // manager was freed, 33 once the job has taken a stop.
   template <class Call>
   rmt_error_t with_client (Call &&call)
+  {
+    if (stop_taken.load (std::memory_order_acquire))
+      return stopped_job_error ();
+    return with_client_held (std::forward<Call> (call));
+  }
+
+  // The same whatever the job did: for freeing.
+  template <class Call>
+  rmt_error_t with_client_held (Call &&call)
   {
     client_link_p held = client.lock ();
     if (!held)
@@ -55,4 +71,5 @@ public:
   int32_t handler_job () const { return job_id < 0 ? -1 : job_id; }
 
   static rmt_error_t manager_freed_error ();
+  static rmt_error_t stopped_job_error ();
 };

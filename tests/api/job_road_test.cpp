@@ -473,4 +473,162 @@ TEST_F (job_road, jobs_and_requests_used_after_their_manager_was_freed_fail_with
   Orvapi::orvn_free_job (job);
 }
 
+// A date that is no real date never reaches the job (which could not read
+// it and would never answer): every operation that takes a date refuses it
+// at once with the code of is_valid, blocking or through a request.
+TEST_F (job_road, invalid_dates_are_refused_before_anything_is_sent)
+{
+  dispatcher_host_process host (host_kind::tcp);
+  manager_holder manager;
+  ASSERT_TRUE (manager.connect (host).ok ());
+  std::string job_output;
+  Orvapi_job_t *job = launch_paused_job (manager.manager, nullptr, &job_output);
+
+  const auto date = [] (int year, int month, int day, int hour = 0) {
+    Orvapi_time_moment_t moment (year, Orvapi_month_t (month), day);
+    moment.set_hour (hour);
+    return moment;
+  };
+  const struct
+  {
+    const char *name;
+    Orvapi_time_moment_t date;
+    int code;
+    const char *text;
+  } dates[] = {
+    {"30 February", date (2024, 2, 30), 89, "2024-02-30 00:00:00"},
+    {"29 February of a common year", date (2023, 2, 29), 89, "2023-02-29 00:00:00"},
+    {"day 0", date (2024, 3, 0), 89, "2024-03-00 00:00:00"},
+    {"month 13", date (2024, 13, 1), 88, "2024-13-01 00:00:00"},
+    {"hour 25", date (2024, 3, 2, 25), 90, "2024-03-02 25:00:00"},
+  };
+  const struct
+  {
+    const char *name;
+    std::function<Orvapi_error_t (Orvapi_job_t &, const Orvapi_time_moment_t &, Orvapi_request_t *)> call;
+  } operations[] = {
+    {"run", [] (Orvapi_job_t &j, const Orvapi_time_moment_t &d, Orvapi_request_t *r) { return j.run (d, r); }},
+    {"reset_model_end_date",
+     [] (Orvapi_job_t &j, const Orvapi_time_moment_t &d, Orvapi_request_t *r) { return j.reset_model_end_date (d, r); }},
+  };
+  for (const auto &operation : operations)
+    for (const auto &bad : dates)
+      for (const bool with_request : {false, true})
+        {
+          SCOPED_TRACE (std::string (operation.name) + " on " + bad.name + (with_request ? " with a request" : ""));
+          Orvapi_request_t request;
+          auto called = on_thread ([&] {
+            Orvapi_error_t refused = operation.call (*job, bad.date, with_request ? &request : nullptr);
+            return std::make_pair (refused.id (), std::string (refused.description ()));
+          });
+          ASSERT_TRUE (finished (called)) << "the call did not return";
+          auto [code, text] = called.get ();
+          EXPECT_EQ (code, bad.code);
+          EXPECT_NE (text.find (bad.text), std::string::npos) << text;
+          // Refused before sending: the request stays idle.
+          EXPECT_EQ (request.wait ().id (), 11);
+        }
+  EXPECT_EQ (answered_requests (job_output, run_to_date_event_id), 0);
+
+  // The job is where it was, and a valid date runs it.
+  int step = -1;
+  ASSERT_TRUE (job->current_step (&step).ok ());
+  EXPECT_EQ (step, 0);
+  EXPECT_EQ (job->reset_model_end_date (date (2024, 2, 29)).id (), 110);
+  auto ran = on_thread ([job, &date] { return job->run (date (2024, 3, 2)).id (); });
+  ASSERT_TRUE (finished (ran));
+  EXPECT_EQ (ran.get (), 0);
+  ASSERT_TRUE (job->wait_for_state (ORVN_STATE_PAUSED).ok ());
+  ASSERT_TRUE (job->current_step (&step).ok ());
+  EXPECT_EQ (step, 2);
+  EXPECT_EQ (answered_requests (job_output, run_to_date_event_id), 1);
+  ASSERT_TRUE (job->stop ().ok ());
+  Orvapi::orvn_free_job (job);
+}
+
+// Once the job has taken a stop it is over: every data operation and the
+// wait for a state give 33 at once and send nothing, from the moment the
+// stop returns (the job may still be on its way out) to after the news of
+// its end; waiting for its start still succeeds.
+TEST_F (job_road, every_call_on_a_stopped_job_gives_33)
+{
+  dispatcher_host_process host (host_kind::tcp);
+  manager_holder manager;
+  ASSERT_TRUE (manager.connect (host).ok ());
+
+  int value = -3;
+  Orvapi_version_t version (-1, -1);
+  Orvapi_string text ("unset");
+  Orvapi_time_moment_t moment (2000, JAN, 1);
+  Orvapi_job_state_t state = ORVN_STATE_INVALID;
+  Orvapi_unit_system_t units = Orvapi_unit_system_t (-1);
+  const struct
+  {
+    const char *name;
+    job_call_t call;
+  } calls[] = {
+    {"api_version", [&] (Orvapi_job_t &j, Orvapi_request_t *r) { return j.api_version (&version, r); }},
+    {"get_orvn_version", [&] (Orvapi_job_t &j, Orvapi_request_t *r) { return j.get_orvn_version (&text, r); }},
+    {"current_step", [&] (Orvapi_job_t &j, Orvapi_request_t *r) { return j.current_step (&value, r); }},
+    {"total_steps", [&] (Orvapi_job_t &j, Orvapi_request_t *r) { return j.total_steps (&value, r); }},
+    {"get_time_moment",
+     [&] (Orvapi_job_t &j, Orvapi_request_t *r) {
+       return j.get_time_moment (ORVN_API_TIME_MOMENT_REQUEST_TYPE__CURRENT_SIM_DATE, &moment, r);
+     }},
+    {"state", [&] (Orvapi_job_t &j, Orvapi_request_t *r) { return j.state (&state, r); }},
+    {"run", [&] (Orvapi_job_t &j, Orvapi_request_t *r) { return j.run (Orvapi_time_moment_t (2024, MAR, 2), r); }},
+    {"stop", [&] (Orvapi_job_t &j, Orvapi_request_t *r) { return j.stop (r); }},
+    {"check_compatibility", [&] (Orvapi_job_t &j, Orvapi_request_t *) { return j.check_compatibility (); }},
+    {"wait_for_state", [&] (Orvapi_job_t &j, Orvapi_request_t *) { return j.wait_for_state (ORVN_STATE_PAUSED); }},
+    {"well count",
+     [&] (Orvapi_job_t &j, Orvapi_request_t *r) { return j.get_well_data_requester ()->get_well_count (&value, r); }},
+    {"unit system",
+     [&] (Orvapi_job_t &j, Orvapi_request_t *r) { return j.get_static_data_requester ()->unit_system (&units, r); }},
+  };
+  const auto every_call_gives_33 = [&] (Orvapi_job_t &job, const char *when) {
+    for (const auto &call : calls)
+      for (const bool with_request : {false, true})
+        {
+          SCOPED_TRACE (std::string (call.name) + (with_request ? " with a request, " : ", ") + when);
+          Orvapi_request_t request;
+          auto called = on_thread ([&] { return call.call (job, with_request ? &request : nullptr).id (); });
+          ASSERT_TRUE (finished (called)) << "the call did not return";
+          EXPECT_EQ (called.get (), 33);
+        }
+    EXPECT_EQ (value, -3);
+    EXPECT_EQ (version.major_version (), -1);
+    EXPECT_STREQ (text.c_str (), "unset");
+    EXPECT_EQ (text_of (moment), "2000-01-01 00:00:00");
+    EXPECT_EQ (state, ORVN_STATE_INVALID);
+    EXPECT_EQ (int (units), -1);
+  };
+
+  // Stopped blocking; at once.
+  std::string job_output;
+  Orvapi_job_t *job = launch_paused_job (manager.manager, nullptr, &job_output);
+  ASSERT_TRUE (job->stop ().ok ());
+  every_call_gives_33 (*job, "right after the stop");
+  EXPECT_EQ (job->is_job_started (), 1);
+  ASSERT_TRUE (eventually ([&] { return job->is_job_ended () == 1; }));
+  every_call_gives_33 (*job, "after the job's end");
+  EXPECT_TRUE (job->wait_for_start ().ok ());
+  EXPECT_EQ (answered_requests (job_output, run_to_date_event_id), 0);
+  Orvapi::orvn_free_job (job);
+
+  // Stopped through a request: from the moment its answer is applied.
+  int job_id = -1;
+  job = launch_paused_job (manager.manager, &job_id);
+  Orvapi_request_t stopping;
+  ASSERT_TRUE (job->stop (&stopping).ok ());
+  ASSERT_TRUE (stopping.wait ().ok ());
+  every_call_gives_33 (*job, "right after the stop's request");
+  // Another object of the same job learns of the end from the dispatcher.
+  Orvapi_job_t *other = nullptr;
+  ASSERT_TRUE (manager->get_job_by_id (job_id, other).ok ());
+  ASSERT_TRUE (eventually ([&] { return other->is_job_ended () == 1; }));
+  every_call_gives_33 (*other, "on another object of the job");
+  Orvapi::orvn_free_job (other);
+  Orvapi::orvn_free_job (job);
+}
+
 }

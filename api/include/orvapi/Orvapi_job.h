@@ -18,7 +18,10 @@ class job_impl_t;
 // dispatcher's notifications on the manager's connection.
 //
 // Data operations return their error record and take an optional request
-// last (see Orvapi_manager_t). A job object is used by one thread at a time.
+// last (see Orvapi_manager_t). Once the job has ended, or has taken a stop
+// (stop succeeded, or its request was waited for with success), every data
+// operation and wait_for_state gives 33 and sends nothing. A job object is
+// used by one thread at a time.
 class ORVAPI_EXPORT Orvapi_job_t
 {
 public:
@@ -33,10 +36,14 @@ public:
                                   Orvapi_time_moment_t *moment,
                                   Orvapi_request_t *request = nullptr);
   Orvapi_error_t state (Orvapi_job_state_t *state, Orvapi_request_t *request = nullptr);
-  // Runs the job to the given date and pauses it there.
+  // Runs the job to the given date and pauses it there. A date that is not
+  // valid is refused with the code of its is_valid (89 for a day that is
+  // not in its month, 87 to 92 in all) before anything is sent.
   Orvapi_error_t run (const Orvapi_time_moment_t &date, Orvapi_request_t *request = nullptr);
+  // Asks the job to stop; the job then ends.
   Orvapi_error_t stop (Orvapi_request_t *request = nullptr);
-  // Not supported: always 110, nothing sent.
+  // Not supported: 110 for a valid date (is_valid's code for another),
+  // nothing sent.
   Orvapi_error_t reset_model_end_date (const Orvapi_time_moment_t &date, Orvapi_request_t *request = nullptr);
 
   // 0 while the manager is not connected.
