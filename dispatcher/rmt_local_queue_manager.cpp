@@ -212,7 +212,7 @@ bool rmt_local_queue_manager::fail_gui_window_if_gone (int32_t window_job_id, jo
     }
   else
     return false;
-  report (report_message_type_error, "%s", text.c_str ());
+  report (report_message_type_error, "%s\n", text.c_str ());
   queue_delayed_event (window.answer->make_error_answer (make_error_with_text (RMT_ERROR_CANNOT_LAUNCH_PROCESS, text)),
                        rmt_dispatcher_actor_id);
   return true;
@@ -344,6 +344,10 @@ void rmt_local_queue_manager::on_actor_finished (rmt_actor_id_t actor_id, bool j
       queue_notification (RMT_NOTIFICATION_TASK_ENDED, rmt_job_id_of_actor (actor_id));
       return;
     }
+  // Only a main window hears of other actors' ends: with none there is
+  // nobody to tell.
+  if (main_window_id == rmt_no_actor_id)
+    return;
   auto ended = std::make_unique<rmt_event_notification> ();
   ended->notification = RMT_NOTIFICATION_TASK_ENDED;
   ended->peer_actor_id = main_window_id;

@@ -44,7 +44,9 @@ struct qstat_listener_t
 // RMT_ERROR_UNSUPPORTED_EVENT.
 //
 // A job that exits before it registers ends with RMT_NOTIFICATION_TASK_ENDED
-// like any other. Only the registered main window may ask for GUI windows.
+// like any other. The end of an actor that is no job (a client, a
+// document) is told to the main window only; with none connected it is
+// told to nobody. Only the registered main window may ask for GUI windows.
 // When the manager is destroyed, processes that still run get a short grace
 // period (shutdown_grace_ms) to end and are then killed.
 //

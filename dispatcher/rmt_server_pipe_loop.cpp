@@ -96,12 +96,12 @@ void rmt_server_pipe_loop::shut_down ()
 
 void rmt_server_pipe_loop::run_main_loop ()
 {
-  core->report (report_message_type_message, 1, "Starting main loop.");
+  core->report (report_message_type_message, 1, "Starting main loop.\n");
   for (;;)
     {
       if (stop_flag && stop_flag->load ())
         {
-          core->report (report_message_type_message, 1, "Exiting main loop.");
+          core->report (report_message_type_message, 1, "Exiting main loop.\n");
           break;
         }
       if (!run_turn ())
@@ -132,7 +132,7 @@ bool rmt_server_pipe_loop::run_turn ()
   if (outcome == wait_outcome_t::failed)
     {
       core->report (report_message_type_error, 1,
-                    "Function WaitForMultipleObjects failed (returned value (%d)). Exiting main loop.", -1);
+                    "Function WaitForMultipleObjects failed (returned value (%d)). Exiting main loop.\n", -1);
       return false;
     }
   if (outcome == wait_outcome_t::ready)
@@ -236,7 +236,7 @@ bool rmt_server_pipe_loop::close_listed (rmt_close_list_t &close_list)
                                  });
       if (entry == instances->connections.end ())
         {
-          core->report (report_message_type_error, 1, "Internal error: failed to find pipe by id (%s)",
+          core->report (report_message_type_error, 1, "Internal error: failed to find pipe by id (%s)\n",
                         std::to_string (connection_id).c_str ());
           return false;
         }

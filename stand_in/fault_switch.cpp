@@ -71,6 +71,14 @@ stand_in_switches_t read_stand_in_switches ()
       else
         switches.api_version = version;
     }
+  if (const char *text = std::getenv ("ORVANE_STAND_IN_GUI_WINDOWS"); text && *text)
+    {
+      std::string_view value (text);
+      if (value == "yes" || value == "no")
+        switches.gui_windows = value == "yes";
+      else
+        switches.error = "ORVANE_STAND_IN_GUI_WINDOWS must be yes or no: " + std::string (value);
+    }
   return switches;
 }
 

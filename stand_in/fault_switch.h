@@ -34,6 +34,13 @@
 //                           with RMT_ERROR_UNSUPPORTED_EVENT, as an older
 //                           job does. Its registration keeps the library's
 //                           own version.
+//   ORVANE_STAND_IN_GUI_WINDOWS = "yes": the main window asks its dispatcher
+//                           to start each document as a GUI window, and
+//                           hosts it only when that fails; "no" (the
+//                           default): it hosts every document itself. The
+//                           library gives a main window a dispatcher that
+//                           starts no program, so only a dispatcher made
+//                           otherwise can take the request.
 // Read once at start-up; a plain value.
 
 enum class stand_in_fault_t
@@ -53,6 +60,7 @@ struct stand_in_switches_t
   stand_in_fault_t fault = stand_in_fault_t::none;
   std::chrono::milliseconds step_pause {10};
   Orvapi_version_t api_version = rmt_api_version ();
+  bool gui_windows = false;
   // Empty when every switch was understood; else what was not.
   std::string error;
 };

@@ -140,17 +140,15 @@ private:
     if (!model.model)
       return rmt_error_t (RMT_ERROR_FAILED_TO_INITIALIZE_MODEL, model.error);
 
-    auto window = std::make_unique<rmt_event_start_gui_window> ();
-    window->file_to_open = params.model_path;
-    window->cmd_args = params.task_params;
-    window->new_actor_id_out = &actor_id;
-    rmt_error_t started = link.ask (rmt_dispatcher_actor_id, std::move (window), gui_window_wait_ms);
-    if (started.ok ())
+    if (switches.gui_windows)
       {
-        std::fprintf (log, "document %d opened in a GUI window\n", actor_id);
-        return started;
+        rmt_error_t started = start_gui_window (params, actor_id);
+        if (started.ok ())
+          return started;
+        std::fprintf (log, "no GUI window (%s): the document is hosted here\n", started.description ());
       }
-    std::fprintf (log, "no GUI window (%s): the document is hosted here\n", started.description ());
+    else
+      std::fprintf (log, "the document is hosted here\n");
     auto document = std::make_unique<hosted_document> (command_line, tank_simulation_t (std::move (*model.model)),
                                                        switches, log);
     rmt_error_t opened = document->open (actor_id);
@@ -159,6 +157,19 @@ private:
     std::fprintf (log, "document %d opened\n", actor_id);
     documents[actor_id] = std::move (document);
     return rmt_error_t ();
+  }
+
+  // Asks the dispatcher to start the document as a GUI window.
+  rmt_error_t start_gui_window (const rmt_start_params &params, rmt_actor_id_t &actor_id)
+  {
+    auto window = std::make_unique<rmt_event_start_gui_window> ();
+    window->file_to_open = params.model_path;
+    window->cmd_args = params.task_params;
+    window->new_actor_id_out = &actor_id;
+    rmt_error_t started = link.ask (rmt_dispatcher_actor_id, std::move (window), gui_window_wait_ms);
+    if (started.ok ())
+      std::fprintf (log, "document %d opened in a GUI window\n", actor_id);
+    return started;
   }
 
   bool is_closed (rmt_actor_id_t actor_id)

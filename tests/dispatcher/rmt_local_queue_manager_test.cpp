@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -383,6 +384,30 @@ TEST (queue_manager, a_second_main_window_is_refused_and_a_leaving_client_is_ann
   ASSERT_NE (finished, nullptr);
   EXPECT_EQ (finished->finished_actor_id, -6);
   expect_notification (*main_window, RMT_NOTIFICATION_TASK_ENDED, -6);
+}
+
+// Without a main window nobody is told that a client has gone, and nothing
+// is logged about it but its leaving: a normal shutdown logs no error. The
+// log's lines end where they should.
+TEST (queue_manager, a_leaving_client_without_a_main_window_is_told_to_nobody)
+{
+  for (loop_kind_t kind : {loop_kind_t::tcp, loop_kind_t::local_socket})
+    {
+      probe_dispatcher dispatcher (kind);
+      auto staying = dispatcher.join (rmt_actor_type_t::CLIENT);
+      auto leaving = dispatcher.join (rmt_actor_type_t::CLIENT);
+      leaving.reset ();
+      ASSERT_TRUE (eventually ([&] { return dispatcher.log ().find ("connection with id 1 closed") != std::string::npos; }));
+      // Answered after the turn that handled the close and sent what it queued.
+      rmt_event_get_main_window_actor_id ask;
+      EXPECT_EQ (ask_dispatcher (*staying, ask), 0);
+      staying->expect_nothing_pending ();
+      const std::string log = dispatcher.log ();
+      EXPECT_EQ (log.find ("error"), std::string::npos) << log;
+      std::istringstream lines (log);
+      for (std::string line; std::getline (lines, line);)
+        EXPECT_EQ (line.find ("dispatcher", 1 + line.find ("dispatcher")), std::string::npos) << line;
+    }
 }
 
 TEST (queue_manager, destruction_gives_running_jobs_a_grace_period_then_ends_them)

@@ -99,16 +99,20 @@ TEST_P (end_to_end, job_that_exits_before_registering_ends_and_a_running_job_is_
   ASSERT_TRUE (client.wait_notification (RMT_NOTIFICATION_TASK_ENDED, 1));
 }
 
-// The main window started as the client starts it, with only the port; the
-// dispatcher starts its documents as GUI windows when it has the stand-in
-// as its executable, and cannot without one (the main window then hosts
-// them itself).
+// The main window started as the client starts it, with only the port. By
+// default it hosts its documents itself and asks the dispatcher for
+// nothing (the library's main-window dispatcher starts no program); told
+// to, it asks the dispatcher to start them as GUI windows, which one with
+// the stand-in as its executable does, and hosts them when it cannot.
 struct main_window_case
 {
   const char *name;
   const char *executable;
+  const char *gui_windows;
   // What the main window logs about the document.
   const char *opened;
+  // What the dispatcher logs of a GUI window that could not be started.
+  bool refused_in_log;
 };
 
 class end_to_end_main_window : public testing::TestWithParam<main_window_case>
@@ -116,13 +120,18 @@ class end_to_end_main_window : public testing::TestWithParam<main_window_case>
 protected:
   queue_dispatcher dispatcher {loop_kind_t::tcp, GetParam ().executable};
   stand_in_process window {dispatcher.folder, STAND_IN_GUI_PATH,
-                           std::vector<std::string> {"--dispatcher-task-port=" + std::to_string (dispatcher.port)}};
+                           std::vector<std::string> {"--dispatcher-task-port=" + std::to_string (dispatcher.port)},
+                           {std::string ("ORVANE_STAND_IN_GUI_WINDOWS=") + GetParam ().gui_windows}};
   test_client client {dispatcher.connect ()};
 };
 
 INSTANTIATE_TEST_SUITE_P (executables, end_to_end_main_window,
-                          testing::Values (main_window_case {"gui_windows", STAND_IN_CONSOLE_PATH, "opened in a GUI window"},
-                                           main_window_case {"hosted_documents", "", "the document is hosted here"}),
+                          testing::Values (main_window_case {"gui_windows", STAND_IN_CONSOLE_PATH, "yes",
+                                                             "opened in a GUI window", false},
+                                           main_window_case {"gui_window_refused", "", "yes",
+                                                             "no GUI window (", true},
+                                           main_window_case {"hosted_documents", "", "no",
+                                                             "the document is hosted here", false}),
                           [] (const testing::TestParamInfo<main_window_case> &info) {
                             return std::string (info.param.name);
                           });
@@ -150,6 +159,8 @@ TEST_P (end_to_end_main_window, registers_and_a_document_opens_and_closes)
   EXPECT_NE (document, rmt_no_actor_id);
   EXPECT_TRUE (client.reaches_state (document, ORVN_STATE_PAUSED));
   EXPECT_TRUE (window.output_eventually_has (GetParam ().opened)) << window.output ();
+  EXPECT_EQ (dispatcher.log ().find ("RMT_EVENT_START_GUI_WINDOW") != std::string::npos, GetParam ().refused_in_log)
+    << dispatcher.log ();
 
   expect_document_closes (client, document);
 }
