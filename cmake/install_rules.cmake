@@ -1,8 +1,8 @@
 # What `cmake --install` puts under the prefix for client programs: the
 # shared library with its versioned soname, Orvapi.h and the headers under
 # orvapi/, a CMake package (find_package(Orvapi) gives Orvapi::Orvapi, with a
-# version file) and a pkg-config file. The stand-in programs install into bin
-# from their own folder.
+# version file) and a pkg-config file. No program: the stand-in simulator
+# installs only when asked for (ORVAPI_INSTALL_STAND_IN, stand_in/).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
