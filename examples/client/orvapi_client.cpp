@@ -5,8 +5,11 @@
 //   orvapi_client <dispatcher address> <port> <model file>
 //   orvapi_client --local <simulator executable> <model file>
 //
-// The second form starts a dispatcher on a thread of this program, serving
-// a local socket, with the given simulator for its jobs.
+// The first form needs a dispatcher listening at that address and port (the
+// simulator's job dispatcher on that host, whose jobs read the model file
+// there). The second needs nothing running: it starts a dispatcher on a
+// thread of this program, serving a local socket, with the given simulator
+// for its jobs. It prints the library's API version first.
 
 #include <Orvapi.h>
 
@@ -87,7 +90,7 @@ int main (int argc, char **argv)
     }
   Orvapi::init ();
   const Orvapi_version_t version = Orvapi::Orvapi_version ();
-  std::printf ("Orvapi %d.%d\n", version.major_version (), version.minor_version ());
+  std::printf ("Orvapi API %d.%d\n", version.major_version (), version.minor_version ());
 
   Orvapi_manager_t *manager = nullptr;
   if (!succeeded ("orvn_create_manager", Orvapi::orvn_create_manager (&manager)))
