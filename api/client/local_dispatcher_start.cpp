@@ -3,6 +3,7 @@
 
 #include "api/client/rmt_external_client.h"
 #include "dispatcher/rmt_local_dispatcher_thread.h"
+#include "foundation/string_utils.h"
 #include "dispatcher/rmt_server_pipe_loop.h"
 #include "protocol/pipe_transport.h"
 #include "protocol/rmt_error_codes.h"
@@ -12,6 +13,8 @@ namespace
 {
 
 constexpr const char *local_tcp_host = "127.0.0.1";
+// The largest TCP port.
+constexpr int32_t max_tcp_port = 65535;
 
 // Where a start on `port` listens and how the client reaches it. A fresh
 // configuration: no user, so connecting to one's own dispatcher never
@@ -57,6 +60,12 @@ rmt_error_t rmt_external_client_t::start_local_dispatcher (const std::string &ex
                                                            const std::string &log_path, int32_t port,
                                                            int32_t gui_window_timeout)
 {
+  // No port to listen on: refused before anything changes.
+  if (port > max_tcp_port)
+    return make_error_with_text (RMT_ERROR_GETADDRINFO,
+                                 string_printf ("Error in getaddrinfo: port %d is outside 1-%d (below 1: a local "
+                                                "socket)",
+                                                port, max_tcp_port));
   // A running dispatcher is never released while its thread runs.
   stop_local_dispatcher ();
 

@@ -1,12 +1,15 @@
 // The exported job: each operation runs through the job's record while the
 // manager's client lives (job_impl_t::with_client).
 
+#include <cstring>
+
 #include <fmt/format.h>
 
 #include "api/client/exported_error.h"
 #include "api/request/request_handle_access.h"
 #include "api/job/job_impl.h"
 #include "api/iface/rmt_request_arguments.h"
+#include "protocol/api_enumerations.h"
 #include "protocol/error_catalogue.h"
 
 using iface_t = rmt_iface_to_job_for_external_client_t;
@@ -32,6 +35,16 @@ template <class Send>
 Orvapi_error_t send_to_job (job_impl_t &job, Send send)
 {
   return to_exported_error (job.with_client ([&] (rmt_external_client_t &, iface_t &iface) { return send (iface); }));
+}
+
+// A state no job can be in would be waited for until the job ends, which a
+// paused job never does: refused with RMT_ERROR_WRONG_PARAM (46).
+rmt_error_t check_wanted_state (Orvapi_job_state_t wanted)
+{
+  if (std::strcmp (orvn_state_name (wanted), orvn_state_name (ORVN_STATE_INVALID)) != 0)
+    return rmt_error_t ();
+  return rmt_error_t (RMT_ERROR_WRONG_PARAM, fmt::format ("{}: {} is no job state", rmt_error_message (RMT_ERROR_WRONG_PARAM),
+                                                          int (wanted)));
 }
 
 }
@@ -153,6 +166,9 @@ Orvapi_error_t Orvapi_job_t::wait_for_start ()
 
 Orvapi_error_t Orvapi_job_t::wait_for_state (Orvapi_job_state_t wanted)
 {
+  rmt_error_t checked = check_wanted_state (wanted);
+  if (!checked.ok ())
+    return to_exported_error (checked);
   return to_exported_error (impl->with_client ([this, wanted] (rmt_external_client_t &client, iface_t &iface) {
     for (;;)
       {

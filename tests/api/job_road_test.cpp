@@ -99,6 +99,7 @@ int answered_requests (const std::string &job_output, int event_id)
 }
 
 constexpr int run_to_date_event_id = 11;
+constexpr int state_event_id = 17;
 
 // One call of a job operation, blocking (null request) or through a request.
 using job_call_t = std::function<Orvapi_error_t (Orvapi_job_t &, Orvapi_request_t *)>;
@@ -475,8 +476,10 @@ TEST_F (job_road, jobs_and_requests_used_after_their_manager_was_freed_fail_with
 
 // A date that is no real date never reaches the job (which could not read
 // it and would never answer): every operation that takes a date refuses it
-// at once with the code of is_valid, blocking or through a request.
-TEST_F (job_road, invalid_dates_are_refused_before_anything_is_sent)
+// at once with the code of is_valid, blocking or through a request. A wait
+// for a state no job can be in is refused as well (it would last until the
+// job ends, which a paused job never does).
+TEST_F (job_road, values_no_job_can_take_are_refused_before_anything_is_sent)
 {
   dispatcher_host_process host (host_kind::tcp);
   manager_holder manager;
@@ -529,6 +532,16 @@ TEST_F (job_road, invalid_dates_are_refused_before_anything_is_sent)
           EXPECT_EQ (request.wait ().id (), 11);
         }
   EXPECT_EQ (answered_requests (job_output, run_to_date_event_id), 0);
+
+  const int states_asked = answered_requests (job_output, state_event_id);
+  for (const int state : {int (ORVN_STATE_INVALID), 3, -1, 99})
+    {
+      SCOPED_TRACE (state);
+      auto waited = on_thread ([job, state] { return job->wait_for_state (Orvapi_job_state_t (state)).id (); });
+      ASSERT_TRUE (finished (waited)) << "the wait did not return";
+      EXPECT_EQ (waited.get (), 46);
+    }
+  EXPECT_EQ (answered_requests (job_output, state_event_id), states_asked);
 
   // The job is where it was, and a valid date runs it.
   int step = -1;

@@ -155,6 +155,13 @@ TEST_F (local_dispatcher, a_forced_port_that_is_taken_fails_at_once_and_port_0_s
   EXPECT_FALSE (manager->is_local_dispatcher ());
   EXPECT_EQ (manager->is_connected (), 0);
   EXPECT_EQ (thread_count_named ("Dispatcher"), 0);
+  // No TCP port above 65535: refused, nothing started (it would listen on
+  // the port number cut to 16 bits).
+  Orvapi_error_t refused = manager->create_local_dispatcher__force_ports (STAND_IN_CONSOLE_PATH, nullptr, 70000);
+  EXPECT_EQ (refused.id (), 9);
+  EXPECT_NE (std::string (refused.description ()).find ("port 70000 is outside 1-65535"), std::string::npos)
+    << refused.description ();
+  EXPECT_EQ (thread_count_named ("Dispatcher"), 0);
 
   Orvapi_error_t started = manager->create_local_dispatcher__force_ports (STAND_IN_CONSOLE_PATH, nullptr, 0);
   ASSERT_TRUE (started.ok ()) << started.description ();

@@ -52,7 +52,9 @@ public:
   // Blocks until the job has started (or ended). 6 when the manager is not
   // connected; 5 when the connection is lost while waiting.
   Orvapi_error_t wait_for_start ();
-  // Blocks until the job is in the wanted state; 33 when it ends first.
+  // Blocks until the job is in the wanted state; 33 when it ends first. A
+  // value that is no job state (ORVN_STATE_INVALID among them) gives 46 at
+  // once.
   Orvapi_error_t wait_for_state (Orvapi_job_state_t wanted);
 
   // The job's own requesters, valid until the job is freed.

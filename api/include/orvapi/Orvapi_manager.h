@@ -75,7 +75,8 @@ public:
   // main window).
   Orvapi_error_t create_local_dispatcher (const char *executable_path, const char *log_path, int *port = nullptr);
   // The same on exactly the given port, without retrying (57 when it is
-  // taken); a port below 1 serves a local socket instead of TCP.
+  // taken, 9 above 65535, before anything changes); a port below 1 serves a
+  // local socket instead of TCP.
   Orvapi_error_t create_local_dispatcher__force_ports (const char *executable_path, const char *log_path, int port);
   // Starts the simulator's main window on a new dispatcher of this manager
   // (replacing one it runs, and ending an earlier main window), waits up to
