@@ -47,8 +47,7 @@ rmt_error_t tcp_transport_t::connect (const char *host, int32_t port)
   if (address.empty ())
     return connect_error (RMT_ERROR_GETADDRINFO, "no dispatcher address given");
   if (port < 1 || port > 65535)
-    return connect_error (RMT_ERROR_GETADDRINFO,
-                          fmt::format ("port {} of {} is outside 1-65535", port, address));
+    return connect_error (RMT_ERROR_GETADDRINFO, fmt::format ("port {} of {} is outside 1-65535", port, address));
   const std::string port_text = std::to_string (port);
   socket_handle_t socket = invalid_socket_handle;
   std::string failure;

@@ -3,8 +3,8 @@
 
 #include "api/client/rmt_external_client.h"
 #include "dispatcher/rmt_local_dispatcher_thread.h"
-#include "foundation/string_utils.h"
 #include "dispatcher/rmt_server_pipe_loop.h"
+#include "foundation/string_utils.h"
 #include "protocol/pipe_transport.h"
 #include "protocol/rmt_error_codes.h"
 #include "protocol/transport_factory.h"

@@ -6,9 +6,9 @@
 #include <fmt/format.h>
 
 #include "api/client/exported_error.h"
-#include "api/request/request_handle_access.h"
-#include "api/job/job_impl.h"
 #include "api/iface/rmt_request_arguments.h"
+#include "api/job/job_impl.h"
+#include "api/request/request_handle_access.h"
 #include "protocol/api_enumerations.h"
 #include "protocol/error_catalogue.h"
 
@@ -43,10 +43,9 @@ rmt_error_t check_wanted_state (Orvapi_job_state_t wanted)
 {
   if (std::strcmp (orvn_state_name (wanted), orvn_state_name (ORVN_STATE_INVALID)) != 0)
     return rmt_error_t ();
-  return rmt_error_t (RMT_ERROR_WRONG_PARAM, fmt::format ("{}: {} is no job state", rmt_error_message (RMT_ERROR_WRONG_PARAM),
-                                                          int (wanted)));
+  return rmt_error_t (RMT_ERROR_WRONG_PARAM,
+                      fmt::format ("{}: {} is no job state", rmt_error_message (RMT_ERROR_WRONG_PARAM), int (wanted)));
 }
-
 }
 
 Orvapi_job_t::Orvapi_job_t () : impl (nullptr) {}

@@ -219,9 +219,15 @@ TEST_F (job_road, connect_failures_say_what_was_tried_and_why)
     int code;
     std::vector<std::string> told;
   } cases[] = {
-    {"nobody listens", "127.0.0.1", refusing.port, 10,
+    {"nobody listens",
+     "127.0.0.1",
+     refusing.port,
+     10,
      {"Could not connect to host 127.0.0.1:" + port + ": Connection refused"}},
-    {"nobody listens at a name", "localhost", refusing.port, 10,
+    {"nobody listens at a name",
+     "localhost",
+     refusing.port,
+     10,
      {"Could not connect to host localhost:" + port + " (", "127.0.0.1: Connection refused"}},
     {"port above 65535", "127.0.0.1", 70000, 9, {"port 70000 of 127.0.0.1 is outside 1-65535"}},
     {"port 0", "127.0.0.1", 0, 9, {"port 0 of 127.0.0.1 is outside 1-65535"}},
@@ -511,8 +517,8 @@ TEST_F (job_road, values_no_job_can_take_are_refused_before_anything_is_sent)
     std::function<Orvapi_error_t (Orvapi_job_t &, const Orvapi_time_moment_t &, Orvapi_request_t *)> call;
   } operations[] = {
     {"run", [] (Orvapi_job_t &j, const Orvapi_time_moment_t &d, Orvapi_request_t *r) { return j.run (d, r); }},
-    {"reset_model_end_date",
-     [] (Orvapi_job_t &j, const Orvapi_time_moment_t &d, Orvapi_request_t *r) { return j.reset_model_end_date (d, r); }},
+    {"reset_model_end_date", [] (Orvapi_job_t &j, const Orvapi_time_moment_t &d,
+                                 Orvapi_request_t *r) { return j.reset_model_end_date (d, r); }},
   };
   for (const auto &operation : operations)
     for (const auto &bad : dates)
@@ -643,5 +649,4 @@ TEST_F (job_road, every_call_on_a_stopped_job_gives_33)
   Orvapi::orvn_free_job (other);
   Orvapi::orvn_free_job (job);
 }
-
 }

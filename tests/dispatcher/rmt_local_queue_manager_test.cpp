@@ -397,7 +397,8 @@ TEST (queue_manager, a_leaving_client_without_a_main_window_is_told_to_nobody)
       auto staying = dispatcher.join (rmt_actor_type_t::CLIENT);
       auto leaving = dispatcher.join (rmt_actor_type_t::CLIENT);
       leaving.reset ();
-      ASSERT_TRUE (eventually ([&] { return dispatcher.log ().find ("connection with id 1 closed") != std::string::npos; }));
+      ASSERT_TRUE (
+        eventually ([&] { return dispatcher.log ().find ("connection with id 1 closed") != std::string::npos; }));
       // Answered after the turn that handled the close and sent what it queued.
       rmt_event_get_main_window_actor_id ask;
       EXPECT_EQ (ask_dispatcher (*staying, ask), 0);

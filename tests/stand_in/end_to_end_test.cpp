@@ -119,22 +119,19 @@ class end_to_end_main_window : public testing::TestWithParam<main_window_case>
 {
 protected:
   queue_dispatcher dispatcher {loop_kind_t::tcp, GetParam ().executable};
-  stand_in_process window {dispatcher.folder, STAND_IN_GUI_PATH,
+  stand_in_process window {dispatcher.folder,
+                           STAND_IN_GUI_PATH,
                            std::vector<std::string> {"--dispatcher-task-port=" + std::to_string (dispatcher.port)},
                            {std::string ("ORVANE_STAND_IN_GUI_WINDOWS=") + GetParam ().gui_windows}};
   test_client client {dispatcher.connect ()};
 };
 
-INSTANTIATE_TEST_SUITE_P (executables, end_to_end_main_window,
-                          testing::Values (main_window_case {"gui_windows", STAND_IN_CONSOLE_PATH, "yes",
-                                                             "opened in a GUI window", false},
-                                           main_window_case {"gui_window_refused", "", "yes",
-                                                             "no GUI window (", true},
-                                           main_window_case {"hosted_documents", "", "no",
-                                                             "the document is hosted here", false}),
-                          [] (const testing::TestParamInfo<main_window_case> &info) {
-                            return std::string (info.param.name);
-                          });
+INSTANTIATE_TEST_SUITE_P (
+  executables, end_to_end_main_window,
+  testing::Values (main_window_case {"gui_windows", STAND_IN_CONSOLE_PATH, "yes", "opened in a GUI window", false},
+                   main_window_case {"gui_window_refused", "", "yes", "no GUI window (", true},
+                   main_window_case {"hosted_documents", "", "no", "the document is hosted here", false}),
+  [] (const testing::TestParamInfo<main_window_case> &info) { return std::string (info.param.name); });
 
 TEST_P (end_to_end_main_window, registers_and_a_document_opens_and_closes)
 {
