@@ -252,9 +252,10 @@ void check_callback ()
     }
 }
 
-// Ids whose answers carry nothing for the caller: their take_answer_target
-// accepts any pending request.
-inline const std::set<int> takes_nothing = {0,  1,  2,  11,  18,  53,  54,  63,  64,  87,  88,  89,  90,  91,
+// Ids whose answers carry nothing for the caller (no output, no answer
+// callback): their take_answer_target accepts any pending request. The
+// stop (2) has a callback: its caller learns that the job took it.
+inline const std::set<int> takes_nothing = {0,  1,  11,  18,  53,  54,  63,  64,  87,  88,  89,  90,  91,
                                             92, 93, 94, 95,  96,  97,  98,  99,  106, 109, 130, 145, 164, 167,
                                             168, 169};
 

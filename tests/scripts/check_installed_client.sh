@@ -145,7 +145,7 @@ case "$compile" in
   *-std=c++17*) ;;
   *) fail "the example is not compiled at -std=c++17: $compile" ;;
 esac
-for include in $(grep -oE '(-I|-isystem )[^ "]+' <<<"$compile" | sed -E 's/^(-I|-isystem )//'); do
+for include in $(grep -oE ' (-I|-isystem )[^ "]+' <<<"$compile" | sed -E 's/^ (-I|-isystem )//'); do
   [ "$include" = "$prefix/include" ] || fail "the example sees the include folder $include"
 done
 client=$client_build/orvapi_client
