@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
+#include <QLabel>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTimer>
@@ -203,9 +204,18 @@ void main_window::watch_job_start (Orvapi_job_t *job, const QString &model_path,
   starting.insert (watch);
   connect (watch, &QObject::destroyed, this, [this] (QObject *gone) { end_start_feedback (gone); });
   QApplication::setOverrideCursor (Qt::BusyCursor);
-  statusBar ()->showMessage (QString ("Starting the job of %1 (at most %2 s)...")
-                               .arg (QFileInfo (model_path).fileName ())
-                               .arg (values.job_start_timeout_s));
+  if (start_status == nullptr)
+    {
+      // A widget of the status line, not a passing message: opening a menu
+      // does not wipe it.
+      start_status = new QLabel (this);
+      statusBar ()->addWidget (start_status);
+      statusBar ()->show ();
+    }
+  start_status->setText (QString ("Starting the job of %1 (at most %2 s)...")
+                           .arg (QFileInfo (model_path).fileName ())
+                           .arg (values.job_start_timeout_s));
+  start_status->show ();
 }
 
 void main_window::end_start_feedback (QObject *watch)
@@ -213,8 +223,16 @@ void main_window::end_start_feedback (QObject *watch)
   if (!starting.remove (watch))
     return;
   QApplication::restoreOverrideCursor ();
-  if (starting.isEmpty ())
-    statusBar ()->clearMessage ();
+  if (starting.isEmpty () && start_status != nullptr)
+    {
+      start_status->clear ();
+      start_status->hide ();
+    }
+}
+
+QString main_window::start_status_text () const
+{
+  return start_status != nullptr && start_status->isVisibleTo (this) ? start_status->text () : QString ();
 }
 
 QString main_window::choose_model_file ()

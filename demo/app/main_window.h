@@ -9,6 +9,7 @@
 #include "Orvapi.h"
 #include "core/demo_settings.h"
 
+class QLabel;
 class QSettings;
 namespace Ui
 {
@@ -37,6 +38,8 @@ public:
   ~main_window () override;
 
   Orvapi_manager_t *get_manager () const { return manager; }
+  // The status line's text while jobs start (empty otherwise).
+  QString start_status_text () const;
 
   // Where started jobs go: `show` gets a started, compatible job with its
   // model and output paths, `release` a job that is not shown (stopped when
@@ -77,6 +80,8 @@ private:
   Orvapi_manager_t *manager = nullptr;
   QSettings *settings;
   job_handoff_t handoff;
-  // Watches of jobs being started, while their feedback shows.
+  // Watches of jobs being started, while their feedback shows, and the
+  // status line that says so (made at the first start).
   QSet<QObject *> starting;
+  QLabel *start_status = nullptr;
 };

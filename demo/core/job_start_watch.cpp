@@ -63,8 +63,8 @@ void job_start_watch_t::tick ()
       // should it register later.
       (void) taken->stop ();
       failed ("Error while waiting job to start",
-              Orvapi_error_t (100, QString ("the job did not start within %1 s; it was given up and is stopped "
-                                            "should it start later")
+              Orvapi_error_t (100, QString ("the job did not start within %1 s (setting job_start_timeout_s) and "
+                                            "was given up; it is stopped should it start later")
                                      .arg (timeout_ms / 1000.0)
                                      .toUtf8 ()
                                      .constData ()),

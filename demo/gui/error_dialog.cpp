@@ -68,7 +68,7 @@ error_dialog_t::error_dialog_t (const QString &error_text, const QString &std_ou
   // Wide enough for the outputs' lines and tall enough for their ends,
   // within the screen; each output starts at its last lines, which say
   // what went wrong.
-  fit_window_to_content (this, {std_out_text, std_err_text}, {0.9, 0.35});
+  fit_window_to_content (this, {std_out_text, std_err_text}, {0.9, 0.35}, area_growth_t::content_height);
   for (QTextEdit *edit : {std_out_text, std_err_text})
     {
       edit->moveCursor (QTextCursor::End);

@@ -1,6 +1,7 @@
 #include "gui/window_fit.h"
 
 #include <QAbstractItemModel>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLayout>
@@ -59,16 +60,19 @@ QSize list_size (const QListView *list)
 
 QSize text_size (const QTextEdit *edit)
 {
-  // A copy laid out at its natural width (wrapping edits: at the current
-  // one), so that the edit's own layout is left alone.
-  QTextDocument copy;
-  copy.setDefaultFont (edit->document ()->defaultFont ());
-  copy.setDocumentMargin (edit->document ()->documentMargin ());
-  copy.setPlainText (edit->toPlainText ());
+  // Plain text lines in the edit's font, with the document's margins.
+  const QFontMetrics metrics (edit->document ()->defaultFont ());
+  const QStringList lines = edit->toPlainText ().split ('\n');
+  const int margins = 2 * static_cast<int> (std::ceil (edit->document ()->documentMargin ()));
+  int width = 0;
+  for (const QString &line : lines)
+    width = std::max (width, metrics.horizontalAdvance (line));
   if (edit->lineWrapMode () != QTextEdit::NoWrap)
-    copy.setTextWidth (edit->viewport ()->width ());
-  const QSizeF size = copy.size ();
-  return {static_cast<int> (std::ceil (size.width ())) + 1, static_cast<int> (std::ceil (size.height ())) + 1};
+    width = std::min (width, edit->viewport ()->width () - margins);
+  // The edit's own layout wants a little more than the bare lines (the
+  // cursor, rounding): two characters across, half a line down.
+  return {width + margins + 2 * metrics.averageCharWidth (),
+          static_cast<int> (lines.size ()) * metrics.lineSpacing () + margins + metrics.lineSpacing () / 2};
 }
 } // namespace
 
@@ -100,15 +104,18 @@ QSize content_size (const QAbstractScrollArea *area)
   return inside + QSize (frame, frame);
 }
 
-void fit_window_to_content (QWidget *window, const QList<QAbstractScrollArea *> &areas, QSizeF area_share)
+void fit_window_to_content (QWidget *window, const QList<QAbstractScrollArea *> &areas, QSizeF area_share,
+                            area_growth_t growth)
 {
   const QRect usable = usable_screen_area (window);
   const QSize area_bound (static_cast<int> (usable.width () * area_share.width ()),
                           static_cast<int> (usable.height () * area_share.height ()));
-  QList<QSize> kept;
+  // Each area is held at its wanted size while the window's size is taken.
+  QList<QSize> kept_minimum, kept_maximum, fixed;
   for (QAbstractScrollArea *area : areas)
     {
-      kept.append (area->minimumSize ());
+      kept_minimum.append (area->minimumSize ());
+      kept_maximum.append (area->maximumSize ());
       // A dimension cut by the bound gets a scroll bar, which takes room
       // from the other one.
       const QSize content = content_size (area);
@@ -119,14 +126,25 @@ void fit_window_to_content (QWidget *window, const QList<QAbstractScrollArea *> 
         wanted.rwidth () += area->verticalScrollBar ()->sizeHint ().width ();
       if (content.width () > area_bound.width ())
         wanted.rheight () += area->horizontalScrollBar ()->sizeHint ().height ();
-      area->setMinimumSize (wanted.boundedTo (area_bound).expandedTo (area->minimumSize ()));
+      fixed.append (wanted.boundedTo (area_bound).expandedTo (area->minimumSize ()));
+      area->setFixedSize (fixed.back ());
     }
-  if (window->layout () != nullptr)
-    window->layout ()->activate ();
-  const QSize wanted = window->sizeHint ().expandedTo (window->minimumSizeHint ());
+  QSize wanted = window->sizeHint ().expandedTo (window->minimumSizeHint ());
+  if (QLayout *layout = window->layout (); layout != nullptr)
+    {
+      layout->activate ();
+      wanted = window->sizeHint ().expandedTo (window->minimumSizeHint ());
+      // Wrapping labels take the height they need at that width.
+      if (layout->hasHeightForWidth ())
+        wanted.setHeight (std::max (wanted.height (), layout->totalHeightForWidth (wanted.width ())));
+    }
   for (int i = 0; i < areas.size (); ++i)
     {
-      areas[i]->setMinimumSize (kept[i]);
+      areas[i]->setMinimumSize (kept_minimum[i]);
+      areas[i]->setMaximumSize (kept_maximum[i]);
+      const bool whole = fixed[i].height () < area_bound.height ();
+      if (growth == area_growth_t::content_height && whole)
+        areas[i]->setFixedHeight (fixed[i].height ());
       // Containers without a layout (splitters) of a hidden window do not
       // hear of it by themselves.
       for (QWidget *up = areas[i]; up != nullptr && up != window; up = up->parentWidget ())

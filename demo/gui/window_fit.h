@@ -26,9 +26,15 @@ QSize content_size (const QAbstractScrollArea *area);
 // (fractions of the usable screen area's width and height), and the whole
 // bounded by the usable screen area; then keeps the window on the screen.
 // The areas keep no minimum size, so the user can make the window smaller
-// again.
+// again; with content_height an area whose whole content fits keeps
+// exactly that height (the other areas get the rest of the room).
+enum class area_growth_t
+{
+  free,
+  content_height,
+};
 void fit_window_to_content (QWidget *window, const QList<QAbstractScrollArea *> &areas = {},
-                            QSizeF area_share = {1.0, 1.0});
+                            QSizeF area_share = {1.0, 1.0}, area_growth_t growth = area_growth_t::free);
 
 // Shrinks a window that is larger than the usable screen area to fit it
 // (a smaller one keeps its size) and moves it inside.

@@ -18,7 +18,6 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardItemModel>
-#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -329,19 +328,19 @@ TEST_F (main_window_fixture, a_start_that_takes_too_long_is_given_up)
   ASSERT_TRUE (window->get_manager ()->is_connected ());
   ASSERT_NE (QApplication::overrideCursor (), nullptr);
   EXPECT_EQ (QApplication::overrideCursor ()->shape (), Qt::BusyCursor);
-  EXPECT_EQ (window->statusBar ()->currentMessage (), "Starting the job of black_oil.data (at most 1.5 s)...");
+  EXPECT_EQ (window->start_status_text (), "Starting the job of black_oil.data (at most 1.5 s)...");
 
   QElapsedTimer waited;
   waited.start ();
   ASSERT_TRUE (wait_until ([&] { return !watcher.boxes.empty (); }, 30000));
   EXPECT_GE (waited.elapsed (), 1000);
   EXPECT_EQ (box_texts (), QStringList ({"Error|Error while waiting job to start, error description:\"the job did not "
-                                         "start within 1.5 s; it was given up and is stopped should it start "
-                                         "later\""}));
+                                         "start within 1.5 s (setting job_start_timeout_s) and was given up; it is "
+                                         "stopped should it start later\""}));
   EXPECT_TRUE (handed.shown.empty ());
   EXPECT_EQ (handed.released.size (), 1u);
   EXPECT_EQ (QApplication::overrideCursor (), nullptr);
-  EXPECT_EQ (window->statusBar ()->currentMessage (), "");
+  EXPECT_EQ (window->start_status_text (), "");
 }
 } // namespace
 

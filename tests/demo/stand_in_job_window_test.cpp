@@ -389,37 +389,58 @@ int click_ok (well_limits_dialog &dialog)
   child<QDialogButtonBox> (dialog, "buttonBox")->button (QDialogButtonBox::Ok)->click ();
   return dialog.result ();
 }
+
+// A stand-in job paused at its start with its static data loaded, for well
+// control dialogs.
+struct controls_fixture
+{
+  explicit controls_fixture (const char *model) : job (model)
+  {
+    loaded = job.ready () && static_data.load (job.static_requester ()).ok ();
+    if (loaded)
+      requester = job.well_requester ();
+  }
+
+  // The control dialog of one well (not yet shown).
+  std::unique_ptr<well_limits_dialog> open (int well, const char *name)
+  {
+    return std::make_unique<well_limits_dialog> (requester, static_data.math_model_type, well, name, &static_data);
+  }
+
+  stand_in_job job;
+  modal_watcher watcher;
+  static_data_struct_t static_data;
+  Orvapi_well_data_requester_t *requester = nullptr;
+  bool loaded = false;
+};
 } // namespace
 
 TEST (stand_in_well_controls, ok_without_edits_changes_nothing)
 {
-  stand_in_job job ("well_controls_si.data");
-  ASSERT_TRUE (job.ready ());
-  modal_watcher watcher;
-  static_data_struct_t static_data;
-  ASSERT_TRUE (static_data.load (job.static_requester ()).ok ());
-  Orvapi_well_data_requester_t *requester = job.well_requester ();
+  controls_fixture f ("well_controls_si.data");
+  ASSERT_TRUE (f.loaded);
+  Orvapi_well_data_requester_t *requester = f.requester;
   const char *names[] = {"PROD1", "WINJ", "GINJ", "PROD2"};
   for (int well = 0; well < 4; ++well)
     {
       SCOPED_TRACE (names[well]);
       const well_snapshot_t before = snapshot (requester, well);
-      well_limits_dialog dialog (requester, static_data.math_model_type, well, names[well], &static_data);
-      EXPECT_FALSE (dialog.is_view_only ());
+      const auto dialog = f.open (well, names[well]);
+      EXPECT_FALSE (dialog->is_view_only ());
       if (well == 0)
         {
-          const QString path = save_screenshot (dialog, "well_limits_dialog_stand_in");
+          const QString path = save_screenshot (*dialog, "well_limits_dialog_stand_in");
           EXPECT_FALSE (is_blank (QImage (path)));
         }
-      EXPECT_EQ (click_ok (dialog), QDialog::Accepted);
+      EXPECT_EQ (click_ok (*dialog), QDialog::Accepted);
       EXPECT_EQ (snapshot (requester, well), before);
     }
-  EXPECT_TRUE (watcher.boxes.empty ());
+  EXPECT_TRUE (f.watcher.boxes.empty ());
 
   // An edit does reach the job.
-  well_limits_dialog dialog (requester, static_data.math_model_type, 0, "PROD1", &static_data);
-  child<QDoubleSpinBox> (dialog, "producerBHPLimitSpinBox")->setValue (11111111.125);
-  EXPECT_EQ (click_ok (dialog), QDialog::Accepted);
+  const auto dialog = f.open (0, "PROD1");
+  child<QDoubleSpinBox> (*dialog, "producerBHPLimitSpinBox")->setValue (11111111.125);
+  EXPECT_EQ (click_ok (*dialog), QDialog::Accepted);
   EXPECT_DOUBLE_EQ (snapshot (requester, 0).producer_values[ORVN_API_PRODUCER_LIMIT__BHP], 11111111.125);
 }
 
@@ -428,28 +449,24 @@ TEST (stand_in_well_controls, ok_without_edits_changes_nothing)
 // well the job knows a phase of needs none chosen.
 TEST (stand_in_well_controls, a_missing_phase_is_refused_before_sending)
 {
-  stand_in_job job ("black_oil.data");
-  ASSERT_TRUE (job.ready ());
-  modal_watcher watcher;
-  static_data_struct_t static_data;
-  ASSERT_TRUE (static_data.load (job.static_requester ()).ok ());
-  Orvapi_well_data_requester_t *requester = job.well_requester ();
+  controls_fixture f ("black_oil.data");
+  ASSERT_TRUE (f.loaded);
+  Orvapi_well_data_requester_t *requester = f.requester;
   const well_snapshot_t before = snapshot (requester, 0);
   ASSERT_EQ (before.status, ORVN_WELL_STATUS__PRODUCER);
-  well_limits_dialog dialog (requester, static_data.math_model_type, 0, "P1", &static_data);
-  dialog.show ();
-  child<QRadioButton> (dialog, "injectorWellRadioButton")->setChecked (true);
-  child<QCheckBox> (dialog, "injectorRateLimitCheckBox")->setChecked (true);
-  child<QDoubleSpinBox> (dialog, "injectorRateLimitSpinBox")->setValue (400);
-  click_ok (dialog);
-  ASSERT_EQ (watcher.boxes.size (), 1u);
-  EXPECT_EQ (watcher.boxes[0].title, "Error");
-  EXPECT_EQ (watcher.boxes[0].text, "Well 'P1' has no injection phase: choose one.");
-  EXPECT_TRUE (dialog.isVisible ());
-  EXPECT_EQ (child<QDoubleSpinBox> (dialog, "injectorRateLimitSpinBox")->value (), 400);
+  const auto dialog = f.open (0, "P1");
+  dialog->show ();
+  child<QRadioButton> (*dialog, "injectorWellRadioButton")->setChecked (true);
+  child<QCheckBox> (*dialog, "injectorRateLimitCheckBox")->setChecked (true);
+  child<QDoubleSpinBox> (*dialog, "injectorRateLimitSpinBox")->setValue (400);
+  click_ok (*dialog);
+  ASSERT_EQ (f.watcher.boxes.size (), 1u);
+  EXPECT_EQ (f.watcher.boxes[0].title, "Error");
+  EXPECT_EQ (f.watcher.boxes[0].text, "Well 'P1' has no injection phase: choose one.");
+  EXPECT_TRUE (dialog->isVisible ());
+  EXPECT_EQ (child<QDoubleSpinBox> (*dialog, "injectorRateLimitSpinBox")->value (), 400);
   EXPECT_EQ (snapshot (requester, 0), before);
-
-  dialog.reject ();
+  dialog->reject ();
 
   // The water injector I1, shut and opened again as an injector (a shut
   // well's limits are not loaded: its rate limit is given again): the job
@@ -457,14 +474,14 @@ TEST (stand_in_well_controls, a_missing_phase_is_refused_before_sending)
   for (const char *radio : {"shutWellRadioButton", "injectorWellRadioButton"})
     {
       SCOPED_TRACE (radio);
-      well_limits_dialog again (requester, static_data.math_model_type, 2, "I1", &static_data);
-      again.show ();
-      child<QRadioButton> (again, radio)->setChecked (true);
-      child<QCheckBox> (again, "injectorRateLimitCheckBox")->setChecked (true);
-      child<QDoubleSpinBox> (again, "injectorRateLimitSpinBox")->setValue (400);
-      EXPECT_EQ (click_ok (again), QDialog::Accepted);
+      const auto again = f.open (2, "I1");
+      again->show ();
+      child<QRadioButton> (*again, radio)->setChecked (true);
+      child<QCheckBox> (*again, "injectorRateLimitCheckBox")->setChecked (true);
+      child<QDoubleSpinBox> (*again, "injectorRateLimitSpinBox")->setValue (400);
+      EXPECT_EQ (click_ok (*again), QDialog::Accepted);
     }
-  EXPECT_EQ (watcher.boxes.size (), 1u) << watcher.boxes.back ().text.toStdString ();
+  EXPECT_EQ (f.watcher.boxes.size (), 1u) << f.watcher.boxes.back ().text.toStdString ();
   const well_snapshot_t after = snapshot (requester, 2);
   EXPECT_EQ (after.status, ORVN_WELL_STATUS__INJECTOR);
   EXPECT_EQ (after.phase, ORVN_API_PHASE__WATER);
