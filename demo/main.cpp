@@ -8,6 +8,7 @@
 
 int main (int argc, char **argv)
 {
+  enable_high_dpi_scaling ();
   QApplication app (argc, argv);
   QApplication::setApplicationName ("Orvapi_demo");
   init_demo_resources ();

@@ -219,29 +219,38 @@ rmt_error_t component_well_parameter (const tank_simulation_t &simulation, int w
   const stand_in_model_t &model = simulation.model ();
   if (rmt_error_t error = need_compositional (model); !error.ok ())
     return error;
-  if (component < 0 || component >= static_cast<int> (model.components.size ()))
+  const int water = static_cast<int> (model.water_components.size ());
+  const int all = water + static_cast<int> (model.components.size ());
+  if (component < 0 || component >= all)
     return rmt_error_t (RMT_ERROR_WRONG_REQUEST_DATA,
                         fmt::format ("component index {} is out of range: the model has {} components", component,
-                                     model.components.size ()));
+                                     all));
+  if (parameter < 0 || parameter >= ORVN_API_COMPONENT_WELL_PARAMETER__INVALID)
+    return rmt_error_t (RMT_ERROR_INVALID_PARAMETER_REQUESTED,
+                        fmt::format ("component well parameter {} does not exist", parameter));
+  if (component < water)
+    {
+      value = 0; // the oil and gas streams carry no water component
+      return rmt_error_t ();
+    }
+  const std::size_t hydrocarbon = static_cast<std::size_t> (component - water);
   const well_state_t &state = simulation.well (well);
   switch (parameter)
     {
     case ORVN_API_COMPONENT_WELL_PARAMETER__OIL_MOLAR_RATE:
-      value = state.component_rates.oil[component];
-      return rmt_error_t ();
+      value = state.component_rates.oil[hydrocarbon];
+      break;
     case ORVN_API_COMPONENT_WELL_PARAMETER__GAS_MOLAR_RATE:
-      value = state.component_rates.gas[component];
-      return rmt_error_t ();
+      value = state.component_rates.gas[hydrocarbon];
+      break;
     case ORVN_API_COMPONENT_WELL_PARAMETER__OIL_MOLAR_ACCUM_RATE:
-      value = state.component_totals.oil[component];
-      return rmt_error_t ();
-    case ORVN_API_COMPONENT_WELL_PARAMETER__GAS_MOLAR_ACCUM_RATE:
-      value = state.component_totals.gas[component];
-      return rmt_error_t ();
+      value = state.component_totals.oil[hydrocarbon];
+      break;
     default:
-      return rmt_error_t (RMT_ERROR_INVALID_PARAMETER_REQUESTED,
-                          fmt::format ("component well parameter {} does not exist", parameter));
+      value = state.component_totals.gas[hydrocarbon];
+      break;
     }
+  return rmt_error_t ();
 }
 
 rmt_error_t ipr_curve (const tank_simulation_t &simulation, int well, int32_t phase, std::vector<double> &rates,

@@ -31,9 +31,11 @@ rmt_error_t well_parameter (const tank_simulation_t &simulation, int well, int32
 rmt_error_t well_parameter_by_mnemonic (const tank_simulation_t &simulation, int well,
                                         std::string_view mnemonic, double &value);
 
-// Molar rates and totals of one hydrocarbon component in the produced oil
-// and gas streams: mole fraction x surface rate x surface density / mean
-// molecular weight of the stream. Compositional models only.
+// Molar rates and totals of one component in the oil and gas streams the
+// well moved: mole fraction x surface rate x surface density / mean
+// molecular weight of the stream. Components are counted as the client's
+// well table counts them: the water components first (0 in both streams),
+// then the hydrocarbon components. Compositional models only.
 rmt_error_t component_well_parameter (const tank_simulation_t &simulation, int well, int32_t parameter,
                                       int component, double &value);
 

@@ -41,6 +41,13 @@ void release_all_jobs ()
   job_reaper_t::instance ().free_all ();
 }
 
+void close_all_job_windows ()
+{
+  for (const QPointer<job_window> &window : shown_windows ())
+    if (!window.isNull () && window->close ())
+      delete window.data ();
+}
+
 bool shown_job_is_paused_with_wells ()
 {
   for (const QPointer<job_window> &window : shown_windows ())

@@ -17,6 +17,11 @@ void release_job (Orvapi_job_t *job);
 // before the manager is freed.
 void release_all_jobs ();
 
+// Closes every job window as its own close does (the job stopped and handed
+// to the reaper) and destroys it at once; a window that refuses the close
+// stays.
+void close_all_job_windows ();
+
 // Whether a job window shows its job paused with its wells loaded.
 bool shown_job_is_paused_with_wells ();
 

@@ -1,23 +1,33 @@
 #include "app/main_window.h"
 
+#include <QApplication>
+#include <QDeadlineTimer>
 #include <QDebug>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
+#include <QLabel>
 #include <QSettings>
+#include <QStatusBar>
+#include <QTimer>
 
+#include <memory>
 #include <vector>
 
 #include "app/job_handoff.h"
 #include "core/api_text.h"
 #include "core/command_line_params.h"
 #include "core/document_access.h"
+#include "core/job_reaper.h"
 #include "core/job_start_watch.h"
 #include "core/open_workflow.h"
+#include "gui/demo_resources.h"
 #include "gui/gui_control_window.h"
 #include "gui/message_boxes.h"
 #include "gui/options_dialog.h"
+#include "gui/window_fit.h"
 #include "ui_main_window.h"
 
 namespace key = settings_key;
@@ -33,14 +43,20 @@ int local_dispatcher_port ()
   const int port = qEnvironmentVariableIntValue ("ORVAPI_DEMO_LOCAL_PORT", &valid);
   return valid && port >= 0 && port <= 65535 ? port : 5557;
 }
+
+// How long Quit waits for the jobs of the closed windows to end.
+constexpr int quit_wait_ms = 15000;
 } // namespace
 
 main_window::main_window (QWidget *parent)
   : QMainWindow (parent), ui (new Ui::MainWindow), handoff {show_job_window, release_job}
 {
   ui->setupUi (this);
+  keep_window_on_screen (this);
+  ui->openAct->setShortcuts (QKeySequence::Open);
+  ui->quitAct->setShortcuts (QKeySequence::Quit);
   auto *scene = new QGraphicsScene (this);
-  scene->addPixmap (QPixmap (":/logo_400x140a.png"));
+  scene->addPixmap (logo_pixmap ());
   ui->logoView->setScene (scene);
   ui->logoView->setHorizontalScrollBarPolicy (Qt::ScrollBarAlwaysOff); // the logo always fits
   ui->logoView->setVerticalScrollBarPolicy (Qt::ScrollBarAlwaysOff);
@@ -86,7 +102,44 @@ void main_window::open_recent_act_clicked ()
 
 void main_window::quit_act_clicked ()
 {
+  // Jobs still starting, then every job and document window, close as their
+  // own close does; the jobs go to the reaper, which is given a while to see
+  // them end. Jobs that outlive the wait are let go: freeing them on a
+  // closed connection does not wait (an in-process dispatcher ends what is
+  // left when the manager is freed).
+  for (job_start_watch_t *watch : findChildren<job_start_watch_t *> ())
+    delete watch;
+  close_all_job_windows ();
+  for (QWidget *widget : QApplication::topLevelWidgets ())
+    if (qobject_cast<gui_control_window *> (widget) != nullptr)
+      widget->close ();
+  if (!wait_for_released_jobs (quit_wait_ms) && manager != nullptr)
+    manager->disconnect ();
   close ();
+  QCoreApplication::quit ();
+}
+
+bool main_window::wait_for_released_jobs (int limit_ms)
+{
+  job_reaper_t &reaper = job_reaper_t::instance ();
+  reaper.collect ();
+  if (reaper.pending () == 0)
+    return true;
+  QApplication::setOverrideCursor (Qt::BusyCursor);
+  statusBar ()->showMessage (QString ("Waiting for %1 job(s) to end...").arg (reaper.pending ()));
+  const QDeadlineTimer deadline (limit_ms);
+  QEventLoop loop;
+  QTimer poll;
+  connect (&poll, &QTimer::timeout, &loop, [&] {
+    reaper.collect ();
+    if (reaper.pending () == 0 || deadline.hasExpired ())
+      loop.quit ();
+  });
+  poll.start (50);
+  loop.exec (QEventLoop::ExcludeUserInputEvents);
+  statusBar ()->clearMessage ();
+  QApplication::restoreOverrideCursor ();
+  return reaper.pending () == 0;
 }
 
 void main_window::options_act_clicked ()
@@ -131,13 +184,55 @@ void main_window::open_model (QString path)
 void main_window::watch_job_start (Orvapi_job_t *job, const QString &model_path, const QString &std_out,
                                    const QString &std_err)
 {
-  new job_start_watch_t (
-    manager, job, [=, this] (Orvapi_job_t *started) { handoff.show (started, model_path, std_out, std_err); },
-    [this] (const QString &context, const Orvapi_error_t &error, Orvapi_job_t *unshown) {
+  const demo_settings_t values = read_demo_settings (*settings);
+  // The watch's callbacks end the feedback before anything is shown; its
+  // destruction (when the window goes first) ends it too.
+  auto self = std::make_shared<QObject *> (nullptr);
+  auto *watch = new job_start_watch_t (
+    manager, job,
+    [=, this] (Orvapi_job_t *started) {
+      end_start_feedback (*self);
+      handoff.show (started, model_path, std_out, std_err);
+    },
+    [=, this] (const QString &context, const Orvapi_error_t &error, Orvapi_job_t *unshown) {
+      end_start_feedback (*self);
       handoff.release (unshown);
       show_api_error (context, error);
     },
-    this);
+    this, static_cast<int> (values.job_start_timeout_s * 1000));
+  *self = watch;
+  starting.insert (watch);
+  connect (watch, &QObject::destroyed, this, [this] (QObject *gone) { end_start_feedback (gone); });
+  QApplication::setOverrideCursor (Qt::BusyCursor);
+  if (start_status == nullptr)
+    {
+      // A widget of the status line, not a passing message: opening a menu
+      // does not wipe it.
+      start_status = new QLabel (this);
+      statusBar ()->addWidget (start_status);
+      statusBar ()->show ();
+    }
+  start_status->setText (QString ("Starting the job of %1 (at most %2 s)...")
+                           .arg (QFileInfo (model_path).fileName ())
+                           .arg (values.job_start_timeout_s));
+  start_status->show ();
+}
+
+void main_window::end_start_feedback (QObject *watch)
+{
+  if (!starting.remove (watch))
+    return;
+  QApplication::restoreOverrideCursor ();
+  if (starting.isEmpty () && start_status != nullptr)
+    {
+      start_status->clear ();
+      start_status->hide ();
+    }
+}
+
+QString main_window::start_status_text () const
+{
+  return start_status != nullptr && start_status->isVisibleTo (this) ? start_status->text () : QString ();
 }
 
 QString main_window::choose_model_file ()

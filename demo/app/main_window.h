@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -8,6 +9,7 @@
 #include "Orvapi.h"
 #include "core/demo_settings.h"
 
+class QLabel;
 class QSettings;
 namespace Ui
 {
@@ -20,9 +22,13 @@ class MainWindow;
 // in-process dispatcher, or a simulator main window it launches), then open
 // the model as a job, shown in a job window once it has started and passed
 // its compatibility check, or as a graphical document in a control window.
-// Waiting for a job to start never blocks the window. The windows it opens
-// are top-level and own their job or document. Every library call is
-// blocking, on the GUI thread.
+// Waiting for a job to start never blocks the window: a busy cursor and a
+// status line show it, and a job that has not started within the setting
+// "job_start_timeout_s" (60 s) is given up with a message. The windows it
+// opens are top-level and own their job or document. File > Quit closes
+// them all as their own close does, waits (at most 15 s) for their jobs to
+// end, and ends the program. Every library call is blocking, on the GUI
+// thread.
 class main_window : public QMainWindow
 {
   Q_OBJECT
@@ -32,6 +38,8 @@ public:
   ~main_window () override;
 
   Orvapi_manager_t *get_manager () const { return manager; }
+  // The status line's text while jobs start (empty otherwise).
+  QString start_status_text () const;
 
   // Where started jobs go: `show` gets a started, compatible job with its
   // model and output paths, `release` a job that is not shown (stopped when
@@ -62,9 +70,18 @@ private:
   Orvapi_graphical_document_t *launch_document (const QString &model_path);
   void show_api_error (const QString &context, const Orvapi_error_t &error);
   void watch_job_start (Orvapi_job_t *job, const QString &model_path, const QString &std_out, const QString &std_err);
+  // Once per watch: its busy cursor goes, and the status line with the last.
+  void end_start_feedback (QObject *watch);
+  // Runs the event loop (without user input) until the reaper holds no job
+  // or the time is up; true when no job is left.
+  bool wait_for_released_jobs (int limit_ms);
 
   Ui::MainWindow *ui;
   Orvapi_manager_t *manager = nullptr;
   QSettings *settings;
   job_handoff_t handoff;
+  // Watches of jobs being started, while their feedback shows, and the
+  // status line that says so (made at the first start).
+  QSet<QObject *> starting;
+  QLabel *start_status = nullptr;
 };

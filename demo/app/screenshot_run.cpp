@@ -4,14 +4,18 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPainter>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <cstdio>
 #include <memory>
 #include <vector>
+
+#include "gui/error_dialog.h"
 
 namespace
 {
@@ -43,20 +47,12 @@ QImage picture_of (QMainWindow &main)
   return picture;
 }
 
-QMessageBox *visible_box ()
-{
-  for (QWidget *widget : QApplication::topLevelWidgets ())
-    if (auto *box = qobject_cast<QMessageBox *> (widget); box != nullptr && box->isVisible ())
-      return box;
-  return nullptr;
-}
-
 struct run_t
 {
   run_t (QMainWindow &window_, const QString &file_, std::function<bool ()> ready_, std::function<void ()> prepare_,
-         int timeout_ms_)
+         int timeout_ms_, screenshot_end_t ended_)
     : window (window_), file (file_), ready (std::move (ready_)), prepare (std::move (prepare_)),
-      timeout_ms (timeout_ms_)
+      timeout_ms (timeout_ms_), on_end (std::move (ended_))
   {
   }
 
@@ -65,6 +61,7 @@ struct run_t
   std::function<bool ()> ready;
   std::function<void ()> prepare;
   int timeout_ms;
+  screenshot_end_t on_end;
   bool prepared = false;
   QElapsedTimer elapsed;
   QTimer poll;
@@ -75,10 +72,13 @@ struct run_t
     ended = true;
     poll.stop ();
     const bool saved = picture_of (window).save (file, "PNG");
-    if (!why.isEmpty ())
-      std::fprintf (stderr, "Orvapi_demo: %s\n", why.toUtf8 ().constData ());
+    QString reason = why;
     if (!saved)
-      std::fprintf (stderr, "Orvapi_demo: cannot write %s\n", file.toUtf8 ().constData ());
+      reason += (reason.isEmpty () ? "" : "\n") + QString ("cannot write %1").arg (file);
+    if (on_end)
+      return on_end (saved ? code : 1, reason);
+    if (!reason.isEmpty ())
+      std::fprintf (stderr, "Orvapi_demo: %s\n", reason.toUtf8 ().constData ());
     QApplication::exit (saved ? code : 1);
   }
 
@@ -86,11 +86,11 @@ struct run_t
   {
     if (ended)
       return;
-    if (QMessageBox *box = visible_box ())
+    QDialog *dialog = nullptr;
+    if (const QString text = visible_error_text (&dialog); !text.isEmpty ())
       {
-        const QString text = box->windowTitle () + ": " + box->text ();
         end (1, text);
-        box->done (QMessageBox::Ok);
+        dialog->done (QDialog::Accepted);
       }
     else if (prepared)
       end (0, {}); // one poll interval after prepare, for the windows to follow
@@ -105,10 +105,39 @@ struct run_t
 };
 } // namespace
 
-void start_screenshot_run (QMainWindow &window, const QString &file, std::function<bool ()> ready,
-                           std::function<void ()> prepare, int timeout_ms)
+QString visible_error_text (QDialog **found)
 {
-  auto *run = new run_t (window, file, std::move (ready), std::move (prepare), timeout_ms);
+  for (QWidget *widget : QApplication::topLevelWidgets ())
+    {
+      if (!widget->isVisible ())
+        continue;
+      QString text;
+      if (auto *box = qobject_cast<QMessageBox *> (widget))
+        text = box->windowTitle () + ": " + box->text ();
+      else if (auto *error = qobject_cast<error_dialog_t *> (widget))
+        {
+          text = error->error_label->text (); // "Error: ..."
+          if (error->std_err_text->isVisibleTo (error))
+            {
+              // Its last lines: enough to say what the job said.
+              const QStringList lines = error->std_err_text->toPlainText ().trimmed ().split ('\n');
+              text += "\n" + error->std_err_caption->text () + "\n"
+                      + lines.mid (std::max (0, lines.size () - 20)).join ('\n');
+            }
+        }
+      else
+        continue;
+      if (found != nullptr)
+        *found = static_cast<QDialog *> (widget);
+      return text;
+    }
+  return {};
+}
+
+void start_screenshot_run (QMainWindow &window, const QString &file, std::function<bool ()> ready,
+                           std::function<void ()> prepare, int timeout_ms, screenshot_end_t ended)
+{
+  auto *run = new run_t (window, file, std::move (ready), std::move (prepare), timeout_ms, std::move (ended));
   QObject::connect (&run->poll, &QTimer::timeout, [run] { run->look (); });
   QObject::connect (&window, &QObject::destroyed, [run] { delete run; });
   run->elapsed.start ();

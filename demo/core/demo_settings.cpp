@@ -48,5 +48,9 @@ demo_settings_t read_demo_settings (const QSettings &settings)
   values.add_cmdline_params = settings.value (key::add_cmdline_params).toString ();
   values.last_dir = settings.value (key::last_dir).toString ();
   values.last_data_file = settings.value (key::last_data_file).toString ();
+  bool valid = false;
+  const double timeout = settings.value (key::job_start_timeout_s).toDouble (&valid);
+  if (valid && timeout > 0 && timeout <= 24 * 3600)
+    values.job_start_timeout_s = timeout;
   return values;
 }

@@ -29,10 +29,14 @@ inline constexpr const char *encrypted_password = "encrypted_password";
 inline constexpr const char *add_cmdline_params = "add_cmdline_params";
 inline constexpr const char *last_dir = "last_dir";
 inline constexpr const char *last_data_file = "last_data_file";
+// Seconds a launched job may take to start before the program gives it up
+// (default 60; set in the store only, not in the options dialog).
+inline constexpr const char *job_start_timeout_s = "job_start_timeout_s";
 } // namespace settings_key
 
 inline constexpr int default_dispatcher_port = 5555;
 inline constexpr int max_dispatcher_port = 65000;
+inline constexpr double default_job_start_timeout_s = 60;
 // What the options dialog shows while "add_cmdline_params" is absent; a job
 // launched before the dialog was ever confirmed gets no parameters.
 inline constexpr const char *dialog_default_cmdline_params = "--no-dump-res";
@@ -61,6 +65,8 @@ struct demo_settings_t
   QString add_cmdline_params;
   QString last_dir;
   QString last_data_file;
+  // Above 0; a stored value that is not is taken as the default.
+  double job_start_timeout_s = default_job_start_timeout_s;
 
   // Paths are mapped between the local mount and the cluster only on the
   // cluster road with both folders set.

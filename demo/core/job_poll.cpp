@@ -71,20 +71,3 @@ job_poll_t::event_t job_poll_t::tick (bool *started_now)
   paused = true;
   return PAUSED;
 }
-
-QString job_state_text (int state)
-{
-  switch (state)
-    {
-    case ORVN_STATE_OPENING:
-      return "Opening";
-    case ORVN_STATE_PAUSED:
-      return "Paused";
-    case ORVN_STATE_CALCULATING:
-      return "Calculating";
-    case ORVN_STATE_CALCULATED:
-      return "Calculated";
-    default:
-      return "Error";
-    }
-}

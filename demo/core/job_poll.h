@@ -65,6 +65,3 @@ private:
 // is still known to our connection (is_job_started: the job's own link went,
 // ours is up).
 bool means_job_ended (int code, bool seen_started, bool connected_to_it);
-
-// "Opening", "Paused", "Calculating", "Calculated"; "Error" for other states.
-QString job_state_text (int state);

@@ -28,19 +28,36 @@ void job_reaper_t::hand_over (Orvapi_job_t *job)
 {
   if (job == nullptr)
     return;
-  jobs.push_back (job);
+  const bool awaiting_start = !job->is_job_started () && !job->is_job_ended ();
+  jobs.push_back ({job, awaiting_start, QDeadlineTimer (awaiting_start ? unstarted_watch_ms : 0)});
   collect ();
+}
+
+bool job_reaper_t::freeable (entry_t &entry)
+{
+  Orvapi_job_t *job = entry.job;
+  if (job->is_job_ended ())
+    return true;
+  if (!entry.awaiting_start)
+    return !job->is_job_started ();
+  if (job->is_job_started ())
+    {
+      // It registered after all: it must not run on unseen.
+      entry.awaiting_start = false;
+      (void) job->stop ();
+      return false;
+    }
+  return entry.deadline.hasExpired ();
 }
 
 void job_reaper_t::collect ()
 {
-  const auto freeable = [] (Orvapi_job_t *job) { return job->is_job_ended () || !job->is_job_started (); };
-  std::vector<Orvapi_job_t *> left;
-  for (Orvapi_job_t *job : jobs)
-    if (freeable (job))
-      Orvapi::orvn_free_job (job);
+  std::vector<entry_t> left;
+  for (entry_t &entry : jobs)
+    if (freeable (entry))
+      Orvapi::orvn_free_job (entry.job);
     else
-      left.push_back (job);
+      left.push_back (entry);
   jobs = std::move (left);
   if (jobs.empty ())
     timer.stop ();
@@ -51,8 +68,8 @@ void job_reaper_t::collect ()
 void job_reaper_t::free_all ()
 {
   timer.stop ();
-  std::vector<Orvapi_job_t *> left;
+  std::vector<entry_t> left;
   left.swap (jobs);
-  for (Orvapi_job_t *job : left)
-    Orvapi::orvn_free_job (job);
+  for (const entry_t &entry : left)
+    Orvapi::orvn_free_job (entry.job);
 }

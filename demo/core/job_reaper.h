@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -11,31 +12,57 @@
 // so that closing a window never waits for the job's process
 // (Orvapi::orvn_free_job blocks until a started job has ended). A window
 // stops its job and hands it over; a 200 ms timer frees every job that has
-// ended, never started, or whose connection went (those free at once).
+// ended, or whose connection went (those free at once).
+//
+// A job handed over before it has started (its start was given up) is
+// watched for up to unstarted_watch_ms: should it start meanwhile, it is
+// stopped and freed once it has ended; one that neither starts nor ends in
+// that time is freed then (the library offers no way to end a job that
+// never registered: its process ends on its own or with the dispatcher).
+//
 // Jobs hold their manager's client: free_all must run before the manager
-// is freed (it blocks until each remaining job has ended). One reaper per
-// process, made on first use as a child of the application and destroyed
-// with it (freeing what is left). GUI thread.
+// is freed (it blocks until each remaining started job has ended, unless
+// the manager has been disconnected). One reaper per process, made on first
+// use as a child of the application and destroyed with it (freeing what is
+// left). GUI thread.
 class job_reaper_t : public QObject
 {
   Q_OBJECT
 
 public:
+  static constexpr int default_unstarted_watch_ms = 600000;
+
   static job_reaper_t &instance ();
 
-  // Takes ownership of a stopped job (null is ignored).
+  // Takes ownership of a job (null is ignored); a started one must have
+  // been stopped by the caller.
   void hand_over (Orvapi_job_t *job);
   // Frees every job that can be freed without waiting.
   void collect ();
-  // Frees every job left, waiting for each to end.
+  // Frees every job left, waiting for each started one to end.
   void free_all ();
   int pending () const { return static_cast<int> (jobs.size ()); }
+  // For jobs handed over from now on.
+  void set_unstarted_watch_ms (int milliseconds) { unstarted_watch_ms = milliseconds; }
 
   ~job_reaper_t () override;
 
 private:
   explicit job_reaper_t (QObject *parent);
 
-  std::vector<Orvapi_job_t *> jobs;
+  struct entry_t
+  {
+    Orvapi_job_t *job;
+    // Handed over before it started: stopped when it starts, given up at
+    // the deadline.
+    bool awaiting_start;
+    QDeadlineTimer deadline;
+  };
+  // Whether the entry's job can be freed now; stops a watched job that has
+  // started.
+  static bool freeable (entry_t &entry);
+
+  std::vector<entry_t> jobs;
   QTimer timer;
+  int unstarted_watch_ms = default_unstarted_watch_ms;
 };

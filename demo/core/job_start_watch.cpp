@@ -1,6 +1,8 @@
 #include "core/job_start_watch.h"
 
-job_start_watch_t::step_t job_start_watch_t::next_step (bool connected, bool started, bool ended)
+#include "core/job_reaper.h"
+
+job_start_watch_t::step_t job_start_watch_t::next_step (bool connected, bool started, bool ended, bool overdue)
 {
   if (!connected)
     return step_t::connection_lost;
@@ -8,12 +10,15 @@ job_start_watch_t::step_t job_start_watch_t::next_step (bool connected, bool sta
     return step_t::check_compatibility;
   if (ended)
     return step_t::ended_before_start;
+  if (overdue)
+    return step_t::timed_out;
   return step_t::wait;
 }
 
 job_start_watch_t::job_start_watch_t (Orvapi_manager_t *manager_, Orvapi_job_t *job_, ready_t ready_, failed_t failed_,
-                                      QObject *parent, int interval_ms)
-  : QObject (parent), manager (manager_), job (job_), ready (std::move (ready_)), failed (std::move (failed_))
+                                      QObject *parent, int timeout_ms_, int interval_ms)
+  : QObject (parent), manager (manager_), job (job_), ready (std::move (ready_)), failed (std::move (failed_)),
+    timeout_ms (timeout_ms_), deadline (timeout_ms_)
 {
   connect (&timer, &QTimer::timeout, this, &job_start_watch_t::tick);
   timer.start (interval_ms);
@@ -24,15 +29,16 @@ job_start_watch_t::~job_start_watch_t ()
   if (job == nullptr)
     return;
   if (job->is_job_started () && !job->is_job_ended ())
-    (void) job->stop (); // freeing waits for the end of a started job
-  Orvapi::orvn_free_job (job);
+    (void) job->stop ();
+  job_reaper_t::instance ().hand_over (job);
 }
 
 void job_start_watch_t::tick ()
 {
   if (job == nullptr)
     return;
-  const step_t step = next_step (manager->is_connected () != 0, job->is_job_started () != 0, job->is_job_ended () != 0);
+  const step_t step = next_step (manager->is_connected () != 0, job->is_job_started () != 0, job->is_job_ended () != 0,
+                                 deadline.hasExpired ());
   if (step == step_t::wait)
     return;
   timer.stop ();
@@ -51,6 +57,18 @@ void job_start_watch_t::tick ()
       break;
     case step_t::ended_before_start:
       failed ("Error while waiting job to start", Orvapi_error_t (33), taken);
+      break;
+    case step_t::timed_out:
+      // A job that never registered refuses the stop; the reaper stops it
+      // should it register later.
+      (void) taken->stop ();
+      failed ("Error while waiting job to start",
+              Orvapi_error_t (100, QString ("the job did not start within %1 s (setting job_start_timeout_s) and "
+                                            "was given up; it is stopped should it start later")
+                                     .arg (timeout_ms / 1000.0)
+                                     .toUtf8 ()
+                                     .constData ()),
+              taken);
       break;
     case step_t::connection_lost:
     default:

@@ -266,6 +266,43 @@ Orvapi_error_t apply_well_controls (well_control_access_t *access, int well, int
   return access->check_new_controls ();
 }
 
+namespace
+{
+// Whether a target or phase is known: chosen, loaded with the same status,
+// or in force in the job (asked; an unanswered question counts as known).
+template <class Value>
+bool is_known (int chosen, int loaded, bool loaded_same_status, int invalid,
+               Orvapi_error_t (well_control_access_t::*ask) (const int *, int, Value *), well_control_access_t *access,
+               int well)
+{
+  if (chosen != invalid || (loaded_same_status && loaded != invalid))
+    return true;
+  Value in_force = static_cast<Value> (invalid);
+  if (!(access->*ask) (&well, 1, &in_force).ok ())
+    return true;
+  return in_force >= 0 && in_force < invalid;
+}
+} // namespace
+
+QString missing_controls (well_control_access_t *access, int well, const QString &well_name,
+                          const well_controls_t &loaded, const well_controls_t &chosen)
+{
+  const bool same_status = loaded.status == chosen.status;
+  if (chosen.status == ORVN_WELL_STATUS__PRODUCER
+      && !is_known (chosen.producer_target, loaded.producer_target, same_status, ORVN_API_PRODUCER_LIMIT__INVALID,
+                    &well_control_access_t::get_producer_targets, access, well))
+    return QString ("Well '%1' has no producer target: choose one.").arg (well_name);
+  if (chosen.status != ORVN_WELL_STATUS__INJECTOR)
+    return {};
+  if (!is_known (chosen.injector_phase, loaded.injector_phase, same_status, ORVN_API_PHASE__INVALID,
+                 &well_control_access_t::get_injector_phases, access, well))
+    return QString ("Well '%1' has no injection phase: choose one.").arg (well_name);
+  if (!is_known (chosen.injector_target, loaded.injector_target, same_status, ORVN_API_INJECTOR_LIMIT__INVALID,
+                 &well_control_access_t::get_injector_targets, access, well))
+    return QString ("Well '%1' has no injector target: choose one.").arg (well_name);
+  return {};
+}
+
 void normalize_fractions (std::vector<double> *fractions)
 {
   if (fractions->empty ())

@@ -98,6 +98,15 @@ well_controls_t load_well_controls (well_control_access_t *access, int well, int
 Orvapi_error_t apply_well_controls (well_control_access_t *access, int well, int math_model_type,
                                     const well_controls_t &chosen);
 
+// What the dialog refuses before it sends anything, as the message to show
+// (the empty text when the chosen controls can be sent): an open producer
+// needs a target, an injector an injection phase and a target. Each is
+// chosen in the dialog, loaded with the well (same status), or else asked
+// of the job now (the one in force; a failed question lets the send go on
+// and report). A well of another status needs nothing.
+QString missing_controls (well_control_access_t *access, int well, const QString &well_name,
+                          const well_controls_t &loaded, const well_controls_t &chosen);
+
 // Mole fractions made to add up to 1: left as they are when their sum is
 // within 1e-6 of 1; scaled by 1/sum when the sum is above 1e-6; otherwise
 // (all zero, or an empty sum) 1/n each. Negative entries count as 0.

@@ -2,10 +2,12 @@
 
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
 #include "core/output_tail.h"
+#include "gui/window_fit.h"
 
 namespace
 {
@@ -54,11 +56,22 @@ error_dialog_t::error_dialog_t (const QString &error_text, const QString &std_ou
   auto *layout = new QVBoxLayout (this);
   layout->setContentsMargins (3, 1, 3, 3);
   error_label = plain_label (QString ("Error: %1").arg (error_text), this);
+  // A long error wraps at the dialog's width.
+  error_label->setWordWrap (true);
+  error_label->setSizePolicy (QSizePolicy::Preferred, QSizePolicy::Maximum);
   layout->addWidget (error_label);
   add_section (layout, "Standard Output:", std_out_path, &std_out_caption, &std_out_text, this);
   add_section (layout, "Standard Error:", std_err_path, &std_err_caption, &std_err_text, this);
   auto *buttons = new QDialogButtonBox (QDialogButtonBox::Ok, Qt::Horizontal, this);
   connect (buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   layout->addWidget (buttons);
-  adjustSize ();
+  // Wide enough for the outputs' lines and tall enough for their ends,
+  // within the screen; each output starts at its last lines, which say
+  // what went wrong.
+  fit_window_to_content (this, {std_out_text, std_err_text}, {0.9, 0.35}, area_growth_t::content_height);
+  for (QTextEdit *edit : {std_out_text, std_err_text})
+    {
+      edit->moveCursor (QTextCursor::End);
+      edit->moveCursor (QTextCursor::StartOfLine);
+    }
 }

@@ -11,7 +11,8 @@ class QTextEdit;
 // the last 256 KiB, with an "[earlier output omitted]" line in front of a
 // longer file). Everything is plain text. A section whose file is empty is
 // hidden; a file that cannot be opened shows "Cannot open file <name>".
-// Makes no library call. GUI thread.
+// The dialog is sized to show the outputs' lines whole within the screen,
+// and each output starts at its end. Makes no library call. GUI thread.
 class error_dialog_t : public QDialog
 {
   Q_OBJECT

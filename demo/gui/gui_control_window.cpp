@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "core/api_text.h"
+#include "core/job_state_text.h"
 #include "gui/message_boxes.h"
 #include "ui_gui_control_window.h"
 
@@ -41,29 +42,6 @@ gui_control_window::~gui_control_window ()
   delete ui;
 }
 
-QString gui_control_window::state_text (Orvapi_job_state_t state)
-{
-  switch (state)
-    {
-    case ORVN_STATE_RUNNING_WORKFLOW:
-      return "Running Workflow";
-    case ORVN_STATE_OPENING:
-      return "Opening";
-    case ORVN_STATE_PAUSED:
-      return "Paused";
-    case ORVN_STATE_CALCULATING:
-      return "Calculating";
-    case ORVN_STATE_RSM_DUMP:
-      return "RSM file dump";
-    case ORVN_STATE_OFM_DUMP:
-      return "OFM file dump";
-    case ORVN_STATE_CALCULATED:
-      return "Calculated";
-    default:
-      return {};
-    }
-}
-
 void gui_control_window::start_clicked ()
 {
   if (document)
@@ -84,7 +62,7 @@ void gui_control_window::update_status ()
   const Orvapi_error_t error = document->state (&state);
   if (error.ok ())
     {
-      const QString text = state_text (state);
+      const QString text = job_state_text (state);
       if (!text.isEmpty ())
         ui->statusLabel->setText (text);
       return;

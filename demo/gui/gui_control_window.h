@@ -14,7 +14,8 @@ class gui_control_window;
 }
 
 // A small top-level window over one graphical document opened for
-// calculation: shows the document's state every 700 ms, and starts and
+// calculation: shows the document's state every 700 ms (job_state_text; a
+// state without text leaves the label as it is), and starts and
 // pauses its simulation. Closing the window (or a failed state request, after
 // one warning) asks the document to close and frees it; from then on the
 // window makes no call. The window is not deleted by its close unless its
@@ -28,8 +29,6 @@ public:
   gui_control_window (std::unique_ptr<document_access_t> document, const QString &title);
   ~gui_control_window () override;
 
-  // The text shown for a state; empty for a state that leaves the label as it is.
-  static QString state_text (Orvapi_job_state_t state);
   bool holds_document () const { return document != nullptr; }
 
 private slots:

@@ -1,10 +1,14 @@
 #include "gui/ipr_dialog.h"
 
 #include <QStandardItemModel>
+#include <QTableView>
+
+#include <algorithm>
 
 #include "core/api_text.h"
 #include "core/requester_access.h"
 #include "gui/message_boxes.h"
+#include "gui/window_fit.h"
 #include "ui_ipr_dialog.h"
 
 namespace
@@ -81,6 +85,32 @@ void ipr_dialog::construct (const char *well_name)
     connect (ui->calcModeComboBox, QOverload<int>::of (&QComboBox::currentIndexChanged), this,
              &ipr_dialog::calc_mode_changed);
   calc_mode_changed ();
+  fit_to_tables ();
+}
+
+void ipr_dialog::fit_to_tables ()
+{
+  // Every column of both tables, every row of the upper one and as many
+  // rows of the curves as the screen allows; the splitter shares the height
+  // in the same measure.
+  QTableView *upper = ui->maxRatesTableView;
+  QTableView *lower = ui->IPRTableView;
+  fit_window_to_content (this, {upper, lower}, {0.95, 0.45});
+}
+
+void ipr_dialog::showEvent (QShowEvent *event)
+{
+  QDialog::showEvent (event);
+  if (splitter_fitted)
+    return;
+  // Laid out at its size now: the upper table whole when it can be (at
+  // most half the room), the curves the rest.
+  splitter_fitted = true;
+  keep_window_on_screen (this); // its minimum is known for sure only now
+  const int room = ui->splitter->height ();
+  const int slack = 4; // headers may come out a pixel or two taller than asked
+  const int upper_height = std::min (content_size (ui->maxRatesTableView).height () + slack, room / 2);
+  ui->splitter->setSizes ({upper_height, std::max (room - upper_height, 0)});
 }
 
 void ipr_dialog::report (const Orvapi_error_t &error)
@@ -113,6 +143,8 @@ Orvapi_error_t ipr_dialog::recalculate ()
     connect (lower_model, &QStandardItemModel::dataChanged, this, &ipr_dialog::ipr_table_data_changed);
   ui->IPRTableView->setVisible (has_curves);
   ui->IPRTableLabel->setVisible (has_curves);
+  ui->maxRatesTableView->resizeColumnsToContents ();
+  ui->IPRTableView->resizeColumnsToContents ();
   ui->IPRTableView->adjustSize ();
   return Orvapi_error_t ();
 }

@@ -20,8 +20,10 @@ class IPRDialog;
 // rate) per phase above its threshold. Editing a rate asks the job for the
 // BHP of every curve at the edited rates, in one call. For a well that is
 // neither producer nor injector the user picks production or the injected
-// phase. Failures are reported in a warning box, after which the dialog is
-// asked to close. All calls block on the GUI thread.
+// phase. The dialog opens sized to show its tables whole, within the
+// screen, and closes with its Close button. Failures are reported in a
+// warning box, after which the dialog is asked to close. All calls block on
+// the GUI thread.
 class ipr_dialog : public QDialog
 {
   Q_OBJECT
@@ -47,18 +49,24 @@ public slots:
   void ipr_table_data_changed (const QModelIndex &top_left, const QModelIndex &bottom_right);
   void calc_mode_changed ();
 
+protected:
+  void showEvent (QShowEvent *event) override;
+
 private:
   void construct (const char *well_name);
   Orvapi_error_t recalculate ();
   void fill_upper_model ();
   void fill_lower_model ();
   void write_bhp_columns ();
+  // Sizes the dialog and its splitter to the tables (at construction).
+  void fit_to_tables ();
   std::vector<int> curve_phase_slots () const;
   void report (const Orvapi_error_t &error);
 
   std::unique_ptr<well_data_access_t> owned_access;
   Ui::IPRDialog *ui;
   std::unique_ptr<ipr_calculator> calc;
+  bool splitter_fitted = false;
   int component_count;
   const Orvapi_string *component_names;
   QStandardItemModel *upper_model = nullptr;

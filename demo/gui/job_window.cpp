@@ -11,13 +11,16 @@
 #include "core/api_text.h"
 #include "core/checked_count.h"
 #include "core/job_reaper.h"
+#include "core/job_state_text.h"
 #include "core/well_table_filter_model.h"
 #include "core/well_table_model.h"
 #include "gui/error_dialog.h"
 #include "gui/ipr_dialog.h"
 #include "gui/shown_props_dialog.h"
 #include "gui/static_data_dialog.h"
+#include "gui/table_column_fitter.h"
 #include "gui/well_limits_dialog.h"
+#include "gui/window_fit.h"
 #include "ui_job_window.h"
 
 namespace
@@ -62,8 +65,10 @@ job_window::job_window (Orvapi_job_t *job_, const QString &model_path_, const QS
 {
   setAttribute (Qt::WA_DeleteOnClose);
   ui->setupUi (this);
+  column_fitter = new table_column_fitter_t (ui->tableView);
   ui->splitter->setSizes ({500, 150});
   ui->splitter_2->setSizes ({200, 900});
+  keep_window_on_screen (this);
 
   Orvapi_string version;
   if (!handle_api_error (job->get_orvn_version (&version)) || !handle_api_error (job->api_version (&job_api_version)))
@@ -261,7 +266,7 @@ void job_window::first_setup ()
   well_filter = new well_table_filter_model (Qt::UserRole, this);
   well_filter->setSourceModel (well_table);
   ui->tableView->setModel (well_filter);
-  ui->tableView->resizeColumnsToContents ();
+  column_fitter->fit ();
 
   update_filter_model ();
   update_view ();
@@ -295,6 +300,7 @@ void job_window::on_pause ()
   if (!handle_api_error (well_table->refresh ()))
     return;
   well_table->copy_statuses_and_phases (&well_statuses, &well_injector_phases);
+  column_fitter->fit (); // the refresh reset the columns; values may be wider now
   if (!handle_api_error (job->get_time_moment (ORVN_API_TIME_MOMENT_REQUEST_TYPE__CURRENT_SIM_DATE, &current_date))
       || !handle_api_error (
         job->get_time_moment (ORVN_API_TIME_MOMENT_REQUEST_TYPE__NEXT_REPORT_DATE, &next_report_date)))
@@ -310,6 +316,7 @@ void job_window::refresh_after_dialog ()
     return;
   const Orvapi_error_t error = well_table->refresh ();
   well_table->copy_statuses_and_phases (&well_statuses, &well_injector_phases);
+  column_fitter->fit ();
   if (!error.ok ())
     warn ("Warning!", QString ("The well data could not be refreshed: %1").arg (description_of (error)));
 }
@@ -320,7 +327,8 @@ void job_window::update_view ()
   show_moment (ui->endDateTimeEdit, end_date);
   show_moment (ui->nextReportDateTimeEdit, next_report_date);
   show_moment (ui->currentSimDateTimeEdit, current_date);
-  ui->stateLabel->setText (job_state_text (poll.state ()));
+  const QString state_text = job_state_text (poll.state ());
+  ui->stateLabel->setText (state_text.isEmpty () ? QString ("Error") : state_text);
   ui->jobProgressBar->setRange (0, std::max (total_steps, 0));
   ui->jobProgressBar->setValue (poll.current_step ());
 }
@@ -350,14 +358,15 @@ void job_window::run_simulation_to_date ()
       warn ("Error!", "Invalid date specified!");
       return;
     }
-  append_log ("Task is calculating");
   const Orvapi_error_t error = job_calls->run (moment);
   if (!error.ok ())
     {
-      // The job stays paused; the next tick finds it so.
+      // The job stays paused; the next tick finds it so. Nothing ran, so
+      // the log does not say it did.
       warn ("Error!", QString ("Error: %1").arg (description_of (error)));
       return;
     }
+  append_log ("Task is calculating");
   poll.resume ();
   ui->wellsTreeView->setEnabled (false);
   ui->tableView->setEnabled (false);
@@ -378,7 +387,7 @@ void job_window::update_filter_model ()
         flags[static_cast<std::size_t> (well)] = 1;
     }
   well_filter->set_selected_wells (flags.data (), well_count);
-  ui->tableView->resizeColumnsToContents ();
+  column_fitter->fit ();
 }
 
 int job_window::selected_well_index () const
@@ -453,12 +462,14 @@ void job_window::show_configure_shown_well_params_dialog ()
       return;
     }
   const QList<int> &shown = well_table->shown_items ();
-  shown_props_dialog_t dialog (well_table->item_display_names (), QVector<int> (shown.begin (), shown.end ()), this);
+  shown_props_dialog_t dialog ("Shown Params", well_table->item_display_names (),
+                               QVector<int> (shown.begin (), shown.end ()), this);
   int result = QDialog::Rejected;
   if (!run_modal (dialog, &result) || result != QDialog::Accepted)
     return;
   QVector<int> chosen;
   dialog.read_back (&chosen);
   well_table->set_shown_items (QList<int> (chosen.begin (), chosen.end ()));
-  ui->tableView->resizeColumnsToContents ();
+  column_fitter->forget_user_widths (); // the columns are others now
+  column_fitter->fit ();
 }

@@ -16,6 +16,7 @@ class QDialog;
 class QMenu;
 class QStandardItemModel;
 class static_data_dialog_t;
+class table_column_fitter_t;
 class well_table_model;
 class well_table_filter_model;
 namespace Ui
@@ -25,11 +26,13 @@ class jobWindow;
 
 // The window that follows one job: every 200 ms it polls the job
 // (job_poll_t), shows its state, step and dates, and logs what happened
-// ("Task started", "Task paused", "Task is calculating"). At the first pause
-// it loads the model's static data and the wells (tree on the left, table of
-// the selected wells on the right); at every pause it refreshes the well
-// data. From a paused job the user runs on to a date, opens a well's control
-// or IPR dialog (context menu of the tree), the static data and the shown
+// ("Task started", "Task paused", "Task is calculating" once a run was
+// accepted). At the first pause it loads the model's static data and the
+// wells (tree on the left, table of the selected wells on the right); at
+// every pause it refreshes the well data, and the table's columns are
+// fitted to the values again (a column the user dragged keeps its width).
+// From a paused job the user runs on to a date, opens a well's control or
+// IPR dialog (context menu of the tree), the static data and the shown
 // columns.
 //
 // The window owns the job. A failed call stops the job, shows the error
@@ -102,6 +105,8 @@ private:
   QMenu *wells_menu = nullptr;
   well_table_model *well_table = nullptr;
   well_table_filter_model *well_filter = nullptr;
+  // The table's columns fit their values after every refresh.
+  table_column_fitter_t *column_fitter = nullptr;
   int well_count = 0;
   std::vector<Orvapi_string> well_names;
   std::vector<int> well_statuses;

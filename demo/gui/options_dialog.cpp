@@ -7,6 +7,7 @@
 
 #include "core/api_text.h"
 #include "core/demo_settings.h"
+#include "gui/window_fit.h"
 #include "ui_options_dialog.h"
 
 namespace key = settings_key;
@@ -14,6 +15,7 @@ namespace key = settings_key;
 options_dialog::options_dialog (QSettings *settings_) : ui (new Ui::options_dialog), settings (settings_)
 {
   ui->setupUi (this);
+  keep_window_on_screen (this);
   load ();
   connect (ui->choosePathExeButton, &QToolButton::clicked, this, &options_dialog::choose_path_to_exe_clicked);
   connect (ui->buttonBox, &QDialogButtonBox::clicked, this, &options_dialog::button_clicked);

@@ -2,12 +2,15 @@
 
 #include <QStandardItemModel>
 
+#include "gui/window_fit.h"
 #include "ui_shown_props_dialog.h"
 
-shown_props_dialog_t::shown_props_dialog_t (const QStringList &names, const QVector<int> &shown, QWidget *parent)
+shown_props_dialog_t::shown_props_dialog_t (const QString &title, const QStringList &names, const QVector<int> &shown,
+                                            QWidget *parent)
   : QDialog (parent), ui (new Ui::shownPropsDialog), model (new QStandardItemModel (names.size (), 1, this))
 {
   ui->setupUi (this);
+  setWindowTitle (title);
   for (int row = 0; row < names.size (); ++row)
     {
       QStandardItem *item = new QStandardItem (names[row]);
@@ -17,6 +20,7 @@ shown_props_dialog_t::shown_props_dialog_t (const QStringList &names, const QVec
       model->setItem (row, 0, item);
     }
   ui->availablePropsListView->setModel (model);
+  fit_window_to_content (this, {ui->availablePropsListView}, {0.9, 0.8});
 }
 
 shown_props_dialog_t::~shown_props_dialog_t ()

@@ -4,6 +4,7 @@
 #include "core/requester_access.h"
 #include "gui/message_boxes.h"
 #include "gui/shown_props_dialog.h"
+#include "gui/window_fit.h"
 #include "ui_static_data_dialog.h"
 
 namespace
@@ -39,7 +40,7 @@ static_data_dialog_t::static_data_dialog_t (const QString &model_path, QWidget *
 {
   ui->setupUi (this);
   fill_combo_boxes ();
-  setWindowTitle (QString ("Orvane API Demo - %1").arg (model_path));
+  setWindowTitle (QString ("Static Model Data - %1").arg (model_path));
 }
 
 static_data_dialog_t::~static_data_dialog_t ()
@@ -92,11 +93,8 @@ int static_data_dialog_t::setup (static_data_access_t *requester)
     set_up_compositional ();
   else
     set_up_black_oil ();
-  // Fit the shown parts, but never below the form's size, so that the
-  // tables keep room for their rows.
-  const QSize form_size = size ();
-  adjustSize ();
-  resize (size ().expandedTo (form_size));
+  // Just the shown parts, the tables whole, within the screen.
+  fit_window_to_content (this, {ui->componentPropsTableView, ui->BICSTableView}, {0.9, 0.3});
   return 0;
 }
 
@@ -196,7 +194,7 @@ void static_data_dialog_t::shown_props_configuration_requested ()
   QStringList names;
   for (const Orvapi_component_property_t kind : property_kinds)
     names.append (component_property_name (kind));
-  shown_props_dialog_t dialog (names, shown, this);
+  shown_props_dialog_t dialog ("Shown Props", names, shown, this);
   if (dialog.exec () != QDialog::Accepted)
     return;
   QVector<int> chosen;

@@ -26,12 +26,13 @@ class static_data_dialog_t : public QDialog, public static_data_struct_t
 
 public:
   // Makes no call: initial values, form, combo box items, window title
-  // "Orvane API Demo - <model path>".
+  // "Static Model Data - <model path>".
   explicit static_data_dialog_t (const QString &model_path, QWidget *parent = nullptr);
   ~static_data_dialog_t () override;
 
-  // Loads the data and lays the dialog out (without showing it): 0; or
-  // reports the failure in a warning box and returns -1.
+  // Loads the data and lays the dialog out (without showing it), sized to
+  // what it shows within the screen: 0; or reports the failure in a
+  // warning box and returns -1.
   int setup (static_data_access_t *requester);
   int setup (Orvapi_static_data_requester_t *requester);
 

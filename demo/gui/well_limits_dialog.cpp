@@ -70,7 +70,8 @@ well_limits_dialog::~well_limits_dialog ()
 void well_limits_dialog::construct (const char *well_name)
 {
   ui->setupUi (this);
-  setWindowTitle (QString ("Well '%1'").arg (text_of (well_name)));
+  name = text_of (well_name);
+  setWindowTitle (QString ("Well '%1'").arg (name));
   bind_rows (producer_rows, &producer);
   bind_rows (injector_rows, &injector);
   bind_rows (thermal_rows, &thermal);
@@ -158,7 +159,7 @@ void well_limits_dialog::show_rows (const std::array<control_row_t, N> &loaded, 
 
 void well_limits_dialog::load ()
 {
-  const well_controls_t loaded = load_well_controls (requester, well_index, math_model_type, &problems);
+  loaded = load_well_controls (requester, well_index, math_model_type, &problems);
   view_only = !problems.isEmpty ();
   ui->producerWellRadioButton->setChecked (loaded.status == ORVN_WELL_STATUS__PRODUCER);
   ui->injectorWellRadioButton->setChecked (loaded.status == ORVN_WELL_STATUS__INJECTOR);
@@ -229,7 +230,13 @@ void well_limits_dialog::button_clicked (QAbstractButton *button)
     }
   if (view_only)
     return;
-  const Orvapi_error_t error = apply_well_controls (requester, well_index, math_model_type, chosen_controls ());
+  const well_controls_t chosen = chosen_controls ();
+  if (const QString missing = missing_controls (requester, well_index, name, loaded, chosen); !missing.isEmpty ())
+    {
+      report (missing); // the dialog stays, with what the user entered
+      return;
+    }
+  const Orvapi_error_t error = apply_well_controls (requester, well_index, math_model_type, chosen);
   if (!error.ok ())
     {
       report (QString ("Error: %1").arg (description_of (error)));

@@ -1,7 +1,9 @@
 // Draws the program's two images into the given folder:
 // logo_400x140a.png (400 x 140, RGBA) and run.png (32 x 32, RGBA, a green
-// arrow pointing right). Run once by hand when the images change; the PNGs
-// are kept in the repository:
+// arrow pointing right), and each again at twice the size for screens of
+// more than 96 dpi (logo_400x140a@2x.png, run@2x.png, which Qt picks for
+// icons and high-DPI pixmaps). Run once by hand when the images change; the
+// PNGs are kept in the repository:
 //   QT_QPA_PLATFORM=offscreen ./draw_demo_resources demo/resources
 #include <QDir>
 #include <QFont>
@@ -14,12 +16,22 @@
 
 namespace
 {
-QImage draw_logo ()
+// An empty image of the size times scale, and a painter that draws on it in
+// the size's coordinates.
+QImage blank_image (int width, int height, int scale)
 {
-  QImage image (400, 140, QImage::Format_ARGB32);
+  QImage image (width * scale, height * scale, QImage::Format_ARGB32);
   image.fill (Qt::transparent);
+  return image;
+}
+
+QImage draw_logo (int scale)
+{
+  QImage image = blank_image (400, 140, scale);
   QPainter painter (&image);
   painter.setRenderHint (QPainter::Antialiasing);
+  painter.setRenderHint (QPainter::TextAntialiasing);
+  painter.scale (scale, scale);
 
   // Three layers of rock over a rising bubble: a tank of fluid in section.
   const QColor layers[] = {QColor (0x2f, 0x5d, 0x8a), QColor (0x3f, 0x7f, 0xb5), QColor (0x7f, 0xb8, 0xe0)};
@@ -51,12 +63,12 @@ QImage draw_logo ()
   return image;
 }
 
-QImage draw_run_icon ()
+QImage draw_run_icon (int scale)
 {
-  QImage image (32, 32, QImage::Format_ARGB32);
-  image.fill (Qt::transparent);
+  QImage image = blank_image (32, 32, scale);
   QPainter painter (&image);
   painter.setRenderHint (QPainter::Antialiasing);
+  painter.scale (scale, scale);
   QPainterPath arrow;
   arrow.moveTo (4, 11);
   arrow.lineTo (16, 11);
@@ -86,8 +98,13 @@ int main (int argc, char **argv)
       return 2;
     }
   const QDir folder (QString::fromLocal8Bit (argv[1]));
-  const bool saved = draw_logo ().save (folder.filePath ("logo_400x140a.png"), "PNG")
-                     && draw_run_icon ().save (folder.filePath ("run.png"), "PNG");
+  bool saved = true;
+  for (const int scale : {1, 2})
+    {
+      const QString suffix = scale == 1 ? QString () : QString ("@%1x").arg (scale);
+      saved = saved && draw_logo (scale).save (folder.filePath ("logo_400x140a" + suffix + ".png"), "PNG")
+              && draw_run_icon (scale).save (folder.filePath ("run" + suffix + ".png"), "PNG");
+    }
   if (!saved)
     {
       err << "cannot write the images into " << folder.path () << "\n";

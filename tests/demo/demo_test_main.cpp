@@ -59,6 +59,7 @@ int main (int argc, char **argv)
 
   int result = 0;
   {
+    enable_high_dpi_scaling (); // as the program does
     QApplication app (argc, argv);
     init_demo_resources ();
     testing::InitGoogleTest (&argc, argv);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/job_poll.h"
+#include "core/job_state_text.h"
 
 namespace
 {
@@ -151,10 +152,21 @@ TEST (job_poll, failures_that_mean_the_job_ended)
       << c.code << " " << c.seen_started << " " << c.connected_to_it;
 }
 
-TEST (job_poll, state_texts)
+// One table for every window: every state has its text, values outside the
+// enumeration none.
+TEST (job_state_text, every_state)
 {
-  const std::pair<int, const char *> cases[] = {{1, "Opening"}, {2, "Paused"}, {4, "Calculating"}, {7, "Calculated"},
-                                                {0, "Error"},   {8, "Error"},  {-1, "Error"}};
+  const std::pair<int, const char *> cases[] = {{ORVN_STATE_RUNNING_WORKFLOW, "Running Workflow"},
+                                                {ORVN_STATE_OPENING, "Opening"},
+                                                {ORVN_STATE_PAUSED, "Paused"},
+                                                {3, ""},
+                                                {ORVN_STATE_CALCULATING, "Calculating"},
+                                                {ORVN_STATE_RSM_DUMP, "RSM file dump"},
+                                                {ORVN_STATE_OFM_DUMP, "OFM file dump"},
+                                                {ORVN_STATE_CALCULATED, "Calculated"},
+                                                {ORVN_STATE_INVALID, ""},
+                                                {-1, ""},
+                                                {9, ""}};
   for (auto [state, text] : cases)
-    EXPECT_EQ (job_state_text (state), text);
+    EXPECT_EQ (job_state_text (state), text) << state;
 }

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCursor>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QGraphicsView>
 #include <QLabel>
@@ -15,16 +17,21 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdlib>
 #include <vector>
 
+#include <unistd.h>
+
 #include "app/job_handoff.h"
 #include "app/main_window.h"
+#include "app/screenshot_run.h"
 #include "core/demo_settings.h"
 #include "core/job_reaper.h"
+#include "core/well_table_filter_model.h"
 #include "gui/gui_control_window.h"
 #include "gui/job_window.h"
 #include "modal_watcher.h"
@@ -143,8 +150,13 @@ TEST_F (main_window_fixture, form_and_menus)
         entries.append (entry->isSeparator () ? "-" : entry->text ());
       menus.append (menu->text () + ": " + entries.join (","));
     }
-  EXPECT_EQ (menus, QStringList ({"File: Open...,Open Recent,-,Quit", "Settings: Options...", "Help: About..."}));
+  // Every menu and entry has its mnemonic; Open and Quit the platform's keys.
+  EXPECT_EQ (menus,
+             QStringList ({"&File: &Open...,Open &Recent,-,&Quit", "&Settings: &Options...", "&Help: &About..."}));
   EXPECT_EQ (window->findChild<QAction *> ("openRecentAct")->shortcut (), QKeySequence ("Ctrl+1"));
+  EXPECT_EQ (window->findChild<QAction *> ("openAct")->shortcuts (), QKeySequence::keyBindings (QKeySequence::Open));
+  EXPECT_EQ (window->findChild<QAction *> ("quitAct")->shortcuts (), QKeySequence::keyBindings (QKeySequence::Quit));
+  EXPECT_FALSE (QKeySequence::keyBindings (QKeySequence::Open).isEmpty ());
   auto *logo = window->findChild<QGraphicsView *> ("logoView");
   ASSERT_NE (logo, nullptr);
   ASSERT_NE (logo->scene (), nullptr);
@@ -303,6 +315,33 @@ INSTANTIATE_TEST_SUITE_P (
                    job_fault_case {"exit_before_register", "Error while waiting job to start, error description:"},
                    job_fault_case {"refuse_version_check", "Compatibility check failed, error description:"}),
   [] (const testing::TestParamInfo<job_fault_case> &info) { return std::string (info.param.fault); });
+
+// A job that never starts: a busy cursor and a status line while it is
+// awaited, then, after the set time, a message that says why, and the job
+// is given up.
+TEST_F (main_window_fixture, a_start_that_takes_too_long_is_given_up)
+{
+  setenv ("ORVANE_STAND_IN_FAULT", "never_register", 1);
+  set (key::job_start_timeout_s, 1.5);
+  use_local_stand_in (copy_example ("black_oil.data"));
+  trigger ("openRecentAct");
+  ASSERT_TRUE (window->get_manager ()->is_connected ());
+  ASSERT_NE (QApplication::overrideCursor (), nullptr);
+  EXPECT_EQ (QApplication::overrideCursor ()->shape (), Qt::BusyCursor);
+  EXPECT_EQ (window->start_status_text (), "Starting the job of black_oil.data (at most 1.5 s)...");
+
+  QElapsedTimer waited;
+  waited.start ();
+  ASSERT_TRUE (wait_until ([&] { return !watcher.boxes.empty (); }, 30000));
+  EXPECT_GE (waited.elapsed (), 1000);
+  EXPECT_EQ (box_texts (), QStringList ({"Error|Error while waiting job to start, error description:\"the job did not "
+                                         "start within 1.5 s (setting job_start_timeout_s) and was given up; it is "
+                                         "stopped should it start later\""}));
+  EXPECT_TRUE (handed.shown.empty ());
+  EXPECT_EQ (handed.released.size (), 1u);
+  EXPECT_EQ (QApplication::overrideCursor (), nullptr);
+  EXPECT_EQ (window->start_status_text (), "");
+}
 } // namespace
 
 namespace
@@ -413,6 +452,148 @@ TEST_F (job_window_road_fixture, open_recent_run_and_close)
   QPointer<job_window> alive (shown);
   shown->close ();
   EXPECT_TRUE (wait_until ([&] { return alive.isNull () && job_reaper_t::instance ().pending () == 0; }));
+}
+
+job_window *visible_job_window ()
+{
+  for (QWidget *widget : QApplication::topLevelWidgets ())
+    if (auto *candidate = qobject_cast<job_window *> (widget); candidate != nullptr && candidate->isVisible ())
+      return candidate;
+  return nullptr;
+}
+
+// The names of the wells a model file declares ("WELL <name> ..."), in order.
+QStringList declared_wells (const QString &model)
+{
+  QFile file (model);
+  EXPECT_TRUE (file.open (QIODevice::ReadOnly | QIODevice::Text));
+  QStringList names;
+  while (!file.atEnd ())
+    {
+      const QString line = QString::fromUtf8 (file.readLine ()).simplified ();
+      if (line.startsWith ("WELL "))
+        names.append (line.section (' ', 1, 1));
+    }
+  return names;
+}
+
+std::vector<std::string> example_models ()
+{
+  std::vector<std::string> names;
+  for (const QString &name : QDir (DEMO_TEST_EXAMPLES).entryList ({"*.data"}, QDir::Files, QDir::Name))
+    names.push_back (name.toStdString ());
+  return names;
+}
+
+// Every model of examples/ opens through the open workflow (Open Recent on
+// the local road) in a job window that shows its wells.
+class every_example_model : public job_window_road_fixture, public testing::WithParamInterface<std::string>
+{
+};
+
+TEST_P (every_example_model, opens_in_a_job_window_with_its_wells)
+{
+  const QString model = copy_example (GetParam ().c_str ());
+  const QStringList wells = declared_wells (model);
+  ASSERT_FALSE (wells.isEmpty ());
+  use_local_stand_in (model);
+  trigger ("openRecentAct");
+  ASSERT_TRUE (wait_until (shown_job_is_paused_with_wells)) << box_texts ().join ("; ").toStdString ();
+  job_window *shown = visible_job_window ();
+  ASSERT_NE (shown, nullptr);
+  QStringList names;
+  for (int row = 0; row < shown->wells_tree_model ()->rowCount (); ++row)
+    names.append (shown->wells_tree_model ()->item (row)->text ());
+  EXPECT_EQ (names, wells);
+  select_all_shown_wells ();
+  EXPECT_EQ (shown->filter_model ()->rowCount (), wells.size ());
+  EXPECT_EQ (shown->log_text (), "Task started\nTask paused");
+  EXPECT_TRUE (watcher.boxes.empty ()) << box_texts ().join ("; ").toStdString ();
+  QPointer<job_window> alive (shown);
+  shown->close ();
+  EXPECT_TRUE (wait_until ([&] { return alive.isNull () && job_reaper_t::instance ().pending () == 0; }));
+}
+
+INSTANTIATE_TEST_SUITE_P (examples, every_example_model, testing::ValuesIn (example_models ()),
+                          [] (const testing::TestParamInfo<std::string> &info) {
+                            return QString::fromStdString (info.param).section ('.', 0, 0).toStdString ();
+                          });
+
+// The unattended picture run meets an error dialog (the connection drops
+// under the paused job): it ends at once with the dialog's text as its
+// reason, and the picture is saved.
+TEST_F (job_window_road_fixture, the_screenshot_run_ends_at_an_error_dialog_with_its_text)
+{
+  watcher.on_dialog = [] (QDialog *) {}; // the run answers the error dialog
+  use_local_stand_in (copy_example ("black_oil.data"));
+  const QString picture = folder.filePath ("run.png");
+  int code = -1;
+  QString reason;
+  QElapsedTimer since_drop;
+  start_screenshot_run (
+    *window, picture,
+    [&] {
+      if (!since_drop.isValid () && shown_job_is_paused_with_wells ())
+        {
+          window->get_manager ()->disconnect ();
+          since_drop.start ();
+        }
+      return false;
+    },
+    [] {}, 120000,
+    [&] (int ended_code, const QString &why) {
+      code = ended_code;
+      reason = why;
+    });
+  ASSERT_TRUE (wait_until ([&] { return code >= 0; }));
+  EXPECT_EQ (code, 1);
+  ASSERT_TRUE (since_drop.isValid ()) << reason.toStdString ();
+  EXPECT_LT (since_drop.elapsed (), 10000);
+  EXPECT_TRUE (reason.startsWith ("Error: ")) << reason.toStdString ();
+  EXPECT_FALSE (reason.contains ("in time")) << reason.toStdString ();
+  EXPECT_TRUE (QFileInfo::exists (picture));
+  EXPECT_TRUE (wait_until ([] { return visible_error_text ().isEmpty () && visible_job_window () == nullptr; }));
+}
+
+// The processes this one has started that still run (not zombies).
+int running_children ()
+{
+  int count = 0;
+  for (const QString &pid : QDir ("/proc").entryList (QDir::Dirs))
+    {
+      QFile stat ("/proc/" + pid + "/stat");
+      if (!stat.open (QIODevice::ReadOnly))
+        continue;
+      // pid (comm) state ppid ...: the fields after the last ')'.
+      const QString text = QString::fromUtf8 (stat.readAll ());
+      const QStringList fields = text.mid (text.lastIndexOf (')') + 2).split (' ');
+      if (fields.size () > 1 && fields[1].toLongLong () == getpid () && fields[0] != "Z")
+        ++count;
+    }
+  return count;
+}
+
+// File > Quit with a job window open: the window closes as its own close
+// does, the job is stopped and ends, and the program is told to quit.
+TEST_F (job_window_road_fixture, quit_ends_the_job_windows_their_jobs_and_the_program)
+{
+  use_local_stand_in (copy_example ("black_oil.data"));
+  trigger ("openRecentAct");
+  ASSERT_TRUE (wait_until (shown_job_is_paused_with_wells)) << box_texts ().join ("; ").toStdString ();
+  EXPECT_GT (running_children (), 0);
+  QPointer<job_window> shown (visible_job_window ());
+  ASSERT_FALSE (shown.isNull ());
+
+  QEventLoop program; // stands for the application's loop, which Quit ends
+  QTimer::singleShot (0, [this] { trigger ("quitAct"); });
+  QTimer::singleShot (60000, &program, [&program] { program.exit (2); });
+  EXPECT_EQ (program.exec (), 0);
+  EXPECT_TRUE (shown.isNull ());
+  EXPECT_EQ (visible_job_window (), nullptr);
+  EXPECT_FALSE (window->isVisible ());
+  EXPECT_EQ (job_reaper_t::instance ().pending (), 0);
+  EXPECT_EQ (running_children (), 0);
+  EXPECT_TRUE (watcher.boxes.empty ()) << box_texts ().join ("; ").toStdString ();
 }
 } // namespace
 

@@ -46,7 +46,20 @@ TEST_F (settings_store, fresh_store_gives_the_defaults)
   EXPECT_EQ (s.add_cmdline_params, "");
   EXPECT_EQ (s.encrypted_password, "");
   EXPECT_EQ (s.last_data_file, "");
+  EXPECT_EQ (s.job_start_timeout_s, 60);
   EXPECT_FALSE (s.maps_paths ());
+}
+
+TEST_F (settings_store, job_start_timeout_takes_positive_seconds_only)
+{
+  QObject parent;
+  QSettings *settings = open_demo_settings (&parent);
+  const std::pair<QVariant, double> cases[] = {{"2.5", 2.5}, {120, 120}, {"0", 60}, {-5, 60}, {"soon", 60}, {1e9, 60}};
+  for (const auto &[stored, expected] : cases)
+    {
+      settings->setValue (settings_key::job_start_timeout_s, stored);
+      EXPECT_EQ (read_demo_settings (*settings).job_start_timeout_s, expected) << stored.toString ().toStdString ();
+    }
 }
 
 TEST_F (settings_store, folder_and_file_are_owner_only_before_and_after_writing)

@@ -286,7 +286,9 @@ TEST (stand_in_ipr, compositional_producer_shows_its_composition)
 
 TEST (stand_in_shown_props, screenshot)
 {
-  shown_props_dialog_t dialog ({"Critical Temperature", "Critical Pressure", "Molecular Weight", "Critical Volume"},
+  shown_props_dialog_t dialog ("Shown Props",
+                               {"Critical Temperature", "Critical Pressure", "Molecular Weight", "Critical Volume"},
                                {0, 1, 2}, nullptr);
+  EXPECT_EQ (dialog.windowTitle (), "Shown Props");
   expect_screenshot (dialog, "shown_props_dialog");
 }

@@ -5,9 +5,12 @@
 // dialog changes nothing in the job, read back through the requester.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
@@ -15,12 +18,14 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <tuple>
@@ -149,6 +154,43 @@ TEST (stand_in_job_window, follows_the_job_and_runs_to_the_next_report_date)
   EXPECT_GT (child<QDateTimeEdit> (window, "nextReportDateTimeEdit")->dateTime (), next);
   EXPECT_TRUE (tree->isEnabled ());
   EXPECT_EQ (vertical_headers (window.filter_model ()), QStringList ({"P1", "I1"}));
+  EXPECT_TRUE (f.watcher.boxes.empty ());
+}
+
+// The refresh after a run brings wider values (a BHP of 250 becomes one
+// with decimals): every column of the well table is as wide as its header
+// and values again.
+TEST (stand_in_job_window, columns_fit_the_values_after_a_refresh)
+{
+  window_fixture f ("black_oil.data");
+  ASSERT_TRUE (f.set_up);
+  auto *table = child<QTableView> (*f.window, "tableView");
+  child<QTreeView> (*f.window, "wellsTreeView")->selectAll ();
+  const auto unfit_columns = [table] {
+    const QAbstractItemView *cells = table; // the table's own hint, protected in QTableView
+    QStringList unfit;
+    for (int column = 0; column < table->model ()->columnCount (); ++column)
+      if (table->columnWidth (column)
+          < std::max (cells->sizeHintForColumn (column), table->horizontalHeader ()->sectionSizeHint (column)))
+        unfit.append (table->model ()->headerData (column, Qt::Horizontal).toString ());
+    return unfit;
+  };
+  const auto widest_value = [table] (int column) {
+    int widest = 0;
+    for (int row = 0; row < table->model ()->rowCount (); ++row)
+      widest = std::max (
+        widest, table->fontMetrics ().horizontalAdvance (table->model ()->index (row, column).data ().toString ()));
+    return widest;
+  };
+  EXPECT_EQ (unfit_columns (), QStringList ());
+  const int bhp = table->model ()->columnCount () - 1;
+  ASSERT_EQ (table->model ()->headerData (bhp, Qt::Horizontal).toString (), "BHP");
+  const int bhp_before = widest_value (bhp);
+
+  child<QToolButton> (*f.window, "calculateStepToolButton")->click ();
+  ASSERT_TRUE (f.wait_paused_again (2));
+  EXPECT_GT (widest_value (bhp), bhp_before);
+  EXPECT_EQ (unfit_columns (), QStringList ());
   EXPECT_TRUE (f.watcher.boxes.empty ());
 }
 
@@ -347,38 +389,103 @@ int click_ok (well_limits_dialog &dialog)
   child<QDialogButtonBox> (dialog, "buttonBox")->button (QDialogButtonBox::Ok)->click ();
   return dialog.result ();
 }
+
+// A stand-in job paused at its start with its static data loaded, for well
+// control dialogs.
+struct controls_fixture
+{
+  explicit controls_fixture (const char *model) : job (model)
+  {
+    loaded = job.ready () && static_data.load (job.static_requester ()).ok ();
+    if (loaded)
+      requester = job.well_requester ();
+  }
+
+  // The control dialog of one well (not yet shown).
+  std::unique_ptr<well_limits_dialog> open (int well, const char *name)
+  {
+    return std::make_unique<well_limits_dialog> (requester, static_data.math_model_type, well, name, &static_data);
+  }
+
+  stand_in_job job;
+  modal_watcher watcher;
+  static_data_struct_t static_data;
+  Orvapi_well_data_requester_t *requester = nullptr;
+  bool loaded = false;
+};
 } // namespace
 
 TEST (stand_in_well_controls, ok_without_edits_changes_nothing)
 {
-  stand_in_job job ("well_controls_si.data");
-  ASSERT_TRUE (job.ready ());
-  modal_watcher watcher;
-  static_data_struct_t static_data;
-  ASSERT_TRUE (static_data.load (job.static_requester ()).ok ());
-  Orvapi_well_data_requester_t *requester = job.well_requester ();
+  controls_fixture f ("well_controls_si.data");
+  ASSERT_TRUE (f.loaded);
+  Orvapi_well_data_requester_t *requester = f.requester;
   const char *names[] = {"PROD1", "WINJ", "GINJ", "PROD2"};
   for (int well = 0; well < 4; ++well)
     {
       SCOPED_TRACE (names[well]);
       const well_snapshot_t before = snapshot (requester, well);
-      well_limits_dialog dialog (requester, static_data.math_model_type, well, names[well], &static_data);
-      EXPECT_FALSE (dialog.is_view_only ());
+      const auto dialog = f.open (well, names[well]);
+      EXPECT_FALSE (dialog->is_view_only ());
       if (well == 0)
         {
-          const QString path = save_screenshot (dialog, "well_limits_dialog_stand_in");
+          const QString path = save_screenshot (*dialog, "well_limits_dialog_stand_in");
           EXPECT_FALSE (is_blank (QImage (path)));
         }
-      EXPECT_EQ (click_ok (dialog), QDialog::Accepted);
+      EXPECT_EQ (click_ok (*dialog), QDialog::Accepted);
       EXPECT_EQ (snapshot (requester, well), before);
     }
-  EXPECT_TRUE (watcher.boxes.empty ());
+  EXPECT_TRUE (f.watcher.boxes.empty ());
 
   // An edit does reach the job.
-  well_limits_dialog dialog (requester, static_data.math_model_type, 0, "PROD1", &static_data);
-  child<QDoubleSpinBox> (dialog, "producerBHPLimitSpinBox")->setValue (11111111.125);
-  EXPECT_EQ (click_ok (dialog), QDialog::Accepted);
+  const auto dialog = f.open (0, "PROD1");
+  child<QDoubleSpinBox> (*dialog, "producerBHPLimitSpinBox")->setValue (11111111.125);
+  EXPECT_EQ (click_ok (*dialog), QDialog::Accepted);
   EXPECT_DOUBLE_EQ (snapshot (requester, 0).producer_values[ORVN_API_PRODUCER_LIMIT__BHP], 11111111.125);
+}
+
+// The user makes a producer an injector and forgets its phase: the dialog
+// says so before anything reaches the job, and keeps what was entered. A
+// well the job knows a phase of needs none chosen.
+TEST (stand_in_well_controls, a_missing_phase_is_refused_before_sending)
+{
+  controls_fixture f ("black_oil.data");
+  ASSERT_TRUE (f.loaded);
+  Orvapi_well_data_requester_t *requester = f.requester;
+  const well_snapshot_t before = snapshot (requester, 0);
+  ASSERT_EQ (before.status, ORVN_WELL_STATUS__PRODUCER);
+  const auto dialog = f.open (0, "P1");
+  dialog->show ();
+  child<QRadioButton> (*dialog, "injectorWellRadioButton")->setChecked (true);
+  child<QCheckBox> (*dialog, "injectorRateLimitCheckBox")->setChecked (true);
+  child<QDoubleSpinBox> (*dialog, "injectorRateLimitSpinBox")->setValue (400);
+  click_ok (*dialog);
+  ASSERT_EQ (f.watcher.boxes.size (), 1u);
+  EXPECT_EQ (f.watcher.boxes[0].title, "Error");
+  EXPECT_EQ (f.watcher.boxes[0].text, "Well 'P1' has no injection phase: choose one.");
+  EXPECT_TRUE (dialog->isVisible ());
+  EXPECT_EQ (child<QDoubleSpinBox> (*dialog, "injectorRateLimitSpinBox")->value (), 400);
+  EXPECT_EQ (snapshot (requester, 0), before);
+  dialog->reject ();
+
+  // The water injector I1, shut and opened again as an injector (a shut
+  // well's limits are not loaded: its rate limit is given again): the job
+  // still holds its phase and target, so none need be chosen.
+  for (const char *radio : {"shutWellRadioButton", "injectorWellRadioButton"})
+    {
+      SCOPED_TRACE (radio);
+      const auto again = f.open (2, "I1");
+      again->show ();
+      child<QRadioButton> (*again, radio)->setChecked (true);
+      child<QCheckBox> (*again, "injectorRateLimitCheckBox")->setChecked (true);
+      child<QDoubleSpinBox> (*again, "injectorRateLimitSpinBox")->setValue (400);
+      EXPECT_EQ (click_ok (*again), QDialog::Accepted);
+    }
+  EXPECT_EQ (f.watcher.boxes.size (), 1u) << f.watcher.boxes.back ().text.toStdString ();
+  const well_snapshot_t after = snapshot (requester, 2);
+  EXPECT_EQ (after.status, ORVN_WELL_STATUS__INJECTOR);
+  EXPECT_EQ (after.phase, ORVN_API_PHASE__WATER);
+  EXPECT_EQ (after.injector_values[ORVN_API_INJECTOR_LIMIT__RATE], 400);
 }
 
 TEST (stand_in_job_window, a_close_before_the_first_pause_frees_what_was_made)
@@ -419,7 +526,9 @@ TEST (stand_in_job_window, menu_static_data_and_shown_columns)
   EXPECT_EQ (window.static_data ()->math_model_type, ORVN_API_MATH_MODEL_TYPE__BLACK_OIL);
 
   // Shown columns: keeping only the first item leaves one column.
-  f.watcher.on_dialog = [] (QDialog *dialog) {
+  QString title;
+  f.watcher.on_dialog = [&title] (QDialog *dialog) {
+    title = dialog->windowTitle ();
     auto *model = dialog->findChild<QStandardItemModel *> ();
     for (int row = 1; model != nullptr && row < model->rowCount (); ++row)
       model->item (row)->setCheckState (Qt::Unchecked);
@@ -428,6 +537,7 @@ TEST (stand_in_job_window, menu_static_data_and_shown_columns)
   child<QPushButton> (window, "shownWellParamsButton")->click ();
   EXPECT_EQ (window.table_model ()->columnCount (), 1);
   EXPECT_EQ (window.table_model ()->headerData (0, Qt::Horizontal).toString (), "Status");
+  EXPECT_EQ (title, "Shown Params");
   EXPECT_TRUE (f.watcher.boxes.empty ());
 }
 
@@ -447,6 +557,8 @@ TEST (stand_in_job_window, a_refused_run_leaves_the_job_paused_and_the_window_op
   EXPECT_TRUE (f.window->is_paused ());
   EXPECT_TRUE (run->isEnabled ());
   EXPECT_EQ (f.watcher.boxes.size (), 1u);
+  // Nothing ran: the log does not say so.
+  EXPECT_EQ (f.window->log_text (), "Task started\nTask paused");
 }
 
 // The first set-up fails in the static data load (the job answers negative

@@ -220,7 +220,7 @@ TEST (static_data_dialog, black_oil_shows_densities_of_region_one_to_six_digits)
   fake.gas = 0;
   static_data_dialog_t dialog ("/models/a.data");
   ASSERT_EQ (dialog.setup (&fake), 0);
-  EXPECT_EQ (dialog.windowTitle (), "Orvane API Demo - /models/a.data");
+  EXPECT_EQ (dialog.windowTitle (), "Static Model Data - /models/a.data");
   EXPECT_EQ (child<QComboBox> (dialog, "modelTypeComboBox")->currentText (), "Black Oil");
   EXPECT_EQ (child<QComboBox> (dialog, "unitSystemComboBox")->currentText (), "Metric");
   EXPECT_EQ (child<QLabel> (dialog, "phasePresenceLabel")->text (), "Water-Oil Model");
@@ -293,6 +293,7 @@ TEST (static_data_dialog, thermal_compositional_has_no_eos_type_or_coefficients)
   watcher.on_dialog = [] (QDialog *dialog) {
     auto *props = qobject_cast<shown_props_dialog_t *> (dialog);
     ASSERT_NE (props, nullptr);
+    EXPECT_EQ (props->windowTitle (), "Shown Props");
     ASSERT_EQ (props->items_model ()->rowCount (), 4);
     EXPECT_EQ (props->items_model ()->item (3)->text (), "Parachor");
     props->items_model ()->item (3)->setCheckState (Qt::Checked);

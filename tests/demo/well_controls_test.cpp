@@ -262,6 +262,69 @@ TEST_F (dialog_fixture, nothing_unchosen_is_sent)
   EXPECT_EQ (fake.wells[0].status, ORVN_WELL_STATUS__PRODUCER);
 }
 
+// What the well lacks for its new status is refused before anything is
+// sent: the dialog stays open with the user's input, and once the choice is
+// made Ok goes through.
+TEST_F (dialog_fixture, a_missing_target_or_phase_keeps_the_dialog_and_its_input)
+{
+  fake_well_t producer = resv_producer ();
+  producer.phase = ORVN_API_PHASE__INVALID; // never injected
+  auto dialog = open (producer);
+  dialog->show ();
+  child<QRadioButton> (*dialog, "injectorWellRadioButton")->setChecked (true);
+  child<QCheckBox> (*dialog, "injectorRateLimitCheckBox")->setChecked (true);
+  child<QDoubleSpinBox> (*dialog, "injectorRateLimitSpinBox")->setValue (250);
+  click (*dialog, QDialogButtonBox::Ok);
+  ASSERT_EQ (watcher.boxes.size (), 1u);
+  EXPECT_EQ (watcher.boxes[0].title, "Error");
+  EXPECT_EQ (watcher.boxes[0].text, "Well 'W1' has no injection phase: choose one.");
+  EXPECT_TRUE (dialog->isVisible ());
+  EXPECT_TRUE (writes ().empty ());
+  EXPECT_TRUE (child<QRadioButton> (*dialog, "injectorWellRadioButton")->isChecked ());
+  EXPECT_TRUE (child<QCheckBox> (*dialog, "injectorRateLimitCheckBox")->isChecked ());
+  EXPECT_EQ (child<QDoubleSpinBox> (*dialog, "injectorRateLimitSpinBox")->value (), 250);
+
+  // The phase chosen, the job's injector target in force serves.
+  child<QComboBox> (*dialog, "injectorPhaseComboBox")->setCurrentIndex (0); // Water
+  EXPECT_EQ (click (*dialog, QDialogButtonBox::Ok), QDialog::Accepted);
+  EXPECT_EQ (watcher.boxes.size (), 1u);
+  EXPECT_EQ (fake.wells[0].status, ORVN_WELL_STATUS__INJECTOR);
+  EXPECT_EQ (fake.wells[0].phase, ORVN_API_PHASE__WATER);
+  EXPECT_EQ (fake.wells[0].injector.at (ORVN_API_INJECTOR_LIMIT__RATE), (fake_limit_t {true, 250}));
+
+  // Targets the job has none of, for each kind of well.
+  struct target_case
+  {
+    const char *radio;
+    int fake_well_t::*target;
+    int none;
+    const char *message;
+  };
+  const target_case cases[] = {
+    {"producerWellRadioButton", &fake_well_t::producer_target, ORVN_API_PRODUCER_LIMIT__INVALID,
+     "Well 'W1' has no producer target: choose one."},
+    {"injectorWellRadioButton", &fake_well_t::injector_target, ORVN_API_INJECTOR_LIMIT__INVALID,
+     "Well 'W1' has no injector target: choose one."},
+  };
+  for (const target_case &c : cases)
+    {
+      SCOPED_TRACE (c.radio);
+      watcher.boxes.clear ();
+      fake_well_t shut = resv_producer ();
+      shut.status = ORVN_WELL_STATUS__SHUT;
+      shut.*c.target = c.none;
+      dialog = open (shut);
+      dialog->show ();
+      child<QRadioButton> (*dialog, c.radio)->setChecked (true);
+      child<QComboBox> (*dialog, "injectorPhaseComboBox")->setCurrentIndex (0);
+      click (*dialog, QDialogButtonBox::Ok);
+      ASSERT_EQ (watcher.boxes.size (), 1u);
+      EXPECT_EQ (watcher.boxes[0].text, c.message);
+      EXPECT_TRUE (dialog->isVisible ());
+      EXPECT_TRUE (writes ().empty ());
+    }
+}
+
 TEST_F (dialog_fixture, thermal_rows_by_model_type)
 {
   struct case_t

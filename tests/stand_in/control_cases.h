@@ -301,7 +301,7 @@ inline const std::vector<control_case> &cases ()
        rmt_event_get_component_well_params flows;
        flows.well_ids = {1};
        flows.params_to_ask.assign (4, ORVN_API_COMPONENT_WELL_PARAMETER__GAS_MOLAR_RATE);
-       flows.components = {0, 1, 2, 3};
+       flows.components = {1, 2, 3, 4}; // after the water component
        auto answer = ask (o.asker, flows);
        ASSERT_NE (answer, nullptr);
        const std::vector<double> &moles = answer->param_values;

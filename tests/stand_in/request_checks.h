@@ -349,10 +349,12 @@ inline void check_well_parameters (const request_asker_t &asker, const model_t &
   by_name.params_to_ask = {orvn_string ("WOPR"), orvn_string ("FOPR")};
   EXPECT_EQ (refusal (asker, by_name), RMT_ERROR_UNKNOWN_PARAM);
 
-  // Component flows: none yet, or no components at all.
+  // Component flows: none yet, or no components at all. Components are
+  // numbered water components first, then hydrocarbon components.
   rmt_event_get_component_well_params components;
   components.well_ids = wells;
-  for (std::size_t c = 0; c < model.components.size (); c++)
+  const std::size_t all_components = model.water_components.size () + model.components.size ();
+  for (std::size_t c = 0; c < all_components; c++)
     for (int kind = 0; kind < ORVN_API_COMPONENT_WELL_PARAMETER__INVALID; kind++)
       {
         components.params_to_ask.push_back (orvn_api_component_well_parameter_t (kind));
@@ -368,7 +370,7 @@ inline void check_well_parameters (const request_asker_t &asker, const model_t &
   auto flows = ask (asker, components);
   ASSERT_NE (flows, nullptr);
   EXPECT_EQ (flows->param_values, std::vector<double> (wells.size () * components.components.size (), 0.0));
-  components.components.back () = int32_t (model.components.size ());
+  components.components.back () = int32_t (all_components);
   EXPECT_EQ (refusal (asker, components), RMT_ERROR_WRONG_REQUEST_DATA);
 }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <numeric>
+#include <string>
 
 #include "protocol/rmt_error_codes.h"
 #include "stand_in/calendar.h"
@@ -145,12 +148,15 @@ TEST (well_performance, compositional_streams)
   simulation.advance_one_step ();
   const stand_in_model_t &model = simulation.model ();
 
-  // The oil molar rates of all components carry the oil stream's mass.
+  // Components are numbered water first (H2O), then C1 .. C10+. The oil
+  // molar rates of the hydrocarbon components carry the oil stream's mass;
+  // the water component moves in neither stream.
+  ASSERT_EQ (model.water_components.size (), 1u);
   double mass = 0;
   for (int c = 0; c < 4; c++)
     {
       double moles = 0;
-      ASSERT_TRUE (component_well_parameter (simulation, 0, ORVN_API_COMPONENT_WELL_PARAMETER__OIL_MOLAR_RATE, c,
+      ASSERT_TRUE (component_well_parameter (simulation, 0, ORVN_API_COMPONENT_WELL_PARAMETER__OIL_MOLAR_RATE, 1 + c,
                                              moles)
                      .ok ());
       mass += moles * model.components[c].properties[ORVN_API_COMPONENT_PROPERTY__MOLECULAR_WEIGHT];
@@ -158,10 +164,23 @@ TEST (well_performance, compositional_streams)
   double oil = simulation.well (0).production_rates[ORVN_API_PHASE__OIL];
   ASSERT_GT (oil, 0);
   EXPECT_NEAR (mass, oil * model.pvt_regions[0][ORVN_API_PHASE__OIL], 1e-9 * mass);
+  for (int kind = 0; kind < ORVN_API_COMPONENT_WELL_PARAMETER__INVALID; kind++)
+    {
+      double water = -1;
+      ASSERT_TRUE (component_well_parameter (simulation, 0, kind, 0, water).ok ());
+      EXPECT_EQ (water, 0) << kind;
+    }
   double value = 0;
-  EXPECT_EQ (component_well_parameter (simulation, 0, ORVN_API_COMPONENT_WELL_PARAMETER__OIL_MOLAR_RATE, 4, value)
-               .code,
-             RMT_ERROR_WRONG_REQUEST_DATA);
+  for (int outside : {-1, 5})
+    {
+      const rmt_error_t refused =
+        component_well_parameter (simulation, 0, ORVN_API_COMPONENT_WELL_PARAMETER__OIL_MOLAR_RATE, outside, value);
+      EXPECT_EQ (refused.code, RMT_ERROR_WRONG_REQUEST_DATA) << outside;
+      EXPECT_EQ (std::string (refused.description ()),
+                 fmt::format ("component index {} is out of range: the model has 5 components", outside));
+    }
+  EXPECT_EQ (component_well_parameter (simulation, 0, ORVN_API_COMPONENT_WELL_PARAMETER__INVALID, 1, value).code,
+             RMT_ERROR_INVALID_PARAMETER_REQUESTED);
 
   std::vector<double> fractions;
   ASSERT_TRUE (max_rate_composition (simulation, 0, ORVN_API_PHASE__OIL, fractions).ok ());
@@ -170,17 +189,19 @@ TEST (well_performance, compositional_streams)
   EXPECT_EQ (fractions, (std::vector<double>{0.25, 0.15, 0.25, 0.35, 0, 0, 0, 0, 0.95, 0.05, 0, 0}));
 }
 
-// Moles of each component in a well's gas stream over the last step.
+// Moles of each hydrocarbon component in a well's gas stream over the last
+// step (they follow the water components).
 std::vector<double> gas_moles (const tank_simulation_t &simulation, int well, bool total)
 {
   std::vector<double> moles;
+  const int water = int (simulation.model ().water_components.size ());
   for (int c = 0; c < int (simulation.model ().components.size ()); c++)
     {
       double value = -1;
       EXPECT_TRUE (component_well_parameter (simulation, well,
                                              total ? ORVN_API_COMPONENT_WELL_PARAMETER__GAS_MOLAR_ACCUM_RATE
                                                    : ORVN_API_COMPONENT_WELL_PARAMETER__GAS_MOLAR_RATE,
-                                             c, value)
+                                             water + c, value)
                      .ok ());
       moles.push_back (value);
     }

@@ -293,7 +293,7 @@ inline const std::vector<control_case> &cases ()
      [] (O o) {
        const Orvapi_component_well_parameter_t rate = ORVN_API_COMPONENT_WELL_PARAMETER__GAS_MOLAR_RATE;
        const Orvapi_component_well_parameter_t kinds[] = {rate, rate, rate, rate};
-       const int components[] = {0, 1, 2, 3};
+       const int components[] = {1, 2, 3, 4}; // after the water component
        guarded<double> moles (4);
        ASSERT_TRUE (o.wells->get_component_well_params (wells + 1, 1, kinds, components, 4, moles.data ()).ok ());
        EXPECT_TRUE (moles.guards_intact ());
