@@ -233,10 +233,6 @@ rmt_error_t tank_simulation_t::set_status (int index, int32_t status)
                           fmt::format ("well '{}': status {} cannot be set", state.controls.name,
                                        orvn_api_well_status_name (status)));
     }
-  if (status == ORVN_WELL_STATUS__INJECTOR
-      && (!valid_phase (state.controls.injection_phase) || !description.phases[state.controls.injection_phase]))
-    return rmt_error_t (RMT_ERROR_WRONG_OPERATION_FOR_WELL,
-                        fmt::format ("well '{}' has no injection phase", state.controls.name));
   state.controls.status = static_cast<orvn_api_well_status_t> (status);
   mark_open (state);
   return rmt_error_t ();

@@ -445,9 +445,10 @@ TEST (stand_in_well_controls, ok_without_edits_changes_nothing)
 }
 
 // The user makes a producer an injector and forgets its phase: the dialog
-// says so before anything reaches the job, and keeps what was entered. A
+// says so before anything reaches the job, and keeps what was entered; the
+// phase chosen, the same dialog turns the producer into an injector. A
 // well the job knows a phase of needs none chosen.
-TEST (stand_in_well_controls, a_missing_phase_is_refused_before_sending)
+TEST (stand_in_well_controls, a_missing_phase_is_refused_before_sending_and_can_be_chosen_after)
 {
   controls_fixture f ("black_oil.data");
   ASSERT_TRUE (f.loaded);
@@ -466,7 +467,16 @@ TEST (stand_in_well_controls, a_missing_phase_is_refused_before_sending)
   EXPECT_TRUE (dialog->isVisible ());
   EXPECT_EQ (child<QDoubleSpinBox> (*dialog, "injectorRateLimitSpinBox")->value (), 400);
   EXPECT_EQ (snapshot (requester, 0), before);
-  dialog->reject ();
+
+  // With the phase chosen in the same dialog, the producer becomes an injector.
+  QComboBox *phase = child<QComboBox> (*dialog, "injectorPhaseComboBox");
+  phase->setCurrentIndex (phase->findData (int (ORVN_API_PHASE__WATER)));
+  ASSERT_GE (phase->currentIndex (), 0);
+  EXPECT_EQ (click_ok (*dialog), QDialog::Accepted);
+  const well_snapshot_t injector = snapshot (requester, 0);
+  EXPECT_EQ (injector.status, ORVN_WELL_STATUS__INJECTOR);
+  EXPECT_EQ (injector.phase, ORVN_API_PHASE__WATER);
+  EXPECT_EQ (injector.injector_values[ORVN_API_INJECTOR_LIMIT__RATE], 400);
 
   // The water injector I1, shut and opened again as an injector (a shut
   // well's limits are not loaded: its rate limit is given again): the job

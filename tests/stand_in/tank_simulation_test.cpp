@@ -163,7 +163,6 @@ TEST (tank_simulation, control_changes_are_checked)
   EXPECT_EQ (simulation.check_well_index (2).code, RMT_ERROR_WRONG_WELL_ID);
   EXPECT_EQ (simulation.check_well_index (-1).code, RMT_ERROR_WRONG_WELL_ID);
   EXPECT_EQ (simulation.set_status (0, ORVN_WELL_STATUS__NONE).code, RMT_ERROR_WRONG_WELL_STATUS);
-  EXPECT_EQ (simulation.set_status (0, ORVN_WELL_STATUS__INJECTOR).code, RMT_ERROR_WRONG_OPERATION_FOR_WELL);
   EXPECT_EQ (simulation.set_producer_target (0, ORVN_API_PRODUCER_LIMIT__THP).code,
              RMT_ERROR_WELL_CANNOT_WORK_UNDER_SPECIFIED_CONTROL);
   EXPECT_EQ (simulation.set_injector_target (1, ORVN_API_INJECTOR_LIMIT__PFVR).code,
@@ -190,9 +189,16 @@ TEST (tank_simulation, control_changes_are_checked)
   ASSERT_TRUE (simulation.enable_producer_limit (0, ORVN_API_PRODUCER_LIMIT__ORAT, 5).ok ());
   EXPECT_EQ (simulation.check_controls ().code, RMT_ERROR_INCONSISTENT_NEW_CONTROLS);
 
-  // A producer given a phase can be turned into an injector.
-  ASSERT_TRUE (simulation.set_injection_phase (0, ORVN_API_PHASE__GAS).ok ());
+  // A producer turns into an injector with its status first and its phase after, as a client sends
+  // them; the controls hold together only once the phase is there.
+  ASSERT_TRUE (simulation.enable_injector_limit (1, ORVN_API_INJECTOR_LIMIT__RATE, 100).ok ());
+  ASSERT_TRUE (simulation.set_injector_target (0, ORVN_API_INJECTOR_LIMIT__BHP).ok ());
   ASSERT_TRUE (simulation.set_status (0, ORVN_WELL_STATUS__INJECTOR).ok ());
+  error = simulation.check_controls ();
+  EXPECT_EQ (error.code, RMT_ERROR_INCONSISTENT_NEW_CONTROLS);
+  EXPECT_STREQ (error.description (), "well 'P1': an injector needs an injection phase that the model has");
+  ASSERT_TRUE (simulation.set_injection_phase (0, ORVN_API_PHASE__GAS).ok ());
+  EXPECT_TRUE (simulation.check_controls ().ok ());
   EXPECT_EQ (simulation.well (0).first_active_status, ORVN_WELL_STATUS__PRODUCER);
 }
 
