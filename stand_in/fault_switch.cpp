@@ -47,6 +47,12 @@ stand_in_switches_t read_stand_in_switches ()
         switches.fault = stand_in_fault_t::long_answers;
       else if (name == "negative_counts")
         switches.fault = stand_in_fault_t::negative_counts;
+      else if (name == "growing_counts")
+        switches.fault = stand_in_fault_t::growing_counts;
+      else if (name == "huge_name_list")
+        switches.fault = stand_in_fault_t::huge_name_list;
+      else if (name == "zero_code_errors")
+        switches.fault = stand_in_fault_t::zero_code_errors;
       else
         switches.error = "unknown ORVANE_STAND_IN_FAULT: " + std::string (name);
     }
