@@ -143,11 +143,13 @@ bool rmt_server_pipe_loop::run_turn ()
     }
   if (outcome == wait_outcome_t::ready)
     {
-      if (waits[0].readable)
-        accept_waiting ();
+      // The instances first, so that those whose clients went are free for
+      // the clients that wait.
       for (size_t i = 0; i < indices.size (); ++i)
         if (!serve_instance (indices[i], connection_ids[i], waits[i + 1]))
           return false;
+      if (waits[0].readable)
+        accept_waiting ();
       wake_ups.take_ready (waits, wake_ups_index, core->engine ());
     }
   rmt_close_list_t close_list;
@@ -158,8 +160,12 @@ bool rmt_server_pipe_loop::run_turn ()
 
 void rmt_server_pipe_loop::accept_waiting ()
 {
+  const auto &table = instances->instances;
+  const auto places = std::count_if (table.begin (), table.end (), [] (const pipe_instance_t &instance) {
+    return instance.pipe == invalid_socket_handle;
+  });
   accept_client ();
-  for (int taken = 1; taken < max_accepts_per_turn && socket_is_readable (listener); ++taken)
+  for (auto taken = 1; taken < places && socket_is_readable (listener); ++taken)
     accept_client ();
 }
 

@@ -22,8 +22,9 @@
 // core send on each connection that has room for the bytes waiting for it.
 // An instance whose peer goes, whose read fails or that the core closes (a
 // client that does not register in time among them, see rmt_server) is
-// freed for the next client. As in the TCP loop, a turn accepts every
-// client that waits, and wake, the engine's wait handles and the next
+// freed for the next client. As in the TCP loop, a turn serves the
+// instances first and then accepts as many waiting clients as there are
+// free instances, and wake, the engine's wait handles and the next
 // registration time-out end a wait at once.
 //
 // Ownership: the loop owns the listening socket, the instances and their
@@ -38,7 +39,6 @@ class rmt_server_pipe_loop
 {
 public:
   static constexpr int turn_ms = 1000;
-  static constexpr int max_accepts_per_turn = rmt_pipe_instance_table_t::instance_count;
 
   rmt_server_pipe_loop (std::unique_ptr<rmt_server_engine> engine, std::string pipe_name);
   rmt_server_pipe_loop (const rmt_server_pipe_loop &) = delete;
@@ -78,8 +78,8 @@ private:
   loop_wake_ups_t wake_ups;
 
   bool run_turn ();
-  // Accepts the clients that wait (up to max_accepts_per_turn), each as
-  // accept_client.
+  // Accepts the clients that wait, as many as there are free instances
+  // (one when none is free), each as accept_client.
   void accept_waiting ();
   void accept_client ();
   // Reads and sends on the instance as the wait found it; false when the

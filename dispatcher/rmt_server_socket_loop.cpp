@@ -172,15 +172,11 @@ void rmt_server_socket_loop::run_turn ()
       return;
     }
   failed_wait_pause_ms = 0;
+  // The connections first, so that the places of those that went are free
+  // for the connections that wait.
   size_t listener_count = listening_sockets.size ();
-  for (size_t i = 0; i < wake_ups_index; ++i)
+  for (size_t i = listener_count; i < wake_ups_index; ++i)
     {
-      if (i < listener_count)
-        {
-          if (waits[i].readable)
-            accept_waiting (waits[i].socket);
-          continue;
-        }
       int32_t connection_id = connection_ids[i - listener_count];
       if (waits[i].readable)
         {
@@ -193,6 +189,9 @@ void rmt_server_socket_loop::run_turn ()
           close_listed (close_list);
         }
     }
+  for (size_t i = 0; i < listener_count; ++i)
+    if (waits[i].readable)
+      accept_waiting (waits[i].socket);
   wake_ups.take_ready (waits, wake_ups_index, core->engine ());
   core->engine ().on_loop_turn ();
   core->send_delayed_events (close_list);
@@ -208,7 +207,9 @@ void rmt_server_socket_loop::pause_after_failed_wait ()
 
 void rmt_server_socket_loop::accept_waiting (socket_handle_t listener)
 {
-  for (int taken = 0; taken < max_accepts_per_turn; ++taken)
+  // As many as there are free places; with none, one, which is refused.
+  const size_t places = max_connections > sockets.size () ? max_connections - sockets.size () : 0;
+  for (size_t taken = 0; taken < std::max<size_t> (places, 1); ++taken)
     {
       std::vector<unsigned char> peer_address;
       accept_outcome_t outcome = accept_outcome_t::failed;

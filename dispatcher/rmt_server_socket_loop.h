@@ -28,11 +28,12 @@ struct listen_address_t;
 //
 // At most max_connections connections are served at once; a connection
 // accepted beyond that is closed at once, so that its peer sees it refused
-// instead of waiting for answers that never come. A turn accepts every
-// connection that waits (up to max_accepts_per_turn), and the listening
-// queue is as long as the system allows: under a flood of connections a
-// connect waits for its turn instead of being dropped (which a client's
-// system retries only a second later).
+// instead of waiting for answers that never come. A turn serves the
+// connections first and then accepts as many waiting connections as there
+// are free places (one, to be refused, when none is free), and the
+// listening queue is as long as the system allows: under a flood of
+// connections a connect waits for its turn instead of being dropped (which
+// a client's system retries only a second later).
 //
 // Ownership: the loop owns its listening and accepted sockets and the core
 // (which owns the engine and the streams over `sockets`).
@@ -48,7 +49,6 @@ public:
   static constexpr int turn_ms = 1000;
   // The system caps it at its own limit.
   static constexpr int listen_backlog = 4096;
-  static constexpr int max_accepts_per_turn = max_connections;
   static constexpr int first_failed_wait_pause_ms = 10;
 
   using wait_function_t = socket_wait_function_t;
@@ -102,7 +102,8 @@ private:
   void close_listening_sockets ();
   void run_turn ();
   void pause_after_failed_wait ();
-  // Accepts the connections that wait, each as take_connection.
+  // Accepts the connections that wait, as many as there are free places
+  // (one when none is free), each as take_connection.
   void accept_waiting (socket_handle_t listener);
   // A new connection: served, or refused (another user's, or beyond the
   // limit) with a log line.

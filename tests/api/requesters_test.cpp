@@ -341,10 +341,16 @@ TEST_F (requesters, names_answered_before_their_count_are_checked_against_the_ol
   ASSERT_TRUE (running.model->compos__get_hc_component_names (names.data (), &names_request).ok ());
   int index = -1;
   Orvapi_request_t *both[] = {&count_request, &names_request};
-  // The count first this time, by wait_any: then the names fit.
+  // The count first this time, by wait_any: the names then agree with the
+  // kept count, but the call was made when none was kept, so its array is
+  // taken to hold none: 97, nothing written.
   ASSERT_TRUE (Orvapi_request_t::wait_any (both, 2, index).ok ());
   EXPECT_EQ (index, 0);
   EXPECT_EQ (components, 4);
+  EXPECT_EQ (names_request.wait ().id (), 97);
+  EXPECT_EQ (names.unwritten (), 4u);
+  // Asked once the count is kept, the names fit.
+  ASSERT_TRUE (running.model->compos__get_hc_component_names (names.data (), &names_request).ok ());
   ASSERT_TRUE (names_request.wait ().ok ());
   EXPECT_STREQ (names[3].c_str (), "C10+");
   EXPECT_TRUE (names.guards_intact ());
@@ -463,8 +469,8 @@ void reset_peak_memory ()
 }
 
 // What the 60 MB answer of 12 million names may add to the client's peak
-// memory: its frame, read whole, and little else (decoding the names would
-// take over 500 MB).
+// memory: its frame, read whole and copied once into its message, and
+// little else (decoding the names would take over 500 MB).
 constexpr int64_t max_names_answer_growth_mb = 200;
 
 // Answers that lie, from a stand-in switched to make them so.
@@ -602,31 +608,6 @@ TEST_P (lying_job, an_error_answer_with_code_0_is_a_wrong_answer_and_writes_noth
   EXPECT_TRUE (statuses.guards_intact ());
 }
 
-// One answer of 12,000,000 empty names (a 60 MB frame) to a call whose array
-// holds the wells of the model: the count is refused before a name is
-// decoded, so the answer costs about its frame, not the hundreds of
-// megabytes its names would take.
-TEST_P (lying_job, a_huge_names_count_is_refused_before_it_costs_memory)
-{
-  dispatcher_host_process lying (host_kind::tcp, {"ORVANE_STAND_IN_FAULT=huge_name_list"});
-  paused_job running (lying, "black_oil.data");
-  ASSERT_NE (running.job, nullptr);
-  int wells = 0;
-  ASSERT_TRUE (running.wells->get_well_count (&wells).ok ());
-  guarded<Orvapi_string> names (static_cast<size_t> (wells));
-  const int64_t before_kb = memory_kb ("VmRSS:");
-  reset_peak_memory ();
-  Orvapi_error_t refused = outcome (running.wells->get_well_names (names.data (), mode ()));
-  const int64_t growth_mb = (memory_kb ("VmHWM:") - before_kb) / 1024;
-  EXPECT_EQ (refused.id (), 118);
-  EXPECT_EQ (std::string (refused.description ()), "received 12000000 well names, expected " + std::to_string (wells));
-  EXPECT_EQ (names.unwritten (), static_cast<size_t> (wells));
-  EXPECT_TRUE (names.guards_intact ());
-  RecordProperty ("peak_memory_growth_mb", std::to_string (growth_mb));
-  std::printf ("peak memory growth of the 60 MB answer: %lld MB\n", static_cast<long long> (growth_mb));
-  EXPECT_LT (growth_mb, max_names_answer_growth_mb);
-}
-
 INSTANTIATE_TEST_SUITE_P (requesters, lying_job, ::testing::Bool (),
                           [] (const auto &info) { return std::string (info.param ? "with_a_request" : "blocking"); });
 
@@ -683,6 +664,32 @@ TEST (hostile_job, a_count_that_grows_between_pipelined_calls_writes_nothing_pas
       EXPECT_EQ (fitting.unwritten (), 0u);
       EXPECT_TRUE (fitting.guards_intact ());
     }
+}
+
+// One answer of 12,000,000 empty names (a 60 MB frame) to a call whose array
+// holds the wells of the model: the count is refused before a name is
+// decoded, so the answer costs about its frame, not the hundreds of
+// megabytes its names would take.
+TEST (hostile_job, a_huge_names_count_is_refused_before_it_costs_memory)
+{
+  Orvapi::init ();
+  dispatcher_host_process lying (host_kind::tcp, {"ORVANE_STAND_IN_FAULT=huge_name_list"});
+  paused_job running (lying, "black_oil.data");
+  ASSERT_NE (running.job, nullptr);
+  int wells = 0;
+  ASSERT_TRUE (running.wells->get_well_count (&wells).ok ());
+  guarded<Orvapi_string> names (static_cast<size_t> (wells));
+  const int64_t before_kb = memory_kb ("VmRSS:");
+  reset_peak_memory ();
+  Orvapi_error_t refused = running.wells->get_well_names (names.data ());
+  const int64_t growth_mb = (memory_kb ("VmHWM:") - before_kb) / 1024;
+  EXPECT_EQ (refused.id (), 118);
+  EXPECT_EQ (std::string (refused.description ()), "received 12000000 well names, expected " + std::to_string (wells));
+  EXPECT_EQ (names.unwritten (), static_cast<size_t> (wells));
+  EXPECT_TRUE (names.guards_intact ());
+  ::testing::Test::RecordProperty ("peak_memory_growth_mb", std::to_string (growth_mb));
+  std::printf ("peak memory growth of the 60 MB answer: %lld MB\n", static_cast<long long> (growth_mb));
+  EXPECT_LT (growth_mb, max_names_answer_growth_mb);
 }
 
 }

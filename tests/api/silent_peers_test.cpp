@@ -18,6 +18,7 @@
 namespace
 {
 
+using client_test::dispatcher_host_process;
 using host_kind = dispatcher_host_process::kind_t;
 
 // As many as the dispatcher serves at once.
