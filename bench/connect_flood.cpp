@@ -33,12 +33,11 @@
 #include <thread>
 
 #include "Orvapi.h"
-#include "api/manager/manager_impl.h"
+#include "bench/support/dispatcher_connect.h"
 #include "bench/support/round_trip_stats.h"
 #include "dispatcher/rmt_local_dispatcher_thread.h"
 #include "dispatcher/rmt_server_pipe_loop.h"
 #include "protocol/local_socket.h"
-#include "protocol/pipe_transport.h"
 
 using namespace bench_support;
 
@@ -130,24 +129,8 @@ public:
     Orvapi_manager_t *manager = nullptr;
     if (!Orvapi::orvn_create_manager (&manager).ok ())
       throw std::runtime_error ("cannot create a manager");
-    Orvapi_error_t connected;
-    if (tcp)
-      {
-        Orvapi_connection_options_t options;
-        options.set_remote_ip ("127.0.0.1");
-        options.set_port (dispatcher->listening_port ());
-        connected = manager->connect_to_dispatcher (options);
-      }
-    else
-      {
-        rmt_external_client_t &client = manager_impl_t::of (*manager).client ();
-        rmt_manager_config_t local;
-        local.second_address = config.second_address;
-        client.set_config (local);
-        client.set_create_transport_function (create_pipe_transport);
-        rmt_error_t result = client.connect_to_dispatcher (nullptr);
-        connected = Orvapi_error_t (result.code, result.text);
-      }
+    Orvapi_error_t connected
+      = connect_to_dispatcher (*manager, tcp, dispatcher->listening_port (), config.second_address);
     Orvapi::orvn_free_manager (manager);
     if (!connected.ok ())
       throw std::runtime_error (std::string ("cannot connect: ") + connected.description ());
@@ -182,33 +165,30 @@ double timed_us (Work work)
   return microseconds_between (from, bench_clock::now ());
 }
 
-void flood_cycles (benchmark::State &state)
+// Batches of cycles, each timed; with wait_for_close a cycle lasts until the
+// dispatcher has closed its end, without only the connect.
+void flood (benchmark::State &state, int batch, bool wait_for_close)
 {
   flooded_dispatcher &dispatcher = dispatcher_of (state);
-  constexpr int batch = 200;
   latency_samples_t cycles;
   for (auto _ : state)
     for (int i = 0; i < batch; i++)
-      cycles.add (timed_us ([&] { dispatcher.cycle (); }));
+      cycles.add (timed_us ([&] { dispatcher.cycle (wait_for_close); }));
   state.counters["cycle_p50_us"] = cycles.median ();
+  state.counters["cycle_p99_us"] = cycles.percentile (99);
   state.counters["cycle_max_us"] = cycles.percentile (100);
   state.counters["load_1min"] = load_average ();
   state.SetLabel (uses_tcp (state) ? "TCP" : "local socket");
 }
 
+void flood_cycles (benchmark::State &state)
+{
+  flood (state, 200, true);
+}
+
 void flood_connects (benchmark::State &state)
 {
-  flooded_dispatcher &dispatcher = dispatcher_of (state);
-  constexpr int batch = 2000;
-  latency_samples_t connects;
-  for (auto _ : state)
-    for (int i = 0; i < batch; i++)
-      connects.add (timed_us ([&] { dispatcher.cycle (false); }));
-  state.counters["connect_p50_us"] = connects.median ();
-  state.counters["connect_p99_us"] = connects.percentile (99);
-  state.counters["connect_max_us"] = connects.percentile (100);
-  state.counters["load_1min"] = load_average ();
-  state.SetLabel (uses_tcp (state) ? "TCP" : "local socket");
+  flood (state, 2000, false);
 }
 
 void connect_under_flood (benchmark::State &state)

@@ -611,10 +611,15 @@ TEST_P (dispatcher_core, stop_ends_the_loop_and_closes_every_connection)
   EXPECT_GT (dispatcher.engine->turns.load (), 0);
 }
 
+// How many connections a loop of that kind serves at once.
+int connection_limit (loop_kind_t kind)
+{
+  return kind == loop_kind_t::tcp ? rmt_server_socket_loop::max_connections : rmt_pipe_instance_table_t::instance_count;
+}
+
 TEST_P (dispatcher_core, connections_beyond_the_limit_are_refused)
 {
-  const int limit = GetParam () == loop_kind_t::tcp ? rmt_server_socket_loop::max_connections
-                                                    : rmt_pipe_instance_table_t::instance_count;
+  const int limit = connection_limit (GetParam ());
   std::vector<std::unique_ptr<test_actor>> actors;
   for (int i = 0; i < limit; ++i)
     {
@@ -652,8 +657,7 @@ INSTANTIATE_TEST_SUITE_P (loops, unregistered_connections,
 // log line that names it, and a client registers. A registered actor stays.
 TEST_P (unregistered_connections, are_closed_after_the_time_out_and_a_client_registers_again)
 {
-  const int limit = GetParam () == loop_kind_t::tcp ? rmt_server_socket_loop::max_connections
-                                                    : rmt_pipe_instance_table_t::instance_count;
+  const int limit = connection_limit (GetParam ());
   std::vector<std::unique_ptr<test_actor>> silent;
   for (int i = 0; i < limit; ++i)
     silent.push_back (dispatcher.connect ());
