@@ -65,8 +65,8 @@ public:
         config.port = -1;
         config.second_address = make_local_pipe_name ();
       }
-    dispatcher = std::make_unique<rmt_local_dispatcher_thread> (&stop, "/bin/false", folder + "/dispatcher.log",
-                                                                config, 10);
+    dispatcher =
+      std::make_unique<rmt_local_dispatcher_thread> (&stop, "/bin/false", folder + "/dispatcher.log", config, 10);
     if (!dispatcher->prepare ().ok () || dispatcher->start () != 0)
       throw std::runtime_error ("cannot start the dispatcher");
     if (!tcp && !local_socket_path (config.second_address, socket_path).ok ())
@@ -87,8 +87,8 @@ public:
   // backlog.
   void cycle (bool wait_for_close = true) const
   {
-    int socket = tcp ? ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)
-                     : ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int socket =
+      tcp ? ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0) : ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (socket < 0)
       throw std::runtime_error ("socket failed");
     int connected = -1;
@@ -129,8 +129,8 @@ public:
     Orvapi_manager_t *manager = nullptr;
     if (!Orvapi::orvn_create_manager (&manager).ok ())
       throw std::runtime_error ("cannot create a manager");
-    Orvapi_error_t connected
-      = connect_to_dispatcher (*manager, tcp, dispatcher->listening_port (), config.second_address);
+    Orvapi_error_t connected =
+      connect_to_dispatcher (*manager, tcp, dispatcher->listening_port (), config.second_address);
     Orvapi::orvn_free_manager (manager);
     if (!connected.ok ())
       throw std::runtime_error (std::string ("cannot connect: ") + connected.description ());
@@ -138,8 +138,8 @@ public:
 
 private:
   bool tcp;
-  std::string folder = std::filesystem::temp_directory_path ().string () + "/orvapi-bench-flood-"
-                       + std::to_string (::getpid ());
+  std::string folder =
+    std::filesystem::temp_directory_path ().string () + "/orvapi-bench-flood-" + std::to_string (::getpid ());
   rmt_stop_flag_t stop {0};
   rmt_manager_config_t config;
   std::unique_ptr<rmt_local_dispatcher_thread> dispatcher;

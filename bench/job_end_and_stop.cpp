@@ -33,8 +33,8 @@ namespace
 class model_folder
 {
 public:
-  std::string path = std::filesystem::temp_directory_path ().string () + "/orvapi-bench-end-"
-                     + std::to_string (::getpid ());
+  std::string path =
+    std::filesystem::temp_directory_path ().string () + "/orvapi-bench-end-" + std::to_string (::getpid ());
   std::string model = path + "/black_oil.data";
 
   model_folder ()
@@ -71,8 +71,7 @@ Orvapi_manager_t *manager_with_dispatcher (bool tcp, const model_folder &folder)
   check (Orvapi::orvn_create_manager (&manager), "orvn_create_manager");
   const std::string log = folder.path + "/dispatcher.log";
   Orvapi_error_t started = tcp ? manager->create_local_dispatcher (STAND_IN_CONSOLE_PATH, log.c_str ())
-                               : manager->create_local_dispatcher__force_ports (STAND_IN_CONSOLE_PATH,
-                                                                               log.c_str (), 0);
+                               : manager->create_local_dispatcher__force_ports (STAND_IN_CONSOLE_PATH, log.c_str (), 0);
   if (!started.ok ())
     Orvapi::orvn_free_manager (manager);
   check (started, "create_local_dispatcher");

@@ -143,8 +143,7 @@ int watchdog_seconds ()
 void watch (int seconds)
 {
   std::this_thread::sleep_for (std::chrono::seconds (seconds));
-  write_text ("\n*** the test has run for " + std::to_string (seconds)
-              + " s; the stacks of its threads follow ***\n");
+  write_text ("\n*** the test has run for " + std::to_string (seconds) + " s; the stacks of its threads follow ***\n");
   if (!print_stacks_with_gdb ())
     print_stacks_from_signals ();
   write_text ("*** aborting the hanging test ***\n");
