@@ -67,6 +67,14 @@ int32_t rmt_local_dispatcher_thread::listening_port () const
   return tcp_loop ? tcp_loop->listening_port (0) : -1;
 }
 
+void rmt_local_dispatcher_thread::wake ()
+{
+  if (tcp_loop)
+    tcp_loop->wake ();
+  else if (pipe_loop)
+    pipe_loop->wake ();
+}
+
 int32_t rmt_local_dispatcher_thread::run ()
 {
   if (tcp_loop)

@@ -37,13 +37,14 @@ using rmt_local_engine_maker_t
 // the engine that the maker gives.
 //
 // Use: construct and prepare () on the caller's thread, start (), and later
-// set the stop byte and join (): run () returns within about a second of the
-// stop byte being set. A failed prepare leaves the object destructible.
+// set the stop byte, wake () and join (): run () returns at once (without
+// wake, within about a second of the stop byte being set). A failed prepare
+// leaves the object destructible.
 //
 // Ownership: the object owns its configuration copy and its loop (which owns
 // the core and the engine); the stop byte belongs to the caller and must
-// outlive the thread. Thread safety: the stop byte is the only datum that
-// both threads touch.
+// outlive the thread. Thread safety: the stop byte and wake are all that
+// the two threads share.
 class rmt_local_dispatcher_thread : public thread_class
 {
 public:
@@ -67,6 +68,9 @@ public:
   // The TCP port listened on after prepare (the chosen one for port 0); -1
   // in local-socket mode.
   int32_t listening_port () const;
+  // Ends the loop's current wait, so that a stop byte set before is seen at
+  // once. From any thread, between prepare and the destructor.
+  void wake ();
 
 protected:
   int32_t run () override;

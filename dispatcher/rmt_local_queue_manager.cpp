@@ -192,7 +192,7 @@ bool rmt_local_queue_manager::fail_gui_window_if_gone (int32_t window_job_id, jo
 {
   std::string text;
   const std::string job_id = std::to_string (window_job_id);
-  if (poll_process_exit (&window.process, nullptr))
+  if (process_ended (window))
     text = string_printf (
       translate_message ("Gui window with id %s finished before connecting to main window, output is: '%s'. Please "
                          "supply debug information to Orvane support (Main Window->Help->Zip Local Debug Info...)"),
@@ -360,11 +360,33 @@ void rmt_local_queue_manager::on_loop_turn ()
     entry = job_ended (entry->first, entry->second) ? jobs.erase (entry) : std::next (entry);
 }
 
+void rmt_local_queue_manager::add_wait_handles (std::vector<int> &handles)
+{
+  for (const auto &[job_id, job] : jobs)
+    if (int handle = process_wait_handle (&job.process); handle >= 0)
+      handles.push_back (handle);
+}
+
+void rmt_local_queue_manager::on_wait_handle_ready (int handle)
+{
+  for (auto &[job_id, job] : jobs)
+    if (process_wait_handle (&job.process) == handle)
+      job.end_signalled = true;
+}
+
+bool rmt_local_queue_manager::process_ended (job_record_t &job)
+{
+  if (!job.end_signalled && process_wait_handle (&job.process) >= 0)
+    return false;
+  job.end_signalled = false;
+  return poll_process_exit (&job.process, nullptr);
+}
+
 bool rmt_local_queue_manager::job_ended (int32_t job_id, job_record_t &job)
 {
   if (job.state == job_state_t::gui_window_pending)
     return fail_gui_window_if_gone (job_id, job);
-  if (!poll_process_exit (&job.process, nullptr))
+  if (!process_ended (job))
     return false;
   switch (job.state)
     {

@@ -77,8 +77,12 @@ public:
   void on_actor_registered (rmt_server_connection_t &record) override;
   void on_actor_disconnected (rmt_server_connection_t &record) override;
   // GUI windows that ended or timed out before registering, then process
-  // exits of the jobs.
+  // exits of the jobs. A process is looked at only once its pid descriptor
+  // has become readable (every turn when it has none).
   void on_loop_turn () override;
+  // The pid descriptors of the processes that have not been seen to end.
+  void add_wait_handles (std::vector<int> &handles) override;
+  void on_wait_handle_ready (int handle) override;
   void add_output_file (const std::string &path) override;
   rmt_actor_id_t main_window_actor_id () override;
 
@@ -132,6 +136,8 @@ private:
     // request, addressed back to it.
     std::unique_ptr<timeout_timer> timer;
     rmt_event_p answer;
+    // The process's pid descriptor has become readable: it has ended.
+    bool end_signalled = false;
   };
 
   rmt_local_engine_settings_t settings;
@@ -154,6 +160,9 @@ private:
   // True when the job's process has ended (or its window failed) and what
   // follows from that has been sent: the record is to go.
   bool job_ended (int32_t job_id, job_record_t &job);
+  // Whether the process of the record may have ended since the last look,
+  // and has: reaped then. Without a pid descriptor it is looked at always.
+  static bool process_ended (job_record_t &job);
   void queue_qstat_update (qstat_update_type_t kind, int32_t job_id);
   void on_actor_finished (rmt_actor_id_t actor_id, bool job_flag);
   void end_running_processes ();

@@ -1,11 +1,14 @@
 #include "dispatcher/rmt_server.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
 #include "dispatcher/rmt_server_own_events.h"
+#include "foundation/clock_services.h"
 #include "foundation/evaluation_timer.h"
 #include "foundation/message_catalogue.h"
 #include "foundation/string_utils.h"
@@ -55,8 +58,26 @@ bool is_awaited_request (rmt_message_t &message, rmt_actor_type_t sender_type)
 
 }
 
+int32_t rmt_unregistered_connection_timeout_ms ()
+{
+  static const int32_t timeout_ms = [] {
+    constexpr int32_t default_ms = 10000;
+    constexpr int32_t largest_ms = 86400000;
+    const char *text = std::getenv ("ORVAPI_UNREGISTERED_CONNECTION_TIMEOUT_MS");
+    if (!text || !*text)
+      return default_ms;
+    int32_t value = 0;
+    auto [end, error] = std::from_chars (text, text + std::strlen (text), value);
+    if (error != std::errc () || *end != '\0' || value < 1 || value > largest_ms)
+      return default_ms;
+    return value;
+  }();
+  return timeout_ms;
+}
+
 rmt_server::rmt_server (std::unique_ptr<rmt_server_engine> engine)
-  : engine_ (std::move (engine)), own_events (std::make_unique<rmt_server_own_events> (*this))
+  : engine_ (std::move (engine)), registration_timeout_ms (rmt_unregistered_connection_timeout_ms ()),
+    own_events (std::make_unique<rmt_server_own_events> (*this))
 {
   engine_->delayed_events = &delayed_events;
   engine_->notifications = &notifications;
@@ -126,8 +147,39 @@ rmt_actor_id_t rmt_server::take_next_actor_id ()
 
 void rmt_server::add_connection (int32_t connection_id, std::unique_ptr<rmt_server_connection_t> record)
 {
+  record->added_us = monotonic_microseconds ();
   if (connections_.try_emplace (connection_id, std::move (record)).second)
     io_.try_emplace (connection_id);
+}
+
+void rmt_server::set_registration_timeout_ms (int32_t milliseconds)
+{
+  registration_timeout_ms = std::max (milliseconds, 1);
+}
+
+int32_t rmt_server::close_unregistered (rmt_close_list_t &close_list)
+{
+  const int64_t now_us = monotonic_microseconds ();
+  const int64_t timeout_us = int64_t (registration_timeout_ms) * 1000;
+  int64_t next_us = -1;
+  for (const auto &[connection_id, record] : connections_)
+    {
+      if (record->registered || close_list.count (connection_id))
+        continue;
+      const int64_t left_us = record->added_us + timeout_us - now_us;
+      if (left_us > 0)
+        {
+          next_us = next_us < 0 ? left_us : std::min (next_us, left_us);
+          continue;
+        }
+      std::string peer = record->peer_text;
+      if (!record->peer_endpoint.empty ())
+        peer += " (" + record->peer_endpoint + ")";
+      report (report_message_type_warning, 1, "closed connection %d from %s: it did not register within %d ms\n",
+              connection_id, peer.c_str (), registration_timeout_ms);
+      close_list.insert (connection_id);
+    }
+  return next_us < 0 ? -1 : static_cast<int32_t> ((next_us + 999) / 1000);
 }
 
 rmt_server_connection_t *rmt_server::find_connection (int32_t connection_id)

@@ -24,6 +24,11 @@ class rmt_server_own_events;
 // error texts name the actor of a record.
 std::string rmt_actor_description (const rmt_server_connection_t &record, const std::string &user);
 
+// The default registration time-out of the dispatcher's connections:
+// ORVAPI_UNREGISTERED_CONNECTION_TIMEOUT_MS when it is a whole number of
+// milliseconds from 1 to 86,400,000, else 10,000. Read once.
+int32_t rmt_unregistered_connection_timeout_ms ();
+
 // The connections that a loop closes at the end of a step, in ascending
 // connection id.
 using rmt_close_list_t = std::set<int32_t>;
@@ -67,6 +72,12 @@ using rmt_close_list_t = std::set<int32_t>;
 //     (log line, close list); the requests forwarded to it end with
 //     "connection lost" (5) like those of any connection that closes.
 //
+// A connection that has not registered within the registration time-out
+// (set_registration_timeout_ms; rmt_unregistered_connection_timeout_ms by
+// default) of being added is closed with a log line naming its peer
+// (close_unregistered), so that peers that connect and stay silent cannot
+// hold the connection limits of the loops.
+//
 // Ownership: the core owns its engine, log, records, queues, the frame
 // readers and outgoing bytes of the connections, and the streams object. It
 // owns no socket: the loop (rmt_server_socket_loop, rmt_server_pipe_loop)
@@ -94,9 +105,16 @@ public:
   // engine is told the path even when the file cannot be opened.
   int32_t open_log_file (const std::string &path);
 
-  // Takes the record of a new connection. When the id is already known the
-  // old record stays and the new one is deleted.
+  // Takes the record of a new connection, noting when (added_us). When the
+  // id is already known the old record stays and the new one is deleted.
   void add_connection (int32_t connection_id, std::unique_ptr<rmt_server_connection_t> record);
+  // Puts every connection that has not registered within the registration
+  // time-out on the close list, with a log line each; returns the
+  // milliseconds (rounded up) until the next unregistered connection's time
+  // is up, -1 when none waits.
+  int32_t close_unregistered (rmt_close_list_t &close_list);
+  // How long a connection may stay unregistered, in milliseconds (at least 1).
+  void set_registration_timeout_ms (int32_t milliseconds);
   // Takes what has arrived on the connection, without waiting, and routes
   // each whole frame (no more reads once a few frames have come, so that
   // every connection gets its turn; none once the stop flag is set).
@@ -172,6 +190,7 @@ private:
   // Connections dropped for not taking their bytes, for the next close list.
   rmt_close_list_t dropped;
   uint64_t max_pending_output = default_max_pending_output;
+  int32_t registration_timeout_ms;
   std::unique_ptr<rmt_server_streams_t> streams;
   // Where reads land before the frame readers take the bytes; shared by the
   // connections, since every byte read is handed on before the next read.

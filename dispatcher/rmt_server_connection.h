@@ -26,6 +26,14 @@ struct rmt_server_connection_t
   Orvapi_version_t api_version;
   // The far end: host name and address for TCP, "local" for the local socket.
   std::string peer_text;
+  // The far end in full, for log lines about the connection itself: the
+  // address and port for TCP, the process for the local socket; may be
+  // empty.
+  std::string peer_endpoint;
+  // When the core took the record (monotonic microseconds): a connection
+  // that has not registered within the core's registration time-out of it
+  // is closed.
+  int64_t added_us = 0;
   // The core's engine (not owned).
   rmt_server_engine *engine = nullptr;
 };

@@ -16,6 +16,14 @@ void rmt_server_engine::on_loop_turn ()
 {
 }
 
+void rmt_server_engine::add_wait_handles (std::vector<int> &)
+{
+}
+
+void rmt_server_engine::on_wait_handle_ready (int)
+{
+}
+
 void rmt_server_engine::add_output_file (const std::string &)
 {
 }

@@ -81,6 +81,14 @@ public:
   virtual void on_actor_disconnected (rmt_server_connection_t &record) = 0;
   // Once per loop turn, before the delayed events are sent. Base: nothing.
   virtual void on_loop_turn ();
+  // Descriptors that the loop waits for besides its sockets, each a
+  // handle that becomes readable when something the engine follows happens
+  // (the pid descriptor of a child process, when it ends): asked every
+  // turn. Base: none.
+  virtual void add_wait_handles (std::vector<int> &handles);
+  // One of those handles became readable; on_loop_turn follows in the same
+  // turn. Base: nothing.
+  virtual void on_wait_handle_ready (int handle);
   // A file the dispatcher writes (its log). Base: nothing.
   virtual void add_output_file (const std::string &path);
   // The user that started the actor, for log and error texts. Base: leaves

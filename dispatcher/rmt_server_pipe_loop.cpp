@@ -112,8 +112,12 @@ void rmt_server_pipe_loop::run_main_loop ()
 
 bool rmt_server_pipe_loop::run_turn ()
 {
+  rmt_close_list_t unregistered;
+  const int32_t until_unregistered_ms = core->close_unregistered (unregistered);
+  if (!close_listed (unregistered))
+    return false;
   // The listening socket first, then the connected instances in index order,
-  // watched for room when bytes wait.
+  // watched for room when bytes wait; then the loop's wake-ups.
   std::vector<socket_wait_t> waits {socket_wait_t {listener}};
   std::vector<int32_t> indices;
   std::vector<int32_t> connection_ids;
@@ -126,7 +130,9 @@ bool rmt_server_pipe_loop::run_turn ()
       indices.push_back (index);
       connection_ids.push_back (instance.connection_id);
     }
-  wait_outcome_t outcome = wait_function (waits, turn_ms);
+  const size_t wake_ups_index = wake_ups.append (waits, core->engine ());
+  const int wait_ms = until_unregistered_ms < 0 ? turn_ms : std::min (turn_ms, until_unregistered_ms);
+  wait_outcome_t outcome = wait_function (waits, wait_ms);
   if (outcome == wait_outcome_t::interrupted)
     return true;
   if (outcome == wait_outcome_t::failed)
@@ -137,16 +143,30 @@ bool rmt_server_pipe_loop::run_turn ()
     }
   if (outcome == wait_outcome_t::ready)
     {
-      if (waits[0].readable)
-        accept_client ();
+      // The instances first, so that those whose clients went are free for
+      // the clients that wait.
       for (size_t i = 0; i < indices.size (); ++i)
         if (!serve_instance (indices[i], connection_ids[i], waits[i + 1]))
           return false;
+      if (waits[0].readable)
+        accept_waiting ();
+      wake_ups.take_ready (waits, wake_ups_index, core->engine ());
     }
   rmt_close_list_t close_list;
   core->engine ().on_loop_turn ();
   core->send_delayed_events (close_list);
   return close_listed (close_list);
+}
+
+void rmt_server_pipe_loop::accept_waiting ()
+{
+  const auto &table = instances->instances;
+  const auto places = std::count_if (table.begin (), table.end (), [] (const pipe_instance_t &instance) {
+    return instance.pipe == invalid_socket_handle;
+  });
+  accept_client ();
+  for (auto taken = 1; taken < places && socket_is_readable (listener); ++taken)
+    accept_client ();
 }
 
 void rmt_server_pipe_loop::accept_client ()
@@ -182,6 +202,8 @@ void rmt_server_pipe_loop::accept_client ()
   auto record = std::make_unique<rmt_server_connection_t> ();
   record->connection_id = next_connection_id;
   record->peer_text = local_peer_text;
+  if (int32_t process = local_socket_peer_process (socket); process > 0)
+    record->peer_endpoint = "process " + std::to_string (process);
   record->engine = &core->engine ();
   core->add_connection (next_connection_id, std::move (record));
   core->report (report_message_type_message, 1, "added new actor from %s\n", local_peer_text);

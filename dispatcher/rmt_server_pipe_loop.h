@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "dispatcher/loop_wake_ups.h"
 #include "dispatcher/rmt_server.h"
 #include "dispatcher/server_sockets.h"
 #include "foundation/error_record.h"
@@ -19,8 +20,12 @@
 // data, hands each readable connection to the dispatcher core, which takes
 // what has come (frames may arrive in pieces over many turns), and lets the
 // core send on each connection that has room for the bytes waiting for it.
-// An instance whose peer goes, whose read fails or that the core closes is
-// freed for the next client.
+// An instance whose peer goes, whose read fails or that the core closes (a
+// client that does not register in time among them, see rmt_server) is
+// freed for the next client. As in the TCP loop, a turn serves the
+// instances first and then accepts as many waiting clients as there are
+// free instances, and wake, the engine's wait handles and the next
+// registration time-out end a wait at once.
 //
 // Ownership: the loop owns the listening socket, the instances and their
 // sockets, and the core (which owns the engine and the streams over the
@@ -48,6 +53,9 @@ public:
   // Serves until the stop flag is set, or until an internal error
   // ("Internal error: failed to find pipe by id (%s)") or a failed wait.
   void run_main_loop ();
+  // Ends the loop's current wait at once (any thread, any time): for a stop
+  // flag set just before.
+  void wake () { wake_ups.wake (); }
 
   // Replaces the wait for ready sockets (wait_sockets); for tests that make
   // it fail. Before run_main_loop only.
@@ -67,8 +75,12 @@ private:
   socket_handle_t listener = invalid_socket_handle;
   const rmt_stop_flag_t *stop_flag = nullptr;
   socket_wait_function_t wait_function = wait_sockets;
+  loop_wake_ups_t wake_ups;
 
   bool run_turn ();
+  // Accepts the clients that wait, as many as there are free instances
+  // (one when none is free), each as accept_client.
+  void accept_waiting ();
   void accept_client ();
   // Reads and sends on the instance as the wait found it; false when the
   // loop must end.

@@ -145,8 +145,12 @@ void rmt_server_socket_loop::run ()
 
 void rmt_server_socket_loop::run_turn ()
 {
+  rmt_close_list_t close_list;
+  const int32_t until_unregistered_ms = core->close_unregistered (close_list);
+  close_listed (close_list);
   // The sockets as they stand at the start of the turn: listening sockets,
-  // then connections in ascending id, watched for room when bytes wait.
+  // then connections in ascending id, watched for room when bytes wait;
+  // then the loop's wake-ups.
   std::vector<socket_wait_t> waits;
   for (socket_handle_t listener : listening_sockets)
     waits.push_back (socket_wait_t {listener});
@@ -156,7 +160,9 @@ void rmt_server_socket_loop::run_turn ()
       waits.push_back (socket_wait_t {socket, core->has_pending_output (connection_id)});
       connection_ids.push_back (connection_id);
     }
-  wait_outcome_t outcome = wait_function (waits, turn_ms);
+  const size_t wake_ups_index = wake_ups.append (waits, core->engine ());
+  const int wait_ms = until_unregistered_ms < 0 ? turn_ms : std::min (turn_ms, until_unregistered_ms);
+  wait_outcome_t outcome = wait_function (waits, wait_ms);
   if (outcome == wait_outcome_t::interrupted)
     return;
   if (outcome == wait_outcome_t::failed)
@@ -166,16 +172,11 @@ void rmt_server_socket_loop::run_turn ()
       return;
     }
   failed_wait_pause_ms = 0;
-  rmt_close_list_t close_list;
+  // The connections first, so that the places of those that went are free
+  // for the connections that wait.
   size_t listener_count = listening_sockets.size ();
-  for (size_t i = 0; i < waits.size (); ++i)
+  for (size_t i = listener_count; i < wake_ups_index; ++i)
     {
-      if (i < listener_count)
-        {
-          if (waits[i].readable)
-            accept_one (waits[i].socket);
-          continue;
-        }
       int32_t connection_id = connection_ids[i - listener_count];
       if (waits[i].readable)
         {
@@ -188,6 +189,10 @@ void rmt_server_socket_loop::run_turn ()
           close_listed (close_list);
         }
     }
+  for (size_t i = 0; i < listener_count; ++i)
+    if (waits[i].readable)
+      accept_waiting (waits[i].socket);
+  wake_ups.take_ready (waits, wake_ups_index, core->engine ());
   core->engine ().on_loop_turn ();
   core->send_delayed_events (close_list);
   close_listed (close_list);
@@ -200,20 +205,33 @@ void rmt_server_socket_loop::pause_after_failed_wait ()
   std::this_thread::sleep_for (std::chrono::milliseconds (failed_wait_pause_ms));
 }
 
-void rmt_server_socket_loop::accept_one (socket_handle_t listener)
+void rmt_server_socket_loop::accept_waiting (socket_handle_t listener)
 {
-  std::vector<unsigned char> peer_address;
-  socket_handle_t socket = accept_connection (listener, peer_address);
-  if (socket == invalid_socket_handle)
+  // As many as there are free places; with none, one, which is refused.
+  const size_t places = max_connections > sockets.size () ? max_connections - sockets.size () : 0;
+  for (size_t taken = 0; taken < std::max<size_t> (places, 1); ++taken)
     {
-      core->log_warning ("failed to accept connection");
-      core->report (report_message_type_error, 1, "Failed to accept new connection\n");
-      return;
+      std::vector<unsigned char> peer_address;
+      accept_outcome_t outcome = accept_outcome_t::failed;
+      socket_handle_t socket = accept_connection (listener, peer_address, outcome);
+      if (outcome == accept_outcome_t::none_waiting)
+        return;
+      if (outcome == accept_outcome_t::failed)
+        {
+          core->log_warning ("failed to accept connection");
+          core->report (report_message_type_error, 1, "Failed to accept new connection\n");
+          return;
+        }
+      take_connection (socket, peer_address);
     }
+}
+
+void rmt_server_socket_loop::take_connection (socket_handle_t socket, const std::vector<unsigned char> &peer_address)
+{
   set_socket_timeouts (socket);
   set_socket_no_delay (socket);
   clear_handle_inherit (socket);
-  std::string peer_text = tcp_peer_text (peer_address);
+  const std::string &peer_text = peer_texts.text_of (peer_address);
   if (same_user_only && !tcp_peer_is_same_user (socket))
     {
       close_socket (socket);
@@ -231,6 +249,7 @@ void rmt_server_socket_loop::accept_one (socket_handle_t listener)
   auto record = std::make_unique<rmt_server_connection_t> ();
   record->connection_id = next_connection_id;
   record->peer_text = peer_text;
+  record->peer_endpoint = tcp_peer_endpoint (peer_address);
   record->engine = &core->engine ();
   core->add_connection (next_connection_id, std::move (record));
   core->report (report_message_type_message, 1, "added new actor with socket %d from %s\n", socket, peer_text.c_str ());

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dispatcher/loop_wake_ups.h"
 #include "dispatcher/rmt_server.h"
 #include "dispatcher/server_sockets.h"
 #include "protocol/server_socket_table.h"
@@ -17,13 +18,22 @@ struct listen_address_t;
 // the dispatcher core, lets the core send on each connection that has room
 // for the bytes waiting for it, and closes the connections that the core
 // puts on the close list. run () returns once the stop flag is set; it
-// notices the flag within about a second. A wait that fails (other than by
-// an interrupted call) is logged and retried after a pause that doubles
-// from first_failed_wait_pause_ms up to one turn.
+// notices the flag at once when whoever sets it calls wake, else within
+// about a second. The engine's wait handles (the pid descriptors of its
+// child processes) end a wait too (loop_wake_ups.h), and so does the time-out
+// of the oldest connection that has not registered (closed then, see
+// rmt_server). A wait that fails (other than by an interrupted call) is
+// logged and retried after a pause that doubles from
+// first_failed_wait_pause_ms up to one turn.
 //
 // At most max_connections connections are served at once; a connection
 // accepted beyond that is closed at once, so that its peer sees it refused
-// instead of waiting for answers that never come.
+// instead of waiting for answers that never come. A turn serves the
+// connections first and then accepts as many waiting connections as there
+// are free places (one, to be refused, when none is free), and the
+// listening queue is as long as the system allows: under a flood of
+// connections a connect waits for its turn instead of being dropped (which
+// a client's system retries only a second later).
 //
 // Ownership: the loop owns its listening and accepted sockets and the core
 // (which owns the engine and the streams over `sockets`).
@@ -37,7 +47,8 @@ class rmt_server_socket_loop
 public:
   static constexpr int max_connections = 64;
   static constexpr int turn_ms = 1000;
-  static constexpr int listen_backlog = 10;
+  // The system caps it at its own limit.
+  static constexpr int listen_backlog = 4096;
   static constexpr int first_failed_wait_pause_ms = 10;
 
   using wait_function_t = socket_wait_function_t;
@@ -55,6 +66,9 @@ public:
   rmt_error_t bind_ports (int32_t port_a, int32_t port_b, bool local_only);
   // Serves until the stop flag is set.
   void run ();
+  // Ends the loop's current wait at once (any thread, any time): for a stop
+  // flag set just before.
+  void wake () { wake_ups.wake (); }
   int32_t open_log_file (const std::string &path);
   void set_stop_flag (const rmt_stop_flag_t *flag);
 
@@ -80,13 +94,20 @@ private:
   // The pause after the last failed wait; 0 after a wait that worked.
   int failed_wait_pause_ms = 0;
   bool same_user_only = false;
+  loop_wake_ups_t wake_ups;
+  tcp_peer_text_cache_t peer_texts;
 
   rmt_error_t listen_on_port (int32_t port, bool local_only);
   rmt_error_t listen_on_address (const listen_address_t &address, bool &listening);
   void close_listening_sockets ();
   void run_turn ();
   void pause_after_failed_wait ();
-  void accept_one (socket_handle_t listener);
+  // Accepts the connections that wait, as many as there are free places
+  // (one when none is free), each as take_connection.
+  void accept_waiting (socket_handle_t listener);
+  // A new connection: served, or refused (another user's, or beyond the
+  // limit) with a log line.
+  void take_connection (socket_handle_t socket, const std::vector<unsigned char> &peer_address);
   void close_listed (rmt_close_list_t &close_list);
   void close_all_connections ();
 };

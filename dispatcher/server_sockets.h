@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,17 +36,48 @@ socket_handle_t new_listening_socket (const listen_address_t &address);
 // is in TIME_WAIT is free while a port with a listener is taken. False on
 // failure (errno set).
 bool bind_reusable (socket_handle_t socket, const listen_address_t &address);
+// Listens; the socket is made non-blocking, so that accept_connection can
+// take every connection that waits without ever blocking.
 bool start_listening (socket_handle_t socket, int backlog);
 // The local port of a bound socket; -1 when it cannot be read.
 int32_t local_port_of (socket_handle_t socket);
 
-// Accepts one connection; invalid on failure (errno set). peer_address
-// receives the peer's sockaddr.
-socket_handle_t accept_connection (socket_handle_t listener, std::vector<unsigned char> &peer_address);
+// What accept_connection gave.
+enum class accept_outcome_t
+{
+  accepted,
+  // No connection waits (any more).
+  none_waiting,
+  failed,
+};
+
+// Accepts one connection (a blocking socket); invalid unless the outcome is
+// accepted (errno set on failure). peer_address receives the peer's
+// sockaddr.
+socket_handle_t accept_connection (socket_handle_t listener, std::vector<unsigned char> &peer_address,
+                                   accept_outcome_t &outcome);
 // The peer text of a TCP connection: "127.0.0.1" unless the address
 // resolves to a host name; then the name, followed by " [<numeric
 // address>]" when the numeric form differs from it.
 std::string tcp_peer_text (const std::vector<unsigned char> &peer_address);
+
+// The peer texts of the addresses a loop has seen, each resolved once (a
+// reverse lookup reads the hosts file, or asks a name server, every time):
+// tcp_peer_text, kept by numeric address; the cache is emptied when it holds
+// max_addresses. Used by one thread.
+class tcp_peer_text_cache_t
+{
+public:
+  static constexpr size_t max_addresses = 256;
+
+  const std::string &text_of (const std::vector<unsigned char> &peer_address);
+
+private:
+  std::map<std::string, std::string> texts;
+};
+// The numeric address and port of a TCP peer: "127.0.0.1 port 40222"; empty
+// when they cannot be read.
+std::string tcp_peer_endpoint (const std::vector<unsigned char> &peer_address);
 
 // What one wait for readable sockets gave.
 enum class wait_outcome_t
@@ -69,6 +101,10 @@ struct socket_wait_t
   // Room to send (only when watched).
   bool writable = false;
 };
+
+// Whether the socket is readable now (a connection waits on a listening
+// socket), without waiting.
+bool socket_is_readable (socket_handle_t socket);
 
 // Waits at most wait_ms for any socket to become readable (and, where
 // watched, writable); fills in what each one is.

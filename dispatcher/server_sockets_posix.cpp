@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -70,7 +71,10 @@ bool bind_reusable (socket_handle_t socket, const listen_address_t &address)
 
 bool start_listening (socket_handle_t socket, int backlog)
 {
-  return ::listen (socket, backlog) == 0;
+  if (::listen (socket, backlog) != 0)
+    return false;
+  const int flags = ::fcntl (socket, F_GETFL);
+  return flags >= 0 && ::fcntl (socket, F_SETFL, flags | O_NONBLOCK) == 0;
 }
 
 int32_t local_port_of (socket_handle_t socket)
@@ -86,13 +90,23 @@ int32_t local_port_of (socket_handle_t socket)
   return -1;
 }
 
-socket_handle_t accept_connection (socket_handle_t listener, std::vector<unsigned char> &peer_address)
+socket_handle_t accept_connection (socket_handle_t listener, std::vector<unsigned char> &peer_address,
+                                   accept_outcome_t &outcome)
 {
   sockaddr_storage address {};
   socklen_t length = sizeof address;
-  socket_handle_t accepted = accept4 (listener, reinterpret_cast<sockaddr *> (&address), &length, SOCK_CLOEXEC);
+  socket_handle_t accepted;
+  do
+    accepted = accept4 (listener, reinterpret_cast<sockaddr *> (&address), &length, SOCK_CLOEXEC);
+  while (accepted < 0 && errno == EINTR);
   if (accepted < 0)
-    return invalid_socket_handle;
+    {
+      // A connection that went before it was taken counts as none.
+      const bool none = errno == EAGAIN || errno == EWOULDBLOCK || errno == ECONNABORTED;
+      outcome = none ? accept_outcome_t::none_waiting : accept_outcome_t::failed;
+      return invalid_socket_handle;
+    }
+  outcome = accept_outcome_t::accepted;
   const auto *bytes = reinterpret_cast<const unsigned char *> (&address);
   peer_address.assign (bytes, bytes + std::min<size_t> (length, sizeof address));
   return accepted;
@@ -113,6 +127,40 @@ std::string tcp_peer_text (const std::vector<unsigned char> &peer_address)
   if (text == numeric)
     return text;
   return text + " [" + numeric + "]";
+}
+
+const std::string &tcp_peer_text_cache_t::text_of (const std::vector<unsigned char> &peer_address)
+{
+  char numeric[NI_MAXHOST] = {};
+  std::string key;
+  if (getnameinfo (as_sockaddr (peer_address), length_of (peer_address), numeric, sizeof numeric, nullptr, 0,
+                   NI_NUMERICHOST)
+      == 0)
+    key = numeric;
+  auto known = texts.find (key);
+  if (known != texts.end () && !key.empty ())
+    return known->second;
+  if (texts.size () >= max_addresses)
+    texts.clear ();
+  // An address without a numeric form is looked up every time.
+  return texts.insert_or_assign (key, tcp_peer_text (peer_address)).first->second;
+}
+
+std::string tcp_peer_endpoint (const std::vector<unsigned char> &peer_address)
+{
+  char host[NI_MAXHOST] = {};
+  char port[NI_MAXSERV] = {};
+  if (getnameinfo (as_sockaddr (peer_address), length_of (peer_address), host, sizeof host, port, sizeof port,
+                   NI_NUMERICHOST | NI_NUMERICSERV)
+      != 0)
+    return std::string ();
+  return std::string (host) + " port " + port;
+}
+
+bool socket_is_readable (socket_handle_t socket)
+{
+  pollfd entry {socket, POLLIN, 0};
+  return ::poll (&entry, 1, 0) > 0 && (entry.revents & POLLIN) != 0;
 }
 
 wait_outcome_t wait_sockets (std::vector<socket_wait_t> &sockets, int wait_ms)

@@ -8,12 +8,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace
 {
 
-// A netlink socket for one question; closed when the object goes.
+// The netlink socket of a thread's questions, made on its first question and
+// kept for the next ones (one per accepted connection); closed when the
+// thread ends. Each question carries the next sequence number, so that a
+// late answer to an earlier one is never taken for its own.
 class diag_socket_t
 {
 public:
@@ -33,7 +37,14 @@ public:
       ::close (fd);
   }
 
+  static diag_socket_t &of_this_thread ()
+  {
+    thread_local diag_socket_t socket;
+    return socket;
+  }
+
   int fd;
+  uint32_t last_sequence = 0;
 };
 
 struct diag_request_t
@@ -79,8 +90,16 @@ bool fill_request (const sockaddr_storage &own, const sockaddr_storage &other, d
   return false;
 }
 
-// The uid of the one socket the answer describes.
-bool read_answer (int fd, uid_t &uid)
+// What one answer of the kernel says about the question `sequence`.
+enum class answer_t
+{
+  found,
+  not_found,
+  // An answer to an earlier question: read on.
+  stale,
+};
+
+answer_t read_answer (int fd, uint32_t sequence, uid_t &uid)
 {
   alignas (nlmsghdr) char buffer[8192];
   ssize_t got;
@@ -88,20 +107,22 @@ bool read_answer (int fd, uid_t &uid)
     got = ::recv (fd, buffer, sizeof buffer, 0);
   while (got < 0 && errno == EINTR);
   if (got <= 0)
-    return false;
+    return answer_t::not_found;
   size_t left = static_cast<size_t> (got);
   for (auto *message = reinterpret_cast<nlmsghdr *> (buffer); NLMSG_OK (message, left);
        message = NLMSG_NEXT (message, left))
     {
+      if (message->nlmsg_seq != sequence)
+        return answer_t::stale;
       if (message->nlmsg_type != SOCK_DIAG_BY_FAMILY)
-        return false;
+        return answer_t::not_found;
       if (message->nlmsg_len < NLMSG_LENGTH (sizeof (inet_diag_msg)))
-        return false;
+        return answer_t::not_found;
       const auto *socket_record = static_cast<const inet_diag_msg *> (NLMSG_DATA (message));
       uid = socket_record->idiag_uid;
-      return true;
+      return answer_t::found;
     }
-  return false;
+  return answer_t::not_found;
 }
 
 }
@@ -119,15 +140,25 @@ bool tcp_peer_uid (socket_handle_t socket, uid_t &uid)
   diag_request_t request;
   if (!fill_request (other, own, request))
     return false;
-  diag_socket_t diag;
+  diag_socket_t &diag = diag_socket_t::of_this_thread ();
   if (diag.fd < 0)
     return false;
+  request.header.nlmsg_seq = ++diag.last_sequence;
   sockaddr_nl kernel {};
   kernel.nl_family = AF_NETLINK;
   if (::sendto (diag.fd, &request, sizeof request, 0, reinterpret_cast<sockaddr *> (&kernel), sizeof kernel)
       != static_cast<ssize_t> (sizeof request))
     return false;
-  return read_answer (diag.fd, uid);
+  for (;;)
+    switch (read_answer (diag.fd, request.header.nlmsg_seq, uid))
+      {
+      case answer_t::found:
+        return true;
+      case answer_t::not_found:
+        return false;
+      case answer_t::stale:
+        break;
+      }
 }
 
 bool tcp_peer_is_same_user (socket_handle_t socket)

@@ -116,6 +116,11 @@ int32_t get_process_id (const started_process_info *holder);
 // One look without waiting: true when the child has ended, with its exit
 // code in *exit_code when given; false while it runs or was never started.
 bool poll_process_exit (started_process_info *holder, int32_t *exit_code);
+// The child's pid descriptor, which becomes readable when the child ends,
+// for waiting on it together with other descriptors; -1 when there is none
+// (no child started, the child already reaped, or a system without pid
+// descriptors: then only poll_process_exit tells).
+int process_wait_handle (const started_process_info *holder);
 // Kills the child (SIGKILL) and waits for it; its exit code becomes -1
 // unless it had ended before. A record without a started child is left
 // alone.

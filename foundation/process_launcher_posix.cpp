@@ -368,6 +368,13 @@ bool poll_process_exit (started_process_info *holder, int32_t *exit_code)
   return holder && holder->record && poll_record (*holder->record, exit_code);
 }
 
+int process_wait_handle (const started_process_info *holder)
+{
+  if (!holder || !holder->record || !holder->record->started || holder->record->finished)
+    return -1;
+  return holder->record->process.handle;
+}
+
 void terminate_process (started_process_info *holder)
 {
   if (holder && holder->record)

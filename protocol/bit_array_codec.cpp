@@ -44,3 +44,12 @@ template <> rmt_error_t unpack_value<bit_array> (packed_buffer &block, bit_array
   value.assign_words (words.data (), bit_count);
   return rmt_error_t ();
 }
+
+template <> rmt_error_t unpack_list_length<bit_array> (packed_buffer &block, uint64_t &length)
+{
+  int32_t bit_count_field = 0;
+  if (!block.read_int32 (bit_count_field))
+    return rmt_error_t (RMT_ERROR_BUFFER_TOO_SMALL);
+  length = static_cast<uint32_t> (bit_count_field);
+  return rmt_error_t ();
+}

@@ -11,5 +11,7 @@
 // or larger than the bytes left could hold, or smaller than B needs, fails
 // with RMT_ERROR_BUFFER_TOO_SMALL (24) before anything is allocated, as does
 // a block that ends early; words beyond those B needs are read and ignored.
-// The target changes only on success. Stateless; thread-safe.
+// The target changes only on success. Its list length is B. Stateless;
+// thread-safe.
 RMT_DECLARE_VALUE_CODEC (bit_array)
+RMT_DECLARE_LIST_LENGTH (bit_array)

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "protocol/packed_buffer.h"
+#include "protocol/rmt_error_codes.h"
 
 namespace
 {
@@ -65,6 +66,27 @@ rmt_error_t unpack_enumeration_list (packed_buffer &block, std::vector<E> &value
   return rmt_error_t ();
 }
 
+// The count of the values, after the name list, which is stepped over as
+// its read would take it (a name whose length runs past the block takes
+// only its length field).
+rmt_error_t enumeration_list_length (packed_buffer &block, uint64_t &length)
+{
+  int32_t names = 0;
+  rmt_error_t result = read_element_count (block, 4, names);
+  for (int32_t i = 0; result.ok () && i < names; i++)
+    {
+      int32_t name_length;
+      if (!block.read_int32 (name_length))
+        return rmt_error_t (RMT_ERROR_BUFFER_TOO_SMALL);
+      const uint64_t bytes = static_cast<uint32_t> (name_length);
+      if (bytes <= block.remaining ())
+        block.position += bytes;
+    }
+  if (!result.ok ())
+    return result;
+  return unpack_list_length<std::vector<int32_t>> (block, length);
+}
+
 }
 
 #define ORVN_DEFINE_SINGLE_VALUE_CODEC(type)                                \
@@ -95,6 +117,10 @@ ORVN_SINGLE_VALUE_ENUMERATIONS (ORVN_DEFINE_SINGLE_VALUE_CODEC)
   template <> rmt_error_t unpack_value<std::vector<type>> (packed_buffer &block, std::vector<type> &values) \
   {                                                                         \
     return unpack_enumeration_list (block, values);                         \
+  }                                                                         \
+  template <> rmt_error_t unpack_list_length<std::vector<type>> (packed_buffer &block, uint64_t &length) \
+  {                                                                         \
+    return enumeration_list_length (block, length);                         \
   }
 ORVN_LIST_ENUMERATIONS (ORVN_DEFINE_LIST_CODEC)
 #undef ORVN_DEFINE_LIST_CODEC

@@ -20,7 +20,8 @@
 // empty list. Reading fails only when either list is short (24, the target
 // untouched); it appends to the target, translating each number through the
 // sender's name for it, and a name the reader does not know, or a number
-// beyond the sender's names, becomes INVALID.
+// beyond the sender's names, becomes INVALID. A list's length is the count
+// of its values, read after stepping over the name list as a read does.
 //
 // Stateless apart from the name maps; thread-safe.
 #define ORVN_SINGLE_VALUE_ENUMERATIONS(X) \
@@ -45,7 +46,9 @@
   X (orvn_api_well_parameter_t) \
   X (orvn_api_well_status_t)
 
-#define ORVN_DECLARE_LIST_CODEC(type) RMT_DECLARE_VALUE_CODEC (std::vector<type>)
+#define ORVN_DECLARE_LIST_CODEC(type) \
+  RMT_DECLARE_VALUE_CODEC (std::vector<type>) \
+  RMT_DECLARE_LIST_LENGTH (std::vector<type>)
 ORVN_SINGLE_VALUE_ENUMERATIONS (RMT_DECLARE_VALUE_CODEC)
 ORVN_LIST_ENUMERATIONS (ORVN_DECLARE_LIST_CODEC)
 #undef ORVN_DECLARE_LIST_CODEC

@@ -4,6 +4,7 @@
 #include <functional>
 #include <tuple>
 #include <type_traits>
+#include <vector>
 
 #include "protocol/output_binding.h"
 #include "protocol/rmt_event.h"
@@ -20,9 +21,19 @@
 //   - fields (): its variable list in wire order, built from request (...)
 //     and answer (...) entries that tie each wire name to its member (and
 //     answer values to their binding).
-// The pattern supplies the constructor and write, read, apply_answer, clone
-// and take_answer_target from that list. With callback = rmt_with_callback
-// the class also holds an answer callback, run at the end of apply_answer.
+// The pattern supplies the constructor and write, read, apply_answer, clone,
+// take_answer_target and take_answer_limits from that list. With callback =
+// rmt_with_callback the class also holds an answer callback, run at the end
+// of apply_answer.
+//
+// Answer lists bound to output arrays (rmt_output_array) are checked before
+// they cost anything: once a received answer has taken its request's arrays
+// (take_answer_limits), read decodes no such list whose announced length
+// exceeds its array's capacity; it leaves the list empty and notes the first
+// one in overlong_list. Applying an answer with an overlong list writes
+// nothing: the callback, when there is one, runs first and its failure is
+// the result (answered_length gives it the announced length); otherwise the
+// result is RMT_ERROR_ARRAY_LENGHT_MISMATCH (97).
 //
 // The operations are defined in protocol/event_class_impl.h, which only the
 // source file that instantiates a family of classes includes; each such file
@@ -59,6 +70,16 @@ struct rmt_answer_field
   Binding Owner::*binding;
 };
 
+// The first answer list that read left undecoded because it was announced
+// longer than its output array: its wire name (null while every list
+// fitted), the announced length and the array's capacity.
+struct rmt_overlong_list_t
+{
+  const char *name = nullptr;
+  uint64_t announced = 0;
+  size_t capacity = 0;
+};
+
 template <class Derived, bool with_callback>
 struct rmt_answer_callback_holder
 {
@@ -89,6 +110,21 @@ public:
   rmt_error_t apply_answer () override;
   rmt_event_p clone () const override;
   rmt_error_t take_answer_target (const rmt_event_t &pending_request) override;
+  bool limits_answer_lists () const override;
+  void take_answer_limits (const rmt_event_t &pending_request) override;
+
+  rmt_overlong_list_t overlong_list;
+
+  // The length the answer gave a list: its element count, or the length it
+  // announced when read left it undecoded as too long.
+  template <class T>
+  uint64_t answered_length (std::vector<T> Derived::*member) const
+  {
+    uint64_t length = (static_cast<const Derived &> (*this).*member).size ();
+    std::apply ([&] (const auto &...field) { (take_announced_length (field, member, length), ...); },
+                Derived::fields ());
+    return length;
+  }
 
   static constexpr bool is_flag_class = std::is_same_v<Base, rmt_answer_flag_event_t>;
   // The pattern's arguments, for the explicit instantiation of a listed
@@ -128,5 +164,14 @@ protected:
   static constexpr rmt_answer_field<Derived, T, rmt_no_binding, Codec> answer (const char *name, T Derived::*member)
   {
     return {name, member, nullptr};
+  }
+
+private:
+  template <class Field, class Member>
+  void take_announced_length (const Field &field, Member member, uint64_t &length) const
+  {
+    if constexpr (std::is_same_v<decltype (field.member), Member>)
+      if (field.member == member && overlong_list.name == field.name)
+        length = overlong_list.announced;
   }
 };

@@ -66,20 +66,29 @@ namespace rmt_event_class_detail
 template <class Field>
 struct field_traits;
 
+template <class Binding>
+constexpr bool is_output_array = false;
+template <class T>
+constexpr bool is_output_array<rmt_output_array<T>> = true;
+
 template <class Owner, class T, class Codec>
 struct field_traits<rmt_request_field<Owner, T, Codec>>
 {
   using codec = Codec;
   static constexpr bool is_answer = false;
   static constexpr bool has_binding = false;
+  static constexpr bool has_output_array = false;
 };
 
 template <class Owner, class T, class Binding, class Codec>
 struct field_traits<rmt_answer_field<Owner, T, Binding, Codec>>
 {
   using codec = Codec;
+  using value_type = T;
   static constexpr bool is_answer = true;
   static constexpr bool has_binding = !std::is_same_v<Binding, rmt_no_binding>;
+  // A list read as a typed variable into a caller's array.
+  static constexpr bool has_output_array = is_output_array<Binding> && std::is_same_v<Codec, rmt_variable_codec>;
 };
 
 template <class Field>
@@ -111,10 +120,33 @@ struct reading
   }
 };
 
+// Reading an answer list into a caller's array that has a limit: true when
+// the message announces more elements than the array holds. The list is then
+// left empty, undecoded, and the first such list is noted in the event.
+template <class Derived, class Field>
+bool skip_overlong_list (rmt_message_t &message, Derived &event, const Field &field)
+{
+  if constexpr (!traits_of<Field>::has_output_array)
+    return false;
+  else
+    {
+      using value_t = typename traits_of<Field>::value_type;
+      const auto &binding = event.*field.binding;
+      uint64_t length = 0;
+      if (binding.capacity == binding.no_limit
+          || !message.template read_list_length<value_t> (field.name, length).ok () || length <= binding.capacity)
+        return false;
+      event.*field.member = value_t ();
+      if (!event.overlong_list.name)
+        event.overlong_list = rmt_overlong_list_t {field.name, length, binding.capacity};
+      return true;
+    }
+}
+
 // Writes or reads "is_answer" (flag classes) and then the variables of the
 // side it names (every variable of a plain class), in wire order; stops at
 // the first failure. Event is Derived when reading, const Derived when
-// writing.
+// writing. Reading skips answer lists too long for their arrays.
 template <class Direction, class Derived, class Event>
 rmt_error_t transfer_variables (rmt_message_t &message, Event &event)
 {
@@ -131,6 +163,9 @@ rmt_error_t transfer_variables (rmt_message_t &message, Event &event)
     using traits = traits_of<decltype (field)>;
     if (Derived::is_flag_class && traits::is_answer != answer_side)
       return true;
+    if constexpr (std::is_same_v<Direction, reading>)
+      if (skip_overlong_list (message, event, field))
+        return true;
     result = Direction::template transfer<typename traits::codec> (message, field.name, event.*field.member);
     return result.ok ();
   });
@@ -142,6 +177,23 @@ constexpr bool has_bindings ()
 {
   return std::apply ([] (const auto &...field) { return (traits_of<decltype (field)>::has_binding || ...); },
                      Derived::fields ());
+}
+
+template <class Derived>
+constexpr bool has_output_arrays ()
+{
+  return std::apply ([] (const auto &...field) { return (traits_of<decltype (field)>::has_output_array || ...); },
+                     Derived::fields ());
+}
+
+// The pending request of an answer as its own class, or null when it is of
+// another id or class.
+template <class Derived>
+const Derived *request_of (const rmt_event_t &answer, const rmt_event_t &pending_request)
+{
+  if (pending_request.id != answer.id)
+    return nullptr;
+  return dynamic_cast<const Derived *> (&pending_request);
 }
 
 }
@@ -181,6 +233,17 @@ rmt_error_t rmt_event_class<Derived, Base, with_callback>::apply_answer ()
 {
   using namespace rmt_event_class_detail;
   Derived &event = static_cast<Derived &> (*this);
+  if (overlong_list.name)
+    {
+      if constexpr (with_callback)
+        if (this->answer_callback)
+          {
+            rmt_error_t own = this->answer_callback (event);
+            if (!own.ok ())
+              return own;
+          }
+      return rmt_output_overflow_error (overlong_list.announced, overlong_list.capacity);
+    }
   rmt_error_t result;
   for_each_field<Derived> ([&] (const auto &field) {
     if constexpr (traits_of<decltype (field)>::has_binding)
@@ -216,9 +279,7 @@ rmt_error_t rmt_event_class<Derived, Base, with_callback>::take_answer_target (c
     return rmt_error_t ();
   else
     {
-      const Derived *request = nullptr;
-      if (pending_request.id == this->id)
-        request = dynamic_cast<const Derived *> (&pending_request);
+      const Derived *request = request_of<Derived> (*this, pending_request);
       if (!request)
         return rmt_error_t (RMT_ERROR_WRONG_ANSWER);
       Derived &event = static_cast<Derived &> (*this);
@@ -230,5 +291,29 @@ rmt_error_t rmt_event_class<Derived, Base, with_callback>::take_answer_target (c
       if constexpr (with_callback)
         this->answer_callback = request->answer_callback;
       return rmt_error_t ();
+    }
+}
+
+template <class Derived, class Base, bool with_callback>
+bool rmt_event_class<Derived, Base, with_callback>::limits_answer_lists () const
+{
+  return rmt_event_class_detail::has_output_arrays<Derived> ();
+}
+
+template <class Derived, class Base, bool with_callback>
+void rmt_event_class<Derived, Base, with_callback>::take_answer_limits (const rmt_event_t &pending_request)
+{
+  using namespace rmt_event_class_detail;
+  if constexpr (has_output_arrays<Derived> ())
+    {
+      const Derived *request = request_of<Derived> (*this, pending_request);
+      if (!request)
+        return;
+      Derived &event = static_cast<Derived &> (*this);
+      for_each_field<Derived> ([&] (const auto &field) {
+        if constexpr (traits_of<decltype (field)>::has_output_array)
+          event.*field.binding = request->*field.binding;
+        return true;
+      });
     }
 }

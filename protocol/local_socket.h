@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "foundation/error_record.h"
@@ -39,6 +40,9 @@ rmt_error_t local_socket_listen (const std::string &path, socket_handle_t &liste
 // another user is closed and refused. Failures: RMT_ERROR_CUSTOM (118) with
 // a text.
 rmt_error_t local_socket_accept (socket_handle_t listener, socket_handle_t &socket);
+// The process id of the peer of an accepted connection; -1 when the
+// system does not tell.
+int32_t local_socket_peer_process (socket_handle_t socket);
 // Connects to the socket at path. Failure: RMT_ERROR_COULD_NOT_CONNECT (10)
 // with the path and the reason.
 rmt_error_t local_socket_connect (const std::string &path, socket_handle_t &socket);

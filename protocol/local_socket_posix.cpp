@@ -128,6 +128,15 @@ rmt_error_t local_socket_accept (socket_handle_t listener, socket_handle_t &sock
   return rmt_error_t ();
 }
 
+int32_t local_socket_peer_process (socket_handle_t socket)
+{
+  ucred peer {};
+  socklen_t size = sizeof peer;
+  if (getsockopt (socket, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.pid <= 0)
+    return -1;
+  return static_cast<int32_t> (peer.pid);
+}
+
 rmt_error_t local_socket_connect (const std::string &path, socket_handle_t &socket)
 {
   socket = invalid_socket_handle;

@@ -18,13 +18,18 @@ class bit_array;
 // A single value (or, in the dispatcher group, a whole container) is bound by
 // a plain pointer and assigned. An answer list that goes into a caller's
 // array is bound by rmt_output_array, which carries the array's capacity: an
-// answer never writes past it.
+// answer never writes past it. The capacity also bounds what a received
+// answer may decode of that list (rmt_event_class::read): a list announced
+// longer is not decoded at all. A binding that was never set has no data
+// and no limit.
 
 template <class T>
 struct rmt_output_array
 {
+  static constexpr size_t no_limit = static_cast<size_t> (-1);
+
   T *data = nullptr;
-  size_t capacity = 0;
+  size_t capacity = no_limit;
 
   constexpr rmt_output_array () = default;
   constexpr rmt_output_array (T *data_, size_t capacity_) : data (data_), capacity (capacity_) {}

@@ -46,7 +46,9 @@ public:
   rmt_error_t send_now (const unsigned char *data, int32_t length, int32_t &sent) override;
   rmt_error_t receive (unsigned char *buffer, int32_t length, int32_t &received) override;
   // Lets go of the instance. A borrowed instance and its socket stay open
-  // (the server reconnects or closes them); an owned one's socket closes.
+  // (the server reconnects or closes them), the socket's receiving side shut
+  // down so that a receive under way returns at once; an owned one's socket
+  // closes.
   void close () override;
 
   // Refers to a server's instance (borrowed; it outlives the transport),

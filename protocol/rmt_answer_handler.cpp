@@ -98,6 +98,14 @@ void rmt_answer_handler_t::handle (rmt_event_p event)
   wake (woken);
 }
 
+void rmt_answer_handler_t::limit_answer (int32_t request_number, rmt_event_t &answer)
+{
+  spin_lock_guard hold (lock.get ());
+  auto found = pending.find (request_number);
+  if (found != pending.end ())
+    answer.take_answer_limits (*found->second);
+}
+
 rmt_answer_handler_t::wake_t rmt_answer_handler_t::handle_answer_locked (rmt_event_p event)
 {
   const int32_t number = event->request_number;

@@ -75,6 +75,10 @@ public:
 
   // Delivers one incoming answer, error event or notification.
   void handle (rmt_event_p event) override;
+  // Before an incoming event is read: when a request of its id is pending
+  // under that number, the event takes the request's output arrays
+  // (rmt_event_t::take_answer_limits).
+  void limit_answer (int32_t request_number, rmt_event_t &answer);
   // Stores the clone of a request under its request number, replacing any
   // clone stored under that number.
   void register_pending (rmt_event_p clone);

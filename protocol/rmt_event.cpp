@@ -39,6 +39,15 @@ rmt_error_t rmt_event_t::merge_answer (rmt_event_t &)
   return rmt_error_t (RMT_ERROR_SHOULD_NOT_BE_CALLED);
 }
 
+bool rmt_event_t::limits_answer_lists () const
+{
+  return false;
+}
+
+void rmt_event_t::take_answer_limits (const rmt_event_t &)
+{
+}
+
 void rmt_event_t::write_envelope (rmt_message_t &message) const
 {
   message.set_event_id (id);

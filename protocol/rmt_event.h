@@ -14,7 +14,7 @@ class rmt_event_t;
 using rmt_event_p = std::unique_ptr<rmt_event_t>;
 
 // The envelope every event class shares: the event id, the two numbers of
-// the frame header, the role bits and the answer flag, and the eight virtual
+// the frame header, the role bits and the answer flag, and the virtual
 // operations through which the protocol writes, reads, copies, matches and
 // applies events without knowing their classes.
 //
@@ -65,6 +65,14 @@ public:
   // On a stored answer, when another answer to the same request arrives.
   // Base: RMT_ERROR_SHOULD_NOT_BE_CALLED.
   virtual rmt_error_t merge_answer (rmt_event_t &later_answer);
+  // Whether the class delivers answer lists into callers' arrays, so that a
+  // receiver hands it its pending request (take_answer_limits) before it
+  // reads an answer. Base: false.
+  virtual bool limits_answer_lists () const;
+  // Before a received answer of this id is read, with the pending request
+  // of the same number: takes the request's output arrays, so that read
+  // decodes no answer list longer than its array. Base: nothing taken.
+  virtual void take_answer_limits (const rmt_event_t &pending_request);
 
   // A new error event that answers this event (its request number and
   // peer), carrying a copy of the error.

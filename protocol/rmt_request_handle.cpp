@@ -10,13 +10,18 @@
 namespace
 {
 
-// The outcome of a taken answer, applied in the calling thread.
+// The outcome of a taken answer, applied in the calling thread. An error
+// event that carries code 0 answers nothing: the call has no values, so it
+// cannot succeed (113).
 rmt_error_t apply_taken_answer (rmt_request_handle_t &handle, rmt_event_p answer)
 {
   handle.done = true;
-  if (answer->id == RMT_EVENT_ERROR)
-    return static_cast<const rmt_event_error &> (*answer).error;
-  return answer->apply_answer ();
+  if (answer->id != RMT_EVENT_ERROR)
+    return answer->apply_answer ();
+  const rmt_error_t &error = static_cast<const rmt_event_error &> (*answer).error;
+  if (error.ok ())
+    return rmt_error_t (RMT_ERROR_WRONG_ANSWER, "the peer answered with an error event that carries no error");
+  return error;
 }
 
 } // namespace

@@ -14,7 +14,8 @@ class rmt_answer_handler_t;
 // Whichever call takes the answer applies it in the calling thread: the
 // answer's values go to the outputs bound into the request and its callback
 // runs there; the call's result is the answer's outcome (the error record of
-// an error answer, text included).
+// an error answer, text included; an error answer whose code is 0 is
+// malformed and gives RMT_ERROR_WRONG_ANSWER, 113).
 //
 // States: empty (constructed or released), filled (by a send: usable), done
 // (answer taken and applied). Filling a handle that still follows an

@@ -79,6 +79,10 @@ rmt_error_t rmt_receiver_thread_t::receive_event (rmt_event_p &event)
         result = std::move (id_error);
       else if (rmt_event_p created = create_event_by_id (id))
         {
+          // An answer list longer than the caller's array is refused before
+          // it is decoded.
+          if (answer_handler && message.request_number != -1 && created->limits_answer_lists ())
+            answer_handler->limit_answer (message.request_number, *created);
           result = created->read (message);
           event = std::move (created);
         }

@@ -86,7 +86,8 @@ public:
 
   // One frame in, one event out. A frame that does not decode but carried a
   // request number gives an error event answering it (same number and
-  // peer); one without leaves `event` null.
+  // peer); one without leaves `event` null. An answer to a pending request
+  // is read with the request's output arrays as limits.
   rmt_error_t receive_event (rmt_event_p &event);
   // The channel's receive, then the XML parse.
   rmt_error_t receive_message (rmt_message_t &message);

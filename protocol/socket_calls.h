@@ -59,6 +59,10 @@ bool set_socket_no_delay (socket_handle_t socket);
 // Ends both directions: a call blocked on the socket in another thread
 // returns, and the peer sees the connection closed. The handle stays open.
 void shutdown_socket (socket_handle_t socket);
+// Ends the receiving direction only: a receive blocked on the socket in
+// another thread returns at once, while the socket still sends (for a
+// socket that its owner lends). The handle stays open.
+void stop_receiving (socket_handle_t socket);
 // Closes the handle; an invalid handle is left alone.
 void close_socket (socket_handle_t socket);
 

@@ -168,6 +168,12 @@ void shutdown_socket (socket_handle_t socket)
     ::shutdown (socket, SHUT_RDWR);
 }
 
+void stop_receiving (socket_handle_t socket)
+{
+  if (socket >= 0)
+    ::shutdown (socket, SHUT_RD);
+}
+
 void close_socket (socket_handle_t socket)
 {
   if (socket >= 0)

@@ -40,7 +40,9 @@ rmt_error_t socket_transport_t::finish_call (const socket_holder_p &used, const 
 
 void socket_transport_t::release_socket_locked ()
 {
-  if (socket_holder && !socket_holder->borrowed)
+  if (socket_holder && socket_holder->borrowed)
+    stop_receiving (socket_holder->socket);
+  else if (socket_holder)
     shutdown_socket (socket_holder->socket);
   socket_holder.reset ();
   connected = false;

@@ -8,9 +8,11 @@
 //
 // A call takes a reference to the holder under `lock`, releases `lock`, moves
 // bytes, and then turns the outcome into the transport's result. Closing
-// drops the transport's reference and, for an owned socket, shuts it down so
-// that a call blocked in another thread returns at once; the descriptor
-// itself closes when the last reference goes. A call that finds its holder
+// drops the transport's reference and shuts the socket down so that a call
+// blocked in another thread returns at once: an owned socket in both
+// directions, a borrowed one in its receiving direction only (its owner may
+// still send on it); the descriptor of an owned socket closes when the last
+// reference goes. A call that finds its holder
 // gone (closed, or replaced by a new connect or attach) reports
 // RMT_ERROR_NOT_CONNECTED (6) unless it moved bytes.
 class socket_transport_t : public abstract_transport
@@ -38,7 +40,7 @@ protected:
   // The transport's result for the outcome of a call made with `used`.
   rmt_error_t finish_call (const socket_holder_p &used, const socket_transfer_t &transfer,
                            int32_t &count, failure_policy_t policy);
-  // Under `lock`: lets go of the socket (shutting an owned one down) and
+  // Under `lock`: lets go of the socket (shutting it down as above) and
   // clears `connected`.
   void release_socket_locked ();
   // Under `lock`: release_socket_locked, then holds `socket` and sets

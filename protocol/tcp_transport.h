@@ -44,7 +44,8 @@ public:
 
   // Holds a socket that the local dispatcher owns, closing what was held
   // before, and sets `connected`. Closing the transport leaves the socket
-  // open.
+  // open and sending; only its receiving side is shut down, so that the
+  // transport's receiver wakes at once.
   void attach_borrowed_socket (socket_handle_t socket);
 };
 

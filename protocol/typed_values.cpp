@@ -155,6 +155,16 @@ rmt_error_t unpack_list (packed_buffer &block, std::vector<typename E::type> &va
   return success ();
 }
 
+template <typename E>
+rmt_error_t list_length (packed_buffer &block, uint64_t &length)
+{
+  int32_t count = 0;
+  rmt_error_t result = read_element_count (block, E::min_size, count);
+  if (result.ok ())
+    length = static_cast<uint64_t> (count);
+  return result;
+}
+
 }
 
 rmt_error_t read_element_count (packed_buffer &block, uint64_t min_element_size, int32_t &count)
@@ -222,6 +232,11 @@ RMT_DEFINE_SINGLE_CODEC (orvn_string, "orvn_string", strict_string_encoding)
                                                         std::vector<encoding::type> &values)     \
   {                                                                                              \
     return unpack_list<encoding> (block, values, fill);                                          \
+  }                                                                                              \
+  template <>                                                                                    \
+  rmt_error_t unpack_list_length<std::vector<encoding::type>> (packed_buffer &block, uint64_t &length) \
+  {                                                                                              \
+    return list_length<encoding> (block, length);                                                \
   }
 
 RMT_DEFINE_VECTOR_CODEC ("std::vector<int>", int32_encoding, 0)

@@ -91,6 +91,10 @@ RMT_DECLARE_VALUE_CODEC (std::vector<double>)
 RMT_DECLARE_VALUE_CODEC (std::vector<std::string>)
 RMT_DECLARE_VALUE_CODEC (std::vector<orvn_string>)
 RMT_DECLARE_VALUE_CODEC (rmt_string_int_map_t)
+RMT_DECLARE_LIST_LENGTH (std::vector<int32_t>)
+RMT_DECLARE_LIST_LENGTH (std::vector<double>)
+RMT_DECLARE_LIST_LENGTH (std::vector<std::string>)
+RMT_DECLARE_LIST_LENGTH (std::vector<orvn_string>)
 
 // Reads a container's element count at block.position for elements whose
 // encoding takes at least min_element_size bytes. Fewer than 4 bytes, a

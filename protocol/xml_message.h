@@ -125,6 +125,18 @@ public:
     return unpack_value<T> (value_block, value);
   }
 
+  // The element count of a list variable, found and checked as
+  // read_variable finds it, without decoding its elements
+  // (unpack_list_length).
+  template <typename T>
+  rmt_error_t read_list_length (const char *name, uint64_t &length)
+  {
+    rmt_error_t result = seek_variable (name, rmt_type_name<T> ());
+    if (!result.ok ())
+      return result;
+    return unpack_list_length<T> (value_block, length);
+  }
+
 private:
   // write_variable's steps around the value.
   rmt_error_t begin_variable (const char *name, const char *type_name, xml_element_t &element);

@@ -1,7 +1,9 @@
 #include "stand_in/fault_switch.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <iterator>
 #include <string_view>
 
 #include "foundation/version_text.h"
@@ -9,6 +11,25 @@
 
 namespace
 {
+
+struct fault_name_t
+{
+  const char *name;
+  stand_in_fault_t fault;
+};
+
+const fault_name_t fault_names[] = {
+  {"exit_before_register", stand_in_fault_t::exit_before_register},
+  {"never_register", stand_in_fault_t::never_register},
+  {"refuse_version_check", stand_in_fault_t::refuse_version_check},
+  {"die_in_run", stand_in_fault_t::die_in_run},
+  {"fail_first_api_version", stand_in_fault_t::fail_first_api_version},
+  {"long_answers", stand_in_fault_t::long_answers},
+  {"negative_counts", stand_in_fault_t::negative_counts},
+  {"growing_counts", stand_in_fault_t::growing_counts},
+  {"huge_name_list", stand_in_fault_t::huge_name_list},
+  {"zero_code_errors", stand_in_fault_t::zero_code_errors},
+};
 
 // "MAJOR.MINOR", two whole numbers.
 bool read_version (std::string_view text, Orvapi_version_t &version)
@@ -33,20 +54,10 @@ stand_in_switches_t read_stand_in_switches ()
   if (const char *fault = std::getenv ("ORVANE_STAND_IN_FAULT"); fault && *fault)
     {
       std::string_view name (fault);
-      if (name == "exit_before_register")
-        switches.fault = stand_in_fault_t::exit_before_register;
-      else if (name == "never_register")
-        switches.fault = stand_in_fault_t::never_register;
-      else if (name == "refuse_version_check")
-        switches.fault = stand_in_fault_t::refuse_version_check;
-      else if (name == "die_in_run")
-        switches.fault = stand_in_fault_t::die_in_run;
-      else if (name == "fail_first_api_version")
-        switches.fault = stand_in_fault_t::fail_first_api_version;
-      else if (name == "long_answers")
-        switches.fault = stand_in_fault_t::long_answers;
-      else if (name == "negative_counts")
-        switches.fault = stand_in_fault_t::negative_counts;
+      auto known = std::find_if (std::begin (fault_names), std::end (fault_names),
+                                 [&] (const fault_name_t &entry) { return name == entry.name; });
+      if (known != std::end (fault_names))
+        switches.fault = known->fault;
       else
         switches.error = "unknown ORVANE_STAND_IN_FAULT: " + std::string (name);
     }

@@ -21,8 +21,10 @@
 //                           answers its first API version request with
 //                           RMT_ERROR_UNAVAILABLE_BEFORE_OPEN, the later
 //                           ones as usual;
-//                           "long_answers" / "negative_counts": answers
-//                           that lie (stand_in/false_answers.h).
+//                           "long_answers" / "negative_counts" /
+//                           "growing_counts" / "huge_name_list" /
+//                           "zero_code_errors": answers that lie
+//                           (stand_in/false_answers.h).
 //   ORVANE_STAND_IN_STEP_MS = pause between two steps of a run in ms
 //                           (default 10, at most 10000).
 //   ORVANE_STAND_IN_API_VERSION = "MAJOR.MINOR": the job API version the
@@ -53,6 +55,9 @@ enum class stand_in_fault_t
   fail_first_api_version,
   long_answers,
   negative_counts,
+  growing_counts,
+  huge_name_list,
+  zero_code_errors,
 };
 
 struct stand_in_switches_t

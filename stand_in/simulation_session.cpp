@@ -37,7 +37,7 @@ bool answer_version_request (rmt_event_t &request, const stand_in_switches_t &sw
 
 simulation_session_t::simulation_session_t (peer_link_t &link_, tank_simulation_t simulation,
                                             const stand_in_switches_t &switches_, std::FILE *log_)
-  : link (link_), tank (std::move (simulation)), switches (switches_), log (log_)
+  : link (link_), tank (std::move (simulation)), switches (switches_), false_answers (switches_.fault), log (log_)
 {
 }
 
@@ -118,7 +118,7 @@ bool simulation_session_t::handle (rmt_event_p request)
   else if (!answer_version_request (*request, switches))
     result = serve_request (*request, goes_on);
   if (result.ok ())
-    falsify_answer (switches.fault, *request);
+    request = false_answers.falsify (std::move (request));
   link.answer (std::move (request), result, log);
   return goes_on;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "protocol/api_enumerations.h"
+#include "stand_in/false_answers.h"
 #include "stand_in/fault_switch.h"
 #include "stand_in/peer_link.h"
 #include "stand_in/tank_simulation.h"
@@ -47,6 +48,7 @@ private:
   peer_link_t &link;
   tank_simulation_t tank;
   stand_in_switches_t switches;
+  false_answers_t false_answers;
   std::FILE *log;
   orvn_state_t current_state = ORVN_STATE_OPENING;
   // The date the run goes to.

@@ -39,6 +39,7 @@ void rmt_external_client_t::stop_dispatcher_thread ()
   if (!local_dispatcher_thread)
     return;
   dispatcher_stop_flag.exchange (1);
+  local_dispatcher_thread->wake ();
   local_dispatcher_thread->join (nullptr);
   local_dispatcher_thread.reset ();
   dispatcher_stop_flag.exchange (0);

@@ -1,7 +1,8 @@
 // The exported static-data requester: each operation is one request of the
 // job interface, sent through the requester's job. Arrays sized by a count
-// are bound with the count this requester last had answered, so an answer
-// never writes past them (97 for a longer one).
+// (the component names too) are bound with the count this requester last
+// had answered when the call is made, so an answer never writes past them
+// (97 for a longer one).
 
 #include <string>
 
@@ -14,26 +15,17 @@ using requester_call::through_job;
 namespace
 {
 
-using impl_t = static_data_requester_impl_t;
-
-// The answer step of a names request: the names answered must be as many
-// as the kept count of their kind, else 118 and nothing is written.
+// The answer step of a names request of one kind of component, checked
+// against the kept count of that kind (requester_call::checked_names).
 template <class Event>
 typename Event::answer_callback_t checked_names (std::vector<orvn_string> Event::*answered,
-                                                  const std::atomic<int32_t> &kept, Orvapi_string *names,
-                                                  const char *kind)
+                                                  const std::atomic<int32_t> &kept, int32_t capacity,
+                                                  Orvapi_string *names, const char *kind)
 {
-  return [answered, &kept, names, kind] (Event &answer) {
-    const std::vector<orvn_string> &received = answer.*answered;
-    const int32_t expected = kept.load ();
-    if (received.size () != size_t (expected))
-      return rmt_error_t (RMT_ERROR_CUSTOM, "error: number of " + std::string (kind)
-                                              + " components mismatched: previously set number: "
-                                              + std::to_string (expected) + ", received "
-                                              + std::to_string (received.size ()) + " names for components");
-    requester_call::copy_names (received, names);
-    return rmt_error_t ();
-  };
+  return requester_call::checked_names (answered, kept, capacity, names, [kind] (uint64_t received, int32_t expected) {
+    return "error: number of " + std::string (kind) + " components mismatched: previously set number: "
+           + std::to_string (expected) + ", received " + std::to_string (received) + " names for components";
+  });
 }
 
 }
@@ -97,11 +89,12 @@ Orvapi_error_t Orvapi_static_data_requester_t::compos__get_number_of_water_compo
 Orvapi_error_t Orvapi_static_data_requester_t::compos__get_water_component_names (Orvapi_string *names,
                                                                                   Orvapi_request_t *request)
 {
+  const int32_t capacity = impl->water_component_count.load ();
   return through_job (*impl->job, [&] (iface_t &iface) {
     return iface.compos__get_water_component_names (
-      rmt_out<Orvapi_string> (),
+      requester_call::names_output (capacity),
       checked_names (&rmt_event_compos__get_water_component_names::wat_component_names,
-                     impl->water_component_count, names, "water"),
+                     impl->water_component_count, capacity, names, "water"),
       request_handle_of (request));
   });
 }
@@ -122,11 +115,12 @@ Orvapi_error_t Orvapi_static_data_requester_t::compos__get_number_of_hydrocarbon
 Orvapi_error_t Orvapi_static_data_requester_t::compos__get_hc_component_names (Orvapi_string *names,
                                                                                Orvapi_request_t *request)
 {
+  const int32_t capacity = impl->hydrocarbon_component_count.load ();
   return through_job (*impl->job, [&] (iface_t &iface) {
     return iface.compos__get_hc_component_names (
-      rmt_out<Orvapi_string> (),
+      requester_call::names_output (capacity),
       checked_names (&rmt_event_compos__get_hc_component_names::hc_component_names,
-                     impl->hydrocarbon_component_count, names, "hydrocarbon"),
+                     impl->hydrocarbon_component_count, capacity, names, "hydrocarbon"),
       request_handle_of (request));
   });
 }

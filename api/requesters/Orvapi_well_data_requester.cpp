@@ -2,8 +2,9 @@
 // operation is one request of the job interface, sent through the
 // requester's job. Inputs are copied into the event when the call is made;
 // outputs are bound with the size the request implies (n per well, n x m
-// well by well), so an answer never writes past them (97 for a longer one).
-// Counts are checked before anything is sent (46).
+// well by well; the names with the well count kept when the call is made),
+// so an answer never writes past them (97 for a longer one). Counts are
+// checked before anything is sent (46).
 
 #include <string>
 
@@ -28,18 +29,15 @@ Orvapi_error_t Orvapi_well_data_requester_t::get_well_count (int *count, Orvapi_
 
 Orvapi_error_t Orvapi_well_data_requester_t::get_well_names (Orvapi_string *names, Orvapi_request_t *request)
 {
-  std::atomic<int32_t> &kept = impl->well_count;
+  const int32_t capacity = impl->well_count.load ();
   return ask_job (impl, request, [&] (iface_t &iface, handle_t handle) {
     return iface.get_objects_names (
-      ORVN_API_OBJECT_TYPE__WELL, rmt_out<Orvapi_string> (),
-      [&kept, names] (rmt_event_get_objects_names &answer) {
-        const int32_t expected = kept.load ();
-        if (answer.object_names.size () != size_t (expected))
-          return rmt_error_t (RMT_ERROR_CUSTOM, "received " + std::to_string (answer.object_names.size ())
-                                                  + " well names, expected " + std::to_string (expected));
-        requester_call::copy_names (answer.object_names, names);
-        return rmt_error_t ();
-      },
+      ORVN_API_OBJECT_TYPE__WELL, requester_call::names_output (capacity),
+      requester_call::checked_names (&rmt_event_get_objects_names::object_names, impl->well_count, capacity, names,
+                                     [] (uint64_t received, int32_t expected) {
+                                       return "received " + std::to_string (received) + " well names, expected "
+                                              + std::to_string (expected);
+                                     }),
       handle);
   });
 }

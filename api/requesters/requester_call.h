@@ -10,6 +10,7 @@
 #include "api/iface/rmt_request_arguments.h"
 #include "api/job/job_impl.h"
 #include "api/request/request_handle_access.h"
+#include "protocol/rmt_error_codes.h"
 
 // What the two requesters share: the road of one operation through their
 // job, and the checks of the counts a job answers.
@@ -67,5 +68,36 @@ namespace requester_call
 // The answered names in order into the caller's array (nothing when it is
 // null); the caller has checked their number against its array.
 void copy_names (const std::vector<orvn_string> &received, Orvapi_string *names);
+
+// The output of a names request: no array of its own (the answer step
+// writes the names), but the capacity of the caller's array, the count kept
+// when the call is made, so that a longer list is not even decoded.
+inline rmt_out<Orvapi_string> names_output (int32_t capacity)
+{
+  return rmt_out<Orvapi_string> (nullptr, capacity);
+}
+
+// The answer step of a names request. The names answered (a list too long
+// to be decoded counts with its announced length) must be as many as the
+// kept count at that moment, else RMT_ERROR_CUSTOM (118) with
+// mismatch_text (received, expected); and no more than `capacity`, the
+// kept count when the call was made, which the caller's array holds, else
+// RMT_ERROR_ARRAY_LENGHT_MISMATCH (97). Nothing is written unless both hold.
+template <class Event, class Mismatch>
+typename Event::answer_callback_t checked_names (std::vector<orvn_string> Event::*answered,
+                                                  const std::atomic<int32_t> &kept, int32_t capacity,
+                                                  Orvapi_string *names, Mismatch mismatch_text)
+{
+  return [answered, &kept, capacity, names, mismatch_text] (Event &answer) {
+    const uint64_t received = answer.answered_length (answered);
+    const int32_t expected = kept.load ();
+    if (received != static_cast<uint64_t> (expected))
+      return rmt_error_t (RMT_ERROR_CUSTOM, mismatch_text (received, expected));
+    if (received > static_cast<uint64_t> (capacity))
+      return rmt_output_overflow_error (received, static_cast<size_t> (capacity));
+    copy_names (answer.*answered, names);
+    return rmt_error_t ();
+  };
+}
 
 }

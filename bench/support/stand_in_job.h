@@ -16,11 +16,10 @@
 #include <string>
 
 #include "Orvapi.h"
-#include "api/manager/manager_impl.h"
+#include "bench/support/dispatcher_connect.h"
 #include "bench/support/raw_relay.h"
 #include "dispatcher/rmt_local_dispatcher_thread.h"
 #include "dispatcher/rmt_server_pipe_loop.h"
-#include "protocol/pipe_transport.h"
 
 namespace bench_support
 {
@@ -88,24 +87,8 @@ private:
   {
     if (!Orvapi::orvn_create_manager (&manager).ok ())
       throw std::runtime_error ("cannot create a manager");
-    Orvapi_error_t connected;
-    if (kind_is_tcp ())
-      {
-        Orvapi_connection_options_t options;
-        options.set_remote_ip ("127.0.0.1");
-        options.set_port (dispatcher->listening_port ());
-        connected = manager->connect_to_dispatcher (options);
-      }
-    else
-      {
-        rmt_external_client_t &client = manager_impl_t::of (*manager).client ();
-        rmt_manager_config_t config;
-        config.second_address = dispatcher_config.second_address;
-        client.set_config (config);
-        client.set_create_transport_function (create_pipe_transport);
-        rmt_error_t result = client.connect_to_dispatcher (nullptr);
-        connected = Orvapi_error_t (result.code, result.text);
-      }
+    Orvapi_error_t connected = connect_to_dispatcher (*manager, kind_is_tcp (), dispatcher->listening_port (),
+                                                      dispatcher_config.second_address);
     if (!connected.ok ())
       throw std::runtime_error (std::string ("cannot connect: ") + connected.description ());
   }

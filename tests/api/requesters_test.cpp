@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -339,10 +341,16 @@ TEST_F (requesters, names_answered_before_their_count_are_checked_against_the_ol
   ASSERT_TRUE (running.model->compos__get_hc_component_names (names.data (), &names_request).ok ());
   int index = -1;
   Orvapi_request_t *both[] = {&count_request, &names_request};
-  // The count first this time, by wait_any: then the names fit.
+  // The count first this time, by wait_any: the names then agree with the
+  // kept count, but the call was made when none was kept, so its array is
+  // taken to hold none: 97, nothing written.
   ASSERT_TRUE (Orvapi_request_t::wait_any (both, 2, index).ok ());
   EXPECT_EQ (index, 0);
   EXPECT_EQ (components, 4);
+  EXPECT_EQ (names_request.wait ().id (), 97);
+  EXPECT_EQ (names.unwritten (), 4u);
+  // Asked once the count is kept, the names fit.
+  ASSERT_TRUE (running.model->compos__get_hc_component_names (names.data (), &names_request).ok ());
   ASSERT_TRUE (names_request.wait ().ok ());
   EXPECT_STREQ (names[3].c_str (), "C10+");
   EXPECT_TRUE (names.guards_intact ());
@@ -444,6 +452,27 @@ TEST_F (requesters, answers_of_one_requester_applied_on_several_threads)
     }
 }
 
+// A figure of /proc/self/status in kB ("VmRSS:", "VmHWM:"); -1 when absent.
+int64_t memory_kb (const std::string &field)
+{
+  std::ifstream status ("/proc/self/status");
+  for (std::string line; std::getline (status, line);)
+    if (line.rfind (field, 0) == 0)
+      return std::stoll (line.substr (field.size ()));
+  return -1;
+}
+
+// The peak memory figure (VmHWM) starts again from the current one.
+void reset_peak_memory ()
+{
+  std::ofstream ("/proc/self/clear_refs") << "5";
+}
+
+// What the 60 MB answer of 12 million names may add to the client's peak
+// memory: its frame, read whole and copied once into its message, and
+// little else (decoding the names would take over 500 MB).
+constexpr int64_t max_names_answer_growth_mb = 200;
+
 // Answers that lie, from a stand-in switched to make them so.
 class lying_job : public requesters, public ::testing::WithParamInterface<bool>
 {
@@ -479,10 +508,12 @@ TEST_P (lying_job, an_answer_longer_than_the_callers_array_is_97_and_writes_noth
   EXPECT_EQ (outcome (running.wells->get_producer_enabled_limits (wells, 2, limits, 2, enabled.data (), mode ())).id (),
              97);
   EXPECT_TRUE (enabled.guards_intact ());
+  // A list longer than its array is refused before it is decoded: nothing
+  // of it is written.
   guarded<double> values (4);
   EXPECT_EQ (outcome (running.wells->get_well_params (wells, 2, params, 2, values.data (), mode ())).id (), 97);
   EXPECT_TRUE (values.guards_intact ());
-  EXPECT_EQ (values.values (), (std::vector<double> {18, 310, 600, 310}));
+  EXPECT_EQ (values.unwritten (), 4u);
   guarded<double> densities (3);
   EXPECT_EQ (outcome (running.model->black_oil__get_sc_densities (densities.data (), mode ())).id (), 97);
   EXPECT_TRUE (densities.guards_intact ());
@@ -562,6 +593,103 @@ TEST_P (lying_job, a_negative_count_is_an_error_and_changes_nothing)
   EXPECT_EQ (fresh.test (arrived).id (), 11);
 }
 
+TEST_P (lying_job, an_error_answer_with_code_0_is_a_wrong_answer_and_writes_nothing)
+{
+  dispatcher_host_process lying (host_kind::tcp, {"ORVANE_STAND_IN_FAULT=zero_code_errors"});
+  paused_job running (lying, "black_oil.data");
+  ASSERT_NE (running.job, nullptr);
+  int count = 77;
+  EXPECT_EQ (outcome (running.wells->get_well_count (&count, mode ())).id (), 113);
+  EXPECT_EQ (count, 77);
+  const int wells[] = {0, 1};
+  guarded<Orvapi_well_status_t> statuses (2);
+  EXPECT_EQ (outcome (running.wells->get_well_statuses (wells, 2, statuses.data (), mode ())).id (), 113);
+  EXPECT_EQ (statuses.unwritten (), 2u);
+  EXPECT_TRUE (statuses.guards_intact ());
+}
+
 INSTANTIATE_TEST_SUITE_P (requesters, lying_job, ::testing::Bool (),
                           [] (const auto &info) { return std::string (info.param ? "with_a_request" : "blocking"); });
+
+// Counts that grow between pipelined calls: a names call is bound to the
+// count kept when it is made, so names answered after a larger count was
+// applied are refused (97) and nothing is written past the caller's array;
+// the well names, the water and the hydrocarbon component names alike.
+TEST (hostile_job, a_count_that_grows_between_pipelined_calls_writes_nothing_past_the_array)
+{
+  Orvapi::init ();
+  dispatcher_host_process lying (host_kind::tcp, {"ORVANE_STAND_IN_FAULT=growing_counts"});
+  paused_job running (lying, "compositional.data");
+  ASSERT_NE (running.job, nullptr);
+  using names_call = std::function<Orvapi_error_t (Orvapi_string *, Orvapi_request_t *)>;
+  using count_call = std::function<Orvapi_error_t (int *, Orvapi_request_t *)>;
+  Orvapi_well_data_requester_t &wells = *running.wells;
+  Orvapi_static_data_requester_t &model = *running.model;
+  const struct
+  {
+    const char *name;
+    count_call count;
+    names_call names;
+  } kinds[] = {
+    {"wells", [&] (int *n, Orvapi_request_t *r) { return wells.get_well_count (n, r); },
+     [&] (Orvapi_string *s, Orvapi_request_t *r) { return wells.get_well_names (s, r); }},
+    {"water components",
+     [&] (int *n, Orvapi_request_t *r) { return model.compos__get_number_of_water_components (n, r); },
+     [&] (Orvapi_string *s, Orvapi_request_t *r) { return model.compos__get_water_component_names (s, r); }},
+    {"hydrocarbon components",
+     [&] (int *n, Orvapi_request_t *r) { return model.compos__get_number_of_hydrocarbon_components (n, r); },
+     [&] (Orvapi_string *s, Orvapi_request_t *r) { return model.compos__get_hc_component_names (s, r); }},
+  };
+  for (const auto &kind : kinds)
+    {
+      SCOPED_TRACE (kind.name);
+      int first = -1;
+      ASSERT_TRUE (kind.count (&first, nullptr).ok ());
+      // The names are asked with an array of the count kept now, while the
+      // count asked again (and answered 7 more) is applied first.
+      Orvapi_request_t count_request, names_request;
+      int grown = -1;
+      guarded<Orvapi_string> names (static_cast<size_t> (first));
+      ASSERT_TRUE (kind.count (&grown, &count_request).ok ());
+      ASSERT_TRUE (kind.names (names.data (), &names_request).ok ());
+      ASSERT_TRUE (count_request.wait ().ok ());
+      EXPECT_EQ (grown, first + 7);
+      EXPECT_EQ (names_request.wait ().id (), 97);
+      EXPECT_EQ (names.unwritten (), static_cast<size_t> (first));
+      EXPECT_TRUE (names.guards_intact ());
+
+      // Asked again with an array of the new count, the names fit.
+      guarded<Orvapi_string> fitting (static_cast<size_t> (grown));
+      EXPECT_TRUE (kind.names (fitting.data (), nullptr).ok ());
+      EXPECT_EQ (fitting.unwritten (), 0u);
+      EXPECT_TRUE (fitting.guards_intact ());
+    }
+}
+
+// One answer of 12,000,000 empty names (a 60 MB frame) to a call whose array
+// holds the wells of the model: the count is refused before a name is
+// decoded, so the answer costs about its frame, not the hundreds of
+// megabytes its names would take.
+TEST (hostile_job, a_huge_names_count_is_refused_before_it_costs_memory)
+{
+  Orvapi::init ();
+  dispatcher_host_process lying (host_kind::tcp, {"ORVANE_STAND_IN_FAULT=huge_name_list"});
+  paused_job running (lying, "black_oil.data");
+  ASSERT_NE (running.job, nullptr);
+  int wells = 0;
+  ASSERT_TRUE (running.wells->get_well_count (&wells).ok ());
+  guarded<Orvapi_string> names (static_cast<size_t> (wells));
+  const int64_t before_kb = memory_kb ("VmRSS:");
+  reset_peak_memory ();
+  Orvapi_error_t refused = running.wells->get_well_names (names.data ());
+  const int64_t growth_mb = (memory_kb ("VmHWM:") - before_kb) / 1024;
+  EXPECT_EQ (refused.id (), 118);
+  EXPECT_EQ (std::string (refused.description ()), "received 12000000 well names, expected " + std::to_string (wells));
+  EXPECT_EQ (names.unwritten (), static_cast<size_t> (wells));
+  EXPECT_TRUE (names.guards_intact ());
+  ::testing::Test::RecordProperty ("peak_memory_growth_mb", std::to_string (growth_mb));
+  std::printf ("peak memory growth of the 60 MB answer: %lld MB\n", static_cast<long long> (growth_mb));
+  EXPECT_LT (growth_mb, max_names_answer_growth_mb);
+}
+
 }

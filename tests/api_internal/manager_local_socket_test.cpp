@@ -20,6 +20,10 @@ TEST (manager_over_the_local_socket, a_job_runs_to_a_date_and_nothing_is_left_be
   // The dispatcher on this process starts helper threads of its own when it
   // launches a job; the client's are its connection's two.
   const int threads_before = client_test::thread_count_named ("RMT ");
+  // The dispatcher thread's first log line loads the time zone, from a file
+  // it opens and closes: the descriptors are counted after that, not across.
+  ASSERT_TRUE (client_test::eventually (
+    [&] { return dispatcher.log ().find ("Starting main loop.") != std::string::npos; }));
   const int descriptors_before = client_test::descriptor_count ();
   {
     Orvapi_manager_t *manager = nullptr;

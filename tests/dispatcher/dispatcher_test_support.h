@@ -317,13 +317,15 @@ inline std::string loop_kind_name (const testing::TestParamInfo<loop_kind_t> &in
 // lives in a private temporary folder (XDG_RUNTIME_DIR points there while
 // the object lives). `max_pending_output` bounds the bytes that may wait for
 // one peer; `wait`, when given, takes the place of the loop's wait for
-// ready sockets. Stopped and joined on destruction.
+// ready sockets; registration_timeout_ms, when above 0, is how long a
+// connection may stay unregistered. Stopped and joined on destruction.
 class running_dispatcher
 {
 public:
   explicit running_dispatcher (loop_kind_t kind_, uint64_t max_pending_output_ = rmt_server::default_max_pending_output,
-                               socket_wait_function_t wait = {})
-    : kind (kind_), max_pending_output (max_pending_output_), wait_function (std::move (wait))
+                               socket_wait_function_t wait = {}, int32_t registration_timeout_ms_ = 0)
+    : kind (kind_), max_pending_output (max_pending_output_), wait_function (std::move (wait)),
+      registration_timeout_ms (registration_timeout_ms_)
   {
     register_event_groups ();
     log_path = folder / "dispatcher.log";
@@ -348,13 +350,18 @@ public:
       }
   }
 
-  // Sets the stop flag and joins the loop's thread.
+  // Sets the stop flag, wakes the loop and joins its thread.
   void stop ()
   {
     stop_flag = 1;
+    if (tcp_loop)
+      tcp_loop->wake ();
+    if (pipe_loop)
+      pipe_loop->wake ();
     if (thread.joinable ())
       thread.join ();
   }
+
 
   std::unique_ptr<abstract_transport> connect_transport ()
   {
@@ -391,6 +398,7 @@ public:
 private:
   uint64_t max_pending_output;
   socket_wait_function_t wait_function;
+  int32_t registration_timeout_ms;
   bool had_runtime_folder = false;
   std::string saved_runtime_folder;
 
@@ -398,6 +406,8 @@ private:
   {
     tcp_loop = std::make_unique<rmt_server_socket_loop> (std::move (owned_engine));
     tcp_loop->server ().set_max_pending_output (max_pending_output);
+    if (registration_timeout_ms > 0)
+      tcp_loop->server ().set_registration_timeout_ms (registration_timeout_ms);
     tcp_loop->set_stop_flag (&stop_flag);
     EXPECT_EQ (tcp_loop->open_log_file (log_path), 0);
     rmt_error_t bound = tcp_loop->bind_ports (0, 0, true);
@@ -421,6 +431,8 @@ private:
     pipe_name = make_local_pipe_name ();
     pipe_loop = std::make_unique<rmt_server_pipe_loop> (std::move (owned_engine), pipe_name);
     pipe_loop->server ().set_max_pending_output (max_pending_output);
+    if (registration_timeout_ms > 0)
+      pipe_loop->server ().set_registration_timeout_ms (registration_timeout_ms);
     pipe_loop->set_stop_flag (&stop_flag);
     EXPECT_EQ (pipe_loop->open_log_file (log_path), 0);
     orvn_error_t created = pipe_loop->create_pipes ();

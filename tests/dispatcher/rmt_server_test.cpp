@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <future>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -616,10 +617,15 @@ TEST_P (dispatcher_core, stop_ends_the_loop_and_closes_every_connection)
   EXPECT_GT (dispatcher.engine->turns.load (), 0);
 }
 
+// How many connections a loop of that kind serves at once.
+int connection_limit (loop_kind_t kind)
+{
+  return kind == loop_kind_t::tcp ? rmt_server_socket_loop::max_connections : rmt_pipe_instance_table_t::instance_count;
+}
+
 TEST_P (dispatcher_core, connections_beyond_the_limit_are_refused)
 {
-  const int limit = GetParam () == loop_kind_t::tcp ? rmt_server_socket_loop::max_connections
-                                                    : rmt_pipe_instance_table_t::instance_count;
+  const int limit = connection_limit (GetParam ());
   std::vector<std::unique_ptr<test_actor>> actors;
   for (int i = 0; i < limit; ++i)
     {
@@ -639,6 +645,54 @@ TEST_P (dispatcher_core, connections_beyond_the_limit_are_refused)
                                         != std::string::npos; }));
   auto newcomer = dispatcher.connect ();
   EXPECT_EQ (newcomer->self_id (), rmt_no_actor_id);
+}
+
+// A dispatcher whose connections must register within 300 ms.
+class unregistered_connections : public testing::TestWithParam<loop_kind_t>
+{
+protected:
+  static constexpr int32_t timeout_ms = 300;
+  running_dispatcher dispatcher {GetParam (), rmt_server::default_max_pending_output, {}, timeout_ms};
+};
+
+INSTANTIATE_TEST_SUITE_P (loops, unregistered_connections,
+                          testing::Values (loop_kind_t::tcp, loop_kind_t::local_socket), loop_kind_name);
+
+// Peers that connect and stay silent (one of them after a byte) take every
+// place the loop has; once the time-out has passed each is closed with a
+// log line that names it, and a client registers. A registered actor stays.
+TEST_P (unregistered_connections, are_closed_after_the_time_out_and_a_client_registers_again)
+{
+  const int limit = connection_limit (GetParam ());
+  std::vector<std::unique_ptr<test_actor>> silent;
+  for (int i = 0; i < limit; ++i)
+    silent.push_back (dispatcher.connect ());
+  const unsigned char byte = 0;
+  int32_t sent = 0;
+  ASSERT_TRUE (silent.front ()->transport->send (&byte, 1, sent).ok ());
+
+  for (const auto &peer : silent)
+    {
+      rmt_message_t nothing;
+      EXPECT_EQ (peer->receive_raw (nothing).code, RMT_ERROR_CONNECTION_LOST);
+    }
+  const std::string closed_line = "did not register within 300 ms";
+  auto closed = [&] {
+    const std::string log = dispatcher.log ();
+    int lines = 0;
+    for (size_t at = log.find (closed_line); at != std::string::npos; at = log.find (closed_line, at + 1))
+      ++lines;
+    return lines;
+  };
+  EXPECT_TRUE (eventually ([&] { return closed () == limit; })) << dispatcher.log ();
+  const std::string peer = GetParam () == loop_kind_t::tcp ? "(127.0.0.1 port "
+                                                           : "from local (process " + std::to_string (getpid ()) + ")";
+  EXPECT_NE (dispatcher.log ().find (peer), std::string::npos) << dispatcher.log ();
+
+  auto client = dispatcher.connect ();
+  const rmt_actor_id_t id = client->join (rmt_actor_type_t::CLIENT);
+  std::this_thread::sleep_for (std::chrono::milliseconds (2 * timeout_ms));
+  EXPECT_EQ (client->self_id (), id);
 }
 
 TEST_P (dispatcher_core, no_socket_outlives_an_exec)

@@ -205,6 +205,65 @@ void check_binding (const E &filled, const Field &field)
     }
 }
 
+// Reading an answer after it took its request's output arrays: with room
+// for one element less, a list is not decoded (left empty, noted with its
+// announced length) and applying the answer writes nothing and gives 97 (a
+// callback, when the class has one, runs first: it succeeds here); with room
+// for every element, the list arrives whole.
+template <class E, class Field>
+void check_answer_limit (const E &filled, const Field &field)
+{
+  SCOPED_TRACE (field.name);
+  using binding_t = std::remove_cvref_t<decltype (filled.*field.binding)>;
+  rmt_message_t message;
+  ASSERT_TRUE (filled.write (message).ok ());
+  const size_t count = element_count (filled.*field.member);
+  ASSERT_GT (count, 1u);
+  for (size_t room : {count, count - 1})
+    {
+      output_storage<binding_t> storage;
+      E request;
+      request.*field.binding = storage.bind (room);
+      E answer;
+      answer.take_answer_limits (request);
+      rmt_message_t received = through_the_wire (message);
+      ASSERT_TRUE (answer.read (received).ok ());
+      ASSERT_TRUE (answer.take_answer_target (request).ok ());
+      if (room == count)
+        {
+          EXPECT_EQ (answer.overlong_list.name, nullptr);
+          EXPECT_TRUE (same (answer.*field.member, filled.*field.member));
+          continue;
+        }
+      EXPECT_EQ (answer.overlong_list.name, field.name);
+      EXPECT_EQ (answer.overlong_list.announced, count);
+      EXPECT_EQ (answer.overlong_list.capacity, room);
+      EXPECT_EQ (element_count (answer.*field.member), 0u);
+      EXPECT_EQ (answer.apply_answer ().code, RMT_ERROR_ARRAY_LENGHT_MISMATCH);
+      for (size_t i = 0; i < room + storage.guard_cells; i++)
+        EXPECT_TRUE (output_guard::is_marker (storage.cells[i])) << "element " << i << " written";
+    }
+}
+
+template <class E>
+void check_answer_limits ()
+{
+  SCOPED_TRACE (rmt_event_name (E::event_id));
+  E filled;
+  fill_members (filled);
+  set_answer_side (filled, true);
+  bool limited = false;
+  for_each_field<E> ([&] (const auto &field) {
+    if constexpr (traits_of<decltype (field)>::has_output_array)
+      {
+        limited = true;
+        check_answer_limit (filled, field);
+      }
+    return true;
+  });
+  EXPECT_EQ (filled.limits_answer_lists (), limited);
+}
+
 template <class E>
 void check_bindings ()
 {
@@ -408,6 +467,7 @@ void check_group (const rmt_event_group_t &group, type_list<E...> classes)
     check_round_trip<C> (group);
     check_read_of_another_event<C> ();
     check_bindings<C> ();
+    check_answer_limits<C> ();
     check_callback<C> ();
     check_answer_of_another_request<C> ();
     check_clone<C> ();

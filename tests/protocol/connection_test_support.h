@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/reporter.h"
@@ -43,6 +48,56 @@ private:
   std::vector<std::string> lines;
 };
 
+// How long a fixture waits for its client to connect, and for a whole set-up
+// (connect and registration included): beyond that it fails with a message
+// instead of waiting on.
+constexpr int connect_wait_ms = 10000;
+constexpr int set_up_limit_ms = 30000;
+
+// Runs `cut` once limit_ms has passed, unless the guard goes first. For waits
+// that a test cannot bound itself (a connect waits 300 s for its
+// registration): the cut ends them with an error, so that the test fails
+// with a message instead of hanging.
+class deadline_guard
+{
+public:
+  deadline_guard (int limit_ms, std::function<void ()> cut_)
+    : cut (std::move (cut_)), watcher ([this, limit_ms] { watch (limit_ms); })
+  {
+  }
+  deadline_guard (const deadline_guard &) = delete;
+  deadline_guard &operator= (const deadline_guard &) = delete;
+  ~deadline_guard ()
+  {
+    {
+      std::lock_guard<std::mutex> hold (mutex);
+      dismissed = true;
+    }
+    woken.notify_all ();
+    watcher.join ();
+  }
+
+  bool fired () const { return fired_.load (); }
+
+private:
+  std::function<void ()> cut;
+  std::mutex mutex;
+  std::condition_variable woken;
+  bool dismissed = false;
+  std::atomic<bool> fired_ {false};
+  std::thread watcher;
+
+  void watch (int limit_ms)
+  {
+    std::unique_lock<std::mutex> hold (mutex);
+    if (woken.wait_for (hold, std::chrono::milliseconds (limit_ms), [this] { return dismissed; }))
+      return;
+    fired_ = true;
+    hold.unlock ();
+    cut ();
+  }
+};
+
 // The library's initialisation as far as the protocol needs it: the network
 // flag and the base event group (registered once per test program).
 inline void prepare_library ()
@@ -58,7 +113,8 @@ inline void prepare_library ()
 // A peer that the test scripts frame by frame: it listens on an ephemeral
 // loopback port, accepts one connection and then receives and sends events
 // on it. Receives give up after five transport waits without a byte, so a
-// script whose client never writes fails instead of hanging.
+// script whose client never writes fails instead of hanging; the accept
+// gives up after connect_wait_ms, and cut_off ends every wait at once.
 class scripted_peer
 {
 public:
@@ -66,19 +122,46 @@ public:
 
   int32_t port () const { return listener.port; }
 
-  // Waits for the client to connect.
-  void accept ()
+  // Waits for the client to connect; false (with a test failure, and the
+  // listening socket closed, which resets a connection still waiting) when
+  // none came within connect_wait_ms or the peer was cut off.
+  bool accept ()
   {
+    if (!socket_test::wait_for_connection (listener.socket, connect_wait_ms, cut))
+      {
+        listener.stop_listening ();
+        ADD_FAILURE () << "the client did not connect within " << connect_wait_ms << " ms";
+        return false;
+      }
+    std::lock_guard<std::mutex> hold (mutex);
     socket = std::make_unique<socket_test::scoped_socket> (listener.accept_one ());
     transport = std::make_unique<tcp_transport_t> ();
     transport->attach_borrowed_socket (socket->socket);
     channel = std::make_unique<rmt_message_channel_t> (transport.get (), nullptr, true);
+    if (cut)
+      shutdown_socket (socket->socket);
+    return true;
+  }
+
+  // From any thread: ends the peer's waits and its client's, by shutting
+  // the accepted connection down and giving up accepting.
+  void cut_off ()
+  {
+    std::lock_guard<std::mutex> hold (mutex);
+    cut = true;
+    if (socket)
+      shutdown_socket (socket->socket);
   }
 
   // The next event from the client, read through the registered groups; null
   // (with a test failure) when none can be read.
   rmt_event_p receive ()
   {
+    if (!channel)
+      {
+        ADD_FAILURE () << "no client is connected";
+        return nullptr;
+      }
     rmt_message_t message;
     rmt_error_t result = channel->receive (message, message.peer_actor_id);
     if (result.ok ())
@@ -107,6 +190,7 @@ public:
 
   void send (const rmt_event_t &event)
   {
+    ASSERT_NE (channel, nullptr) << "no client is connected";
     rmt_message_t message;
     ASSERT_TRUE (event.write (message).ok ());
     ASSERT_TRUE (channel->send (message, message.peer_actor_id).ok ());
@@ -115,6 +199,7 @@ public:
   // Bytes as they are, for frames no channel would write.
   void send_raw (const std::vector<unsigned char> &bytes)
   {
+    ASSERT_NE (socket, nullptr) << "no client is connected";
     ASSERT_EQ (::send (socket->socket, bytes.data (), bytes.size (), MSG_NOSIGNAL),
                static_cast<ssize_t> (bytes.size ()));
   }
@@ -142,6 +227,8 @@ public:
   }
 
 private:
+  std::mutex mutex;
+  std::atomic<bool> cut {false};
   std::unique_ptr<socket_test::scoped_socket> socket;
   std::unique_ptr<tcp_transport_t> transport;
   std::unique_ptr<rmt_message_channel_t> channel;
@@ -179,11 +266,20 @@ class loopback_link
 public:
   virtual ~loopback_link () = default;
   virtual void configure (rmt_connection_t &client) = 0;
-  // Blocks until a client connects.
+  // Waits for a client to connect: null (and the listening socket closed,
+  // which resets a connection still waiting) when none came within
+  // connect_wait_ms or the link was cut off.
   virtual std::unique_ptr<abstract_transport> accept () = 0;
   // Closes the server side of every accepted connection, as a server does
   // when it drops a connection.
   virtual void drop_accepted () = 0;
+  // From any thread: ends every wait on the link's connections at once (both
+  // sides see them shut down) and gives up accepting.
+  virtual void cut_off () = 0;
+
+protected:
+  std::mutex mutex;
+  std::atomic<bool> cut {false};
 };
 
 class tcp_link final : public loopback_link
@@ -198,12 +294,29 @@ public:
   }
   std::unique_ptr<abstract_transport> accept () override
   {
+    if (!socket_test::wait_for_connection (listener.socket, connect_wait_ms, cut))
+      {
+        listener.stop_listening ();
+        return nullptr;
+      }
+    std::lock_guard<std::mutex> hold (mutex);
     accepted.push_back (std::make_unique<socket_test::scoped_socket> (listener.accept_one ()));
     auto transport = std::make_unique<tcp_transport_t> ();
     transport->attach_borrowed_socket (accepted.back ()->socket);
     return transport;
   }
-  void drop_accepted () override { accepted.clear (); }
+  void drop_accepted () override
+  {
+    std::lock_guard<std::mutex> hold (mutex);
+    accepted.clear ();
+  }
+  void cut_off () override
+  {
+    std::lock_guard<std::mutex> hold (mutex);
+    cut = true;
+    for (const auto &socket : accepted)
+      shutdown_socket (socket->socket);
+  }
 
 private:
   socket_test::loopback_port listener;
@@ -237,8 +350,15 @@ public:
   }
   std::unique_ptr<abstract_transport> accept () override
   {
+    if (!socket_test::wait_for_connection (listener, connect_wait_ms, cut))
+      {
+        close_socket (listener);
+        listener = invalid_socket_handle;
+        return nullptr;
+      }
     socket_handle_t socket = invalid_socket_handle;
     EXPECT_TRUE (local_socket_accept (listener, socket).ok ());
+    std::lock_guard<std::mutex> hold (mutex);
     instances.push_back (std::make_unique<pipe_instance_t> ());
     instances.back ()->pipe = socket;
     auto transport = std::make_unique<pipe_transport_t> ();
@@ -247,11 +367,19 @@ public:
   }
   void drop_accepted () override
   {
+    std::lock_guard<std::mutex> hold (mutex);
     for (const std::unique_ptr<pipe_instance_t> &instance : instances)
       {
         close_socket (instance->pipe);
         instance->pipe = invalid_socket_handle;
       }
+  }
+  void cut_off () override
+  {
+    std::lock_guard<std::mutex> hold (mutex);
+    cut = true;
+    for (const std::unique_ptr<pipe_instance_t> &instance : instances)
+      shutdown_socket (instance->pipe);
   }
 
 private:

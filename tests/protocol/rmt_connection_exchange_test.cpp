@@ -104,14 +104,22 @@ std::unique_ptr<loopback_link> make_link (const std::string &kind)
 class rmt_connection_exchange : public testing::TestWithParam<std::string>
 {
 protected:
+  // Every wait is bounded: a set-up that does not finish in time cuts the
+  // link off, which ends the client's connect, and fails.
   void SetUp () override
   {
     prepare_library ();
     server.attach_request_handler (&serving);
     link->configure (client);
-    std::thread accepting ([this] { server_started = server.start (link->accept ()); });
+    deadline_guard guard (set_up_limit_ms, [this] { link->cut_off (); });
+    std::thread accepting ([this] {
+      std::unique_ptr<abstract_transport> accepted = link->accept ();
+      server_started = accepted ? server.start (std::move (accepted))
+                                : rmt_error_t (RMT_ERROR_CUSTOM, "the client did not connect in time");
+    });
     connected = client.connect (-1, nullptr);
     accepting.join ();
+    ASSERT_FALSE (guard.fired ()) << "the set-up did not finish within " << set_up_limit_ms << " ms";
   }
 
   std::unique_ptr<loopback_link> link = make_link (GetParam ());

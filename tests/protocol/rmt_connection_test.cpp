@@ -38,14 +38,18 @@ protected:
   }
 
   // Connects while the peer accepts and plays its script on another thread.
+  // A connect that does not end in time (a script that failed before it
+  // answered the registration) is cut off and fails the test.
   rmt_error_t connect_with (const std::function<void (scripted_peer &)> &script, int32_t external_job_id = -1)
   {
+    connection_test::deadline_guard guard (connection_test::set_up_limit_ms, [this] { peer.cut_off (); });
     std::thread playing ([this, &script] {
-      peer.accept ();
-      script (peer);
+      if (peer.accept ())
+        script (peer);
     });
     rmt_error_t result = client->connect (external_job_id, nullptr);
     playing.join ();
+    EXPECT_FALSE (guard.fired ()) << "the connect did not end within " << connection_test::set_up_limit_ms << " ms";
     return result;
   }
 

@@ -88,6 +88,15 @@ TEST_F (rmt_request_handle, an_error_answer_is_the_outcome_text_included)
   EXPECT_STREQ (outcome.text, "text of the error");
 }
 
+TEST_F (rmt_request_handle, an_error_answer_with_code_0_is_a_wrong_answer_and_writes_nothing)
+{
+  outputs[1] = 77;
+  rmt_request_handle_t handle = sent (1);
+  error (1, RMT_ERROR_OK);
+  EXPECT_EQ (handle.wait (-1).code, RMT_ERROR_WRONG_ANSWER);
+  EXPECT_EQ (outputs[1], 77);
+}
+
 TEST_F (rmt_request_handle, wait_any_applies_only_the_first_listed_answer)
 {
   rmt_request_handle_t first = sent (1), second = sent (2), third = sent (3);

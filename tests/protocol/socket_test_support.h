@@ -1,10 +1,13 @@
 #pragma once
 
 #include <arpa/inet.h>
-#include <cstdint>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
 
 #include "protocol/socket_calls.h"
 
@@ -32,7 +35,7 @@ public:
     if (listening)
       listen (socket, 8);
   }
-  ~loopback_port () { ::close (socket); }
+  ~loopback_port () { stop_listening (); }
 
   // The next connection, with the transport time-outs set.
   socket_handle_t accept_one () const
@@ -42,7 +45,30 @@ public:
     set_socket_no_delay (accepted);
     return accepted;
   }
+
+  // Closes the socket: a connection still waiting to be accepted is reset.
+  // Only by the thread that accepts.
+  void stop_listening ()
+  {
+    if (socket >= 0)
+      ::close (socket);
+    socket = invalid_socket_handle;
+  }
 };
+
+// Waits until a connection waits on the listening socket (true), limit_ms
+// passes or *given_up is set (false).
+inline bool wait_for_connection (socket_handle_t listener, int limit_ms, const std::atomic<bool> &given_up)
+{
+  constexpr int slice_ms = 50;
+  for (int waited_ms = 0; waited_ms < limit_ms && !given_up.load (); waited_ms += slice_ms)
+    {
+      pollfd ready {listener, POLLIN, 0};
+      if (::poll (&ready, 1, slice_ms) > 0)
+        return true;
+    }
+  return false;
+}
 
 // Closes the handle it holds unless released.
 struct scoped_socket

@@ -93,10 +93,15 @@ inline int thread_count_named (const std::string &prefix)
         {
           if (entry->d_name[0] == '.')
             continue;
-          std::string name;
-          std::ifstream comm (std::string ("/proc/self/task/") + entry->d_name + "/comm");
-          std::getline (comm, name);
-          if (name.rfind (prefix, 0) == 0)
+          // A thread that ends meanwhile fails the read (ESRCH), which a
+          // stream would throw for: read with stdio, and it is not counted.
+          char name[64] = {};
+          std::FILE *comm = std::fopen ((std::string ("/proc/self/task/") + entry->d_name + "/comm").c_str (), "r");
+          if (!comm)
+            continue;
+          const bool read = std::fgets (name, sizeof name, comm) != nullptr;
+          std::fclose (comm);
+          if (read && std::string (name).rfind (prefix, 0) == 0)
             count++;
         }
       closedir (dir);
