@@ -8,8 +8,9 @@
 #include <QStandardItemModel>
 #include <QTime>
 
+#include <vector>
+
 #include "core/api_text.h"
-#include "core/checked_count.h"
 #include "core/job_reaper.h"
 #include "core/job_state_text.h"
 #include "core/well_table_filter_model.h"
@@ -25,16 +26,6 @@
 
 namespace
 {
-// year 0, month 13, day 0: not a date, shown nowhere until fetched.
-Orvapi_time_moment_t placeholder_moment ()
-{
-  Orvapi_time_moment_t moment;
-  moment.set_year (0);
-  moment.set_month (static_cast<Orvapi_month_t> (13));
-  moment.set_day (0);
-  return moment;
-}
-
 void show_moment (QDateTimeEdit *edit, const Orvapi_time_moment_t &moment)
 {
   if (!moment.is_valid ().ok ())
@@ -60,8 +51,7 @@ private:
 job_window::job_window (Orvapi_job_t *job_, const QString &model_path_, const QString &out_path_,
                         const QString &err_path_)
   : QWidget (nullptr), job (job_), job_calls (make_job_access (job_)), poll (job_calls.get ()), ui (new Ui::jobWindow),
-    start_date (placeholder_moment ()), end_date (placeholder_moment ()), current_date (placeholder_moment ()),
-    next_report_date (placeholder_moment ()), model_path (model_path_), out_path (out_path_), err_path (err_path_)
+    model_path (model_path_), out_path (out_path_), err_path (err_path_)
 {
   setAttribute (Qt::WA_DeleteOnClose);
   ui->setupUi (this);
@@ -241,21 +231,8 @@ void job_window::first_setup ()
     }
   math_model_type = static_data_dialog->math_model_type;
   well_requester = job->get_well_data_requester ();
-
-  int count = 0;
-  if (!handle_api_error (job->total_steps (&total_steps))
-      || !handle_api_error (job->get_time_moment (ORVN_API_TIME_MOMENT_REQUEST_TYPE__START_DATE, &start_date))
-      || !handle_api_error (job->get_time_moment (ORVN_API_TIME_MOMENT_REQUEST_TYPE__END_DATE, &end_date))
-      || !handle_api_error (well_requester->get_well_count (&count))
-      || !handle_api_error (check_count ("wells", count, max_well_count)))
+  if (!handle_api_error (job_data.load_set_up (job_calls.get (), well_requester)))
     return;
-  std::vector<Orvapi_string> names (static_cast<std::size_t> (count));
-  if (!handle_api_error (well_requester->get_well_names (names.data ())))
-    return;
-  well_count = count;
-  well_names = std::move (names);
-  well_statuses.assign (well_names.size (), ORVN_WELL_STATUS__INVALID);
-  well_injector_phases.assign (well_names.size (), ORVN_API_PHASE__INVALID);
   fill_wells_tree ();
 
   const std::vector<Orvapi_string> &components = static_data_dialog->all_component_names;
@@ -280,10 +257,11 @@ void job_window::first_setup ()
 
 void job_window::fill_wells_tree ()
 {
+  const int well_count = job_data.well_count;
   wells_model = new QStandardItemModel (well_count, 1, this);
   for (int i = 0; i < well_count; ++i)
     {
-      auto *item = new QStandardItem (text_of (well_names[static_cast<std::size_t> (i)]));
+      auto *item = new QStandardItem (text_of (job_data.well_names[static_cast<std::size_t> (i)]));
       item->setData (i, Qt::UserRole);
       item->setFlags (Qt::ItemIsSelectable | Qt::ItemIsEnabled);
       wells_model->setItem (i, 0, item);
@@ -299,14 +277,12 @@ void job_window::on_pause ()
   update_filter_model ();
   if (!handle_api_error (well_table->refresh ()))
     return;
-  well_table->copy_statuses_and_phases (&well_statuses, &well_injector_phases);
+  job_data.take_well_states (*well_table);
   column_fitter->fit (); // the refresh reset the columns; values may be wider now
-  if (!handle_api_error (job->get_time_moment (ORVN_API_TIME_MOMENT_REQUEST_TYPE__CURRENT_SIM_DATE, &current_date))
-      || !handle_api_error (
-        job->get_time_moment (ORVN_API_TIME_MOMENT_REQUEST_TYPE__NEXT_REPORT_DATE, &next_report_date)))
+  if (!handle_api_error (job_data.load_pause_dates (job_calls.get ())))
     return;
   update_view ();
-  show_moment (ui->runToDateTimeEdit, next_report_date);
+  show_moment (ui->runToDateTimeEdit, job_data.next_report_date);
 }
 
 // After a well dialog: the well data again; a failure is only reported.
@@ -315,7 +291,7 @@ void job_window::refresh_after_dialog ()
   if (well_table == nullptr || poll.is_finished ())
     return;
   const Orvapi_error_t error = well_table->refresh ();
-  well_table->copy_statuses_and_phases (&well_statuses, &well_injector_phases);
+  job_data.take_well_states (*well_table);
   column_fitter->fit ();
   if (!error.ok ())
     warn ("Warning!", QString ("The well data could not be refreshed: %1").arg (description_of (error)));
@@ -323,13 +299,13 @@ void job_window::refresh_after_dialog ()
 
 void job_window::update_view ()
 {
-  show_moment (ui->startDateTimeEdit, start_date);
-  show_moment (ui->endDateTimeEdit, end_date);
-  show_moment (ui->nextReportDateTimeEdit, next_report_date);
-  show_moment (ui->currentSimDateTimeEdit, current_date);
+  show_moment (ui->startDateTimeEdit, job_data.start_date);
+  show_moment (ui->endDateTimeEdit, job_data.end_date);
+  show_moment (ui->nextReportDateTimeEdit, job_data.next_report_date);
+  show_moment (ui->currentSimDateTimeEdit, job_data.current_date);
   const QString state_text = job_state_text (poll.state ());
   ui->stateLabel->setText (state_text.isEmpty () ? QString ("Error") : state_text);
-  ui->jobProgressBar->setRange (0, std::max (total_steps, 0));
+  ui->jobProgressBar->setRange (0, std::max (job_data.total_steps, 0));
   ui->jobProgressBar->setValue (poll.current_step ());
 }
 
@@ -338,7 +314,7 @@ void job_window::update_controls ()
   const bool paused = poll.is_paused () && !poll.is_finished ();
   ui->wellsTreeView->setEnabled (paused);
   ui->tableView->setEnabled (paused);
-  ui->calculateStepToolButton->setEnabled (paused && set_up && poll.current_step () < total_steps);
+  ui->calculateStepToolButton->setEnabled (paused && set_up && poll.current_step () < job_data.total_steps);
   update_view ();
 }
 
@@ -378,6 +354,7 @@ void job_window::update_filter_model ()
 {
   if (well_filter == nullptr || wells_model == nullptr)
     return;
+  const int well_count = job_data.well_count;
   std::vector<int> flags (static_cast<std::size_t> (well_count), 0);
   for (const QModelIndex &index : ui->wellsTreeView->selectionModel ()->selectedIndexes ())
     {
@@ -399,7 +376,7 @@ int job_window::selected_well_index () const
     return -1;
   bool converts = false;
   const int well = index.data (Qt::UserRole).toInt (&converts);
-  return converts && well >= 0 && well < well_count ? well : -1;
+  return converts && well >= 0 && well < job_data.well_count ? well : -1;
 }
 
 void job_window::show_wells_tree_menu (const QPoint &position)
@@ -420,7 +397,7 @@ void job_window::show_well_control_dialog ()
   if (well < 0 || static_data_dialog == nullptr || poll.is_finished ())
     return;
   well_limits_dialog dialog (well_requester, static_cast<Orvapi_math_model_type_t> (math_model_type), well,
-                             well_names[static_cast<std::size_t> (well)].c_str (), static_data_dialog, this);
+                             job_data.well_names[static_cast<std::size_t> (well)].c_str (), static_data_dialog, this);
   if (!run_modal (dialog))
     return;
   refresh_after_dialog ();
@@ -433,10 +410,8 @@ void job_window::show_well_ipr_dialog ()
     return;
   const bool compositional = static_data_dialog->is_compositional ();
   const int components = compositional ? static_data_dialog->hydrocarbon_component_count : 0;
-  ipr_dialog dialog (well_requester, well, well_names[static_cast<std::size_t> (well)].c_str (),
-                     static_cast<Orvapi_well_status_t> (well_statuses[static_cast<std::size_t> (well)]),
-                     static_cast<Orvapi_phase_t> (well_injector_phases[static_cast<std::size_t> (well)]),
-                     components > 0 ? components : 0,
+  ipr_dialog dialog (well_requester, well, job_data.well_names[static_cast<std::size_t> (well)].c_str (),
+                     job_data.well_status (well), job_data.well_injector_phase (well), components > 0 ? components : 0,
                      compositional ? static_data_dialog->hydrocarbon_component_names.data () : nullptr,
                      &job_api_version, static_data_dialog->unit_system, this);
   run_modal (dialog);

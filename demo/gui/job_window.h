@@ -6,10 +6,10 @@
 #include <QWidget>
 
 #include <memory>
-#include <vector>
 
 #include "Orvapi.h"
 #include "core/job_access.h"
+#include "core/job_data.h"
 #include "core/job_poll.h"
 
 class QDialog;
@@ -63,6 +63,7 @@ public:
   QStandardItemModel *wells_tree_model () const { return wells_model; }
   static_data_dialog_t *static_data () const { return static_data_dialog; }
   QMenu *wells_tree_menu () const { return wells_menu; }
+  const job_data_t &shown_data () const { return job_data; }
 
 public slots:
   void check_and_update ();
@@ -107,12 +108,9 @@ private:
   well_table_filter_model *well_filter = nullptr;
   // The table's columns fit their values after every refresh.
   table_column_fitter_t *column_fitter = nullptr;
-  int well_count = 0;
-  std::vector<Orvapi_string> well_names;
-  std::vector<int> well_statuses;
-  std::vector<int> well_injector_phases;
-  int total_steps = 0;
-  Orvapi_time_moment_t start_date, end_date, current_date, next_report_date;
+  // What the window shows of the job: filled at the pauses, read by the
+  // views and dialogs.
+  job_data_t job_data;
   int math_model_type = ORVN_API_MATH_MODEL_TYPE__INVALID;
   bool set_up = false;
   bool setting_up = false;

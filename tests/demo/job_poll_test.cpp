@@ -9,45 +9,7 @@
 
 #include "core/job_poll.h"
 #include "core/job_state_text.h"
-
-namespace
-{
-struct fake_job_t : job_access_t
-{
-  int started = 0;
-  int ended = 0;
-  Orvapi_job_state_t answered_state = ORVN_STATE_OPENING;
-  int step = 0;
-  int state_error = 0, step_error = 0;
-  std::vector<std::string> calls;
-
-  int is_job_started () override { return started; }
-  int is_job_ended () override { return ended; }
-  Orvapi_error_t state (Orvapi_job_state_t *out) override
-  {
-    calls.push_back ("state");
-    if (state_error != 0)
-      return Orvapi_error_t (state_error);
-    *out = answered_state;
-    return Orvapi_error_t ();
-  }
-  Orvapi_error_t current_step (int *out) override
-  {
-    calls.push_back ("current_step");
-    if (step_error != 0)
-      return Orvapi_error_t (step_error);
-    *out = step;
-    return Orvapi_error_t ();
-  }
-  Orvapi_error_t total_steps (int *) override { return Orvapi_error_t (110); }
-  Orvapi_error_t get_time_moment (Orvapi_time_moment_request_type_t, Orvapi_time_moment_t *) override
-  {
-    return Orvapi_error_t (110);
-  }
-  Orvapi_error_t run (const Orvapi_time_moment_t &) override { return Orvapi_error_t (); }
-  Orvapi_error_t stop () override { return Orvapi_error_t (); }
-};
-} // namespace
+#include "fake_job.h"
 
 TEST (job_poll, a_job_that_never_starts_is_silent_until_it_ends)
 {
