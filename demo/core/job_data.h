@@ -4,16 +4,18 @@
 
 #include "Orvapi.h"
 #include "core/job_access.h"
+#include "core/static_data_struct.h"
 #include "core/well_data_access.h"
 
 class well_table_model;
 
 // The open job's data that its window shows, apart from the well table's
-// values: the job's step count and key dates, and its wells (names; the
-// statuses and injected phases of the table's last refresh). One per job
-// window, which owns it and has it read at the job's first pause
-// (load_set_up) and at every pause (load_pause_dates, take_well_states);
-// everything else reads it through a const reference.
+// values: the model's static data, the job's step count and key dates, and
+// its wells (names; the statuses and injected phases of the table's last
+// refresh). One per job window, which owns it and has it read at the job's
+// first pause (static_data.load, then load_set_up) and at every pause
+// (load_pause_dates, take_well_states); the static-data dialog, the well
+// dialogs and the views read it through const references.
 //
 // Each load makes its calls in the order given, stops at the first failure
 // and returns it; what was stored before the failure stays. Counts from the
@@ -43,6 +45,8 @@ public:
   Orvapi_well_status_t well_status (int well) const;
   Orvapi_phase_t well_injector_phase (int well) const;
 
+  // Loaded once, at the first pause.
+  static_data_struct_t static_data;
   int total_steps = 0;
   Orvapi_time_moment_t start_date, end_date, current_date, next_report_date;
   int well_count = 0;

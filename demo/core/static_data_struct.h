@@ -23,7 +23,7 @@ class static_data_struct_t
 {
 public:
   static_data_struct_t ();
-  virtual ~static_data_struct_t ();
+  ~static_data_struct_t ();
 
   static_data_struct_t (const static_data_struct_t &) = delete;
   static_data_struct_t &operator= (const static_data_struct_t &) = delete;

@@ -221,22 +221,21 @@ void job_window::closeEvent (QCloseEvent *event)
 void job_window::first_setup ()
 {
   flag_scope_t scope (&setting_up);
-  static_data_dialog = new static_data_dialog_t (model_path, this);
-  if (static_data_dialog->setup (job->get_static_data_requester ()) != 0)
+  const static_data_struct_t &statics = job_data.static_data;
+  if (!load_static_data_or_report (&job_data.static_data, job->get_static_data_requester (), this))
     {
-      // The dialog has reported the failure.
       stop_job ();
       end_window ();
       return;
     }
-  math_model_type = static_data_dialog->math_model_type;
+  static_data_dialog = new static_data_dialog_t (statics, model_path, this);
   well_requester = job->get_well_data_requester ();
   if (!handle_api_error (job_data.load_set_up (job_calls.get (), well_requester)))
     return;
   fill_wells_tree ();
 
-  const std::vector<Orvapi_string> &components = static_data_dialog->all_component_names;
-  well_table = new well_table_model (well_requester, math_model_type, static_cast<int> (components.size ()),
+  const std::vector<Orvapi_string> &components = statics.all_component_names;
+  well_table = new well_table_model (well_requester, statics.math_model_type, static_cast<int> (components.size ()),
                                      components.data (), this);
   if (!handle_api_error (well_table->load ()))
     return;
@@ -396,8 +395,9 @@ void job_window::show_well_control_dialog ()
   const int well = selected_well_index ();
   if (well < 0 || static_data_dialog == nullptr || poll.is_finished ())
     return;
-  well_limits_dialog dialog (well_requester, static_cast<Orvapi_math_model_type_t> (math_model_type), well,
-                             job_data.well_names[static_cast<std::size_t> (well)].c_str (), static_data_dialog, this);
+  const static_data_struct_t &statics = job_data.static_data;
+  well_limits_dialog dialog (well_requester, statics.math_model_type, well,
+                             job_data.well_names[static_cast<std::size_t> (well)].c_str (), &statics, this);
   if (!run_modal (dialog))
     return;
   refresh_after_dialog ();
@@ -408,12 +408,13 @@ void job_window::show_well_ipr_dialog ()
   const int well = selected_well_index ();
   if (well < 0 || static_data_dialog == nullptr || poll.is_finished ())
     return;
-  const bool compositional = static_data_dialog->is_compositional ();
-  const int components = compositional ? static_data_dialog->hydrocarbon_component_count : 0;
+  const static_data_struct_t &statics = job_data.static_data;
+  const bool compositional = statics.is_compositional ();
+  const int components = compositional ? statics.hydrocarbon_component_count : 0;
   ipr_dialog dialog (well_requester, well, job_data.well_names[static_cast<std::size_t> (well)].c_str (),
                      job_data.well_status (well), job_data.well_injector_phase (well), components > 0 ? components : 0,
-                     compositional ? static_data_dialog->hydrocarbon_component_names.data () : nullptr,
-                     &job_api_version, static_data_dialog->unit_system, this);
+                     compositional ? statics.hydrocarbon_component_names.data () : nullptr, &job_api_version,
+                     statics.unit_system, this);
   run_modal (dialog);
 }
 

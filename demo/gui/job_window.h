@@ -61,7 +61,7 @@ public:
   well_table_model *table_model () const { return well_table; }
   well_table_filter_model *filter_model () const { return well_filter; }
   QStandardItemModel *wells_tree_model () const { return wells_model; }
-  static_data_dialog_t *static_data () const { return static_data_dialog; }
+  static_data_dialog_t *static_data_window () const { return static_data_dialog; }
   QMenu *wells_tree_menu () const { return wells_menu; }
   const job_data_t &shown_data () const { return job_data; }
 
@@ -111,7 +111,6 @@ private:
   // What the window shows of the job: filled at the pauses, read by the
   // views and dialogs.
   job_data_t job_data;
-  int math_model_type = ORVN_API_MATH_MODEL_TYPE__INVALID;
   bool set_up = false;
   bool setting_up = false;
   bool in_tick = false;

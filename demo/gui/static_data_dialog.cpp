@@ -35,19 +35,26 @@ QString density_text (bool exists, double value)
 }
 } // namespace
 
-static_data_dialog_t::static_data_dialog_t (const QString &model_path, QWidget *parent)
-  : QDialog (parent), ui (new Ui::staticDataDialog)
+static_data_dialog_t::static_data_dialog_t (const static_data_struct_t &data_, const QString &model_path,
+                                            QWidget *parent)
+  : QDialog (parent), data (data_), ui (new Ui::staticDataDialog)
 {
   ui->setupUi (this);
   fill_combo_boxes ();
   setWindowTitle (QString ("Static Model Data - %1").arg (model_path));
+  show_summary ();
+  if (data.is_compositional ())
+    set_up_compositional ();
+  else
+    set_up_black_oil ();
+  // Just the shown parts, the tables whole, within the screen.
+  fit_window_to_content (this, {ui->componentPropsTableView, ui->BICSTableView}, {0.9, 0.3});
 }
 
 static_data_dialog_t::~static_data_dialog_t ()
 {
-  // The models read the shown list and the static data, which go before the
-  // QDialog base deletes the views: the models go now, and the views with
-  // them.
+  // The property model reads the shown list, which goes before the QDialog
+  // base deletes the views: the models go now, and the views with them.
   delete props_model;
   props_model = nullptr;
   delete bics;
@@ -74,38 +81,14 @@ void static_data_dialog_t::fill_combo_boxes ()
   fill_combo (ui->eosTypeComboBox, eos_types);
 }
 
-int static_data_dialog_t::setup (Orvapi_static_data_requester_t *requester)
-{
-  const std::unique_ptr<static_data_access_t> access = make_requester_access (requester);
-  return setup (access.get ());
-}
-
-int static_data_dialog_t::setup (static_data_access_t *requester)
-{
-  const Orvapi_error_t error = load (requester);
-  if (!error.ok ())
-    {
-      show_error_description_box (this, error);
-      return -1;
-    }
-  show_summary ();
-  if (is_compositional ())
-    set_up_compositional ();
-  else
-    set_up_black_oil ();
-  // Just the shown parts, the tables whole, within the screen.
-  fit_window_to_content (this, {ui->componentPropsTableView, ui->BICSTableView}, {0.9, 0.3});
-  return 0;
-}
-
 void static_data_dialog_t::show_summary ()
 {
-  select_by_data (ui->modelTypeComboBox, math_model_type);
-  select_by_data (ui->unitSystemComboBox, unit_system);
-  ui->pvtRegNumLabel->setText (QString::number (pvt_region_count));
-  if (oil_present != 0 && gas_present != 0)
+  select_by_data (ui->modelTypeComboBox, data.math_model_type);
+  select_by_data (ui->unitSystemComboBox, data.unit_system);
+  ui->pvtRegNumLabel->setText (QString::number (data.pvt_region_count));
+  if (data.oil_present != 0 && data.gas_present != 0)
     ui->phasePresenceLabel->setText ("All Phases Presented");
-  else if (gas_present != 0)
+  else if (data.gas_present != 0)
     ui->phasePresenceLabel->setText ("Water-Gas Model");
   else
     ui->phasePresenceLabel->setText ("Water-Oil Model");
@@ -113,25 +96,25 @@ void static_data_dialog_t::show_summary ()
 
 void static_data_dialog_t::set_up_compositional ()
 {
-  const bool isothermal = math_model_type == ORVN_API_MATH_MODEL_TYPE__ISOTHERMAL_COMPOSITIONAL;
+  const bool isothermal = data.math_model_type == ORVN_API_MATH_MODEL_TYPE__ISOTHERMAL_COMPOSITIONAL;
   ui->blackOilSCDensitiesWidget->hide ();
   shown.clear ();
   for (const Orvapi_component_property_t kind :
        {ORVN_API_COMPONENT_PROPERTY__CRITICAL_TEMPERATURE, ORVN_API_COMPONENT_PROPERTY__CRITICAL_PRESSURE,
         ORVN_API_COMPONENT_PROPERTY__MOLECULAR_WEIGHT, ORVN_API_COMPONENT_PROPERTY__CRITICAL_VOLUME})
     {
-      const int position = property_kind_position (kind);
+      const int position = data.property_kind_position (kind);
       if (position >= 0)
         shown.append (position);
     }
-  props_model = new component_props_qmodel_t (this, &shown, this);
+  props_model = new component_props_qmodel_t (&data, &shown, this);
   ui->componentPropsTableView->setModel (props_model);
   ui->componentPropsTableView->resizeColumnsToContents ();
   if (isothermal)
     {
-      bics = new bics_qmodel_t (this, this);
+      bics = new bics_qmodel_t (&data, this);
       ui->BICSTableView->setModel (bics);
-      ui->eosRegionNumSpinBox->setMaximum (eos_region_count);
+      ui->eosRegionNumSpinBox->setMaximum (data.eos_region_count);
       connect (ui->eosRegionNumSpinBox, QOverload<int>::of (&QSpinBox::valueChanged), this,
                &static_data_dialog_t::compos__eos_region_changed);
       compos__eos_region_changed ();
@@ -142,7 +125,7 @@ void static_data_dialog_t::set_up_compositional ()
       ui->BICSTableView->hide ();
       ui->eosTypeWidget->hide ();
     }
-  ui->composPVTRegNumSpinBox->setMaximum (pvt_region_count);
+  ui->composPVTRegNumSpinBox->setMaximum (data.pvt_region_count);
   connect (ui->composPVTRegNumSpinBox, QOverload<int>::of (&QSpinBox::valueChanged), this,
            &static_data_dialog_t::compos__pvt_region_changed);
   compos__pvt_region_changed ();
@@ -153,7 +136,7 @@ void static_data_dialog_t::set_up_compositional ()
 void static_data_dialog_t::set_up_black_oil ()
 {
   ui->compositionalWidget->hide ();
-  ui->blackOilDensitiesPVTRegNumSpinBox->setMaximum (pvt_region_count);
+  ui->blackOilDensitiesPVTRegNumSpinBox->setMaximum (data.pvt_region_count);
   connect (ui->blackOilDensitiesPVTRegNumSpinBox, QOverload<int>::of (&QSpinBox::valueChanged), this,
            &static_data_dialog_t::black_oil_densities__pvt_check_box_value_changed);
   black_oil_densities__pvt_check_box_value_changed ();
@@ -162,10 +145,10 @@ void static_data_dialog_t::set_up_black_oil ()
 void static_data_dialog_t::black_oil_densities__pvt_check_box_value_changed ()
 {
   const int region = ui->blackOilDensitiesPVTRegNumSpinBox->value () - 1;
-  const bool exists = region >= 0 && region < pvt_region_count;
-  ui->blackOilWaterSCDensityLabel->setText (density_text (exists, black_oil_sc_density (region, 0)));
-  ui->blackOilOilSCDensityLabel->setText (density_text (exists, black_oil_sc_density (region, 1)));
-  ui->blackOilGasSCDensityLabel->setText (density_text (exists, black_oil_sc_density (region, 2)));
+  const bool exists = region >= 0 && region < data.pvt_region_count;
+  ui->blackOilWaterSCDensityLabel->setText (density_text (exists, data.black_oil_sc_density (region, 0)));
+  ui->blackOilOilSCDensityLabel->setText (density_text (exists, data.black_oil_sc_density (region, 1)));
+  ui->blackOilGasSCDensityLabel->setText (density_text (exists, data.black_oil_sc_density (region, 2)));
 }
 
 void static_data_dialog_t::compos__eos_region_changed ()
@@ -173,10 +156,11 @@ void static_data_dialog_t::compos__eos_region_changed ()
   const int region = ui->eosRegionNumSpinBox->value () - 1;
   if (props_model != nullptr)
     props_model->set_region (region);
-  if (math_model_type != ORVN_API_MATH_MODEL_TYPE__ISOTHERMAL_COMPOSITIONAL)
+  if (data.math_model_type != ORVN_API_MATH_MODEL_TYPE__ISOTHERMAL_COMPOSITIONAL)
     return;
-  const bool exists = region >= 0 && region < static_cast<int> (eos_types.size ());
-  ui->eosTypeComboBox->setCurrentIndex (exists ? ui->eosTypeComboBox->findData (eos_types[std::size_t (region)]) : -1);
+  const bool exists = region >= 0 && region < static_cast<int> (data.eos_types.size ());
+  ui->eosTypeComboBox->setCurrentIndex (exists ? ui->eosTypeComboBox->findData (data.eos_types[std::size_t (region)])
+                                               : -1);
   if (bics != nullptr)
     bics->set_region (region);
 }
@@ -184,15 +168,15 @@ void static_data_dialog_t::compos__eos_region_changed ()
 void static_data_dialog_t::compos__pvt_region_changed ()
 {
   const int region = ui->composPVTRegNumSpinBox->value () - 1;
-  const bool exists = region >= 0 && region < static_cast<int> (water_sc_densities.size ());
+  const bool exists = region >= 0 && region < static_cast<int> (data.water_sc_densities.size ());
   ui->composWaterSCDensityLabel->setText (
-    density_text (exists, exists ? water_sc_densities[std::size_t (region)] : 0.0));
+    density_text (exists, exists ? data.water_sc_densities[std::size_t (region)] : 0.0));
 }
 
 void static_data_dialog_t::shown_props_configuration_requested ()
 {
   QStringList names;
-  for (const Orvapi_component_property_t kind : property_kinds)
+  for (const Orvapi_component_property_t kind : data.property_kinds)
     names.append (component_property_name (kind));
   shown_props_dialog_t dialog ("Shown Props", names, shown, this);
   if (dialog.exec () != QDialog::Accepted)
@@ -207,7 +191,7 @@ void static_data_dialog_t::set_shown_props (const QVector<int> &positions)
   auto change = [&] {
     shown.clear ();
     for (const int position : positions)
-      if (position >= 0 && position < property_kind_count)
+      if (position >= 0 && position < data.property_kind_count)
         shown.append (position);
   };
   if (props_model != nullptr)
@@ -215,4 +199,18 @@ void static_data_dialog_t::set_shown_props (const QVector<int> &positions)
   else
     change ();
   ui->componentPropsTableView->resizeColumnsToContents ();
+}
+
+bool load_static_data_or_report (static_data_struct_t *data, Orvapi_static_data_requester_t *requester, QWidget *parent)
+{
+  const std::unique_ptr<static_data_access_t> access = make_requester_access (requester);
+  return load_static_data_or_report (data, access.get (), parent);
+}
+
+bool load_static_data_or_report (static_data_struct_t *data, static_data_access_t *requester, QWidget *parent)
+{
+  const Orvapi_error_t error = data->load (requester);
+  if (!error.ok ())
+    show_error_description_box (parent, error);
+  return error.ok ();
 }

@@ -12,30 +12,27 @@ namespace Ui
 class staticDataDialog;
 }
 
-// The job's static model data, loaded once by setup and shown (modeless) as
-// often as the user asks: model type, unit system, phases, PVT regions, and
-// either the black-oil surface densities of a chosen PVT region or, for a
-// compositional model, the component property table and the binary
-// interaction coefficients of a chosen EOS region, the EOS type and the
-// water surface density. A region count of 0 shows nothing for that region.
-// The dialog owns its form and its models; the static data part is read by
-// the job window and the well dialogs. GUI thread.
-class static_data_dialog_t : public QDialog, public static_data_struct_t
+// The job's static model data, shown (modeless) as often as the user asks:
+// model type, unit system, phases, PVT regions, and either the black-oil
+// surface densities of a chosen PVT region or, for a compositional model,
+// the component property table and the binary interaction coefficients of a
+// chosen EOS region, the EOS type and the water surface density. A region
+// count of 0 shows nothing for that region. The dialog shows data loaded
+// before (the open job's, not owned; it outlives the dialog) and changes
+// nothing in it: the only input it takes is the choice of shown
+// properties. It owns its form and its models. GUI thread.
+class static_data_dialog_t : public QDialog
 {
   Q_OBJECT
 
 public:
-  // Makes no call: initial values, form, combo box items, window title
-  // "Static Model Data - <model path>".
-  explicit static_data_dialog_t (const QString &model_path, QWidget *parent = nullptr);
+  // Makes no call: form, combo box items, window title "Static Model Data -
+  // <model path>", and the dialog laid out for data (without showing it),
+  // sized to what it shows within the screen.
+  static_data_dialog_t (const static_data_struct_t &data, const QString &model_path, QWidget *parent = nullptr);
   ~static_data_dialog_t () override;
 
-  // Loads the data and lays the dialog out (without showing it), sized to
-  // what it shows within the screen: 0; or reports the failure in a
-  // warning box and returns -1.
-  int setup (static_data_access_t *requester);
-  int setup (Orvapi_static_data_requester_t *requester);
-
+  const static_data_struct_t &shown_data () const { return data; }
   const QVector<int> &shown_props () const { return shown; }
   component_props_qmodel_t *component_props_model () const { return props_model; }
   bics_qmodel_t *bics_model () const { return bics; }
@@ -54,8 +51,17 @@ private:
   void set_up_compositional ();
   void set_up_black_oil ();
 
+  const static_data_struct_t &data;
   Ui::staticDataDialog *ui;
   QVector<int> shown;
   component_props_qmodel_t *props_model = nullptr;
   bics_qmodel_t *bics = nullptr;
 };
+
+// The load of the static data at the job's first pause, before the dialog
+// is made: true when data is loaded; otherwise the failure is reported in a
+// warning box over parent (title "Error", text "Error: <description>") and
+// data keeps what came before the failure.
+bool load_static_data_or_report (static_data_struct_t *data, static_data_access_t *requester, QWidget *parent);
+bool load_static_data_or_report (static_data_struct_t *data, Orvapi_static_data_requester_t *requester,
+                                 QWidget *parent);

@@ -78,7 +78,7 @@ void look_at (QWidget &window, const QString &name, const QString &title)
   EXPECT_FALSE (is_blank (QImage (path)));
 }
 
-Orvapi_string *names_or_null (std::vector<Orvapi_string> &names)
+const Orvapi_string *names_or_null (const std::vector<Orvapi_string> &names)
 {
   return names.empty () ? nullptr : names.data ();
 }
@@ -121,12 +121,13 @@ TEST (dialog_gallery, every_window_of_a_compositional_job)
 
   {
     // The window's dialogs go before the window.
-    static_data_dialog_t *statics = window->static_data ();
-    look_at (*statics, "static_data_compositional", "Static Model Data - " + model);
+    static_data_dialog_t *statics_dialog = window->static_data_window ();
+    const static_data_struct_t *statics = &window->shown_data ().static_data;
+    look_at (*statics_dialog, "static_data_compositional", "Static Model Data - " + model);
     QStringList kinds;
     for (int i = 0; i < statics->property_kind_count; ++i)
       kinds.append (component_property_name (statics->property_kinds[std::size_t (i)]));
-    shown_props_dialog_t props ("Shown Props", kinds, statics->shown_props (), statics);
+    shown_props_dialog_t props ("Shown Props", kinds, statics_dialog->shown_props (), statics_dialog);
     look_at (props, "shown_props", "Shown Props");
     shown_props_dialog_t params ("Shown Params", window->table_model ()->item_display_names (), {0, 1, 2}, window);
     look_at (params, "shown_params", "Shown Params");

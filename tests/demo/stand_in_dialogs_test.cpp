@@ -55,15 +55,16 @@ TEST (stand_in_static_data, compositional_model_as_its_file_says)
   stand_in_job job ("compositional.data");
   ASSERT_TRUE (job.ready ());
   modal_watcher watcher;
-  static_data_dialog_t dialog (QString::fromStdString (job.model_path));
-  ASSERT_EQ (dialog.setup (job.static_requester ()), 0);
+  static_data_struct_t data;
+  ASSERT_TRUE (load_static_data_or_report (&data, job.static_requester (), nullptr));
+  static_data_dialog_t dialog (data, QString::fromStdString (job.model_path));
   EXPECT_TRUE (watcher.boxes.empty ());
 
-  EXPECT_EQ (names_of (dialog.all_component_names), (QStringList {"H2O", "C1", "C3", "C6", "C10+"}));
-  EXPECT_EQ (dialog.eos_types, (std::vector<Orvapi_eos_type_t> {ORVN_API_EOS_TYPE__PR, ORVN_API_EOS_TYPE__SRK}));
-  EXPECT_TRUE (dialog.miscible_option);
-  EXPECT_EQ (dialog.property_kind_count, 10);
-  EXPECT_EQ (dialog.unit_system, ORVN_API_UNIT_SYSTEM__METRIC);
+  EXPECT_EQ (names_of (data.all_component_names), (QStringList {"H2O", "C1", "C3", "C6", "C10+"}));
+  EXPECT_EQ (data.eos_types, (std::vector<Orvapi_eos_type_t> {ORVN_API_EOS_TYPE__PR, ORVN_API_EOS_TYPE__SRK}));
+  EXPECT_TRUE (data.miscible_option);
+  EXPECT_EQ (data.property_kind_count, 10);
+  EXPECT_EQ (data.unit_system, ORVN_API_UNIT_SYSTEM__METRIC);
   struct property
   {
     int component;
@@ -78,12 +79,12 @@ TEST (stand_in_static_data, compositional_model_as_its_file_says)
   };
   for (const property &p : properties)
     for (int region : {0, 1})
-      EXPECT_DOUBLE_EQ (dialog.property_value (p.component, dialog.property_kind_position (p.kind), region), p.value)
+      EXPECT_DOUBLE_EQ (data.property_value (p.component, data.property_kind_position (p.kind), region), p.value)
         << p.component << " " << p.kind << " " << region;
-  EXPECT_DOUBLE_EQ (dialog.binary_interaction_coefficient (0, 2, 0), 0.03);
-  EXPECT_DOUBLE_EQ (dialog.binary_interaction_coefficient (2, 0, 0), 0.03);
-  EXPECT_DOUBLE_EQ (dialog.binary_interaction_coefficient (0, 3, 1), 0.045);
-  EXPECT_DOUBLE_EQ (dialog.binary_interaction_coefficient (0, 2, 1), 0.0);
+  EXPECT_DOUBLE_EQ (data.binary_interaction_coefficient (0, 2, 0), 0.03);
+  EXPECT_DOUBLE_EQ (data.binary_interaction_coefficient (2, 0, 0), 0.03);
+  EXPECT_DOUBLE_EQ (data.binary_interaction_coefficient (0, 3, 1), 0.045);
+  EXPECT_DOUBLE_EQ (data.binary_interaction_coefficient (0, 2, 1), 0.0);
 
   QAbstractItemModel *props = child<QTableView> (dialog, "componentPropsTableView")->model ();
   QAbstractItemModel *bics = child<QTableView> (dialog, "BICSTableView")->model ();
@@ -107,8 +108,9 @@ TEST (stand_in_static_data, black_oil_densities_to_six_digits)
 {
   stand_in_job job ("black_oil.data");
   ASSERT_TRUE (job.ready ());
-  static_data_dialog_t dialog (QString::fromStdString (job.model_path));
-  ASSERT_EQ (dialog.setup (job.static_requester ()), 0);
+  static_data_struct_t data;
+  ASSERT_TRUE (data.load (job.static_requester ()).ok ());
+  static_data_dialog_t dialog (data, QString::fromStdString (job.model_path));
   EXPECT_EQ (child<QLabel> (dialog, "pvtRegNumLabel")->text (), "2");
   EXPECT_EQ (child<QLabel> (dialog, "phasePresenceLabel")->text (), "All Phases Presented");
   EXPECT_EQ (child<QLabel> (dialog, "blackOilWaterSCDensityLabel")->text (), "1015");
@@ -118,18 +120,19 @@ TEST (stand_in_static_data, black_oil_densities_to_six_digits)
   child<QSpinBox> (dialog, "blackOilDensitiesPVTRegNumSpinBox")->setValue (2);
   EXPECT_EQ (child<QLabel> (dialog, "blackOilOilSCDensityLabel")->text (), "865");
   EXPECT_EQ (child<QLabel> (dialog, "blackOilGasSCDensityLabel")->text (), "0.85");
-  EXPECT_EQ (dialog.default_producer_bhp_limit, 40);
-  EXPECT_EQ (dialog.default_injector_bhp_limit, 400);
+  EXPECT_EQ (data.default_producer_bhp_limit, 40);
+  EXPECT_EQ (data.default_injector_bhp_limit, 400);
 }
 
 TEST (stand_in_static_data, thermal_compositional_model)
 {
   stand_in_job job ("thermal_compositional.data");
   ASSERT_TRUE (job.ready ());
-  static_data_dialog_t dialog (QString::fromStdString (job.model_path));
-  ASSERT_EQ (dialog.setup (job.static_requester ()), 0);
-  EXPECT_EQ (names_of (dialog.hydrocarbon_component_names), (QStringList {"LIGHT", "HEAVY"}));
-  EXPECT_EQ (dialog.property_kind_count, 3);
+  static_data_struct_t data;
+  ASSERT_TRUE (data.load (job.static_requester ()).ok ());
+  static_data_dialog_t dialog (data, QString::fromStdString (job.model_path));
+  EXPECT_EQ (names_of (data.hydrocarbon_component_names), (QStringList {"LIGHT", "HEAVY"}));
+  EXPECT_EQ (data.property_kind_count, 3);
   EXPECT_TRUE (child<QWidget> (dialog, "BICSTableView")->isHidden ());
   EXPECT_EQ (child<QComboBox> (dialog, "unitSystemComboBox")->currentText (), "Field");
   QAbstractItemModelTester tester (child<QTableView> (dialog, "componentPropsTableView")->model (), fatal);

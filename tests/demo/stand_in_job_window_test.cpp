@@ -531,9 +531,10 @@ TEST (stand_in_job_window, menu_static_data_and_shown_columns)
 
   // The static data dialog is the window's one, loaded once.
   child<QPushButton> (window, "staticDataButton")->click ();
-  ASSERT_NE (window.static_data (), nullptr);
-  EXPECT_TRUE (window.static_data ()->isVisible ());
-  EXPECT_EQ (window.static_data ()->math_model_type, ORVN_API_MATH_MODEL_TYPE__BLACK_OIL);
+  ASSERT_NE (window.static_data_window (), nullptr);
+  EXPECT_TRUE (window.static_data_window ()->isVisible ());
+  EXPECT_EQ (&window.static_data_window ()->shown_data (), &window.shown_data ().static_data);
+  EXPECT_EQ (window.shown_data ().static_data.math_model_type, ORVN_API_MATH_MODEL_TYPE__BLACK_OIL);
 
   // Shown columns: keeping only the first item leaves one column.
   QString title;

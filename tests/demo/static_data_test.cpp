@@ -218,8 +218,9 @@ TEST (static_data_dialog, black_oil_shows_densities_of_region_one_to_six_digits)
 {
   fake_static_data_t fake = model_of (ORVN_API_MATH_MODEL_TYPE__BLACK_OIL);
   fake.gas = 0;
-  static_data_dialog_t dialog ("/models/a.data");
-  ASSERT_EQ (dialog.setup (&fake), 0);
+  static_data_struct_t data;
+  ASSERT_TRUE (data.load (&fake).ok ());
+  static_data_dialog_t dialog (data, "/models/a.data");
   EXPECT_EQ (dialog.windowTitle (), "Static Model Data - /models/a.data");
   EXPECT_EQ (child<QComboBox> (dialog, "modelTypeComboBox")->currentText (), "Black Oil");
   EXPECT_EQ (child<QComboBox> (dialog, "unitSystemComboBox")->currentText (), "Metric");
@@ -247,8 +248,9 @@ TEST (static_data_dialog, phase_presence_texts)
       fake_static_data_t fake = model_of (ORVN_API_MATH_MODEL_TYPE__BLACK_OIL);
       fake.oil = r.oil;
       fake.gas = r.gas;
-      static_data_dialog_t dialog ("m");
-      ASSERT_EQ (dialog.setup (&fake), 0);
+      static_data_struct_t data;
+      ASSERT_TRUE (data.load (&fake).ok ());
+      static_data_dialog_t dialog (data, "m");
       EXPECT_EQ (child<QLabel> (dialog, "phasePresenceLabel")->text (), r.text);
     }
 }
@@ -256,8 +258,9 @@ TEST (static_data_dialog, phase_presence_texts)
 TEST (static_data_dialog, isothermal_compositional_region_change_updates_every_view)
 {
   fake_static_data_t fake = model_of (ORVN_API_MATH_MODEL_TYPE__ISOTHERMAL_COMPOSITIONAL);
-  static_data_dialog_t dialog ("m");
-  ASSERT_EQ (dialog.setup (&fake), 0);
+  static_data_struct_t data;
+  ASSERT_TRUE (data.load (&fake).ok ());
+  static_data_dialog_t dialog (data, "m");
   EXPECT_TRUE (child<QWidget> (dialog, "blackOilSCDensitiesWidget")->isHidden ());
   auto *props = child<QTableView> (dialog, "componentPropsTableView")->model ();
   auto *bics = child<QTableView> (dialog, "BICSTableView")->model ();
@@ -281,8 +284,9 @@ TEST (static_data_dialog, thermal_compositional_has_no_eos_type_or_coefficients)
 {
   fake_static_data_t fake = model_of (ORVN_API_MATH_MODEL_TYPE__THERMAL_COMPOSITIONAL);
   fake.miscible = 1;
-  static_data_dialog_t dialog ("m");
-  ASSERT_EQ (dialog.setup (&fake), 0);
+  static_data_struct_t data;
+  ASSERT_TRUE (data.load (&fake).ok ());
+  static_data_dialog_t dialog (data, "m");
   EXPECT_TRUE (child<QWidget> (dialog, "eosTypeWidget")->isHidden ());
   EXPECT_TRUE (child<QWidget> (dialog, "BICSTableView")->isHidden ());
   EXPECT_TRUE (child<QWidget> (dialog, "BICSLabel")->isHidden ());
@@ -308,8 +312,9 @@ TEST (static_data_dialog, thermal_compositional_has_no_eos_type_or_coefficients)
 TEST (static_data_dialog, shown_props_dialog_uncheck_all_and_cancel)
 {
   fake_static_data_t fake = model_of (ORVN_API_MATH_MODEL_TYPE__ISOTHERMAL_COMPOSITIONAL);
-  static_data_dialog_t dialog ("m");
-  ASSERT_EQ (dialog.setup (&fake), 0);
+  static_data_struct_t data;
+  ASSERT_TRUE (data.load (&fake).ok ());
+  static_data_dialog_t dialog (data, "m");
   const QVector<int> before = dialog.shown_props ();
   modal_watcher watcher;
   watcher.on_dialog = [] (QDialog *dialog) {
@@ -336,8 +341,9 @@ TEST (static_data_dialog, region_counts_of_zero_show_nothing)
   fake_static_data_t fake = model_of (ORVN_API_MATH_MODEL_TYPE__ISOTHERMAL_COMPOSITIONAL);
   fake.eos_regions = 0;
   fake.pvt_regions = 0;
-  static_data_dialog_t dialog ("m");
-  ASSERT_EQ (dialog.setup (&fake), 0);
+  static_data_struct_t data;
+  ASSERT_TRUE (data.load (&fake).ok ());
+  static_data_dialog_t dialog (data, "m");
   auto *props = child<QTableView> (dialog, "componentPropsTableView")->model ();
   QAbstractItemModelTester tester (props, QAbstractItemModelTester::FailureReportingMode::Fatal);
   EXPECT_FALSE (props->data (props->index (0, 1)).isValid ());
@@ -346,8 +352,9 @@ TEST (static_data_dialog, region_counts_of_zero_show_nothing)
 
   fake_static_data_t black_oil = model_of (ORVN_API_MATH_MODEL_TYPE__BLACK_OIL);
   black_oil.pvt_regions = 0;
-  static_data_dialog_t black_oil_dialog ("m");
-  ASSERT_EQ (black_oil_dialog.setup (&black_oil), 0);
+  static_data_struct_t black_oil_data;
+  ASSERT_TRUE (black_oil_data.load (&black_oil).ok ());
+  static_data_dialog_t black_oil_dialog (black_oil_data, "m");
   EXPECT_EQ (child<QLabel> (black_oil_dialog, "blackOilWaterSCDensityLabel")->text (), "");
 }
 
@@ -355,29 +362,33 @@ TEST (static_data_dialog, failed_load_is_reported_once_as_plain_text)
 {
   fake_static_data_t fake = model_of (ORVN_API_MATH_MODEL_TYPE__BLACK_OIL);
   fake.failing = {"unit_system"};
-  static_data_dialog_t dialog ("m");
+  static_data_struct_t data;
   modal_watcher watcher;
-  EXPECT_EQ (dialog.setup (&fake), -1);
+  EXPECT_FALSE (load_static_data_or_report (&data, &fake, nullptr));
   ASSERT_EQ (watcher.boxes.size (), 1u);
   EXPECT_EQ (watcher.boxes[0].title, "Error");
   EXPECT_EQ (watcher.boxes[0].text, "Error: unit_system failed");
   EXPECT_EQ (watcher.boxes[0].format, Qt::PlainText);
+  EXPECT_EQ (data.math_model_type, ORVN_API_MATH_MODEL_TYPE__BLACK_OIL) << "what came before the failure stays";
 }
 
-TEST (static_data_dialog, meta_object_cast_gives_the_record)
+// The dialog shows the open job's record itself, not a copy of it.
+TEST (static_data_dialog, gives_the_record_it_shows)
 {
-  static_data_dialog_t dialog ("m");
-  QObject *object = &dialog;
-  EXPECT_EQ (object->qt_metacast ("static_data_struct_t"), static_cast<static_data_struct_t *> (&dialog));
+  fake_static_data_t fake = model_of (ORVN_API_MATH_MODEL_TYPE__BLACK_OIL);
+  static_data_struct_t data;
+  ASSERT_TRUE (data.load (&fake).ok ());
+  static_data_dialog_t dialog (data, "m");
+  EXPECT_EQ (&dialog.shown_data (), &data);
 }
 
 TEST (static_data_dialog, hostile_count_is_reported_not_sized)
 {
   fake_static_data_t fake = model_of (ORVN_API_MATH_MODEL_TYPE__ISOTHERMAL_COMPOSITIONAL);
   fake.hc_count_answer = -4;
-  static_data_dialog_t dialog ("m");
+  static_data_struct_t data;
   modal_watcher watcher;
-  EXPECT_EQ (dialog.setup (&fake), -1);
+  EXPECT_FALSE (load_static_data_or_report (&data, &fake, nullptr));
   ASSERT_EQ (watcher.boxes.size (), 1u);
   EXPECT_EQ (watcher.boxes[0].text, "Error: the job answered -4 hydrocarbon components; a count cannot be negative");
 }
