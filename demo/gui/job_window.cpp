@@ -397,7 +397,7 @@ void job_window::show_well_control_dialog ()
     return;
   const static_data_struct_t &statics = job_data.static_data;
   well_limits_dialog dialog (well_requester, statics.math_model_type, well,
-                             job_data.well_names[static_cast<std::size_t> (well)].c_str (), &statics, this);
+                             job_data.well_names[static_cast<std::size_t> (well)].c_str (), statics, this);
   if (!run_modal (dialog))
     return;
   refresh_after_dialog ();

@@ -44,7 +44,7 @@ int chosen_value (const QComboBox *combo, int none)
 
 well_limits_dialog::well_limits_dialog (well_control_access_t *requester_, Orvapi_math_model_type_t math_model_type_,
                                         int well_index_, const char *well_name,
-                                        const static_data_struct_t *static_data_, QWidget *parent)
+                                        const static_data_struct_t &static_data_, QWidget *parent)
   : QDialog (parent), ui (new Ui::well_limits_dialog), static_data (static_data_), math_model_type (math_model_type_),
     requester (requester_), well_index (well_index_)
 {
@@ -53,7 +53,7 @@ well_limits_dialog::well_limits_dialog (well_control_access_t *requester_, Orvap
 
 well_limits_dialog::well_limits_dialog (Orvapi_well_data_requester_t *requester_,
                                         Orvapi_math_model_type_t math_model_type_, int well_index_,
-                                        const char *well_name, const static_data_struct_t *static_data_,
+                                        const char *well_name, const static_data_struct_t &static_data_,
                                         QWidget *parent)
   : QDialog (parent), owned_access (make_control_access (requester_)), ui (new Ui::well_limits_dialog),
     static_data (static_data_), math_model_type (math_model_type_), requester (owned_access.get ()),
@@ -289,12 +289,12 @@ void set_default_bhp (const std::array<control_row_spec_t, N> &specs, Rows *rows
 
 void well_limits_dialog::set_default_prod_bhp ()
 {
-  set_default_bhp (producer_rows, &producer, ORVN_API_PRODUCER_LIMIT__BHP, static_data->default_producer_bhp_limit);
+  set_default_bhp (producer_rows, &producer, ORVN_API_PRODUCER_LIMIT__BHP, static_data.default_producer_bhp_limit);
 }
 
 void well_limits_dialog::set_default_inj_bhp ()
 {
-  set_default_bhp (injector_rows, &injector, ORVN_API_INJECTOR_LIMIT__BHP, static_data->default_injector_bhp_limit);
+  set_default_bhp (injector_rows, &injector, ORVN_API_INJECTOR_LIMIT__BHP, static_data.default_injector_bhp_limit);
 }
 
 void well_limits_dialog::update_inj_gas_composition_button_visibility ()
@@ -308,12 +308,12 @@ void well_limits_dialog::update_inj_gas_composition_button_visibility ()
 
 void well_limits_dialog::set_inj_gas_composition ()
 {
-  const int n = static_data->hydrocarbon_component_count;
-  if (n <= 0 || static_cast<std::size_t> (n) > static_data->hydrocarbon_component_names.size ())
+  const int n = static_data.hydrocarbon_component_count;
+  if (n <= 0 || static_cast<std::size_t> (n) > static_data.hydrocarbon_component_names.size ())
     return;
   std::vector<double> start = composition;
   start.resize (static_cast<std::size_t> (n), 0.0);
-  inj_gas_composition_dialog_t dialog (n, static_data->hydrocarbon_component_names.data (), start.data (), this);
+  inj_gas_composition_dialog_t dialog (n, static_data.hydrocarbon_component_names.data (), start.data (), this);
   if (dialog.exec () != QDialog::Accepted)
     return;
   composition.assign (static_cast<std::size_t> (n), 0.0);

@@ -40,10 +40,10 @@ class well_limits_dialog : public QDialog
 
 public:
   well_limits_dialog (well_control_access_t *requester, Orvapi_math_model_type_t math_model_type, int well_index,
-                      const char *well_name, const static_data_struct_t *static_data, QWidget *parent = nullptr);
+                      const char *well_name, const static_data_struct_t &static_data, QWidget *parent = nullptr);
   // The same over the job's requester, through an adapter the dialog owns.
   well_limits_dialog (Orvapi_well_data_requester_t *requester, Orvapi_math_model_type_t math_model_type, int well_index,
-                      const char *well_name, const static_data_struct_t *static_data, QWidget *parent = nullptr);
+                      const char *well_name, const static_data_struct_t &static_data, QWidget *parent = nullptr);
   ~well_limits_dialog () override;
 
   bool is_view_only () const { return view_only; }
@@ -86,7 +86,7 @@ private:
 
   std::unique_ptr<well_control_access_t> owned_access;
   Ui::well_limits_dialog *ui;
-  const static_data_struct_t *static_data;
+  const static_data_struct_t &static_data;
   Orvapi_math_model_type_t math_model_type;
   well_control_access_t *requester;
   int well_index;

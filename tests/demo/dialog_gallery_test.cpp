@@ -122,29 +122,29 @@ TEST (dialog_gallery, every_window_of_a_compositional_job)
   {
     // The window's dialogs go before the window.
     static_data_dialog_t *statics_dialog = window->static_data_window ();
-    const static_data_struct_t *statics = &window->shown_data ().static_data;
+    const static_data_struct_t &statics = window->shown_data ().static_data;
     look_at (*statics_dialog, "static_data_compositional", "Static Model Data - " + model);
     QStringList kinds;
-    for (int i = 0; i < statics->property_kind_count; ++i)
-      kinds.append (component_property_name (statics->property_kinds[std::size_t (i)]));
+    for (int i = 0; i < statics.property_kind_count; ++i)
+      kinds.append (component_property_name (statics.property_kinds[std::size_t (i)]));
     shown_props_dialog_t props ("Shown Props", kinds, statics_dialog->shown_props (), statics_dialog);
     look_at (props, "shown_props", "Shown Props");
     shown_props_dialog_t params ("Shown Params", window->table_model ()->item_display_names (), {0, 1, 2}, window);
     look_at (params, "shown_params", "Shown Params");
 
     // The gas injector's controls and its injected gas.
-    well_limits_dialog controls (wells, statics->math_model_type, 1, "GINJ", statics, window);
+    well_limits_dialog controls (wells, statics.math_model_type, 1, "GINJ", statics, window);
     look_at (controls, "well_controls_gas_injector", "Well 'GINJ'");
-    std::vector<double> fractions (std::size_t (statics->hydrocarbon_component_count), 0.0);
-    inj_gas_composition_dialog_t gas (statics->hydrocarbon_component_count,
-                                      names_or_null (statics->hydrocarbon_component_names), fractions.data (),
+    std::vector<double> fractions (std::size_t (statics.hydrocarbon_component_count), 0.0);
+    inj_gas_composition_dialog_t gas (statics.hydrocarbon_component_count,
+                                      names_or_null (statics.hydrocarbon_component_names), fractions.data (),
                                       &controls);
     look_at (gas, "injected_gas_composition", "Injected Gas Composition");
 
     Orvapi_version_t version (0, 9);
     ipr_dialog ipr (wells, 0, "PROD", ORVN_WELL_STATUS__PRODUCER, ORVN_API_PHASE__INVALID,
-                    statics->hydrocarbon_component_count, names_or_null (statics->hydrocarbon_component_names),
-                    &version, statics->unit_system, window);
+                    statics.hydrocarbon_component_count, names_or_null (statics.hydrocarbon_component_names), &version,
+                    statics.unit_system, window);
     look_at (ipr, "ipr_producer", "IPR table for well 'PROD'");
 
     error_dialog_t error ("component index 4 is out of range: the model has 4 components", out, err, window);

@@ -404,7 +404,7 @@ struct controls_fixture
   // The control dialog of one well (not yet shown).
   std::unique_ptr<well_limits_dialog> open (int well, const char *name)
   {
-    return std::make_unique<well_limits_dialog> (requester, static_data.math_model_type, well, name, &static_data);
+    return std::make_unique<well_limits_dialog> (requester, static_data.math_model_type, well, name, static_data);
   }
 
   stand_in_job job;

@@ -75,7 +75,7 @@ struct dialog_fixture : testing::Test
   open (const fake_well_t &well, Orvapi_math_model_type_t type = ORVN_API_MATH_MODEL_TYPE__THERMAL_COMPOSITIONAL)
   {
     fake.wells = {well};
-    auto dialog = std::make_unique<well_limits_dialog> (&fake, type, 0, "W1", &static_data);
+    auto dialog = std::make_unique<well_limits_dialog> (&fake, type, 0, "W1", static_data);
     fake.calls.clear ();
     return dialog;
   }
@@ -345,7 +345,7 @@ TEST_F (dialog_fixture, thermal_rows_by_model_type)
       SCOPED_TRACE (c.type);
       fake.wells = {thermal_injector ()};
       fake.calls.clear ();
-      well_limits_dialog dialog (&fake, c.type, 0, "W1", &static_data);
+      well_limits_dialog dialog (&fake, c.type, 0, "W1", static_data);
       const bool loaded_thermal = fake.count_of ("get_injector_set_thermal_parameters") == 1
                                   && fake.count_of ("get_injector_thermal_parameter_values") == 1;
       EXPECT_EQ (loaded_thermal, c.thermal_calls);
