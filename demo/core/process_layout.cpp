@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-sync_context **sync_context_slot (sync_context *context)
+sync_context_t **sync_context_slot (sync_context_t *context)
 {
-  static sync_context *slot = context;
+  static sync_context_t *slot = context;
   if (slot == nullptr)
     {
       std::fputs ("Error: sync context doesn't initialized!\n", stderr);
@@ -14,7 +14,7 @@ sync_context **sync_context_slot (sync_context *context)
   return &slot;
 }
 
-process_info_interface *create_process_info (sync_context **slot, int32_t communicator)
+process_info_interface *create_process_info (sync_context_t **slot, int32_t communicator)
 {
   if (slot != nullptr && *slot != nullptr)
     return (*slot)->create_process_info (communicator);
@@ -23,7 +23,7 @@ process_info_interface *create_process_info (sync_context **slot, int32_t commun
   return nullptr;
 }
 
-process_array_record::process_array_record (uint32_t count_) : count (count_), entries (new int32_t[count_])
+process_array_record_t::process_array_record_t (uint32_t count_) : count (count_), entries (new int32_t[count_])
 {
   std::memset (entries.get (), 0xFF, sizeof (int32_t) * count);
 }
@@ -37,7 +37,7 @@ hybrid_thread_part copy_thread_part (const hybrid_thread_part &source, bool shar
 
 const hybrid_thread_part &default_thread_part ()
 {
-  static const process_array_record slots (1);
+  static const process_array_record_t slots (1);
   static const hybrid_thread_part part {0, 1, 0, &slots, false};
   return part;
 }

@@ -40,10 +40,10 @@ public:
 };
 
 // Makes the process information of a group of processes.
-class sync_context
+class sync_context_t
 {
 public:
-  virtual ~sync_context () = default;
+  virtual ~sync_context_t () = default;
   // A new object for the communicator, or null.
   virtual process_info_interface *create_process_info (int32_t communicator) = 0;
 };
@@ -51,16 +51,16 @@ public:
 // The registry's slot. The first call fixes its content to `context` (null
 // included) for the rest of the run; an empty slot is reported on stderr
 // ("Error: sync context doesn't initialized!") at every call.
-sync_context **sync_context_slot (sync_context *context = nullptr);
+sync_context_t **sync_context_slot (sync_context_t *context = nullptr);
 
 // The slot's context's new process information, or null with "Error! sync
 // context wasn't initialized!" on stderr when the slot is empty.
-process_info_interface *create_process_info (sync_context **slot, int32_t communicator);
+process_info_interface *create_process_info (sync_context_t **slot, int32_t communicator);
 
 // A count of int32 entries, each -1 at first.
-struct process_array_record
+struct process_array_record_t
 {
-  explicit process_array_record (uint32_t count);
+  explicit process_array_record_t (uint32_t count);
 
   uint32_t count;
   std::unique_ptr<int32_t[]> entries;
@@ -71,7 +71,7 @@ struct hybrid_thread_part
   int32_t thread_rank = 0;
   int32_t thread_count = 1;
   int64_t work_size = 0;
-  const process_array_record *slots = nullptr; // not owned
+  const process_array_record_t *slots = nullptr; // not owned
   bool owns_state = false;
 };
 

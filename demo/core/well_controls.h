@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Orvapi.h"
+#include "core/combo_entry.h"
 #include "core/well_control_access.h"
 
 // The controls of one well as the well control dialog reads, shows and
@@ -44,11 +45,6 @@ extern const std::array<control_row_spec_t, injector_row_count> injector_rows;
 extern const std::array<control_row_spec_t, thermal_row_count> thermal_rows;
 
 // Combo box entries, text and enumerator, in display order.
-struct combo_entry_t
-{
-  const char *text;
-  int value;
-};
 extern const std::array<combo_entry_t, producer_row_count> producer_target_entries;
 extern const std::array<combo_entry_t, 3> injector_target_entries;
 extern const std::array<combo_entry_t, 3> injector_phase_entries;

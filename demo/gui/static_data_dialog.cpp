@@ -1,6 +1,7 @@
 #include "gui/static_data_dialog.h"
 
 #include "core/api_text.h"
+#include "core/combo_entry.h"
 #include "core/requester_access.h"
 #include "gui/message_boxes.h"
 #include "gui/shown_props_dialog.h"
@@ -9,16 +10,10 @@
 
 namespace
 {
-struct combo_entry
-{
-  const char *text;
-  int value;
-};
-
 template <std::size_t N>
-void fill_combo (QComboBox *combo, const combo_entry (&entries)[N])
+void fill_combo (QComboBox *combo, const combo_entry_t (&entries)[N])
 {
-  for (const combo_entry &entry : entries)
+  for (const combo_entry_t &entry : entries)
     combo->addItem (entry.text, entry.value);
   combo->setCurrentIndex (-1);
 }
@@ -64,18 +59,18 @@ static_data_dialog_t::~static_data_dialog_t ()
 
 void static_data_dialog_t::fill_combo_boxes ()
 {
-  const combo_entry model_types[] = {{"Black Oil", ORVN_API_MATH_MODEL_TYPE__BLACK_OIL},
-                                     {"Temperature Black Oil", ORVN_API_MATH_MODEL_TYPE__TEMPERATURE_BLACK_OIL},
-                                     {"Compositional", ORVN_API_MATH_MODEL_TYPE__ISOTHERMAL_COMPOSITIONAL},
-                                     {"Thermal", ORVN_API_MATH_MODEL_TYPE__THERMAL_COMPOSITIONAL}};
-  const combo_entry unit_systems[] = {{"SI", ORVN_API_UNIT_SYSTEM__SI},
-                                      {"Metric", ORVN_API_UNIT_SYSTEM__METRIC},
-                                      {"Field", ORVN_API_UNIT_SYSTEM__FIELD},
-                                      {"LAB", ORVN_API_UNIT_SYSTEM__LAB}};
-  const combo_entry eos_types[] = {{"Peng-Robinson", ORVN_API_EOS_TYPE__PR},
-                                   {"Redlich-Kwong", ORVN_API_EOS_TYPE__RK},
-                                   {"Soave-Redlich-Kwong", ORVN_API_EOS_TYPE__SRK},
-                                   {"Zudkevitch-Joffe-Redlich-Kwong", ORVN_API_EOS_TYPE__ZJ}};
+  const combo_entry_t model_types[] = {{"Black Oil", ORVN_API_MATH_MODEL_TYPE__BLACK_OIL},
+                                       {"Temperature Black Oil", ORVN_API_MATH_MODEL_TYPE__TEMPERATURE_BLACK_OIL},
+                                       {"Compositional", ORVN_API_MATH_MODEL_TYPE__ISOTHERMAL_COMPOSITIONAL},
+                                       {"Thermal", ORVN_API_MATH_MODEL_TYPE__THERMAL_COMPOSITIONAL}};
+  const combo_entry_t unit_systems[] = {{"SI", ORVN_API_UNIT_SYSTEM__SI},
+                                        {"Metric", ORVN_API_UNIT_SYSTEM__METRIC},
+                                        {"Field", ORVN_API_UNIT_SYSTEM__FIELD},
+                                        {"LAB", ORVN_API_UNIT_SYSTEM__LAB}};
+  const combo_entry_t eos_types[] = {{"Peng-Robinson", ORVN_API_EOS_TYPE__PR},
+                                     {"Redlich-Kwong", ORVN_API_EOS_TYPE__RK},
+                                     {"Soave-Redlich-Kwong", ORVN_API_EOS_TYPE__SRK},
+                                     {"Zudkevitch-Joffe-Redlich-Kwong", ORVN_API_EOS_TYPE__ZJ}};
   fill_combo (ui->modelTypeComboBox, model_types);
   fill_combo (ui->unitSystemComboBox, unit_systems);
   fill_combo (ui->eosTypeComboBox, eos_types);

@@ -20,7 +20,7 @@ struct group_info : process_info_interface
   static inline int copies_completed = 0;
 };
 
-struct group_context : sync_context
+struct group_context : sync_context_t
 {
   process_info_interface *create_process_info (int32_t communicator) override
   {
@@ -103,7 +103,7 @@ TEST (process_layout, thread_parts_and_the_defaults)
   EXPECT_TRUE (copy_thread_part (owning, false).owns_state);
   EXPECT_EQ (copy_thread_part (owning, true).slots, def.slots);
 
-  const process_array_record record (5);
+  const process_array_record_t record (5);
   for (uint32_t i = 0; i < record.count; ++i)
     EXPECT_EQ (record.entries[i], -1);
 
