@@ -37,14 +37,17 @@
 //                              idle set-up of the run takes (this process and
 //                              the stand-in jobs), in % of one processor
 //
-// Every benchmark also reports the 1-minute load as a counter. Needs the
-// stand-in program (built with the library).
+// Every benchmark also reports the 1-minute load as a counter. With
+// ORVAPI_BENCH_BY_THREAD set, the system calls and context switches per call
+// are printed by thread too. Needs the stand-in program (built with the
+// library).
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -273,6 +276,12 @@ void report_activity (benchmark::State &state, const std::string &row, const std
 {
   const thread_activity_t mine = activity_of (counted_calls, ours);
   const thread_activity_t theirs = activity_of (counted_calls, raw);
+  if (std::getenv ("ORVAPI_BENCH_BY_THREAD"))
+    {
+      const std::string title = row + ", " + stream_kind_name (kind_of (state));
+      print_activity_by_thread (title.c_str (), mine, counted_calls);
+      print_activity_by_thread ((title + ": raw relay").c_str (), theirs, counted_calls);
+    }
   state.counters["ours_syscalls"] = mine.syscalls_per (counted_calls);
   state.counters["ours_switches"] = mine.switches_per (counted_calls);
   state.counters["raw_syscalls"] = theirs.syscalls_per (counted_calls);

@@ -28,6 +28,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -44,6 +45,15 @@ struct thread_activity_t
   int64_t syscalls = -1;
   int64_t context_switches = 0;
   int64_t page_faults = 0;
+
+  // The same two counts by thread, named "<program>/<thread>" (threads of
+  // one name summed), for a profile of where they go.
+  struct share_t
+  {
+    int64_t syscalls = 0;
+    int64_t context_switches = 0;
+  };
+  std::map<std::string, share_t> by_thread;
 
   // Per call of `calls`; -1 for what was not counted.
   double syscalls_per (int64_t calls) const
@@ -104,6 +114,19 @@ inline std::vector<pid_t> threads_of (pid_t process)
   for (const std::string &name : entries_of ("/proc/" + std::to_string (process) + "/task"))
     threads.push_back (static_cast<pid_t> (std::atol (name.c_str ())));
   return threads;
+}
+
+// "<program>/<thread>" as /proc names them.
+inline std::string name_of (pid_t process, pid_t thread)
+{
+  auto read_name = [] (const std::string &path) {
+    std::ifstream file (path);
+    std::string name;
+    std::getline (file, name);
+    return name;
+  };
+  const std::string folder = "/proc/" + std::to_string (process);
+  return read_name (folder + "/comm") + "/" + read_name (folder + "/task/" + std::to_string (thread) + "/comm");
 }
 
 inline int64_t switches_of (pid_t process, pid_t thread)
@@ -181,7 +204,7 @@ public:
         faults_before += page_faults_of (process);
         for (pid_t thread : threads_of (process))
           {
-            thread_t watched {process, thread, switches_of (process, thread), -1};
+            thread_t watched {process, thread, name_of (process, thread), switches_of (process, thread), -1};
             if (counting_syscalls)
               {
                 watched.counter = open_syscall_counter (tracepoint, thread);
@@ -200,11 +223,18 @@ public:
     for (const thread_t &watched : threads)
       {
         uint64_t count = 0;
+        thread_activity_t::share_t &share = taken.by_thread[watched.name];
         if (counting_syscalls && ::read (watched.counter, &count, sizeof count) == sizeof count)
-          syscalls += static_cast<int64_t> (count);
+          {
+            syscalls += static_cast<int64_t> (count);
+            share.syscalls += static_cast<int64_t> (count);
+          }
         int64_t switches = switches_of (watched.process, watched.thread);
         if (switches >= watched.switches_before)
-          taken.context_switches += switches - watched.switches_before;
+          {
+            taken.context_switches += switches - watched.switches_before;
+            share.context_switches += switches - watched.switches_before;
+          }
       }
     int64_t faults = 0;
     for (pid_t process : processes)
@@ -220,6 +250,7 @@ private:
   {
     pid_t process;
     pid_t thread;
+    std::string name;
     int64_t switches_before;
     int counter;
   };
@@ -238,6 +269,16 @@ private:
         }
   }
 };
+
+// Prints the counts per call by thread (those with any), under `title`.
+inline void print_activity_by_thread (const char *title, const thread_activity_t &activity, int64_t calls)
+{
+  std::fprintf (stderr, "%s, per call:\n", title);
+  for (const auto &[name, share] : activity.by_thread)
+    if (share.syscalls > 0 || share.context_switches > 0)
+      std::fprintf (stderr, "  %-40s syscalls %6.2f  switches %6.2f\n", name.c_str (),
+                    double (share.syscalls) / double (calls), double (share.context_switches) / double (calls));
+}
 
 // Runs `work` `calls` times between start and stop.
 template <class Work>
