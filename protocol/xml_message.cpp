@@ -53,6 +53,17 @@ xml_message_t::xml_message_t (xml_message_t &&other) noexcept = default;
 xml_message_t &xml_message_t::operator= (xml_message_t &&other) noexcept = default;
 xml_message_t::~xml_message_t () = default;
 
+void xml_message_t::reset (uint64_t kept_capacity)
+{
+  document.reset ();
+  xml_text.clear ();
+  request_number = -1;
+  if (value_block.capacity > kept_capacity)
+    value_block.release ();
+  else
+    value_block.clear ();
+}
+
 xml_element_t xml_message_t::child_node (bool create, const char *name)
 {
   if (!document)
@@ -121,7 +132,7 @@ rmt_error_t xml_message_t::unpack (packed_buffer &in)
   in.read_string (xml_text);
   if (xml_text.empty ())
     return rmt_error_t (RMT_ERROR_CANNOT_UNPACK_HEADER);
-  value_block.release ();
+  value_block.clear ();
   int32_t length_field;
   if (!in.read_int32 (length_field))
     return rmt_error_t (RMT_ERROR_CANNOT_UNPACK_DATA);

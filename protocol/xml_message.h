@@ -52,6 +52,13 @@ public:
   xml_message_t &operator= (xml_message_t &&other) noexcept;
   ~xml_message_t ();
 
+  // Makes this a fresh message again but keeps the value block's array
+  // when it holds at most kept_capacity bytes (a larger one is freed), so
+  // that a receiver that reuses one message does not allocate, and have
+  // the system fault in, a large block for every message. Nothing of the
+  // earlier message can be read afterwards: reads stop at the new size.
+  void reset (uint64_t kept_capacity);
+
   // The first child element of "message" of that name. With create, a
   // missing document, root or child is made; without, any of them missing
   // gives the empty handle.
@@ -90,8 +97,9 @@ public:
   // sent. An empty printed text: 17, nothing appended.
   rmt_error_t pack (packed_buffer &out) const;
   // Reads the packed form at in.position into xml_text and the value block
-  // (cursor 0); does not parse. No XML text: 18; value block length missing
-  // or longer than the bytes left: 20.
+  // (cursor 0; its array is reused when large enough); does not parse. No
+  // XML text: 18; value block length missing or longer than the bytes left:
+  // 20.
   rmt_error_t unpack (packed_buffer &in);
   // Builds the document from xml_text with the default parse options and
   // empties xml_text. A text that does not parse: 19.

@@ -170,6 +170,39 @@ INSTANTIATE_TEST_SUITE_P (requesters, every_control, ::testing::Range (size_t (0
                           [] (const auto &info) { return std::string (requester_controls::cases ()[info.param].name); });
 
 
+// The client keeps its receive buffers between answers: a short answer
+// after a long one, and the long one again, each read as itself, with
+// nothing written past the caller's arrays.
+TEST_F (requesters, a_short_answer_after_a_long_one_reads_as_itself)
+{
+  paused_job running (*host, "many_wells.data");
+  ASSERT_NE (running.job, nullptr);
+  constexpr int well_count = 2000;
+  constexpr int kinds = ORVN_API_WELL_PARAMETER__INVALID;
+  std::vector<int> wells (well_count);
+  for (int i = 0; i < well_count; i++)
+    wells[size_t (i)] = i;
+  std::vector<Orvapi_well_parameter_t> asked;
+  for (int kind = 0; kind < kinds; kind++)
+    asked.push_back (Orvapi_well_parameter_t (kind));
+  guarded<double> all (size_t (well_count) * kinds);
+  ASSERT_TRUE (running.wells->get_well_params (wells.data (), well_count, asked.data (), kinds, all.data ()).ok ());
+  EXPECT_EQ (all.unwritten (), 0u);
+
+  const int two_wells[] = {1999, 0};
+  const Orvapi_well_parameter_t bhp = ORVN_API_WELL_PARAMETER__BHP;
+  guarded<double> two (2);
+  ASSERT_TRUE (running.wells->get_well_params (two_wells, 2, &bhp, 1, two.data ()).ok ());
+  EXPECT_EQ (two.values (), (std::vector<double> {all[1999u * kinds + size_t (bhp)], all[size_t (bhp)]}));
+  EXPECT_TRUE (two.guards_intact ());
+
+  guarded<double> again (size_t (well_count) * kinds);
+  ASSERT_TRUE (running.wells->get_well_params (wells.data (), well_count, asked.data (), kinds, again.data ()).ok ());
+  EXPECT_EQ (again.values (), all.values ());
+  EXPECT_TRUE (all.guards_intact ());
+  EXPECT_TRUE (again.guards_intact ());
+}
+
 // Event ids as the stand-in notes them in its log.
 constexpr int api_version_event = 12;
 constexpr int hydrocarbon_count_event = 119;
