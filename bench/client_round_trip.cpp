@@ -49,11 +49,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -317,18 +315,27 @@ void alternate (benchmark::State &state, const std::function<void ()> &ours, con
     }
 }
 
-void client_call_vs_raw_relay (benchmark::State &state)
+// Calls of a set-up against its raw relay, back to back: p50 and p99 of
+// each, their system calls and context switches, and the row of the table.
+template <class Setup>
+void calls_vs_raw_relay (benchmark::State &state, std::map<stream_kind_t, std::unique_ptr<Setup>> &setups,
+                         const std::string &row, const std::string &ratio_row)
 {
-  client_setup &setup = kept (client_setups, kind_of (state));
+  Setup &setup = kept (setups, kind_of (state));
   auto ours = [&] { setup.call (); };
   auto raw = [&] { setup.raw_round_trip (); };
-  latency_samples_t client, reference;
-  alternate (state, ours, raw, std::chrono::milliseconds (0), client, reference);
-  report_pair (state, client, reference, true);
-  report_activity (state, "current_step to the stand-in", ours, raw);
-  note ("current_step to the stand-in / raw relay, p50", stream_kind_name (kind_of (state)),
-        client.median () / reference.median ());
+  latency_samples_t calls, reference;
+  alternate (state, ours, raw, std::chrono::milliseconds (0), calls, reference);
+  report_pair (state, calls, reference, true);
+  report_activity (state, row, ours, raw);
+  note (ratio_row, stream_kind_name (kind_of (state)), calls.median () / reference.median ());
   state.SetLabel (stream_kind_name (kind_of (state)));
+}
+
+void client_call_vs_raw_relay (benchmark::State &state)
+{
+  calls_vs_raw_relay (state, client_setups, "current_step to the stand-in",
+                      "current_step to the stand-in / raw relay, p50");
 }
 
 void client_call_vs_raw_relay_with_idle_gaps (benchmark::State &state)
@@ -345,16 +352,7 @@ void client_call_vs_raw_relay_with_idle_gaps (benchmark::State &state)
 
 void dispatcher_call_vs_raw_relay (benchmark::State &state)
 {
-  in_process_setup &setup = kept (in_process_setups, kind_of (state));
-  auto ours = [&] { setup.call (); };
-  auto raw = [&] { setup.raw_round_trip (); };
-  latency_samples_t calls, reference;
-  alternate (state, ours, raw, std::chrono::milliseconds (0), calls, reference);
-  report_pair (state, calls, reference, true);
-  report_activity (state, "in-process job", ours, raw);
-  note ("in-process dispatcher call / raw relay, p50", stream_kind_name (kind_of (state)),
-        calls.median () / reference.median ());
-  state.SetLabel (stream_kind_name (kind_of (state)));
+  calls_vs_raw_relay (state, in_process_setups, "in-process job", "in-process dispatcher call / raw relay, p50");
 }
 
 void well_params_vs_raw_relay (benchmark::State &state)
@@ -478,24 +476,8 @@ double processor_us_of_family ()
 {
   double total = process_usage_t::now ().cpu_us;
   for (pid_t child : activity_detail::own_processes ())
-    {
-      if (child == getpid ())
-        continue;
-      std::ifstream stat ("/proc/" + std::to_string (child) + "/stat");
-      std::string line;
-      std::getline (stat, line);
-      size_t close = line.rfind (')');
-      if (close == std::string::npos)
-        continue;
-      std::istringstream fields (line.substr (close + 2));
-      std::vector<std::string> values;
-      for (std::string value; fields >> value;)
-        values.push_back (value);
-      // utime and stime are fields 14 and 15.
-      if (values.size () > 12)
-        total += double (std::atoll (values[11].c_str ()) + std::atoll (values[12].c_str ())) * 1e6
-                 / clock_ticks_per_second ();
-    }
+    if (child != getpid ())
+      total += double (activity_detail::processor_ticks_of (child)) * 1e6 / clock_ticks_per_second ();
   return total;
 }
 

@@ -86,25 +86,38 @@ inline std::vector<std::string> entries_of (const std::string &folder)
   return names;
 }
 
+// The fields of /proc/<process>/stat after the program's name: [0] is field
+// 3 (the state), [1] the parent, [7] and [9] the minor and major faults,
+// [11] and [12] the user and system time in clock ticks. Empty when the
+// process is gone.
+inline std::vector<std::string> stat_fields_of (const std::string &process)
+{
+  std::ifstream stat ("/proc/" + process + "/stat");
+  std::string line;
+  std::getline (stat, line);
+  std::vector<std::string> values;
+  size_t close = line.rfind (')');
+  if (close == std::string::npos)
+    return values;
+  std::istringstream fields (line.substr (close + 2));
+  for (std::string value; fields >> value;)
+    values.push_back (value);
+  return values;
+}
+
+inline int64_t stat_number (const std::vector<std::string> &fields, size_t index)
+{
+  return index < fields.size () ? std::atoll (fields[index].c_str ()) : 0;
+}
+
 // This process and its children.
 inline std::vector<pid_t> own_processes ()
 {
   const pid_t self = getpid ();
   std::vector<pid_t> processes {self};
   for (const std::string &name : entries_of ("/proc"))
-    {
-      std::ifstream stat ("/proc/" + name + "/stat");
-      std::string line;
-      std::getline (stat, line);
-      size_t close = line.rfind (')');
-      if (close == std::string::npos)
-        continue;
-      std::istringstream fields (line.substr (close + 2));
-      std::string state;
-      long parent = 0;
-      if (fields >> state >> parent && parent == self)
-        processes.push_back (static_cast<pid_t> (std::atol (name.c_str ())));
-    }
+    if (stat_number (stat_fields_of (name), 1) == self)
+      processes.push_back (static_cast<pid_t> (std::atol (name.c_str ())));
   return processes;
 }
 
@@ -140,21 +153,18 @@ inline int64_t switches_of (pid_t process, pid_t thread)
   return total;
 }
 
-// Minor + major faults of the whole process (fields 10 and 12 of stat).
+// Minor + major faults of the whole process.
 inline int64_t page_faults_of (pid_t process)
 {
-  std::ifstream stat ("/proc/" + std::to_string (process) + "/stat");
-  std::string line;
-  std::getline (stat, line);
-  size_t close = line.rfind (')');
-  if (close == std::string::npos)
-    return 0;
-  std::istringstream fields (line.substr (close + 2));
-  std::vector<std::string> values;
-  for (std::string value; fields >> value;)
-    values.push_back (value);
-  // values[0] is field 3 (state).
-  return values.size () > 9 ? std::atoll (values[7].c_str ()) + std::atoll (values[9].c_str ()) : 0;
+  const std::vector<std::string> fields = stat_fields_of (std::to_string (process));
+  return stat_number (fields, 7) + stat_number (fields, 9);
+}
+
+// User + system time of the whole process, in clock ticks.
+inline int64_t processor_ticks_of (pid_t process)
+{
+  const std::vector<std::string> fields = stat_fields_of (std::to_string (process));
+  return stat_number (fields, 11) + stat_number (fields, 12);
 }
 
 // The tracepoint id of raw_syscalls:sys_enter, -1 without tracefs.

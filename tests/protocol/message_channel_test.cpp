@@ -479,6 +479,21 @@ TEST (message_channel, send_without_waiting_failures_close_the_transport)
   EXPECT_EQ (stalled.close_calls, 1);
 }
 
+namespace
+{
+
+// The frames of the messages, one after the other, as a channel sends them.
+bytes_t frames_of (const std::vector<const xml_message_t *> &messages)
+{
+  scripted_transport transport;
+  rmt_message_channel_t sending (&transport, nullptr, false);
+  for (const xml_message_t *message : messages)
+    EXPECT_TRUE (sending.send (*message, 1).ok ());
+  return transport.sent_bytes;
+}
+
+}
+
 TEST (message_channel, a_short_frame_after_a_long_one_shows_nothing_of_the_long_one)
 {
   // A long message, then a short one whose header names variables where
@@ -498,12 +513,8 @@ TEST (message_channel, a_short_frame_after_a_long_one_shows_nothing_of_the_long_
     }
   short_message.value_block.append_int32 (1000);
 
-  scripted_transport transport;
-  rmt_message_channel_t sending (&transport, nullptr, false);
-  ASSERT_TRUE (sending.send (long_message, 1).ok ());
-  ASSERT_TRUE (sending.send (short_message, 1).ok ());
   scripted_transport reader;
-  reader.incoming = transport.sent_bytes;
+  reader.incoming = frames_of ({&long_message, &short_message});
   rmt_message_channel_t receiving (&reader, nullptr, false);
 
   // One message for both, as a receiver that keeps its buffers reads them.
@@ -534,12 +545,9 @@ TEST (message_channel, a_value_block_above_the_kept_capacity_is_freed_with_its_m
   EXPECT_TRUE (large.set_attribute (large.event_id_node (true), "event_id", "RMT_EVENT_STATE").ok ());
   const size_t doubles = rmt_message_channel_t::kept_receive_capacity / sizeof (double) + 1;
   EXPECT_TRUE (large.write_variable ("values", std::vector<double> (doubles, 2.5)).ok ());
-  scripted_transport transport;
-  rmt_message_channel_t sending (&transport, nullptr, false);
-  ASSERT_TRUE (sending.send (large, 1).ok ());
-  ASSERT_TRUE (sending.send (sample_message (3), 1).ok ());
+  const xml_message_t small = sample_message (3);
   scripted_transport reader;
-  reader.incoming = transport.sent_bytes;
+  reader.incoming = frames_of ({&large, &small});
   rmt_message_channel_t receiving (&reader, nullptr, false);
   xml_message_t message;
   int32_t peer = 0;
