@@ -25,8 +25,9 @@
 //                              bytes; page faults per call
 //   chunk_file_compression     a 160 MiB float64 field written as a zstd
 //                              chunk file by 1 mapper and by one per
-//                              processor, alternating: the speed-up and the
-//                              compression ratio of each
+//                              processor, alternating, over the file of the
+//                              last write and as a new file: the speed-up
+//                              and the compression ratio of each
 //   outstanding_vs_blocking    64 requests outstanding through request
 //                              handles against 64 blocking calls, through the
 //                              in-process dispatcher
@@ -386,16 +387,22 @@ void well_params_vs_raw_relay (benchmark::State &state)
   state.SetLabel ("TCP");
 }
 
+// Argument 0: every write goes over the file the last one wrote (as the
+// comparison rows of chunk_file_throughput do); 1: every write makes a new
+// file.
 void chunk_file_compression (benchmark::State &state)
 {
   constexpr uint64_t stream_bytes = 16 * compressed_file_chunk_size;
   static const std::vector<unsigned char> stream = float64_field (stream_bytes);
+  const bool fresh_files = state.range (0) == 1;
   scratch_folder_t scratch (true);
   const std::string path = scratch.folder + "/field.chunks";
   const int32_t workers = get_processor_count ();
   latency_samples_t one, many;
   uint64_t one_size = 0, many_size = 0;
   auto write = [&] (int32_t count, latency_samples_t &samples, uint64_t &size) {
+    if (fresh_files)
+      std::filesystem::remove (path);
     samples.add (timed_us ([&] { must (write_chunk_file (path, stream, count).ok (), "write_chunk_file"); }));
     size = std::filesystem::file_size (path);
   };
@@ -412,10 +419,11 @@ void chunk_file_compression (benchmark::State &state)
   state.counters["ratio_many"] = double (stream_bytes) / double (many_size);
   state.counters["load_1min"] = load_average ();
   const std::string column = std::to_string (workers) + " workers";
-  note ("chunk-file compression, N workers / 1 worker", column, speed_up);
-  note ("  compression ratio, 1 worker", column, double (stream_bytes) / double (one_size));
-  note ("  compression ratio, N workers", column, double (stream_bytes) / double (many_size));
-  state.SetLabel ("float64, " + column);
+  const std::string row = fresh_files ? ", new files" : ", a file written over";
+  note ("chunk-file compression, N workers / 1 worker" + row, column, speed_up);
+  note ("  compression ratio, 1 worker" + row, column, double (stream_bytes) / double (one_size));
+  note ("  compression ratio, N workers" + row, column, double (stream_bytes) / double (many_size));
+  state.SetLabel ("float64, " + column + row);
 }
 
 void outstanding_vs_blocking (benchmark::State &state)
@@ -502,7 +510,7 @@ BENCHMARK (client_call_vs_raw_relay)->Arg (0)->Arg (1)->Iterations (4000)->Unit 
 BENCHMARK (client_call_vs_raw_relay_with_idle_gaps)->Arg (0)->Arg (1)->Iterations (50)->Unit (benchmark::kMicrosecond);
 BENCHMARK (dispatcher_call_vs_raw_relay)->Arg (0)->Arg (1)->Iterations (4000)->Unit (benchmark::kMicrosecond);
 BENCHMARK (well_params_vs_raw_relay)->Iterations (200)->Unit (benchmark::kMillisecond);
-BENCHMARK (chunk_file_compression)->Iterations (5)->Unit (benchmark::kMillisecond)->UseRealTime ();
+BENCHMARK (chunk_file_compression)->Arg (0)->Arg (1)->Iterations (7)->Unit (benchmark::kMillisecond)->UseRealTime ();
 BENCHMARK (outstanding_vs_blocking)->Arg (0)->Arg (1)->Iterations (30)->Unit (benchmark::kMillisecond);
 BENCHMARK (pipelined_vs_blocking)->Arg (0)->Arg (1)->Iterations (5)->Unit (benchmark::kMillisecond);
 BENCHMARK (idle_cpu)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime ();
@@ -530,15 +538,18 @@ void print_table (const std::string &load_before)
     {"get_well_params 2,000 x 25 / raw relay, p50", "<= 2.5"},
     {"  its page faults per call", "~0"},
     {"  raw relay page faults per call", ""},
-    {"chunk-file compression, N workers / 1 worker", ">= 5"},
-    {"  compression ratio, 1 worker", ""},
-    {"  compression ratio, N workers", ""},
+    {"chunk-file compression, N workers / 1 worker, a file written over", ">= 5"},
+    {"  compression ratio, 1 worker, a file written over", ""},
+    {"  compression ratio, N workers, a file written over", ""},
+    {"chunk-file compression, N workers / 1 worker, new files", ">= 5"},
+    {"  compression ratio, 1 worker, new files", ""},
+    {"  compression ratio, N workers, new files", ""},
     {"64 blocking / 64 outstanding (in-process job)", ">= 5"},
     {"1,000 blocking / 1,000 pipelined (stand-in)", ""},
     {"idle CPU of every set-up of the run, % of a core", "< 1"},
   };
   std::printf ("\nload before: %s\nload after:  %s\n\n", load_before.c_str (), load_average_text ().c_str ());
-  std::printf ("%-58s %14s %14s %10s\n", "measure", "TCP / other", "local socket", "goal");
+  std::printf ("%-66s %14s %14s %10s\n", "measure", "TCP / other", "local socket", "goal");
   for (const goal_row &goal : goals)
     {
       auto found = table_values.find (goal.row);
@@ -560,7 +571,7 @@ void print_table (const std::string &load_before)
           else
             first = cell_text (cell) + (column == "TCP" ? "" : " (" + column + ")");
         }
-      std::printf ("%-58s %14s %14s %10s\n", goal.row, first.c_str (), second.c_str (), goal.goal);
+      std::printf ("%-66s %14s %14s %10s\n", goal.row, first.c_str (), second.c_str (), goal.goal);
     }
 }
 
