@@ -479,13 +479,13 @@ void pipelined_vs_blocking (benchmark::State &state)
   state.SetLabel (stream_kind_name (kind_of (state)));
 }
 
-// Processor time of this process and of its children (the stand-in jobs).
+// Processor time of the threads of this process and of its children (the
+// stand-in jobs), in microseconds.
 double processor_us_of_family ()
 {
-  double total = process_usage_t::now ().cpu_us;
-  for (pid_t child : activity_detail::own_processes ())
-    if (child != getpid ())
-      total += double (activity_detail::processor_ticks_of (child)) * 1e6 / clock_ticks_per_second ();
+  double total = 0;
+  for (pid_t process : activity_detail::own_processes ())
+    total += double (activity_detail::processor_ns_of (process)) / 1000;
   return total;
 }
 
@@ -497,7 +497,7 @@ void idle_cpu (benchmark::State &state)
       std::this_thread::sleep_for (std::chrono::milliseconds (300));
       const double before = processor_us_of_family ();
       const auto start = bench_clock::now ();
-      std::this_thread::sleep_for (std::chrono::seconds (3));
+      std::this_thread::sleep_for (std::chrono::seconds (5));
       percent = 100.0 * (processor_us_of_family () - before) / microseconds_between (start, bench_clock::now ());
     }
   state.counters["idle_cpu_percent"] = percent;

@@ -160,11 +160,21 @@ inline int64_t page_faults_of (pid_t process)
   return stat_number (fields, 7) + stat_number (fields, 9);
 }
 
-// User + system time of the whole process, in clock ticks.
-inline int64_t processor_ticks_of (pid_t process)
+// Time the live threads of the process have run, in nanoseconds (the
+// first field of each thread's schedstat: finer than the clock ticks of
+// stat).
+inline int64_t processor_ns_of (pid_t process)
 {
-  const std::vector<std::string> fields = stat_fields_of (std::to_string (process));
-  return stat_number (fields, 11) + stat_number (fields, 12);
+  int64_t total = 0;
+  const std::string folder = "/proc/" + std::to_string (process) + "/task/";
+  for (const std::string &thread : entries_of (folder))
+    {
+      std::ifstream schedstat (folder + thread + "/schedstat");
+      int64_t run_ns = 0;
+      if (schedstat >> run_ns)
+        total += run_ns;
+    }
+  return total;
 }
 
 // The tracepoint id of raw_syscalls:sys_enter, -1 without tracefs.
