@@ -159,7 +159,8 @@ private:
 class in_process_setup
 {
 public:
-  explicit in_process_setup (stream_kind_t kind) : dispatcher (kind), raw (kind, call_frame_size (), call_frame_size ())
+  explicit in_process_setup (stream_kind_t kind)
+    : dispatcher ((prepare_library (), kind)), raw (kind, call_frame_size (), call_frame_size ())
   {
     if (!dispatcher.failure.empty ())
       throw std::runtime_error (dispatcher.failure);

@@ -1,6 +1,8 @@
 #include "foundation/spin_wait.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <thread>
 
 #include "foundation/clock_services.h"
@@ -12,12 +14,29 @@ namespace
 // Turns between clock readings.
 constexpr int turns_per_check = 32;
 
-// The time between yields of the processor: none on a machine of one or two
-// processors, where every clock reading yields.
+// Whether the machine has about as many threads ready to run as it has
+// processors (the 1-minute load average), asked at most once a second.
+bool machine_is_busy ()
+{
+  static std::atomic<std::int64_t> asked_us {-1'000'000'000};
+  static std::atomic<bool> busy {false};
+  const std::int64_t now_us = monotonic_microseconds ();
+  if (now_us - asked_us.load (std::memory_order_relaxed) < 1'000'000)
+    return busy.load (std::memory_order_relaxed);
+  asked_us.store (now_us, std::memory_order_relaxed);
+  double load = 0;
+  const bool known = getloadavg (&load, 1) == 1;
+  busy.store (known && load >= 0.75 * get_processor_count (), std::memory_order_relaxed);
+  return busy.load (std::memory_order_relaxed);
+}
+
+// The time between yields of the processor: none (every clock reading
+// yields) on a machine of one or two processors or a busy one, where the
+// thread that is to answer may well wait for this one's processor.
 std::int64_t yield_interval_us ()
 {
-  static const std::int64_t interval = get_processor_count () <= 2 ? 0 : spin_yield_interval_us;
-  return interval;
+  static const bool few_processors = get_processor_count () <= 2;
+  return few_processors || machine_is_busy () ? 0 : spin_yield_interval_us;
 }
 
 inline void pause_processor ()

@@ -10,10 +10,11 @@
 //
 // spin_until_changed spins until `counter` differs from `seen` or `budget_us`
 // microseconds have passed on the monotonic clock. It gives the processor up
-// to other threads now and then (every few dozen turns on a machine of one
-// or two processors, where the thread that is to answer may wait for this
-// one's processor; every spin_yield_interval_us on larger machines, where
-// each of those system calls would mostly be spent for nothing). True when
+// to other threads now and then: every few dozen turns on a machine of one
+// or two processors, or one whose load average comes near its processor
+// count (read at most once a second), where the thread that is to answer
+// may wait for this one's processor; else every spin_yield_interval_us,
+// since each of those system calls would mostly be spent for nothing. True when
 // the counter changed. Thread-safe; the counter is read with acquire order,
 // so whatever its writer stored before a release increment is visible once
 // it returns true.
