@@ -69,7 +69,7 @@ rmt_error_t rmt_receiver_thread_t::receive_message (rmt_message_t &message)
 
 rmt_error_t rmt_receiver_thread_t::receive_event (rmt_event_p &event)
 {
-  rmt_message_t message;
+  rmt_message_t &message = incoming;
   rmt_error_t result = receive_message (message);
   if (result.ok ())
     {
