@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/chunk_file_data.h"
+#include "bench/support/scratch_folder.h"
 #include "foundation/process_launcher.h"
 #include "foundation/processor_count.h"
 #include "storage/archiver.h"
@@ -37,6 +39,8 @@
 #include "storage/compressed_file_writer.h"
 #include "storage/vx_packed_file_read_storage.h"
 #include "storage/vx_packed_file_write_storage.h"
+
+using namespace bench_support;
 
 namespace
 {
@@ -65,26 +69,10 @@ const std::vector<unsigned char> &one_chunk ()
   return bytes;
 }
 
-// A fresh folder for the files of a benchmark, removed at exit; in
-// /dev/shm when it exists, so that the disk stays out of the timings.
-struct scratch_folder
+// A folder in memory for the files of a benchmark.
+struct scratch_folder : scratch_folder_t
 {
-  scratch_folder ()
-  {
-    std::error_code error;
-    std::string pattern = std::filesystem::is_directory ("/dev/shm", error)
-                            ? "/dev/shm"
-                            : std::filesystem::temp_directory_path ().string ();
-    pattern += "/orvapi-bench-XXXXXX";
-    if (::mkdtemp (pattern.data ()))
-      folder = pattern;
-  }
-  ~scratch_folder ()
-  {
-    std::error_code ignored;
-    std::filesystem::remove_all (folder, ignored);
-  }
-  std::string folder;
+  scratch_folder () : scratch_folder_t (true) {}
 };
 
 // One file name in a scratch folder.
@@ -222,47 +210,6 @@ enum data_kind
 const char *const kind_names[kind_count]
   = { "float64_field", "int32_ids", "text", "random" };
 
-struct xorshift
-{
-  std::uint64_t state;
-  std::uint64_t operator() ()
-  {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
-  }
-  // Uniform in [0, 1).
-  double unit () { return static_cast<double> ((*this) () >> 11) * 0x1p-53; }
-};
-
-template <typename T>
-void append (std::vector<unsigned char> &bytes, const T &value)
-{
-  const auto *raw = reinterpret_cast<const unsigned char *> (&value);
-  bytes.insert (bytes.end (), raw, raw + sizeof value);
-}
-
-// A pressure field over a grid of 4096-cell rows: smooth in space, with
-// noise in the last digits as a solver leaves it.
-std::vector<unsigned char> float64_field (std::uint64_t n)
-{
-  std::vector<unsigned char> bytes;
-  bytes.reserve (n);
-  xorshift random{ 0x9E3779B97F4A7C15ull };
-  for (std::uint64_t k = 0; bytes.size () + 8 <= n; ++k)
-    {
-      const double x = static_cast<double> (k % 4096);
-      const double y = static_cast<double> (k / 4096);
-      const double value = 250.0 + 20.0 * std::sin (x * 0.0015)
-                                     * std::cos (y * 0.01)
-                           + 0.002 * y + 1e-4 * (random.unit () - 0.5);
-      append (bytes, value);
-    }
-  bytes.resize (n);
-  return bytes;
-}
-
 // Connection lists of a 200 x 100 x n grid: each active cell with its three
 // forward neighbours, as 32-bit cell numbers; one cell in ten is inactive.
 std::vector<unsigned char> int32_ids (std::uint64_t n)
@@ -377,26 +324,6 @@ std::uint64_t file_size_of (const std::string &path)
   std::error_code error;
   const std::uintmax_t size = std::filesystem::file_size (path, error);
   return error ? 0 : size;
-}
-
-// The stream as a chunk file of zstd chunks, compressed by `workers`
-// mappers.
-orvn_error_t write_chunk_file (const std::string &path,
-                               const std::vector<unsigned char> &stream,
-                               std::int32_t workers)
-{
-  compressed_chunk_writer_file sink;
-  orvn_error_t status = sink.open (path);
-  if (!status.ok ())
-    return status;
-  const auto packer = make_archiver (archiver_type_zstd);
-  compressed_file_writer writer (packer.get ());
-  writer.set_worker_count (workers);
-  writer.start_writing (&sink);
-  writer.write_data (flexible_ptr<unsigned char[]> (
-                       const_cast<unsigned char *> (stream.data ())),
-                     stream.size ());
-  return writer.finalize ();
 }
 
 // Counts the decompressed bytes and drops them (on the reducer thread).

@@ -5,6 +5,8 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 #include "dispatcher/rmt_server_own_events.h"
@@ -20,6 +22,7 @@
 #include "protocol/event_ids.h"
 #include "protocol/rmt_error_codes.h"
 #include "protocol/rmt_event_group.h"
+#include "protocol/xml_outline.h"
 
 namespace
 {
@@ -37,25 +40,53 @@ std::string id_text (int32_t id)
   return std::to_string (id);
 }
 
-// Whether a received message is a request that waits for an answer: an
-// event of a flag class that is not an answer, or, from a client, any other
-// event but an error. Only the header and the flag are read.
-bool is_awaited_request (rmt_message_t &message, rmt_actor_type_t sender_type)
+// Whether an event of this id is a request that waits for an answer, given
+// its "is_answer" flag as far as it is known (null: not known, it must be
+// read from the message).
+std::optional<bool> awaits_answer (int32_t id, rmt_actor_type_t sender_type, const bool *is_answer)
 {
-  if (!message.document && !message.parse_xml ().ok ())
-    return false;
-  rmt_event_p event = create_event_by_id (static_cast<int32_t> (message.get_event_id (nullptr)));
+  rmt_event_p event = create_event_by_id (id);
   if (!event)
     return false;
   if (event->has_answer_flag)
     {
-      bool is_answer = false;
-      (void) message.read_variable ("is_answer", is_answer); // without the flag it is a request
-      return !is_answer;
+      if (!is_answer)
+        return std::nullopt;
+      return !*is_answer;
     }
   return event->id != RMT_EVENT_ERROR && is_client_type (sender_type);
 }
 
+// Whether a received message is a request that waits for an answer: an
+// event of a flag class that is not an answer, or, from a client, any other
+// event but an error. Only the header and the flag are read: from the start
+// of the XML text when it is printed as this library prints it (the flag
+// first), else from the parsed document.
+bool is_awaited_request (rmt_message_t &message, rmt_actor_type_t sender_type)
+{
+  std::string_view name;
+  int32_t flag_offset = -1;
+  if (!message.document && peek_outline_header (message.xml_text, name, flag_offset))
+    {
+      int32_t flag = 0;
+      packed_buffer &block = message.value_block;
+      bool flag_read = false;
+      if (flag_offset >= 0)
+        {
+          block.position = static_cast<uint64_t> (flag_offset);
+          flag_read = block.read_int32 (flag);
+        }
+      const bool is_answer = flag != 0;
+      if (std::optional<bool> known = awaits_answer (rmt_event_id_by_name (name), sender_type,
+                                                     flag_read ? &is_answer : nullptr))
+        return *known;
+    }
+  if (!message.document && !message.parse_xml ().ok ())
+    return false;
+  bool is_answer = false;
+  (void) message.read_variable ("is_answer", is_answer); // without the flag it is a request
+  return awaits_answer (static_cast<int32_t> (message.get_event_id (nullptr)), sender_type, &is_answer).value_or (false);
+}
 }
 
 int32_t rmt_unregistered_connection_timeout_ms ()

@@ -1,13 +1,12 @@
 #include "foundation/thread_class.h"
 
 #include <pthread.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <cerrno>
 
 #include "foundation/fatal_exception_filter.h"
 #include "foundation/floating_point_mode.h"
+#include "foundation/platform/thread_priority.h"
 #include "foundation/system_info.h"
 
 static_assert (sizeof (pthread_t) <= sizeof (unsigned long));
@@ -17,21 +16,6 @@ namespace
 
 // How far the library's threads sit below their creator.
 constexpr int lowest_priority_nice_step = 2;
-
-// The nice value is per thread on Linux; a failure leaves the priority as
-// it is.
-void lower_own_priority ()
-{
-  id_t self = static_cast<id_t> (gettid ());
-  errno = 0;
-  int nice_value = getpriority (PRIO_PROCESS, self);
-  if (nice_value == -1 && errno != 0)
-    return;
-  int lowered = nice_value + lowest_priority_nice_step;
-  if (lowered > 19)
-    lowered = 19;
-  setpriority (PRIO_PROCESS, self, lowered);
-}
 
 } // namespace
 
@@ -47,7 +31,8 @@ void *thread_class::entry (void *argument)
   thread_class *self = static_cast<thread_class *> (argument);
   set_thread_name_for_debugger (self->name.c_str ());
   set_fpu_exceptions (self->fp_exceptions);
-  lower_own_priority ();
+  // A failure leaves the priority as it is.
+  (void) lower_current_thread_priority (lowest_priority_nice_step);
   self->exit_code = run_under_fatal_exception_filter ([self] { return self->run (); });
   return nullptr;
 }

@@ -13,8 +13,11 @@ const char *const event_id_attribute = "event_id";
 
 void xml_message_t::set_event_id (int32_t id)
 {
+  const char *name = rmt_event_name (id);
+  if (!document && outline.set_event_name (name ? name : ""))
+    return;
   // The element is created when missing, so this cannot fail.
-  (void) set_attribute (event_id_node (true), event_id_attribute, rmt_event_name (id));
+  (void) set_attribute (event_id_node (true), event_id_attribute, name);
 }
 
 rmt_error_t xml_message_t::read_event_name (std::string &name)

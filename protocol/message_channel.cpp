@@ -186,7 +186,7 @@ bool rmt_message_channel_t::has_whole_frame_read_ahead () const
 
 rmt_error_t rmt_message_channel_t::receive_frame (xml_message_t &message, int32_t &peer_actor_id)
 {
-  message = xml_message_t ();
+  message.reset (kept_receive_capacity);
   peer_actor_id = -1;
   if (!transport->is_connected ())
     return rmt_error_t (RMT_ERROR_NOT_READY);
@@ -194,12 +194,14 @@ rmt_error_t rmt_message_channel_t::receive_frame (xml_message_t &message, int32_
   rmt_error_t result = read_header (message, peer_actor_id, body_length);
   if (!result.ok ())
     return result;
-  packed_buffer body;
-  body.resize (static_cast<uint64_t> (body_length));
-  result = read_bytes (body.storage, body_length);
-  if (!result.ok ())
-    return result;
-  return read_frame_body (body, message);
+  receive_body.clear ();
+  receive_body.resize (static_cast<uint64_t> (body_length));
+  result = read_bytes (receive_body.storage, body_length);
+  if (result.ok ())
+    result = read_frame_body (receive_body, message);
+  if (receive_body.capacity > kept_receive_capacity)
+    receive_body.release ();
+  return result;
 }
 
 rmt_error_t rmt_message_channel_t::read_header (xml_message_t &message, int32_t &peer_actor_id,

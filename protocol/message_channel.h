@@ -87,11 +87,15 @@ public:
   // Writes the rest of the unfinished frame, waiting as send does.
   rmt_error_t finish_send ();
   bool has_unfinished_frame () const { return unfinished; }
-  // Reads one frame into `message`, first reset to a fresh message: its
-  // xml_text (not parsed) and value block, and its request_number and
-  // peer_actor_id from the header. When the header was read and valid, both
-  // numbers are set even if the body then fails; otherwise request_number
-  // stays -1 and peer_actor_id becomes -1.
+  // Reads one frame into `message`, first reset to a fresh message
+  // (xml_message_t::reset, keeping a value block of up to
+  // kept_receive_capacity bytes): its xml_text (not parsed) and value block,
+  // and its request_number and peer_actor_id from the header. When the
+  // header was read and valid, both numbers are set even if the body then
+  // fails; otherwise request_number stays -1 and peer_actor_id becomes -1.
+  // The frame's body is read into a buffer of the channel's, kept between
+  // frames up to kept_receive_capacity bytes (a larger one is freed after
+  // its frame).
   rmt_error_t receive (xml_message_t &message, int32_t &peer_actor_id);
   // Lets receive read up to `capacity` bytes per transport call and keep
   // what belongs to the frames that follow (0: read exactly what each frame
@@ -106,6 +110,8 @@ public:
   // min_frame_body_length.
   int32_t max_body_length = default_max_frame_body_length;
 
+  static constexpr uint64_t kept_receive_capacity = 4 * 1024 * 1024;
+
 private:
   abstract_transport *transport;
   const rmt_stop_flag_t *stop_flag;
@@ -116,6 +122,8 @@ private:
   // Bytes of the frame in send_buffer written so far.
   int32_t send_done = 0;
   bool unfinished = false;
+  // The body of the frame being received, kept between frames.
+  packed_buffer receive_body;
   // Received bytes not yet handed out: ahead[ahead_begin, ahead_end).
   std::vector<unsigned char> ahead;
   size_t ahead_begin = 0;

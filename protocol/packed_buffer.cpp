@@ -152,6 +152,13 @@ void packed_buffer::append_bytes (const void *bytes, uint64_t count)
   finish_append (count);
 }
 
+unsigned char *packed_buffer::append_room (uint64_t count)
+{
+  unsigned char *out = make_room (count);
+  finish_append (count);
+  return out;
+}
+
 uint64_t packed_buffer::append_string (const char *text)
 {
   if (!text)

@@ -62,6 +62,9 @@ public:
   void append_int32 (int32_t value);
   void append_int64 (int64_t value);
   void append_bytes (const void *bytes, uint64_t count);
+  // Makes room for `count` bytes at `position`, moves the cursor past them
+  // and returns where they go: the caller writes all of them.
+  unsigned char *append_room (uint64_t count);
   // u32 L = length + 1, then the text and its NUL; a null text gives L = 0
   // and nothing else. Returns the new `size`.
   uint64_t append_string (const char *text);

@@ -32,8 +32,9 @@ rmt_error_t pipe_transport_t::connect (const std::string &pipe_name)
   result = local_socket_connect (path, socket);
   if (!result.ok ())
     return result;
-  // The socket is ours and blocking: its own time-outs bound each call, so
-  // a receive is one system call.
+  // The socket is ours and blocking, with its own time-outs. A receive waits
+  // in poll and then reads without blocking, so that the peer's reads of
+  // what this side sends do not wake the receiving thread.
   set_socket_timeouts (socket);
   spin_lock_guard guard (lock.get ());
   detach_locked ();
@@ -74,7 +75,7 @@ rmt_error_t pipe_transport_t::receive (unsigned char *buffer, int32_t length, in
     used = socket_holder;
     owned = owned_instance != nullptr;
   }
-  socket_transfer_t transfer = owned ? socket_receive (used->socket, buffer, length)
+  socket_transfer_t transfer = owned ? socket_receive_when_readable (used->socket, buffer, length, transport_wait_ms)
                                      : socket_receive_within (used->socket, buffer, length, transport_wait_ms);
   return finish_call (used, transfer, received, pipe_failure_policy);
 }

@@ -20,7 +20,8 @@
 //
 // send and receive wait at most 2000 ms each for the socket, whatever its
 // blocking mode (send_now does not wait; a client's own socket gets the
-// transport time-outs and is read with one blocking call):
+// transport time-outs and is read by a wait for bytes and a read that does
+// not block, see socket_receive_when_readable):
 //   bytes moved (read-ahead bytes included): 0 with the count;
 //   nothing moved within the wait: 1;
 //   not attached, or closed by another thread during the call: 6;

@@ -126,9 +126,9 @@ rmt_answer_handler_t::wake_t rmt_answer_handler_t::handle_answer_locked (rmt_eve
   auto stored = answers.find (number);
   if (!result.ok ())
     store_answer_locked (number, request.make_error_answer (result));
-  else if (stored != answers.end () && stored->second)
+  else if (stored != answers.end () && stored->second.event)
     {
-      rmt_error_t merged = stored.value ()->merge_answer (*event);
+      rmt_error_t merged = stored.value ().event->merge_answer (*event);
       if (!merged.ok ())
         store_answer_locked (number, request.make_error_answer (merged));
     }
@@ -142,7 +142,7 @@ rmt_answer_handler_t::wake_t rmt_answer_handler_t::handle_answer_locked (rmt_eve
 
 void rmt_answer_handler_t::store_answer_locked (int32_t request_number, rmt_event_p answer)
 {
-  answers[request_number] = std::move (answer);
+  answers[request_number] = stored_answer_t {std::move (answer), monotonic_microseconds ()};
 }
 
 void rmt_answer_handler_t::fail_pending_locked (rmt_actor_id_t peer, int code)
@@ -260,11 +260,12 @@ rmt_error_t rmt_answer_handler_t::wait (const int32_t numbers[], int32_t count, 
           auto stored = answers.find (numbers[n]);
           if (stored == answers.end ())
             continue;
-          answer = std::move (stored.value ());
+          answer = std::move (stored.value ().event);
+          const int64_t arrived_us = stored->second.arrived_us;
           answers.erase (stored);
           index = n;
           if (waited)
-            spin_budget.record_wait (monotonic_microseconds () - start_us);
+            spin_budget.record_wait (arrived_us - start_us);
           return rmt_error_t ();
         }
       if (!waited && timeout_ms != 0)

@@ -96,8 +96,9 @@ public:
   // ends with RMT_ERROR_WAIT_TIMEOUT (100) once more than timeout_ms whole
   // milliseconds have passed on the monotonic clock. Before it sleeps, a
   // wait with a time-out other than 0 spins for up to a spin budget learnt
-  // from the recent waits (at most spin_budget_t::max_spin_us), since most
-  // answers come back within tens of microseconds.
+  // from when the answers of recent waits arrived (at most
+  // spin_budget_t::max_spin_us), since most answers come back within tens
+  // of microseconds.
   rmt_error_t wait (const int32_t numbers[], int32_t count, int32_t &index, int32_t timeout_ms,
                     rmt_event_p &answer);
 
@@ -142,7 +143,13 @@ private:
   bool connection_lost = false;
   rmt_actor_id_t main_window_actor_id = rmt_no_actor_id;
   tsl::robin_map<int32_t, rmt_event_p> pending;
-  tsl::robin_map<int32_t, rmt_event_p> answers;
+  // A stored answer and when it arrived (monotonic microseconds).
+  struct stored_answer_t
+  {
+    rmt_event_p event;
+    int64_t arrived_us = 0;
+  };
+  tsl::robin_map<int32_t, stored_answer_t> answers;
   tsl::robin_set<int32_t> released;
   tsl::robin_map<int32_t, notification_bits_t> notification_bits;
   std::set<int32_t> started_jobs;

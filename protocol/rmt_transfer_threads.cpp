@@ -67,9 +67,10 @@ rmt_error_t rmt_receiver_thread_t::receive_message (rmt_message_t &message)
   return message.parse_xml ();
 }
 
-rmt_error_t rmt_receiver_thread_t::receive_event (rmt_event_p &event)
+rmt_error_t rmt_receiver_thread_t::receive_event (rmt_event_p &event, bool &to_sender)
 {
-  rmt_message_t message;
+  to_sender = false;
+  rmt_message_t &message = incoming;
   rmt_error_t result = receive_message (message);
   if (result.ok ())
     {
@@ -84,13 +85,21 @@ rmt_error_t rmt_receiver_thread_t::receive_event (rmt_event_p &event)
           if (answer_handler && message.request_number != -1 && created->limits_answer_lists ())
             answer_handler->limit_answer (message.request_number, *created);
           result = created->read (message);
-          event = std::move (created);
+          if (result.ok ())
+            event = std::move (created);
+          else // a request that does not decode is answered with the reason,
+               // or its sender would wait for an answer for ever
+            to_sender = !separator->is_for_answer_handler (true, *created);
         }
       else
         result = rmt_error_t (RMT_ERROR_UNSUPPORTED_EVENT);
     }
-  if (!result.ok () && message.request_number != -1)
-    event = message.make_error_event (result);
+  if (result.ok () || message.request_number == -1)
+    {
+      to_sender = false;
+      return result;
+    }
+  event = message.make_error_event (result);
   return result;
 }
 
@@ -120,7 +129,8 @@ int32_t rmt_receiver_thread_t::receive_loop ()
   while (!stop_requested ())
     {
       rmt_event_p event;
-      rmt_error_t result = receive_event (event);
+      bool to_sender = false;
+      rmt_error_t result = receive_event (event, to_sender);
       hold_answers_while_more_is_read ();
       if (!result.ok ())
         {
@@ -138,6 +148,12 @@ int32_t rmt_receiver_thread_t::receive_loop ()
         }
       if (!event || stop_requested ())
         continue;
+      if (to_sender)
+        {
+          if (send_queue)
+            send_queue->push (std::move (event));
+          continue;
+        }
       const bool answer = separator->is_for_answer_handler (true, *event);
       if (result.code == RMT_ERROR_UNSUPPORTED_EVENT || !answer)
         request_handler->handle (std::move (event));

@@ -6,6 +6,7 @@
 #include "foundation/thread_class.h"
 #include "protocol/message_channel.h"
 #include "protocol/rmt_event.h"
+#include "protocol/rmt_message.h"
 
 class abstract_transport;
 class rmt_answer_handler_t;
@@ -86,9 +87,13 @@ public:
 
   // One frame in, one event out. A frame that does not decode but carried a
   // request number gives an error event answering it (same number and
-  // peer); one without leaves `event` null. An answer to a pending request
-  // is read with the request's output arrays as limits.
-  rmt_error_t receive_event (rmt_event_p &event);
+  // peer); one without leaves `event` null. When that frame was a request of
+  // a known kind, `to_sender` is set: the error event is the answer to send
+  // back to its sender. An answer to a pending request
+  // is read with the request's output arrays as limits. Every frame is read
+  // into the same message, whose value block is kept between frames (see
+  // rmt_message_channel_t::receive).
+  rmt_error_t receive_event (rmt_event_p &event, bool &to_sender);
   // The channel's receive, then the XML parse.
   rmt_error_t receive_message (rmt_message_t &message);
   // The loop: receives and delivers events until the stop flag is set or
@@ -100,6 +105,8 @@ protected:
 
 private:
   rmt_message_channel_t channel;
+  // The message of the frame being read, reused.
+  rmt_message_t incoming;
   const rmt_event_separator_t *separator;
   rmt_event_handler_t *request_handler;
   rmt_connection_log_t *log;

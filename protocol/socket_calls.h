@@ -48,6 +48,13 @@ socket_transfer_t socket_send_within (socket_handle_t socket, const unsigned cha
                                       int32_t length, int wait_ms);
 socket_transfer_t socket_receive_within (socket_handle_t socket, unsigned char *buffer,
                                          int32_t length, int wait_ms);
+// The same, for a reader that usually finds nothing yet: waits for bytes
+// first and then takes them without blocking. On a local stream socket a
+// thread blocked in a receive is woken each time the peer reads what this
+// side wrote (the socket's room to write grew); a thread that waits in poll
+// for bytes only is not.
+socket_transfer_t socket_receive_when_readable (socket_handle_t socket, unsigned char *buffer,
+                                                int32_t length, int wait_ms);
 
 // Keeps the handle out of child processes. False when the call fails.
 bool clear_handle_inherit (socket_handle_t socket);

@@ -142,6 +142,22 @@ socket_transfer_t socket_receive_within (socket_handle_t socket, unsigned char *
   return classify (::recv (socket, buffer, static_cast<size_t> (length), MSG_DONTWAIT));
 }
 
+socket_transfer_t socket_receive_when_readable (socket_handle_t socket, unsigned char *buffer,
+                                                int32_t length, int wait_ms)
+{
+  if (length <= 0)
+    return nothing_to_move ();
+  if (socket < 0)
+    return bad_handle ();
+  if (!wait_ready (socket, POLLIN, wait_ms))
+    {
+      socket_transfer_t transfer;
+      transfer.outcome = socket_outcome_t::nothing_moved;
+      return transfer;
+    }
+  return classify (::recv (socket, buffer, static_cast<size_t> (length), MSG_DONTWAIT));
+}
+
 bool clear_handle_inherit (socket_handle_t socket)
 {
   int flags = fcntl (socket, F_GETFD);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "protocol/bulk_numbers.h"
 #include "protocol/rmt_error_codes.h"
 
 namespace
@@ -21,10 +22,14 @@ rmt_error_t too_small ()
 // Element encodings. Each has the element type, the fewest bytes its
 // encoding takes, an append and a read that reports whether it fitted.
 
+// Encodings of numbers whose lists move in one piece (bulk_numbers.h) say
+// so with `bulk`.
+
 struct int32_encoding
 {
   using type = int32_t;
   static constexpr uint64_t min_size = 4;
+  static constexpr bool bulk = true;
   static void pack (packed_buffer &block, int32_t value) { block.append_int32 (value); }
   static bool unpack (packed_buffer &block, int32_t &value) { return block.read_int32 (value); }
 };
@@ -71,6 +76,7 @@ struct double_encoding
 {
   using type = double;
   static constexpr uint64_t min_size = 8;
+  static constexpr bool bulk = true;
   static void pack (packed_buffer &block, double value)
   {
     int64_t raw;
@@ -132,11 +138,25 @@ void append_count (packed_buffer &block, size_t count)
 }
 
 template <typename E>
+constexpr bool moves_in_bulk ()
+{
+  if constexpr (requires { E::bulk; })
+    {
+      static_assert (E::min_size == sizeof (typename E::type));
+      return E::bulk;
+    }
+  return false;
+}
+
+template <typename E>
 rmt_error_t pack_list (packed_buffer &block, const std::vector<typename E::type> &values)
 {
   append_count (block, values.size ());
-  for (const typename E::type &value : values)
-    E::pack (block, value);
+  if constexpr (moves_in_bulk<E> ())
+    bulk_numbers::to_wire (values.data (), values.size (), block.append_room (values.size () * E::min_size));
+  else
+    for (const typename E::type &value : values)
+      E::pack (block, value);
   return success ();
 }
 
@@ -144,11 +164,18 @@ template <typename E>
 rmt_error_t unpack_list (packed_buffer &block, std::vector<typename E::type> &values,
                          const typename E::type &fill)
 {
-  int32_t count;
+  int32_t count = 0;
   rmt_error_t result = read_element_count (block, E::min_size, count);
   if (!result.ok ())
     return result;
   values.resize (static_cast<size_t> (count), fill);
+  if constexpr (moves_in_bulk<E> ())
+    {
+      // The count was checked against the bytes left: every element fits.
+      bulk_numbers::from_wire (block.storage + block.position, values.size (), values.data ());
+      block.position += values.size () * E::min_size;
+      return success ();
+    }
   for (typename E::type &value : values)
     if (!E::unpack (block, value))
       return too_small ();

@@ -53,8 +53,33 @@ xml_message_t::xml_message_t (xml_message_t &&other) noexcept = default;
 xml_message_t &xml_message_t::operator= (xml_message_t &&other) noexcept = default;
 xml_message_t::~xml_message_t () = default;
 
+void xml_message_t::reset (uint64_t kept_capacity)
+{
+  document.reset ();
+  outline.clear ();
+  xml_text.clear ();
+  request_number = -1;
+  if (value_block.capacity > kept_capacity)
+    value_block.release ();
+  else
+    value_block.clear ();
+}
+
+void xml_message_t::build_document_from_outline ()
+{
+  if (outline.empty ())
+    return;
+  const std::string printed = outline.text ();
+  outline.clear ();
+  document = std::make_unique<pugi::xml_document> ();
+  // Text of the outline's own making: it parses, into the very elements and
+  // attributes that were written.
+  document->load_buffer (printed.data (), printed.size (), pugi::parse_default, pugi::encoding_utf8);
+}
+
 xml_element_t xml_message_t::child_node (bool create, const char *name)
 {
+  build_document_from_outline ();
   if (!document)
     {
       if (!create)
@@ -108,6 +133,8 @@ rmt_error_t xml_message_t::pack (packed_buffer &out) const
         return rmt_error_t (RMT_ERROR_CANNOT_PACK);
       out.append_string (printed.c_str ());
     }
+  else if (!outline.empty ())
+    outline.pack (out);
   else
     out.append_counted_text (xml_text);
   out.append_int32 (static_cast<int32_t> (value_block.size));
@@ -117,11 +144,12 @@ rmt_error_t xml_message_t::pack (packed_buffer &out) const
 
 rmt_error_t xml_message_t::unpack (packed_buffer &in)
 {
+  outline.clear ();
   xml_text.clear ();
   in.read_string (xml_text);
   if (xml_text.empty ())
     return rmt_error_t (RMT_ERROR_CANNOT_UNPACK_HEADER);
-  value_block.release ();
+  value_block.clear ();
   int32_t length_field;
   if (!in.read_int32 (length_field))
     return rmt_error_t (RMT_ERROR_CANNOT_UNPACK_DATA);
@@ -137,6 +165,7 @@ rmt_error_t xml_message_t::unpack (packed_buffer &in)
 
 rmt_error_t xml_message_t::parse_xml ()
 {
+  outline.clear ();
   if (!document)
     document = std::make_unique<pugi::xml_document> ();
   pugi::xml_parse_result parsed = document->load_buffer (
@@ -147,13 +176,18 @@ rmt_error_t xml_message_t::parse_xml ()
   return rmt_error_t ();
 }
 
-rmt_error_t xml_message_t::begin_variable (const char *name, const char *type_name,
-                                           xml_element_t &element)
+rmt_error_t xml_message_t::begin_variable (const char *name, const char *type_name, variable_slot_t &slot)
 {
-  element = variable_node (name, true);
-  rmt_error_t result = set_attribute (element, type_name_attribute, type_name);
-  if (!result.ok ())
-    return result;
+  slot = variable_slot_t ();
+  if (!document && name && type_name && outline.begin_variable (name, type_name))
+    slot.in_outline = true;
+  else
+    {
+      slot.element = variable_node (name, true);
+      rmt_error_t result = set_attribute (slot.element, type_name_attribute, type_name);
+      if (!result.ok ())
+        return result;
+    }
   // An offset that the signed decimal attribute cannot carry would point
   // readers at the wrong bytes.
   if (value_block.position > static_cast<uint64_t> (std::numeric_limits<int32_t>::max ()))
@@ -161,9 +195,14 @@ rmt_error_t xml_message_t::begin_variable (const char *name, const char *type_na
   return rmt_error_t ();
 }
 
-rmt_error_t xml_message_t::end_variable (xml_element_t element, int32_t offset)
+rmt_error_t xml_message_t::end_variable (const variable_slot_t &slot, int32_t offset)
 {
-  return set_attribute (element, data_offset_attribute, fmt::format_int (offset).c_str ());
+  if (slot.in_outline)
+    {
+      outline.set_offset (offset);
+      return rmt_error_t ();
+    }
+  return set_attribute (slot.element, data_offset_attribute, fmt::format_int (offset).c_str ());
 }
 
 rmt_error_t xml_message_t::seek_variable (const char *name, const char *type_name)

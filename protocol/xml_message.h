@@ -7,6 +7,7 @@
 #include "foundation/error_record.h"
 #include "protocol/packed_buffer.h"
 #include "protocol/value_codec.h"
+#include "protocol/xml_outline.h"
 
 namespace pugi
 {
@@ -31,14 +32,19 @@ using xml_element_t = pugi::xml_node_struct *;
 // Packed form: u32 X (XML text length + 1), the text and a NUL, u32 V (value
 // block length), the V bytes of the block.
 //
-// Sending side: write the envelope and the variables (the document is
-// created on first use), then pack once. Receiving side: unpack into a fresh
-// message, parse_xml, then read the variables. A message belongs to one
-// thread at a time. Movable, not copyable.
+// Sending side: write the envelope and the variables, then pack once. What
+// an event writes in its usual order (set_event_id, then write_variable for
+// each variable) is kept as an outline (xml_outline.h) and printed straight
+// into the packed form, in the bytes the document would print; the document
+// is built only when something asks for it (any element or attribute
+// handle, or a write the outline cannot take), from what was written so far.
+// Receiving side: unpack into a fresh message, parse_xml, then read the
+// variables. A message belongs to one thread at a time. Movable, not
+// copyable.
 class xml_message_t
 {
 public:
-  // Absent until first needed.
+  // Absent until first needed (see the class comment).
   std::unique_ptr<pugi::xml_document> document;
   // Doubling growth (mode 1).
   packed_buffer value_block;
@@ -51,6 +57,13 @@ public:
   xml_message_t (xml_message_t &&other) noexcept;
   xml_message_t &operator= (xml_message_t &&other) noexcept;
   ~xml_message_t ();
+
+  // Makes this a fresh message again but keeps the value block's array
+  // when it holds at most kept_capacity bytes (a larger one is freed), so
+  // that a receiver that reuses one message does not allocate, and have
+  // the system fault in, a large block for every message. Nothing of the
+  // earlier message can be read afterwards: reads stop at the new size.
+  void reset (uint64_t kept_capacity);
 
   // The first child element of "message" of that name. With create, a
   // missing document, root or child is made; without, any of them missing
@@ -90,8 +103,9 @@ public:
   // sent. An empty printed text: 17, nothing appended.
   rmt_error_t pack (packed_buffer &out) const;
   // Reads the packed form at in.position into xml_text and the value block
-  // (cursor 0); does not parse. No XML text: 18; value block length missing
-  // or longer than the bytes left: 20.
+  // (cursor 0; its array is reused when large enough); does not parse. No
+  // XML text: 18; value block length missing or longer than the bytes left:
+  // 20.
   rmt_error_t unpack (packed_buffer &in);
   // Builds the document from xml_text with the default parse options and
   // empties xml_text. A text that does not parse: 19.
@@ -103,15 +117,15 @@ public:
   template <typename T>
   rmt_error_t write_variable (const char *name, const T &value)
   {
-    xml_element_t element = nullptr;
-    rmt_error_t result = begin_variable (name, rmt_type_name<T> (), element);
+    variable_slot_t slot;
+    rmt_error_t result = begin_variable (name, rmt_type_name<T> (), slot);
     if (!result.ok ())
       return result;
     int32_t offset = static_cast<int32_t> (value_block.position);
     result = pack_value<T> (value_block, value);
     if (!result.ok ())
       return result;
-    return end_variable (element, offset);
+    return end_variable (slot, offset);
   }
 
   // Reads one variable by name: checks element (22), attributes (23), type
@@ -138,9 +152,21 @@ public:
   }
 
 private:
+  // What was written while there is no document; empty once there is one.
+  xml_outline_t outline;
+
+  // Builds the document from the outline, if it holds anything.
+  void build_document_from_outline ();
+
+  // The variable being written: in the outline, or its element.
+  struct variable_slot_t
+  {
+    xml_element_t element = nullptr;
+    bool in_outline = false;
+  };
   // write_variable's steps around the value.
-  rmt_error_t begin_variable (const char *name, const char *type_name, xml_element_t &element);
-  rmt_error_t end_variable (xml_element_t element, int32_t offset);
+  rmt_error_t begin_variable (const char *name, const char *type_name, variable_slot_t &slot);
+  rmt_error_t end_variable (const variable_slot_t &slot, int32_t offset);
   // read_variable's checks; on success the value block's cursor stands at
   // the variable's offset.
   rmt_error_t seek_variable (const char *name, const char *type_name);

@@ -93,7 +93,10 @@ public:
     std::fflush (log);
     while (link.connected ())
       if (rmt_event_p request = link.next_request (std::chrono::milliseconds (100)))
-        handle (std::move (request));
+        {
+          handle (std::move (request));
+          std::fflush (log);
+        }
     std::fprintf (log, "connection closed\n");
     std::fflush (log);
     return 0;

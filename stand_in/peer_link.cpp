@@ -1,5 +1,8 @@
 #include "stand_in/peer_link.h"
 
+#include <condition_variable>
+#include <mutex>
+
 #include "events/dispatcher_group.h"
 #include "events/gui_con_ext_api_group.h"
 #include "events/gui_ext_api_events.h"
@@ -8,11 +11,80 @@
 #include "protocol/pipe_transport.h"
 #include "protocol/rmt_serving_event_separator.h"
 
-// Accepts every request: the owner answers what it knows and refuses the rest.
+// Accepts every request: the owner answers what it knows and refuses the
+// rest. While the owner waits with nothing queued, a request may be served
+// on the receiver thread instead (peer_link_t::serve_while_waiting).
+//
+// `turn_mutex` orders the two: the owner announces its wait only with
+// nothing queued, and the receiver decides between serving and queueing
+// and queues under the same lock; once it has queued anything, it serves
+// nothing more until the owner has taken the turn back. So requests are
+// handled in the order they came.
 class peer_link_t::serving_handler final : public rmt_request_handler_t
 {
 public:
   serving_handler () { role_mask = ~rmt_role_bits_t (0); }
+
+  void set_inline_server (inline_server_t server)
+  {
+    std::unique_lock<std::mutex> hold (turn_mutex);
+    turn_free.wait (hold, [this] { return !serving_inline; });
+    inline_server = std::move (server);
+  }
+
+  void handle (rmt_event_p event) override
+  {
+    if (!event || (event->role_bits & role_mask) == 0)
+      {
+        rmt_request_handler_t::handle (std::move (event));
+        return;
+      }
+    {
+      std::lock_guard<std::mutex> hold (turn_mutex);
+      if (!owner_waiting || !inline_server)
+        {
+          rmt_request_handler_t::handle (std::move (event));
+          return;
+        }
+      serving_inline = true;
+    }
+    const bool served = inline_server (event);
+    {
+      std::lock_guard<std::mutex> hold (turn_mutex);
+      serving_inline = false;
+      if (!served)
+        {
+          owner_waiting = false;
+          rmt_request_handler_t::handle (std::move (event));
+        }
+    }
+    turn_free.notify_all ();
+  }
+
+  rmt_event_p next_request (std::chrono::milliseconds wait)
+  {
+    bool may_wait = false;
+    {
+      std::lock_guard<std::mutex> hold (turn_mutex);
+      may_wait = request_queue.size () == 0;
+      owner_waiting = may_wait;
+    }
+    rmt_event_p request = request_queue.take (may_wait ? wait : std::chrono::milliseconds (0));
+    std::unique_lock<std::mutex> hold (turn_mutex);
+    owner_waiting = false;
+    turn_free.wait (hold, [this] { return !serving_inline; });
+    return request;
+  }
+
+private:
+  std::mutex turn_mutex;
+  std::condition_variable turn_free;
+  // Changed only while nothing is served inline.
+  inline_server_t inline_server;
+  // The owner waits in next_request and has left its state to the receiver.
+  bool owner_waiting = false;
+  // The receiver serves a request: the owner waits for it to end.
+  bool serving_inline = false;
 };
 
 void prepare_stand_in_protocol ()
@@ -60,12 +132,13 @@ void peer_link_t::configure (const stand_in_command_line_t &command_line)
 
 rmt_error_t peer_link_t::connect (int32_t external_job_id) { return connection->connect (external_job_id, nullptr); }
 
-rmt_event_p peer_link_t::next_request (std::chrono::milliseconds wait) { return handler->request_queue.take (wait); }
+void peer_link_t::serve_while_waiting (inline_server_t server) { handler->set_inline_server (std::move (server)); }
+
+rmt_event_p peer_link_t::next_request (std::chrono::milliseconds wait) { return handler->next_request (wait); }
 
 void peer_link_t::answer (rmt_event_p request, const rmt_error_t &error, std::FILE *log)
 {
   std::fprintf (log, "request %d answered: %s\n", request->id, error.ok () ? "ok" : error.description ());
-  std::fflush (log);
   (void) handler->send_answer (std::move (request), error); // only queues
 }
 

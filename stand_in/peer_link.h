@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "foundation/error_record.h"
@@ -21,6 +22,13 @@ void prepare_stand_in_protocol ();
 // and answers it. The owner is one thread; the connection's own transfer
 // threads run underneath.
 //
+// While the owner waits in next_request with nothing queued, the receiver
+// thread may serve an arriving request itself through the function given to
+// serve_while_waiting, instead of queueing it and waking the owner: one
+// thread fewer to wake per request. That function and the owner's handling
+// never overlap: the owner gets back from next_request only after a request
+// served this way is done, and requests are served in the order they came.
+//
 // Lifetime: the destructor stops the transfer threads after sending what is
 // queued (answers included).
 class peer_link_t
@@ -38,10 +46,22 @@ public:
   // Connects and registers with `external_job_id` (-1: none).
   rmt_error_t connect (int32_t external_job_id);
 
-  // The next request, waiting up to `wait`; null when none came.
+  // What the receiver thread may do with a request while the owner waits:
+  // serve it (answer included) and return true, or leave it untouched and
+  // return false, so that it is queued for the owner. It runs on the
+  // receiver thread and may call answer and notify, never ask (the answer
+  // it waited for would have to come through that very thread). May be set
+  // (or cleared with an empty function) at any time by the owner.
+  using inline_server_t = std::function<bool (rmt_event_p &request)>;
+  void serve_while_waiting (inline_server_t server);
+
+  // The next request, waiting up to `wait`; null when none came (or when
+  // the receiver thread served what came).
   rmt_event_p next_request (std::chrono::milliseconds wait);
   // Sends the answer (or the error answer) to a request taken above and
-  // writes a line about it to the log.
+  // writes a line about it to the log, unflushed: the owner flushes the log
+  // now and then (a system call per answer would cost more than the
+  // answer's own).
   void answer (rmt_event_p request, const rmt_error_t &error, std::FILE *log);
   // Sends a notification to the dispatcher; nobody answers it.
   void notify (rmt_notification_type_t type);

@@ -45,9 +45,11 @@ void simulation_session_t::serve (const std::atomic<bool> &cancel)
 {
   change_state (ORVN_STATE_OPENING);
   change_state (ORVN_STATE_PAUSED);
-  constexpr std::chrono::milliseconds idle_wait (100);
+  link.serve_while_waiting ([this] (rmt_event_p &request) { return serve_while_waiting (request); });
+  constexpr std::chrono::milliseconds idle_wait = log_flush_interval;
   while (!cancel && link.connected ())
     {
+      flush_log_now_and_then ();
       bool running = current_state == ORVN_STATE_CALCULATING;
       auto wait = idle_wait;
       if (running)
@@ -56,11 +58,46 @@ void simulation_session_t::serve (const std::atomic<bool> &cancel)
       if (rmt_event_p request = link.next_request (wait))
         {
           if (!handle (std::move (request)))
-            return;
+            break;
           continue;
         }
+      // The wait ended without a request: whatever the receiver thread
+      // answered in the meantime shows now.
+      flush_log ();
       if (current_state == ORVN_STATE_CALCULATING && std::chrono::steady_clock::now () >= next_step)
         run_one_step ();
+    }
+  // What comes after the session is left for nobody, as before it began.
+  link.serve_while_waiting (nullptr);
+  std::fflush (log);
+}
+
+void simulation_session_t::flush_log_now_and_then ()
+{
+  if (std::chrono::steady_clock::now () - log_flushed >= log_flush_interval)
+    flush_log ();
+}
+
+void simulation_session_t::flush_log ()
+{
+  std::fflush (log);
+  log_flushed = std::chrono::steady_clock::now ();
+}
+
+bool simulation_session_t::serve_while_waiting (rmt_event_p &request)
+{
+  switch (request->id)
+    {
+    case RMT_EVENT_RUN_TO_DATE:
+    case RMT_EVENT_EXTERNAL_RUN:
+    case RMT_EVENT_EXTERNAL_PAUSE:
+    case RMT_EVENT_STOP:
+    case RMT_EVENT_EXTERNAL_ASK_TO_CLOSE:
+      return false;
+    default:
+      // None of the others ends the session.
+      (void) handle (std::move (request));
+      return true;
     }
 }
 

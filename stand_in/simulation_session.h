@@ -16,16 +16,28 @@
 // every data request of its model (job_answers.h). A run goes step by step
 // with a pause between steps (stand_in_switches_t); requests are answered
 // between steps. Every change of state is sent to the dispatcher as
-// RMT_NOTIFICATION_TASK_STATUS_CHANGED and written to the log.
+// RMT_NOTIFICATION_TASK_STATUS_CHANGED and written to the log. The log is
+// flushed at every change of state and every step, whenever serve's wait
+// for a request ends without one (at least every log_flush_interval while
+// idle), and at least every log_flush_interval while requests keep coming:
+// the line of an answered request shows within about that time.
 //
 // States: OPENING until serve starts, then PAUSED; CALCULATING while a run
 // goes; PAUSED when the run reaches its date or is paused; CALCULATED after
 // the last step. A stop or a close is answered and ends serve.
 //
+// Requests that leave the run's schedule alone (data requests, version
+// requests, the state) are served on the link's receiver thread while serve
+// waits for the next request or step (peer_link_t::serve_while_waiting):
+// the waiting thread is not woken for them. A run, a pause, a stop and a
+// close are served by serve's own thread.
+//
 // The owner's thread runs serve; `cancel` may be set from any thread.
 class simulation_session_t
 {
 public:
+  static constexpr std::chrono::milliseconds log_flush_interval {100};
+
   simulation_session_t (peer_link_t &link, tank_simulation_t simulation, const stand_in_switches_t &switches,
                         std::FILE *log);
 
@@ -38,12 +50,18 @@ public:
 private:
   // Answers one request; false when it ends the session.
   bool handle (rmt_event_p request);
+  // The receiver thread's share: serves a request that leaves the schedule
+  // alone and returns true; false (request untouched) for the others.
+  bool serve_while_waiting (rmt_event_p &request);
   // The answer to a request other than a version request; clears goes_on
   // for a stop or a close.
   rmt_error_t serve_request (rmt_event_t &request, bool &goes_on);
   rmt_error_t start_run (const time_moment_record &date);
   void change_state (orvn_state_t state);
   void run_one_step ();
+  // Flushes the log when log_flush_interval has passed since it was last.
+  void flush_log_now_and_then ();
+  void flush_log ();
 
   peer_link_t &link;
   tank_simulation_t tank;
@@ -56,6 +74,7 @@ private:
   std::chrono::steady_clock::time_point next_step;
   // The fault switch failed the first API version request.
   bool api_version_failed = false;
+  std::chrono::steady_clock::time_point log_flushed = std::chrono::steady_clock::now ();
 };
 
 // Fills the answer of a version request (the version check, the API

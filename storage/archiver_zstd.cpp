@@ -14,7 +14,17 @@ struct context_deleter
 {
   void operator() (ZSTD_CCtx *context) const { ZSTD_freeCCtx (context); }
 };
-using context_ptr = std::unique_ptr<ZSTD_CCtx, context_deleter>;
+
+// Each thread keeps one compression context for all the chunks it
+// compresses, reset before each: its tables and window (some megabytes at
+// the levels used) are made once per thread instead of once per chunk, and
+// not faulted in again every time. Null when the system has no memory
+// for it.
+ZSTD_CCtx *thread_compression_context ()
+{
+  thread_local std::unique_ptr<ZSTD_CCtx, context_deleter> context (ZSTD_createCCtx ());
+  return context.get ();
+}
 
 struct decompression_context_deleter
 {
@@ -94,16 +104,17 @@ compressed_chunk_t archiver_zstd::compress (const unsigned char *data,
   if (size == 0)
     return chunk;
   const std::size_t bound = ZSTD_compressBound (size);
-  context_ptr context (ZSTD_createCCtx ());
+  ZSTD_CCtx *context = thread_compression_context ();
   if (ZSTD_isError (bound) || !context
-      || ZSTD_isError (ZSTD_CCtx_setParameter (
-        context.get (), ZSTD_c_compressionLevel, compression_level))
       || ZSTD_isError (
-        ZSTD_CCtx_setParameter (context.get (), ZSTD_c_nbWorkers, 0)))
+        ZSTD_CCtx_reset (context, ZSTD_reset_session_and_parameters))
+      || ZSTD_isError (ZSTD_CCtx_setParameter (
+        context, ZSTD_c_compressionLevel, compression_level))
+      || ZSTD_isError (ZSTD_CCtx_setParameter (context, ZSTD_c_nbWorkers, 0)))
     return chunk;
   chunk.data = make_byte_array (bound);
   ZSTD_outBuffer out = { chunk.data.get (), bound, 0 };
-  if (!compress_blocks (context.get (), data, size, out))
+  if (!compress_blocks (context, data, size, out))
     {
       chunk.data.reset ();
       return chunk;

@@ -2,7 +2,7 @@
 
 // Recycles the large byte arrays that chunk files move between threads (a
 // chunk of the stream, its packed form). Every chunk of a file written or
-// read in pieces needs two arrays of about 10 MiB; taking fresh memory from
+// read in pieces needs two arrays of some MiB (up to 10); taking fresh memory from
 // the system for each costs a page fault for every 4 KiB of it, on all
 // threads at once, which can cost more than the compression itself.
 //

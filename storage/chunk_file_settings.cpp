@@ -37,3 +37,8 @@ std::int32_t chunk_file_worker_count (std::int32_t count)
   const std::int32_t set = worker_count.load (std::memory_order_relaxed);
   return set > 0 ? set : get_processor_count ();
 }
+
+std::uint64_t chunk_file_write_chunk_size ()
+{
+  return std::min (chunk_size.load (std::memory_order_relaxed), compressed_file_write_chunk_size);
+}

@@ -9,9 +9,14 @@
 
 #include "foundation/error_record.h"
 
-// Bytes of the stream in one chunk of a file written in pieces; also the
-// largest raw size any chunk of a chunk file may declare.
+// The largest raw size any chunk of a chunk file may declare (10 MiB).
 inline constexpr std::uint64_t compressed_file_chunk_size = 0xA00000;
+// Bytes of the stream in one chunk of a file written in pieces (2.5 MiB):
+// the chunks of one file are compressed on several threads at once, and
+// smaller ones keep the threads' work within the processors' caches and
+// let the writing of the first chunks start sooner and the last ones end
+// sooner. Any size up to compressed_file_chunk_size makes an ordinary file.
+inline constexpr std::uint64_t compressed_file_write_chunk_size = 0x280000;
 
 // Frees a byte array: a pooled one goes back to the chunk buffer pool, any
 // other is deleted.

@@ -1,5 +1,8 @@
 #include "storage/compressed_chunk_writer_file.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "foundation/file_system.h"
 #include "foundation/folder_creation.h"
 #include "protocol/packed_buffer.h"
@@ -31,7 +34,18 @@ orvn_error_t compressed_chunk_writer_file::open (const std::string &path_)
   orvn_error_t folder = create_folder_of_file (path);
   if (!folder.ok ())
     return folder;
-  stream = open_file_utf8 (path.c_str (), "wb");
+  struct stat existing;
+  const bool regular_file = ::stat (path.c_str (), &existing) == 0 && S_ISREG (existing.st_mode);
+  stream = regular_file ? open_file_utf8 (path.c_str (), "r+b") : nullptr;
+  if (stream)
+    {
+      // The old header goes before anything else changes.
+      const unsigned char blank[compressed_file_header_size] = {};
+      if (std::fwrite (blank, 1, sizeof blank, stream) != sizeof blank || std::fflush (stream) != 0)
+        return write_failure ();
+    }
+  else
+    stream = open_file_utf8 (path.c_str (), "wb");
   if (!stream)
     return storage_failure ("Can't open file {} for writing", path);
   if (std::fseek (stream, compressed_file_header_size, SEEK_SET) != 0)
@@ -68,7 +82,12 @@ orvn_error_t compressed_chunk_writer_file::write_header (
   info.write (record);
   if (record.size >= compressed_file_header_size)
     return storage_failure ("Header for packed file is too large");
-  if (!stream || std::fseek (stream, 0, SEEK_SET) != 0)
+  if (!stream)
+    return write_failure ();
+  // What an older, longer file left after the chunks goes first.
+  const long end = std::ftell (stream);
+  if (end < 0 || std::fflush (stream) != 0 || ::ftruncate (fileno (stream), end) != 0
+      || std::fseek (stream, 0, SEEK_SET) != 0)
     return write_failure ();
   return write_bytes (record.storage, record.size);
 }

@@ -5,6 +5,13 @@
 // finish flushes and closes the file, reporting any write the system could
 // not complete. Owns its stream (closed by finish or the destructor). One
 // thread at a time.
+//
+// A file that exists already is written over in place rather than emptied
+// first, so that its pages are reused instead of being given back to the
+// system and taken again (which costs more than the writing itself): open
+// blanks its header area at once, so the file reads as no chunk file until
+// the new header is written; write_header cuts the file at the end of the
+// chunks before it writes the header.
 
 #include <cstdio>
 #include <string>

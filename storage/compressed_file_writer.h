@@ -2,7 +2,7 @@
 
 // Turns a byte stream into the chunks of a compressed chunk file. In pieces:
 // start_writing, write_data for each buffer of the stream, then finalize;
-// every chunk-sized piece (10 MiB unless chunk_file_settings say otherwise)
+// every chunk-sized piece (2.5 MiB unless chunk_file_settings say otherwise)
 // is compressed on the pipeline's mapper threads and
 // written, in stream order, on its reducer thread, followed by the header.
 // In one piece: write_single_chunk, on the calling thread.
@@ -54,8 +54,9 @@ public:
   // Writes the header from the totals, then finishes the chunk writer.
   orvn_error_t write_header ();
 
-  // The setting's chunk size when the writer was made (10 MiB by default).
-  const std::uint64_t chunk_size = get_chunk_file_settings ().chunk_size;
+  // The chunk size the settings gave when the writer was made
+  // (chunk_file_write_chunk_size: 2.5 MiB by default).
+  const std::uint64_t chunk_size = chunk_file_write_chunk_size ();
 
 private:
   using pipeline_type = map_reduce_pipeline<compressed_chunk_t>;

@@ -57,24 +57,47 @@ struct paused_job
     model = job->get_static_data_requester ();
     wells = job->get_well_data_requester ();
   }
+  // The lines the job has written out so far of the requests it answered,
+  // in the order they came.
+  std::vector<std::string> answered_lines () const
+  {
+    std::ifstream log (log_path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline (log, line);)
+      if (line.rfind ("request ", 0) == 0)
+        lines.push_back (line);
+    return lines;
+  }
+  // Where among them the first of that event id stands; -1 for none.
+  int first_answered (int event_id) const
+  {
+    const std::vector<std::string> lines = answered_lines ();
+    const std::string wanted = "request " + std::to_string (event_id) + " answered";
+    for (size_t i = 0; i < lines.size (); i++)
+      if (lines[i].rfind (wanted, 0) == 0)
+        return int (i);
+    return -1;
+  }
   // How many requests of that event id the job has answered so far.
   int answered (int event_id) const
   {
-    std::ifstream log (log_path);
     const std::string wanted = "request " + std::to_string (event_id) + " answered";
     int count = 0;
-    for (std::string line; std::getline (log, line);)
+    for (const std::string &line : answered_lines ())
       count += line.rfind (wanted, 0) == 0 ? 1 : 0;
     return count;
   }
   // How many requests of any kind the job has answered so far.
-  int answered_any () const
+  int answered_any () const { return int (answered_lines ().size ()); }
+  // The job writes its lines out a little later than it answers: one more
+  // question (the well count), and a wait until its line shows, makes the
+  // log current up to here.
+  void settle_log ()
   {
-    std::ifstream log (log_path);
+    const int before = answered_any ();
     int count = 0;
-    for (std::string line; std::getline (log, line);)
-      count += line.rfind ("request ", 0) == 0 ? 1 : 0;
-    return count;
+    ASSERT_TRUE (wells->get_well_count (&count).ok ());
+    ASSERT_TRUE (eventually ([&] { return answered_any () > before; }, 5000)) << "the job's log stays behind";
   }
 
   paused_job (const paused_job &) = delete;
@@ -149,9 +172,43 @@ INSTANTIATE_TEST_SUITE_P (requesters, every_control, ::testing::Range (size_t (0
                           [] (const auto &info) { return std::string (requester_controls::cases ()[info.param].name); });
 
 
+// The client keeps its receive buffers between answers: a short answer
+// after a long one, and the long one again, each read as itself, with
+// nothing written past the caller's arrays.
+TEST_F (requesters, a_short_answer_after_a_long_one_reads_as_itself)
+{
+  paused_job running (*host, "many_wells.data");
+  ASSERT_NE (running.job, nullptr);
+  constexpr int well_count = 2000;
+  constexpr int kinds = ORVN_API_WELL_PARAMETER__INVALID;
+  std::vector<int> wells (well_count);
+  for (int i = 0; i < well_count; i++)
+    wells[size_t (i)] = i;
+  std::vector<Orvapi_well_parameter_t> asked;
+  for (int kind = 0; kind < kinds; kind++)
+    asked.push_back (Orvapi_well_parameter_t (kind));
+  guarded<double> all (size_t (well_count) * kinds);
+  ASSERT_TRUE (running.wells->get_well_params (wells.data (), well_count, asked.data (), kinds, all.data ()).ok ());
+  EXPECT_EQ (all.unwritten (), 0u);
+
+  const int two_wells[] = {1999, 0};
+  const Orvapi_well_parameter_t bhp = ORVN_API_WELL_PARAMETER__BHP;
+  guarded<double> two (2);
+  ASSERT_TRUE (running.wells->get_well_params (two_wells, 2, &bhp, 1, two.data ()).ok ());
+  EXPECT_EQ (two.values (), (std::vector<double> {all[1999u * kinds + size_t (bhp)], all[size_t (bhp)]}));
+  EXPECT_TRUE (two.guards_intact ());
+
+  guarded<double> again (size_t (well_count) * kinds);
+  ASSERT_TRUE (running.wells->get_well_params (wells.data (), well_count, asked.data (), kinds, again.data ()).ok ());
+  EXPECT_EQ (again.values (), all.values ());
+  EXPECT_TRUE (all.guards_intact ());
+  EXPECT_TRUE (again.guards_intact ());
+}
+
 // Event ids as the stand-in notes them in its log.
 constexpr int api_version_event = 12;
 constexpr int hydrocarbon_count_event = 119;
+constexpr int injected_gas_event = 96;
 constexpr int max_rate_densities_event = 104;
 constexpr int max_rate_composition_event = 105;
 
@@ -206,6 +263,7 @@ TEST_F (requesters, bad_counts_and_null_inputs_are_refused_before_anything_is_se
     {"null phases of a maximal-rate composition",
      [] (P j, R r) { return j.wells->get_composition_of_max_rates (wells, 1, nullptr, out, r); }},
   };
+  running.settle_log ();
   const int answered_before = running.answered_any ();
   for (const refused_call &c : cases)
     for (bool with_request : {false, true})
@@ -376,6 +434,7 @@ TEST_F (requesters, the_maximal_rate_requests_need_a_job_of_api_0_9_asked_once)
     }
   EXPECT_EQ (densities.unwritten (), 1u);
   EXPECT_EQ (composition.unwritten (), 4u);
+  running.settle_log ();
   EXPECT_EQ (running.answered (api_version_event), 1);
   EXPECT_EQ (running.answered (max_rate_densities_event), 0);
   EXPECT_EQ (running.answered (max_rate_composition_event), 0);
@@ -399,6 +458,7 @@ TEST_F (requesters, a_failed_version_question_is_asked_again)
   ASSERT_TRUE (running.wells->get_sc_densities_of_max_rates (&well, 1, &oil, densities.data ()).ok ());
   EXPECT_EQ (densities[0], example_models::compositional.pvt_densities[0][ORVN_API_PHASE__OIL]);
   ASSERT_TRUE (running.wells->get_sc_densities_of_max_rates (&well, 1, &oil, densities.data ()).ok ());
+  running.settle_log ();
   EXPECT_EQ (running.answered (api_version_event), 2);
 }
 
@@ -410,9 +470,13 @@ TEST_F (requesters, an_injected_gas_composition_asks_the_component_count_first_a
   const double fractions[] = {0.7, 0.3, 0, 0};
   Orvapi_request_t request;
   ASSERT_TRUE (running.wells->set_injected_gas_composition (&injector, 1, fractions, &request).ok ());
-  // The count was answered before the call returned.
-  EXPECT_EQ (running.answered (hydrocarbon_count_event), 1);
   ASSERT_TRUE (request.wait ().ok ());
+  // The count was asked once, and answered before the composition (which
+  // the call sent before it returned) reached the job.
+  running.settle_log ();
+  EXPECT_EQ (running.answered (hydrocarbon_count_event), 1);
+  EXPECT_GE (running.first_answered (hydrocarbon_count_event), 0);
+  EXPECT_LT (running.first_answered (hydrocarbon_count_event), running.first_answered (injected_gas_event));
   // The static-data requester's kept count was not touched: the names are
   // still checked against 0.
   EXPECT_EQ (running.model->compos__get_hc_component_names (nullptr).id (), 118);

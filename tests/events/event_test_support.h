@@ -196,12 +196,10 @@ inline rmt_message_t through_the_wire (const rmt_message_t &sent)
 
 // The variables of a written message in document order, each as
 // name=type_name, joined by blanks.
-inline std::string variable_list (const rmt_message_t &message)
+inline std::string variable_list (rmt_message_t &message)
 {
   std::string list;
-  if (!message.document)
-    return list;
-  for (pugi::xml_node variable : message.document->child ("message").child ("variables").children ())
+  for (pugi::xml_node variable : pugi::xml_node (message.child_node (false, "variables")).children ())
     {
       if (!list.empty ())
         list += ' ';

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cerrno>
-#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -44,7 +42,7 @@ public:
                   int nice_increment = 0, const void *interest = nullptr)
     : thread ([=, this] {
         if (nice_increment != 0)
-          lower_own_priority (nice_increment);
+          (void) lower_current_thread_priority (nice_increment); // the test skips when it cannot
         spin_lock_guard hold (lock);
         result = event_condition_wait_on (condition, lock, timeout_ms, interest) ? 1 : 0;
         held_after = lock->holders.load () >= 1;
@@ -68,13 +66,6 @@ public:
   bool lock_was_held_after () const { return held_after; }
 
 private:
-  static void lower_own_priority (int increment)
-  {
-    errno = 0;
-    int nice_value = getpriority (PRIO_PROCESS, static_cast<id_t> (gettid ()));
-    setpriority (PRIO_PROCESS, static_cast<id_t> (gettid ()), nice_value + increment);
-  }
-
   std::atomic<int> result {-1};
   std::atomic<bool> held_after {false};
   std::thread thread;

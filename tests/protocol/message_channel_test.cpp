@@ -3,12 +3,14 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "protocol/message_channel.h"
 #include "protocol/rmt_error_codes.h"
 #include "protocol/scripted_transport.h"
 #include "protocol/test_bytes.h"
+#include "protocol/typed_values.h"
 
 using namespace test_bytes;
 using step_t = scripted_transport::step_t;
@@ -475,4 +477,86 @@ TEST (message_channel, send_without_waiting_failures_close_the_transport)
   EXPECT_EQ (second.finish_send ().code, RMT_ERROR_TIMEOUT);
   EXPECT_FALSE (second.has_unfinished_frame ());
   EXPECT_EQ (stalled.close_calls, 1);
+}
+
+namespace
+{
+
+// The frames of the messages, one after the other, as a channel sends them.
+bytes_t frames_of (const std::vector<const xml_message_t *> &messages)
+{
+  scripted_transport transport;
+  rmt_message_channel_t sending (&transport, nullptr, false);
+  for (const xml_message_t *message : messages)
+    EXPECT_TRUE (sending.send (*message, 1).ok ());
+  return transport.sent_bytes;
+}
+
+}
+
+TEST (message_channel, a_short_frame_after_a_long_one_shows_nothing_of_the_long_one)
+{
+  // A long message, then a short one whose header names variables where
+  // the long one had its values: a count of 1000 doubles with no doubles
+  // after it, and an int far beyond its own four bytes.
+  xml_message_t long_message;
+  EXPECT_TRUE (long_message.set_attribute (long_message.event_id_node (true), "event_id", "RMT_EVENT_STATE").ok ());
+  EXPECT_TRUE (long_message.write_variable ("values", std::vector<double> (1000, 1.5)).ok ());
+  xml_message_t short_message;
+  EXPECT_TRUE (short_message.set_attribute (short_message.event_id_node (true), "event_id", "RMT_EVENT_STATE").ok ());
+  for (const auto &[name, type, offset] : {std::tuple ("values", "std::vector<double>", "0"),
+                                           std::tuple ("late", "int", "4000")})
+    {
+      xml_element_t element = short_message.variable_node (name, true);
+      EXPECT_TRUE (short_message.set_attribute (element, "type_name", type).ok ());
+      EXPECT_TRUE (short_message.set_attribute (element, "data_offset", offset).ok ());
+    }
+  short_message.value_block.append_int32 (1000);
+
+  scripted_transport reader;
+  reader.incoming = frames_of ({&long_message, &short_message});
+  rmt_message_channel_t receiving (&reader, nullptr, false);
+
+  // One message for both, as a receiver that keeps its buffers reads them.
+  xml_message_t message;
+  int32_t peer = 0;
+  ASSERT_TRUE (receiving.receive (message, peer).ok ());
+  ASSERT_TRUE (message.parse_xml ().ok ());
+  std::vector<double> values;
+  ASSERT_TRUE (message.read_variable ("values", values).ok ());
+  EXPECT_EQ (values, std::vector<double> (1000, 1.5));
+  const uint64_t long_capacity = message.value_block.capacity;
+
+  ASSERT_TRUE (receiving.receive (message, peer).ok ());
+  ASSERT_TRUE (message.parse_xml ().ok ());
+  EXPECT_EQ (message.value_block.capacity, long_capacity); // kept, not made anew
+  EXPECT_EQ (message.value_block.size, 4u);
+  values.assign (3, 7.0);
+  EXPECT_EQ (message.read_variable ("values", values).code, RMT_ERROR_BUFFER_TOO_SMALL);
+  EXPECT_EQ (values, std::vector<double> (3, 7.0));
+  int32_t late = -5;
+  EXPECT_EQ (message.read_variable ("late", late).code, RMT_ERROR_BUFFER_TOO_SMALL);
+  EXPECT_EQ (late, -5);
+}
+
+TEST (message_channel, a_value_block_above_the_kept_capacity_is_freed_with_its_message)
+{
+  xml_message_t large;
+  EXPECT_TRUE (large.set_attribute (large.event_id_node (true), "event_id", "RMT_EVENT_STATE").ok ());
+  const size_t doubles = rmt_message_channel_t::kept_receive_capacity / sizeof (double) + 1;
+  EXPECT_TRUE (large.write_variable ("values", std::vector<double> (doubles, 2.5)).ok ());
+  const xml_message_t small = sample_message (3);
+  scripted_transport reader;
+  reader.incoming = frames_of ({&large, &small});
+  rmt_message_channel_t receiving (&reader, nullptr, false);
+  xml_message_t message;
+  int32_t peer = 0;
+  ASSERT_TRUE (receiving.receive (message, peer).ok ());
+  EXPECT_GT (message.value_block.capacity, rmt_message_channel_t::kept_receive_capacity);
+  ASSERT_TRUE (receiving.receive (message, peer).ok ());
+  EXPECT_LE (message.value_block.capacity, rmt_message_channel_t::kept_receive_capacity);
+  ASSERT_TRUE (message.parse_xml ().ok ());
+  int32_t value = 0;
+  ASSERT_TRUE (message.read_variable ("value", value).ok ());
+  EXPECT_EQ (value, 77);
 }

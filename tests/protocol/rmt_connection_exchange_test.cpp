@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "connection_test_support.h"
+#include "probe_event.h"
 #include "protocol/rmt_connection.h"
 #include "protocol/rmt_error_codes.h"
 #include "protocol/rmt_message.h"
@@ -233,6 +234,18 @@ TEST_P (rmt_connection_exchange, a_disconnect_fails_what_the_other_side_still_wa
   link->drop_accepted ();
   EXPECT_EQ (pending.wait (long_wait_ms).code, RMT_ERROR_CONNECTION_LOST);
   EXPECT_FALSE (client.is_connected ());
+}
+
+// A request the serving side knows but cannot read is answered with the
+// reason, rather than left for its sender to wait on for ever.
+TEST_P (rmt_connection_exchange, a_request_the_other_side_cannot_read_is_answered_with_the_reason)
+{
+  ASSERT_TRUE (connected.ok ()) << connected.description ();
+  // The probe writes a variable that the version check does not have.
+  const rmt_error_t refused = ask (0, std::make_unique<probe_event> (RMT_EVENT_CHECK_API_VERSION));
+  EXPECT_EQ (refused.code, RMT_ERROR_NULL_NODE) << refused.description ();
+  // The connection goes on serving.
+  EXPECT_TRUE (ask (0, std::make_unique<rmt_event_api_version> ()).ok ());
 }
 
 INSTANTIATE_TEST_SUITE_P (transports, rmt_connection_exchange, testing::Values ("tcp", "local_socket"),

@@ -152,6 +152,20 @@ TEST (many_wells_on_the_wire, every_parameter_of_every_well_travels)
       for (int kind = 0; kind < ORVN_API_WELL_PARAMETER__INVALID; kind++)
         ASSERT_TRUE (std::isfinite (values[kind])) << well << " " << kind;
     }
+
+  // A short answer after the long one, then the long one again: each reads
+  // as itself (the paused job's values do not change).
+  rmt_event_get_well_params one;
+  one.well_ids = {1999};
+  one.params_to_ask = {ORVN_API_WELL_PARAMETER__BHP};
+  auto short_answer = ask (job.asker (), one);
+  ASSERT_NE (short_answer, nullptr);
+  EXPECT_EQ (short_answer->param_values,
+             std::vector<double> {answer->param_values[1999u * ORVN_API_WELL_PARAMETER__INVALID
+                                                       + ORVN_API_WELL_PARAMETER__BHP]});
+  auto again = ask (job.asker (), params);
+  ASSERT_NE (again, nullptr);
+  EXPECT_EQ (again->param_values, answer->param_values);
   job.stop ();
 }
 

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include <fmt/core.h>
 #include <zstd.h>
@@ -330,4 +332,36 @@ TEST (compressed_chunk_file, smaller_chunk_size_setting)
   const read_outcome with_defaults = read_file (large);
   EXPECT_TRUE (with_defaults.status.ok ()) << with_defaults.status.message;
   EXPECT_EQ (with_defaults.bytes, large_stream);
+}
+
+TEST (compressed_chunk_file, a_file_written_over_a_longer_one_is_the_new_file_alone)
+{
+  temp_folder folder;
+  const std::string path = folder / "rewritten.bin";
+  const std::string fresh = folder / "fresh.bin";
+  write_small_chunks (path, archiver_type_zstd, { 100000, 100000, 100000 });
+  ASSERT_TRUE (read_file (path).status.ok ());
+
+  // While the new chunks are written, the old header is gone: the file
+  // reads as no chunk file, never as the old one over new bytes.
+  {
+    compressed_chunk_writer_file writing;
+    ASSERT_TRUE (writing.open (path).ok ());
+    compressed_chunk_reader_file reader;
+    compressed_file_info info;
+    EXPECT_FALSE (reader.open (path).ok () && reader.read_header (info).ok ());
+  }
+
+  const auto stream = write_small_chunks (path, archiver_type_zstd, { 20000, 10000 });
+  const read_outcome outcome = read_file (path);
+  EXPECT_TRUE (outcome.status.ok ()) << outcome.status.message;
+  EXPECT_EQ (outcome.bytes, stream);
+  // Byte for byte the file that a fresh write makes: nothing of the longer
+  // one is left after it.
+  write_small_chunks (fresh, archiver_type_zstd, { 20000, 10000 });
+  auto bytes_of = [] (const std::string &file) {
+    std::ifstream in (file, std::ios::binary);
+    return std::string (std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char> ());
+  };
+  EXPECT_EQ (bytes_of (path), bytes_of (fresh));
 }

@@ -6,7 +6,8 @@
 
 namespace
 {
-constexpr std::uint64_t mib10 = compressed_file_chunk_size;
+// The bytes of one chunk of a file written in pieces.
+constexpr std::uint64_t piece = compressed_file_write_chunk_size;
 
 std::vector<std::uint64_t> raw_sizes (const memory_chunk_file &file)
 {
@@ -32,7 +33,7 @@ flexible_ptr<unsigned char[]> owned_copy (const std::vector<unsigned char> &v)
 }
 }
 
-TEST (compressed_file_writer, pieces_become_chunks_of_ten_mib_then_the_header)
+TEST (compressed_file_writer, pieces_become_chunks_of_the_write_chunk_size_then_the_header)
 {
   struct layout
   {
@@ -42,10 +43,10 @@ TEST (compressed_file_writer, pieces_become_chunks_of_ten_mib_then_the_header)
     std::int32_t workers;
   };
   const layout layouts[] = {
-    { mib10, { mib10 }, 0 },
-    { mib10 + 1, { mib10, 1 }, 0 },
-    { 3 * mib10 + 5, { mib10, mib10, mib10, 5 }, 1 },
-    { 3 * mib10 + 5, { mib10, mib10, mib10, 5 }, 3 },
+    { piece, { piece }, 0 },
+    { piece + 1, { piece, 1 }, 0 },
+    { 3 * piece + 5, { piece, piece, piece, 5 }, 1 },
+    { 3 * piece + 5, { piece, piece, piece, 5 }, 3 },
   };
   // The archiver's own work is tested with the archivers.
   auto packer = make_archiver (archiver_type_none);
@@ -86,7 +87,7 @@ TEST (compressed_file_writer, pieces_become_chunks_of_ten_mib_then_the_header)
 TEST (compressed_file_writer, borrowed_buffers_of_several_calls_keep_stream_order)
 {
   auto packer = make_archiver (archiver_type_none);
-  const auto first = sample_bytes (mib10, 1);
+  const auto first = sample_bytes (piece, 1);
   const auto second = sample_bytes (3, 2);
   memory_chunk_file file;
   memory_chunk_writer sink (file);
@@ -101,14 +102,14 @@ TEST (compressed_file_writer, borrowed_buffers_of_several_calls_keep_stream_orde
   writer.write_data (flexible_ptr<unsigned char[]> (), 0);
   ASSERT_TRUE (writer.finalize ().ok ());
   ASSERT_EQ (file.chunks.size (), 2u);
-  EXPECT_EQ (0, std::memcmp (file.chunks[0].data.get (), first.data (), mib10));
+  EXPECT_EQ (0, std::memcmp (file.chunks[0].data.get (), first.data (), piece));
   EXPECT_EQ (0, std::memcmp (file.chunks[1].data.get (), second.data (), 3));
 }
 
 TEST (compressed_file_writer, failure_on_a_chunk_stops_writing_and_leaves_no_header)
 {
   auto packer = make_archiver (archiver_type_none);
-  const auto stream = sample_bytes (2 * mib10 + 7);
+  const auto stream = sample_bytes (2 * piece + 7);
   memory_chunk_file file;
   memory_chunk_writer sink (file, 1);
   compressed_file_writer writer (packer.get ());
@@ -157,7 +158,7 @@ TEST (compressed_file_writer, destroyed_with_work_in_flight_stops_cleanly)
   {
     compressed_file_writer writer (packer.get ());
     writer.start_writing (&sink);
-    writer.write_data (owned_copy (sample_bytes (2 * mib10)), 2 * mib10);
+    writer.write_data (owned_copy (sample_bytes (2 * piece)), 2 * piece);
   }
   EXPECT_FALSE (file.header.has_value ());
 }

@@ -12,7 +12,8 @@
 
 namespace
 {
-constexpr std::uint64_t mib10 = compressed_file_chunk_size;
+// The bytes of one chunk of a file written in pieces.
+constexpr std::uint64_t chunk = compressed_file_write_chunk_size;
 
 // Writes `stream` through a write storage in pieces of `piece` bytes.
 memory_chunk_file write_stream (const std::vector<unsigned char> &stream,
@@ -43,17 +44,17 @@ reader_of (const memory_chunk_file &file, int fail_at = -1)
       std::make_unique<memory_chunk_reader> (file, fail_at)));
 }
 
-// A file of three chunks: 10 MiB, 10 MiB and 5 bytes.
+// A file of three chunks: two whole ones and 5 bytes.
 const std::vector<unsigned char> &three_chunk_stream ()
 {
-  static const auto stream = sample_bytes (2 * mib10 + 5);
+  static const auto stream = sample_bytes (2 * chunk + 5);
   return stream;
 }
 
 const memory_chunk_file &three_chunk_file ()
 {
   static const memory_chunk_file file
-    = write_stream (three_chunk_stream (), mib10);
+    = write_stream (three_chunk_stream (), chunk);
   return file;
 }
 }
@@ -75,14 +76,14 @@ TEST (vx_packed_file_storage, round_trip_in_odd_pieces_for_every_archiver)
         { 0, 1, 7, 1 },
         { 1, 1, 7, 1 },
         { 100000, 4097, 999, 1 },
-        { mib10, mib10, 3 << 20, 1 },
-        { mib10 + 1, 1 << 20, 4 << 20, 2 },
+        { chunk, chunk, 3 << 20, 1 },
+        { chunk + 1, 1 << 20, 4 << 20, 2 },
       };
       for (std::int32_t type :
            { archiver_type_none, archiver_type_zlib, archiver_type_zstd })
         for (const shape &s : shapes)
           {
-            if (type != archiver_type_none && s.size >= mib10)
+            if (type != archiver_type_none && s.size >= chunk)
               continue; // compression across chunks is covered by "none"
             SCOPED_TRACE (testing::Message ()
                           << archiver_type_name (type) << " size " << s.size);
@@ -117,21 +118,20 @@ TEST (vx_packed_file_storage, write_buffer_grows_by_fours_up_to_one_chunk_then_i
     std::make_unique<memory_chunk_writer> (file)));
   const std::vector<unsigned char> kib (1024, 0x5A);
   std::vector<std::uint64_t> capacities;
-  for (std::uint64_t written = 0; written < mib10; written += kib.size ())
+  for (std::uint64_t written = 0; written < chunk; written += kib.size ())
     {
       storage.write (kib.data (), kib.size ());
       if (capacities.empty () || capacities.back () != storage.buffer_capacity ())
         capacities.push_back (storage.buffer_capacity ());
     }
-  const std::vector<std::uint64_t> expected
-    = { 4096, 16384, 65536, 262144, 1048576, 4194304, mib10, 0 };
+  const std::vector<std::uint64_t> expected = { 4096, 16384, 65536, 262144, 1048576, chunk, 0 };
   EXPECT_EQ (capacities, expected);
   // The stream goes on: its next chunk gets a whole buffer at once.
   storage.write (kib.data (), kib.size ());
-  EXPECT_EQ (storage.buffer_capacity (), mib10);
+  EXPECT_EQ (storage.buffer_capacity (), chunk);
   EXPECT_TRUE (storage.finish ().ok ());
   EXPECT_EQ (file.chunks.size (), 2u);
-  EXPECT_EQ (file.header->original_size, mib10 + kib.size ());
+  EXPECT_EQ (file.header->original_size, chunk + kib.size ());
 }
 
 TEST (vx_packed_file_storage, remaining_counts_down_once_reading_has_started)
@@ -159,9 +159,9 @@ TEST (vx_packed_file_storage, mark_keeps_its_chunk_until_released)
       auto storage = reader_of (three_chunk_file ());
       EXPECT_EQ (read_n (*storage, 5), slice (stream, 0, 5));
       std::any mark = storage->save_position (0);
-      std::any ahead = storage->save_position (mib10);
+      std::any ahead = storage->save_position (chunk);
 
-      EXPECT_TRUE (storage->skip (mib10 + 10));
+      EXPECT_TRUE (storage->skip (chunk + 10));
       EXPECT_EQ (storage->kept_chunk_count (), 2u);
       ASSERT_TRUE (storage->restore_position (&mark));
       EXPECT_EQ (storage->position (), 5u);
@@ -169,8 +169,8 @@ TEST (vx_packed_file_storage, mark_keeps_its_chunk_until_released)
 
       // Ahead of the position: the bytes in between are passed over.
       ASSERT_TRUE (storage->restore_position (&ahead));
-      EXPECT_EQ (storage->position (), mib10 + 5);
-      EXPECT_EQ (read_n (*storage, 3), slice (stream, mib10 + 5, 3));
+      EXPECT_EQ (storage->position (), chunk + 5);
+      EXPECT_EQ (read_n (*storage, 3), slice (stream, chunk + 5, 3));
 
       // Releasing the mark in the first chunk frees it; the other mark lies in
       // the current chunk.
@@ -212,19 +212,19 @@ TEST (vx_packed_file_storage, failures_of_the_file_make_the_storage_unusable)
         const char *message;
       };
       memory_chunk_file damaged
-        = write_stream (sample_bytes (mib10 + 100), mib10);
+        = write_stream (sample_bytes (chunk + 100), chunk);
       damaged.chunks[1].packed_size -= 2;
       memory_chunk_file headless = write_stream (sample_bytes (10), 10);
       headless.header.reset ();
       memory_chunk_file unknown_archiver
-        = write_stream (sample_bytes (mib10 + 1), mib10);
+        = write_stream (sample_bytes (chunk + 1), chunk);
       unknown_archiver.header->archiver_type = archiver_type_count;
       failure failures[] = {
         { "no header", std::move (headless), -1, 0, "no header" },
-        { "second chunk not decompressible", std::move (damaged), -1, mib10,
+        { "second chunk not decompressible", std::move (damaged), -1, chunk,
           "Can't decompress chunk" },
-        { "second chunk unreadable", write_stream (sample_bytes (mib10 + 1), mib10),
-          1, mib10, "read failed" },
+        { "second chunk unreadable", write_stream (sample_bytes (chunk + 1), chunk),
+          1, chunk, "read failed" },
         { "only chunk unreadable", write_stream (sample_bytes (10), 10), 0, 0,
           "read failed" },
         { "unknown archiver", std::move (unknown_archiver), -1, 0,
@@ -300,8 +300,8 @@ TEST (vx_packed_file_storage, chunks_short_of_the_header_fail_after_a_short_read
       for (std::size_t chunks : { 1, 2 })
         {
           SCOPED_TRACE (chunks);
-          const auto stream = sample_bytes (chunks == 1 ? 50 : mib10 + 50);
-          memory_chunk_file file = write_stream (stream, mib10);
+          const auto stream = sample_bytes (chunks == 1 ? 50 : chunk + 50);
+          memory_chunk_file file = write_stream (stream, chunk);
           ASSERT_EQ (file.chunks.size (), chunks);
           file.header->original_size += 10;
           auto storage = reader_of (file);
