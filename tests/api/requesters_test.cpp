@@ -534,8 +534,21 @@ void reset_peak_memory ()
 
 // What the 60 MB answer of 12 million names may add to the client's peak
 // memory: its frame, read whole and copied once into its message, and
-// little else (decoding the names would take over 500 MB).
-constexpr int64_t max_names_answer_growth_mb = 200;
+// little else (decoding the names would take over 500 MB). ThreadSanitizer
+// keeps about four bytes of shadow for every byte the program touches, so
+// there the same answer shows five times as large.
+#if defined(__SANITIZE_THREAD__)
+constexpr int64_t sanitizer_memory_factor = 5;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr int64_t sanitizer_memory_factor = 5;
+#else
+constexpr int64_t sanitizer_memory_factor = 1;
+#endif
+#else
+constexpr int64_t sanitizer_memory_factor = 1;
+#endif
+constexpr int64_t max_names_answer_growth_mb = 200 * sanitizer_memory_factor;
 
 // Answers that lie, from a stand-in switched to make them so.
 class lying_job : public requesters, public ::testing::WithParamInterface<bool>
