@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "foundation/string_utils.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 
 namespace
 {

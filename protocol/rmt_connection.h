@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "Orvapi.h"
 #include "foundation/error_record.h"
 #include "foundation/spin_lock.h"
+#include "orvapi/Orvapi_version.h"
 #include "protocol/actor_type.h"
 #include "protocol/rmt_answer_handler.h"
 #include "protocol/rmt_connection_log.h"

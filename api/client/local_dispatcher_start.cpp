@@ -6,7 +6,7 @@
 #include "dispatcher/rmt_server_pipe_loop.h"
 #include "foundation/string_utils.h"
 #include "protocol/pipe_transport.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/transport_factory.h"
 
 namespace
