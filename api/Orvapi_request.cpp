@@ -4,7 +4,7 @@
 
 #include "api/client/exported_error.h"
 #include "api/request/request_handle_access.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 
 namespace
 {

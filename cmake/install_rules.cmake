@@ -9,14 +9,16 @@ include(CMakePackageConfigHelpers)
 set(ORVAPI_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Orvapi)
 
 target_include_directories(Orvapi INTERFACE
-  $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/api/include>
+  "$<BUILD_INTERFACE:${ORVAPI_PUBLIC_INCLUDE_DIRS}>"
   $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 
 install(TARGETS Orvapi EXPORT OrvapiTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development)
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/api/include/
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development
-  FILES_MATCHING PATTERN "*.h")
+foreach(public_dir ${ORVAPI_PUBLIC_INCLUDE_DIRS})
+  install(DIRECTORY ${public_dir}/
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development
+    FILES_MATCHING PATTERN "*.h")
+endforeach()
 install(EXPORT OrvapiTargets NAMESPACE Orvapi:: DESTINATION ${ORVAPI_INSTALL_CMAKEDIR} COMPONENT development)
 
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/OrvapiConfig.cmake.in

@@ -11,7 +11,7 @@
 #include "foundation/path_text.h"
 #include "foundation/report_message.h"
 #include "foundation/string_utils.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include "dispatcher/rmt_local_queue_manager.h"
 #include "foundation/path_text.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 
 rmt_local_dispatcher_thread::rmt_local_dispatcher_thread (const rmt_stop_flag_t *stop_flag_,
                                                           std::string executable_path_, std::string log_path_,

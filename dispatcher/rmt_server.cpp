@@ -17,10 +17,10 @@
 #include "foundation/system_info.h"
 #include "protocol/base_events.h"
 #include "protocol/wire_frame.h"
-#include "protocol/error_catalogue.h"
+#include "foundation/vocabulary/error_catalogue.h"
 #include "protocol/rmt_answer_handler.h"
 #include "protocol/event_ids.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/rmt_event_group.h"
 #include "protocol/xml_outline.h"
 

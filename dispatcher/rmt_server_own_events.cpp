@@ -6,11 +6,11 @@
 #include "foundation/build_info.h"
 #include "foundation/message_catalogue.h"
 #include "foundation/string_utils.h"
-#include "foundation/version_text.h"
+#include "foundation/vocabulary/api_version_text.h"
 #include "protocol/base_events.h"
 #include "protocol/event_ids.h"
 #include "protocol/protocol_versions.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 
 namespace
 {

@@ -9,7 +9,7 @@
 #include "foundation/message_catalogue.h"
 #include "foundation/string_utils.h"
 #include "foundation/system_info.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 
 rmt_server_socket_loop::rmt_server_socket_loop (std::unique_ptr<rmt_server_engine> engine)
   : core (std::make_unique<rmt_server> (std::move (engine))), wait_function (wait_sockets)

@@ -3,9 +3,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "Orvapi.h"
 #include "foundation/orvn_string.h"
 #include "foundation/time_moment.h"
+#include "orvapi/Orvapi_enums.h"
+#include "orvapi/Orvapi_string.h"
 #include "protocol/api_enumerations.h"
 #include "protocol/event_class.h"
 #include "protocol/event_ids.h"

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "protocol/api_enumerations.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/typed_values.h"
 #include "protocol/wire_enumerations.h"
 #include "protocol/xml_message.h"

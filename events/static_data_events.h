@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "Orvapi.h"
 #include "foundation/orvn_string.h"
+#include "orvapi/Orvapi_string.h"
 #include "protocol/api_enumerations.h"
 #include "protocol/event_class.h"
 #include "protocol/event_ids.h"

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "foundation/owned_c_string.h"
-#include "orvapi/Orvapi_string.h"
 
 orvn_string::orvn_string (const char *text)
   : buffer (duplicate_c_string_or_empty (text))
@@ -49,9 +48,4 @@ size_t orvn_string::length () const
 bool operator== (const orvn_string &a, const orvn_string &b)
 {
   return std::strcmp (a.buffer, b.buffer) == 0;
-}
-
-Orvapi_string make_api_string (const orvn_string &text)
-{
-  return Orvapi_string (text.c_str ());
 }

@@ -25,7 +25,3 @@ public:
 private:
   char *buffer;
 };
-
-class Orvapi_string;
-// A copy of the internal string's text as an exported string.
-Orvapi_string make_api_string (const orvn_string &text);

@@ -12,7 +12,8 @@
 #include <mutex>
 #include <vector>
 
-#include "foundation/string_utils.h"
+#include <fmt/format.h>
+
 #include "foundation/text_encoding.h"
 
 namespace
@@ -162,9 +163,9 @@ std::string system_error_text (int code)
   errno = 0;
   const char *text = strerror_r (code, buffer, sizeof buffer);
   if (!text || !*text)
-    return string_printf ("System error occured (code is %d). Also, failed to "
-                          "retrieve human readable message (error code %lu)",
-                          code, static_cast<unsigned long> (errno));
+    return fmt::format ("System error occured (code is {}). Also, failed to "
+                        "retrieve human readable message (error code {})",
+                        code, static_cast<unsigned long> (errno));
   std::string utf8 = to_utf8_text (text, false);
   if (!utf8.empty () && utf8.back () == '\n')
     utf8.pop_back ();

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "foundation/string_utils.h"
+#include <fmt/format.h>
 
 static_assert (sizeof (wchar_t) == 4, "wide strings hold UTF-32 here");
 static_assert (std::endian::native == std::endian::little,
@@ -128,7 +128,7 @@ std::string iconv_name (code_page_t code_page)
     return "CP1252";
   if (code_page == code_page_oem)
     return "CP437";
-  return string_printf ("CP%u", code_page);
+  return fmt::format ("CP{}", code_page);
 }
 
 // Single- and double-byte code pages give at most one character per byte.

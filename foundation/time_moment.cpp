@@ -1,6 +1,6 @@
 #include "foundation/time_moment.h"
 
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 
 namespace
 {

@@ -68,11 +68,6 @@ bool is_hash_piece (const std::string &piece)
 
 }
 
-std::string version_to_text (const Orvapi_version_t &version)
-{
-  return string_printf ("%d.%d", version.major_version (), version.minor_version ());
-}
-
 parsed_version parse_version_text (const std::string &text)
 {
   const parsed_version rejected;

@@ -3,14 +3,9 @@
 #include <array>
 #include <string>
 
-#include "orvapi/Orvapi_version.h"
-
-// Version texts: the "major.minor" text of an API version, and the parts of
-// a build version text such as "v22.1-976-gab72bbd0dcd". Stateless and
-// thread-safe; the known versions are built once and read-only.
-
-// "%d.%d" of major and minor.
-std::string version_to_text (const Orvapi_version_t &version);
+// Build version texts such as "v22.1-976-gab72bbd0dcd" taken apart.
+// Stateless and thread-safe; the known versions are built once and
+// read-only.
 
 // A version text taken apart. Numbers not given are -1; a rejected text has
 // every number and commit_count at -1, both flags false and no hash.

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "Orvapi.h"
 #include "foundation/orvn_string.h"
+#include "orvapi/Orvapi_version.h"
 #include "protocol/actor_type.h"
 #include "protocol/api_enumerations.h"
 #include "protocol/event_class.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/typed_values.h"
 
 template <> const char *rmt_type_name<bit_array> ()

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "protocol/packed_buffer.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/wire_enumerations.h"
 
 template <> const char *rmt_type_name<rmt_error_t> ()

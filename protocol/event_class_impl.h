@@ -8,7 +8,7 @@
 #include <type_traits>
 
 #include "protocol/event_class.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/enumeration_codecs.h"
 #include "protocol/rmt_message.h"
 #include "protocol/typed_variables.h"

@@ -1,6 +1,6 @@
 #include <fmt/format.h>
 
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/event_ids.h"
 #include "protocol/xml_message.h"
 

@@ -8,8 +8,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "foundation/string_utils.h"
-#include "protocol/rmt_error_codes.h"
+#include <fmt/format.h>
+
+#include "foundation/vocabulary/rmt_error_codes.h"
 
 namespace
 {
@@ -30,12 +31,10 @@ rmt_error_t prepare_fallback_folder (const std::string &folder)
     chmod (folder.c_str (), 0700);
   else if (errno != EEXIST)
     return make_error_with_text (RMT_ERROR_CUSTOM,
-                                 string_printf ("cannot create folder %s: %s", folder.c_str (),
-                                                socket_error_text (errno).c_str ()));
+                                 fmt::format ("cannot create folder {}: {}", folder, socket_error_text (errno)));
   if (!is_private_folder (folder))
     return make_error_with_text (RMT_ERROR_CUSTOM,
-                                 string_printf ("folder %s is not a private folder of this user",
-                                                folder.c_str ()));
+                                 fmt::format ("folder {} is not a private folder of this user", folder));
   return rmt_error_t ();
 }
 
@@ -72,7 +71,7 @@ rmt_error_t local_socket_path_in (const char *runtime_folder, const std::string 
     folder = runtime_folder;
   else
     {
-      folder = string_printf ("%s/orvapi-%u", fallback_parent.c_str (), static_cast<unsigned> (geteuid ()));
+      folder = fmt::format ("{}/orvapi-{}", fallback_parent, static_cast<unsigned> (geteuid ()));
       rmt_error_t prepared = prepare_fallback_folder (folder);
       if (!prepared.ok ())
         return prepared;
@@ -81,7 +80,7 @@ rmt_error_t local_socket_path_in (const char *runtime_folder, const std::string 
   sockaddr_un address;
   if (!make_address (candidate, address))
     return make_error_with_text (RMT_ERROR_CUSTOM,
-                                 string_printf ("local socket path %s is too long", candidate.c_str ()));
+                                 fmt::format ("local socket path {} is too long", candidate));
   path = std::move (candidate);
   return rmt_error_t ();
 }
@@ -141,8 +140,8 @@ rmt_error_t local_socket_connect (const std::string &path, socket_handle_t &sock
 {
   socket = invalid_socket_handle;
   const auto failed = [&path] (const std::string &reason) {
-    return make_error_with_text (RMT_ERROR_COULD_NOT_CONNECT, string_printf ("Could not connect to local socket %s: %s",
-                                                                             path.c_str (), reason.c_str ()));
+    return make_error_with_text (RMT_ERROR_COULD_NOT_CONNECT,
+                                 fmt::format ("Could not connect to local socket {}: {}", path, reason));
   };
   sockaddr_un address;
   if (!make_address (path, address))

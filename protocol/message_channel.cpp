@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 
 namespace
 {

@@ -2,11 +2,11 @@
 
 #include <fmt/format.h>
 
-#include "Orvapi.h"
 #include "foundation/bit_array.h"
 #include "foundation/message_catalogue.h"
 #include "foundation/orvn_string.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
+#include "orvapi/Orvapi_string.h"
 
 rmt_error_t rmt_output_overflow_error (size_t received, size_t capacity)
 {

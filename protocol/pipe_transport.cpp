@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "protocol/local_socket.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Orvapi.h"
+#include "orvapi/Orvapi_version.h"
 
 // The protocol API versions that connecting and registering compare.
 // Immutable; thread-safe.

@@ -4,7 +4,7 @@
 #include "protocol/base_events.h"
 #include "protocol/event_ids.h"
 #include "protocol/rmt_connection_log.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 #include "protocol/base_events.h"
 #include "protocol/network_init.h"
 #include "protocol/protocol_versions.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/rmt_transfer_threads.h"
 
 namespace

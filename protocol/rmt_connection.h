@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "Orvapi.h"
 #include "foundation/error_record.h"
 #include "foundation/spin_lock.h"
+#include "orvapi/Orvapi_version.h"
 #include "protocol/actor_type.h"
 #include "protocol/rmt_answer_handler.h"
 #include "protocol/rmt_connection_log.h"
@@ -66,7 +66,7 @@ public:
 
   // Incoming requests go to `handler` (whose answers go out through this
   // connection's send queue). Until one is attached, incoming requests are
-  // refused with RMT_ERROR_UNSUPPORTED_EVENT (29). Takes effect at the next
+  // refused with RMT_ERROR_UNSUPPORTED_EVENT. Takes effect at the next
   // connect or start.
   void attach_request_handler (rmt_request_handler_t *handler);
   void set_config (const rmt_manager_config_t &config);
@@ -79,28 +79,27 @@ public:
   // Makes the transport, starts the threads and registers (see the class
   // comment). external_job_id: the actor id asked for (-1: none).
   // required_dispatcher_api_version: null for the default (0.3). Errors: the
-  // transport's (9, 10, ...), RMT_ERROR_CANNOT_START_THREAD (112),
-  // RMT_ERROR_WRONG_API_VERSION (62) from an older dispatcher that refuses
-  // this version, or the registration's error. After a failure the threads
+  // transport's (RMT_ERROR_GETADDRINFO, RMT_ERROR_COULD_NOT_CONNECT, ...),
+  // RMT_ERROR_CANNOT_START_THREAD, RMT_ERROR_WRONG_API_VERSION from an older
+  // dispatcher that refuses this version, or the registration's error. After a failure the threads
   // may still run: end them with join_threads.
   rmt_error_t connect (int32_t external_job_id, const Orvapi_version_t *required_dispatcher_api_version);
   // Starts the threads over a transport that is already connected (for
   // example one accepted by a server), without registering: the other side
-  // of a connection. Errors: RMT_ERROR_CANNOT_START_THREAD (112).
+  // of a connection. Errors: RMT_ERROR_CANNOT_START_THREAD.
   rmt_error_t start (std::unique_ptr<abstract_transport> transport);
 
   // Sends `event` (consumed) to actor `peer` (left at -1). With `handle`,
   // returns at once after queueing and fills the handle; without, waits up
   // to timeout_ms (-1: no limit) for the answer, applies it in this thread
   // and returns its outcome. Errors before anything is queued:
-  // RMT_ERROR_NOT_INITED (61) before init_network; RMT_ERROR_DISPATCHER_IS_DOWN
-  // (83) without a connected transport, or when require_registered is set
-  // and registration has not succeeded; for a peer that is a job (unless
-  // this side is the main window) RMT_ERROR_TASK_NOT_STARTED (35) when the
-  // job is unknown and RMT_ERROR_TASK_ENDED (33) when it has ended. A
-  // blocking call whose answer does not come in time gives
-  // RMT_ERROR_WAIT_TIMEOUT (100); the request is released and its late answer
-  // dropped.
+  // RMT_ERROR_NOT_INITED before init_network; RMT_ERROR_DISPATCHER_IS_DOWN
+  // without a connected transport, or when require_registered is set and
+  // registration has not succeeded; for a peer that is a job (unless this
+  // side is the main window) RMT_ERROR_TASK_NOT_STARTED when the job is
+  // unknown and RMT_ERROR_TASK_ENDED when it has ended. A blocking call whose
+  // answer does not come in time gives RMT_ERROR_WAIT_TIMEOUT; the request is
+  // released and its late answer dropped.
   rmt_error_t send_event (rmt_actor_id_t &peer, rmt_event_p &event, rmt_request_handle_t *handle,
                           bool require_registered, int32_t timeout_ms);
 
@@ -113,7 +112,7 @@ public:
   void join_threads (bool raise_stop);
 
   // Closes the transport (the dispatcher sees this actor leave) and fails
-  // every pending request with RMT_ERROR_CONNECTION_LOST (5). Join the
+  // every pending request with RMT_ERROR_CONNECTION_LOST. Join the
   // threads first. Nothing without a transport.
   void close_transport ();
 

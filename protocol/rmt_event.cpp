@@ -1,7 +1,7 @@
 #include "protocol/rmt_event.h"
 
 #include "protocol/base_events.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/rmt_message.h"
 
 rmt_event_t::rmt_event_t (int32_t id_, rmt_role_bits_t role_bits_, uint8_t has_answer_flag_)

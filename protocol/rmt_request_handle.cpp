@@ -5,7 +5,7 @@
 
 #include "protocol/base_events.h"
 #include "protocol/rmt_answer_handler.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 
 namespace
 {

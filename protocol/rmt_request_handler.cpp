@@ -1,6 +1,6 @@
 #include "protocol/rmt_request_handler.h"
 
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 
 void rmt_request_handler_t::handle (rmt_event_p event)
 {

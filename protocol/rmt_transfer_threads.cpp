@@ -4,7 +4,7 @@
 #include "protocol/event_ids.h"
 #include "protocol/rmt_answer_handler.h"
 #include "protocol/rmt_connection_log.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/rmt_event_group.h"
 #include "protocol/rmt_event_separator.h"
 #include "protocol/rmt_frame_writer.h"

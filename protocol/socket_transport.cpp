@@ -1,6 +1,6 @@
 #include "protocol/socket_transport.h"
 
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 
 socket_transport_t::~socket_transport_t ()
 {

@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "protocol/error_catalogue.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/error_catalogue.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 
 namespace
 {

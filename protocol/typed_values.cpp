@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "protocol/bulk_numbers.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 
 namespace
 {

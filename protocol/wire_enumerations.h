@@ -7,7 +7,7 @@
 #include "protocol/actor_type.h"
 #include "protocol/api_enumerations.h"
 #include "protocol/name_value_map.h"
-#include "protocol/error_catalogue.h"
+#include "foundation/vocabulary/error_catalogue.h"
 
 class packed_buffer;
 

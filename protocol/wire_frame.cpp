@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "protocol/packed_buffer.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/xml_message.h"
 
 namespace

@@ -7,7 +7,7 @@
 #include <pugixml.hpp>
 
 #include "protocol/data_offset.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 
 namespace
 {

@@ -9,7 +9,7 @@
 #include "events/well_query_events.h"
 #include "protocol/base_events.h"
 #include "protocol/enumeration_codecs.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/rmt_message.h"
 
 namespace

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "foundation/version_text.h"
+#include "foundation/vocabulary/api_version_text.h"
 #include "protocol/event_ids.h"
 
 namespace

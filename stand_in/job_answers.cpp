@@ -11,7 +11,7 @@
 #include "events/static_data_events.h"
 #include "events/well_control_events.h"
 #include "events/well_query_events.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 #include "stand_in/well_controls.h"
 #include "stand_in/well_performance.h"
 

@@ -7,7 +7,7 @@
 #include "foundation/build_info.h"
 #include "protocol/base_events.h"
 #include "protocol/protocol_versions.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 #include "stand_in/calendar.h"
 #include "stand_in/false_answers.h"
 #include "stand_in/job_answers.h"

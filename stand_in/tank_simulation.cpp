@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 #include "stand_in/calendar.h"
 #include "stand_in/enumeration_names.h"
 #include "stand_in/well_controls.h"

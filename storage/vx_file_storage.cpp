@@ -3,8 +3,7 @@
 #include "foundation/file_system.h"
 #include "foundation/folder_creation.h"
 #include "foundation/path_text.h"
-#include "foundation/string_utils.h"
-#include "foundation/message_catalogue.h"
+#include "storage/storage_status.h"
 
 namespace
 {
@@ -110,7 +109,6 @@ orvn_error_t vx_file_storage::finish ()
   const bool closed = std::fclose (stream) == 0;
   stream = nullptr;
   if (failed_before || !closed)
-    outcome = orvn_error_t (string_printf (
-      translate_message ("Cannot write to file %s"), file_path.c_str ()));
+    outcome = storage_failure_printf ("Cannot write to file %s", file_path.c_str ());
   return outcome;
 }

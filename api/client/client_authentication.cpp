@@ -7,7 +7,7 @@
 #include "foundation/crypted_password.h"
 #include "foundation/message_catalogue.h"
 #include "foundation/secret_text.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/rmt_manager_config.h"
 
 namespace

@@ -2,11 +2,13 @@
 // socket), the search for a free port, and stopping it.
 
 #include "api/client/rmt_external_client.h"
+
+#include <fmt/format.h>
+
 #include "dispatcher/rmt_local_dispatcher_thread.h"
 #include "dispatcher/rmt_server_pipe_loop.h"
-#include "foundation/string_utils.h"
 #include "protocol/pipe_transport.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/transport_factory.h"
 
 namespace
@@ -64,9 +66,9 @@ rmt_error_t rmt_external_client_t::start_local_dispatcher (const std::string &ex
   // No port to listen on: refused before anything changes.
   if (port > max_tcp_port)
     return make_error_with_text (RMT_ERROR_GETADDRINFO,
-                                 string_printf ("Error in getaddrinfo: port %d is outside 1-%d (below 1: a local "
-                                                "socket)",
-                                                port, max_tcp_port));
+                                 fmt::format ("Error in getaddrinfo: port {} is outside 1-{} (below 1: a local "
+                                             "socket)",
+                                             port, max_tcp_port));
   // A running dispatcher is never released while its thread runs.
   stop_local_dispatcher ();
 

@@ -13,7 +13,7 @@
 #include "foundation/process_launcher.h"
 #include "protocol/base_events.h"
 #include "protocol/protocol_versions.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 #include "dispatcher/rmt_local_dispatcher_thread.h"
 #include "events/dispatcher_queue_events.h"
 #include "foundation/process_launcher.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/rmt_request_handler.h"
 
 rmt_external_client_t::rmt_external_client_t (rmt_actor_type_t actor_type,

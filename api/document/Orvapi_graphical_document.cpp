@@ -3,6 +3,7 @@
 // (graphical_document_impl_t::with_client).
 
 #include "api/client/exported_error.h"
+#include "api/client/exported_string.h"
 #include "api/document/graphical_document_impl.h"
 #include "api/iface/rmt_request_arguments.h"
 #include "api/request/request_handle_access.h"

@@ -6,7 +6,7 @@
 #include "Orvapi.h"
 #include "api/iface/rmt_peer_interfaces.h"
 #include "api/manager/client_link.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 
 // The hidden record of an Orvapi_graphical_document_t: the interfaces to the
 // document (peer: its actor id) and to the main window (-3), the document's

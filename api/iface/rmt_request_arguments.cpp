@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 #include "Orvapi.h"
 #include "api/iface/rmt_peer_interfaces.h"
 #include "api/manager/client_link.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 
 // The hidden record of an Orvapi_job_t: the interface to the job, the job's
 // two requesters and the job id, and a weak reference to the client of the

@@ -4,12 +4,13 @@
 #include <utility>
 
 #include "api/client/exported_error.h"
+#include "api/client/exported_string.h"
 #include "api/request/request_handle_access.h"
 #include "api/job/job_impl.h"
 #include "api/manager/manager_impl.h"
 #include "api/options/connection_options_record.h"
 #include "api/start_params/start_params_access.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/transport_factory.h"
 
 namespace

@@ -8,7 +8,7 @@
 #include "api/request/request_handle_access.h"
 #include "api/start_params/start_params_access.h"
 #include "events/start_params.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 
 namespace
 {

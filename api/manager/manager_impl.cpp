@@ -1,7 +1,7 @@
 #include "api/manager/manager_impl.h"
 
 #include "api/client/create_external_client.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 
 Orvapi_manager_t *manager_impl_t::create_manager ()
 {

@@ -6,7 +6,7 @@
 // asked once, and an older job gets nothing but 29.
 
 #include "api/requesters/well_data_call.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 
 using requester_call::handle_t;
 using requester_call::iface_t;

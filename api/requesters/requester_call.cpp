@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 
 namespace requester_call
 {

@@ -10,7 +10,7 @@
 #include "api/iface/rmt_request_arguments.h"
 #include "api/job/job_impl.h"
 #include "api/request/request_handle_access.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 
 // What the two requesters share: the road of one operation through their
 // job, and the checks of the counts a job answers.

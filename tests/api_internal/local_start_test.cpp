@@ -16,7 +16,7 @@
 #include "api/client/rmt_external_client.h"
 #include "dispatcher/rmt_local_dispatcher_thread.h"
 #include "foundation/process_launcher.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/socket_test_support.h"
 #include "support/child_processes.h"
 #include "support/client_test_support.h"

@@ -19,7 +19,7 @@
 #include "events/ipr_events.h"
 #include "events/well_control_events.h"
 #include "events/well_query_events.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/rmt_message.h"
 #include "support/event_class_lists.h"
 #include "support/guarded_output_array.h"

@@ -10,7 +10,7 @@
 #include "foundation/crypted_password.h"
 #include "protocol/base_events.h"
 #include "protocol/event_ids.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 
 namespace remote_dispatcher
 {

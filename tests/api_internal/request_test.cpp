@@ -14,7 +14,7 @@
 #include "events/dispatcher_job_events.h"
 #include "events/job_control_events.h"
 #include "protocol/rmt_answer_handler.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 #include "support/guarded_output_array.h"
 #include "support/queue_dispatcher.h"
 

@@ -18,7 +18,7 @@
 #include "foundation/reporter.h"
 #include "protocol/base_events.h"
 #include "protocol/pipe_transport.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/rmt_event_group.h"
 #include "protocol/socket_test_support.h"
 #include "remote_dispatcher.h"

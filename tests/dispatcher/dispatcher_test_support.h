@@ -27,7 +27,7 @@
 #include "protocol/base_events.h"
 #include "protocol/message_channel.h"
 #include "protocol/pipe_transport.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/rmt_message.h"
 #include "protocol/tcp_transport.h"
 #include "support/temp_folder.h"

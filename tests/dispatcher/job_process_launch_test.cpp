@@ -8,7 +8,7 @@
 #include "dispatcher/job_process_launch.h"
 #include "dispatcher/rmt_local_queue_manager.h"
 #include "dispatcher_test_support.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 #include "support/temp_folder.h"
 
 using dispatcher_test::file_text;

@@ -10,7 +10,7 @@
 
 #include "dispatcher/rmt_local_dispatcher_thread.h"
 #include "dispatcher_test_support.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/socket_test_support.h"
 
 using namespace dispatcher_test;

@@ -13,7 +13,7 @@
 #include "dispatcher_test_support.h"
 #include "support/queue_dispatcher.h"
 #include "events/job_control_events.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 
 using namespace dispatcher_test;
 

@@ -6,7 +6,7 @@
 
 #include "events/dispatcher_value_codecs.h"
 #include "events/dispatcher_value_types.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/typed_variables.h"
 #include "protocol/xml_message.h"
 

@@ -21,7 +21,7 @@
 #include "foundation/orvn_string.h"
 #include "foundation/time_moment.h"
 #include "protocol/event_class_impl.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/rmt_message.h"
 #include "support/event_class_lists.h"
 #include "support/guarded_output_array.h"

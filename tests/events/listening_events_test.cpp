@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "events/dispatcher_queue_events.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/rmt_message.h"
 
 namespace

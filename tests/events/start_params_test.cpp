@@ -5,7 +5,7 @@
 #include "event_test_support.h"
 #include "events/start_params.h"
 #include "protocol/api_enumerations.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/typed_variables.h"
 #include "protocol/xml_message.h"
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Orvapi.h"
+#include "api/client/exported_string.h"
 #include "foundation/error_record.h"
 #include "foundation/orvn_string.h"
 #include "foundation/owned_c_string.h"

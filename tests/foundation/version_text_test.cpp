@@ -4,6 +4,7 @@
 
 #include "foundation/build_info.h"
 #include "foundation/version_text.h"
+#include "foundation/vocabulary/api_version_text.h"
 
 namespace
 {

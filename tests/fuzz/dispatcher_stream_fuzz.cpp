@@ -41,7 +41,7 @@
 #include "events/local_queue_events.h"
 #include "protocol/base_events.h"
 #include "protocol/frame_reader.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/rmt_event_group.h"
 #include "protocol/wire_frame.h"
 #include "support/memory_streams.h"

@@ -27,7 +27,7 @@
 #include "events/gui_ext_api_events.h"
 #include "protocol/event_class_impl.h"
 #include "protocol/event_ids.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/rmt_event_group.h"
 #include "protocol/rmt_message.h"
 #include "support/event_class_lists.h"

@@ -5,7 +5,7 @@
 
 #include "protocol/base_events.h"
 #include "protocol/protocol_versions.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/rmt_message.h"
 
 namespace

@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "protocol/bit_array_codec.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/test_bytes.h"
 #include "protocol/xml_message.h"
 

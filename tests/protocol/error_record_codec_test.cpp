@@ -3,7 +3,7 @@
 #include <string>
 
 #include "protocol/error_record_codec.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/test_bytes.h"
 #include "protocol/xml_message.h"
 

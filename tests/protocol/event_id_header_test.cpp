@@ -4,7 +4,7 @@
 #include <string>
 
 #include "protocol/event_ids.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/test_messages.h"
 #include "protocol/xml_message.h"
 

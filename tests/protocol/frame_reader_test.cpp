@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "protocol/frame_reader.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/wire_frame.h"
 #include "protocol/xml_message.h"
 

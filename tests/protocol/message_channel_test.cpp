@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "protocol/message_channel.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/scripted_transport.h"
 #include "protocol/test_bytes.h"
 #include "protocol/typed_values.h"

@@ -7,7 +7,7 @@
 #include "foundation/bit_array.h"
 #include "foundation/orvn_string.h"
 #include "protocol/output_binding.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 
 namespace
 {

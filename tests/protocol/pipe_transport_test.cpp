@@ -13,7 +13,7 @@
 #include "protocol/local_socket.h"
 #include "protocol/message_channel.h"
 #include "protocol/pipe_transport.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/socket_test_support.h"
 #include "protocol/tcp_transport.h"
 #include "protocol/transport_test_support.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/rmt_event.h"
 #include "protocol/rmt_message.h"
 

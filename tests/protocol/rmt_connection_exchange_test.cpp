@@ -10,7 +10,7 @@
 #include "connection_test_support.h"
 #include "probe_event.h"
 #include "protocol/rmt_connection.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/rmt_message.h"
 #include "protocol/tcp_transport.h"
 

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "protocol/base_events.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/rmt_event_group.h"
 #include "protocol/rmt_message.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "protocol/abstract_transport.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 
 // A transport that plays a script, for tests of what runs over a transport.
 //

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "protocol/pipe_transport.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/scripted_transport.h"
 #include "protocol/socket_test_support.h"
 #include "protocol/tcp_transport.h"

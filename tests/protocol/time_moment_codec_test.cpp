@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/test_bytes.h"
 #include "protocol/test_messages.h"
 #include "protocol/time_moment_codec.h"

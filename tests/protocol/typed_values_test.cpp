@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/test_bytes.h"
 #include "protocol/test_messages.h"
 #include "protocol/typed_values.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/test_bytes.h"
 #include "protocol/xml_message.h"
 

@@ -14,7 +14,7 @@
 #include "events/static_data_events.h"
 #include "events/well_control_events.h"
 #include "events/well_query_events.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 #include "stand_in/calendar.h"
 
 #include "support/example_models.h"

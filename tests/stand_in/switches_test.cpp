@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "foundation/version_text.h"
+#include "foundation/vocabulary/api_version_text.h"
 #include "protocol/event_ids.h"
 #include "protocol/protocol_versions.h"
 #include "stand_in/fault_switch.h"

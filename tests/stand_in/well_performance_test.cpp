@@ -5,7 +5,7 @@
 #include <numeric>
 #include <string>
 
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 #include "stand_in/calendar.h"
 #include "stand_in/tank_simulation.h"
 #include "stand_in/well_performance.h"

@@ -54,7 +54,7 @@
 #include "protocol/pipe_transport.h"
 #include "protocol/rmt_answer_handler.h"
 #include "protocol/rmt_connection.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "protocol/error_catalogue.h"
+#include "foundation/vocabulary/error_catalogue.h"
 
 #include "foundation/message_catalogue.h"
 

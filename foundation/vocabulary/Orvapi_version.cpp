@@ -1,6 +1,8 @@
 #include "orvapi/Orvapi_version.h"
 
-#include "foundation/version_text.h"
+#include <fmt/format.h>
+
+#include "foundation/vocabulary/api_version_text.h"
 
 Orvapi_version_t::Orvapi_version_t () : minor_number (0), major_number (0) {}
 
@@ -55,4 +57,9 @@ bool Orvapi_version_t::operator>= (const Orvapi_version_t &other) const
 Orvapi_string Orvapi_version_t::to_string () const
 {
   return Orvapi_string (version_to_text (*this).c_str ());
+}
+
+std::string version_to_text (const Orvapi_version_t &version)
+{
+  return fmt::format ("{}.{}", version.major_version (), version.minor_version ());
 }

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "protocol/error_catalogue.h"
+#include "foundation/vocabulary/error_catalogue.h"
 
 namespace
 {

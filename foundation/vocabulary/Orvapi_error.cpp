@@ -1,7 +1,7 @@
 #include "orvapi/Orvapi_error.h"
 
 #include "foundation/owned_c_string.h"
-#include "protocol/error_catalogue.h"
+#include "foundation/vocabulary/error_catalogue.h"
 
 Orvapi_error_t::Orvapi_error_t () : code (0), text (nullptr) {}
 

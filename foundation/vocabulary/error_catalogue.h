@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/error_record.h"
-#include "protocol/rmt_error_codes.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 
 // Name of a listed code; "" for any other code. Never null. Thread-safe.
 const char *rmt_error_name (int code);
