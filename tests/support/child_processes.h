@@ -6,6 +6,7 @@
 // standard C++.
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -22,8 +23,17 @@ namespace client_test
 // (the process is gone).
 inline int parent_of (const std::string &pid)
 {
-  std::ifstream stat ("/proc/" + pid + "/stat");
-  std::string text ((std::istreambuf_iterator<char> (stat)), std::istreambuf_iterator<char> ());
+  // Read with plain calls: a process that ends while its file is read makes
+  // the read fail (ESRCH), which a stream buffer iterator would throw.
+  const int file = open (("/proc/" + pid + "/stat").c_str (), O_RDONLY | O_CLOEXEC);
+  if (file < 0)
+    return -1;
+  char buffer[1024];
+  const ssize_t length = read (file, buffer, sizeof buffer);
+  close (file);
+  if (length <= 0)
+    return -1;
+  const std::string text (buffer, static_cast<size_t> (length));
   // "pid (name) state ppid ...": the name may hold blanks and brackets.
   const size_t name_end = text.rfind (')');
   if (name_end == std::string::npos)
