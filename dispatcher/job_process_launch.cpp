@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "dispatcher/input_output_setup.h"
+#include "dispatcher/run_layout/input_output_setup.h"
 #include "dispatcher/rmt_local_queue_manager.h"
 #include "foundation/file_system.h"
 #include "foundation/folder_creation.h"

@@ -1,10 +1,10 @@
-#include "dispatcher/input_output_setup.h"
+#include "dispatcher/run_layout/input_output_setup.h"
 
 #include <cstdio>
 
-#include "dispatcher/folder_change.h"
-#include "dispatcher/model_input_file.h"
-#include "dispatcher/run_report.h"
+#include "dispatcher/run_layout/folder_change.h"
+#include "dispatcher/run_layout/model_input_file.h"
+#include "dispatcher/run_layout/run_report.h"
 #include "foundation/file_name_constants.h"
 #include "foundation/file_system.h"
 #include "foundation/folder_creation.h"

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "dispatcher/results_layout.h"
+#include "dispatcher/run_layout/results_layout.h"
 
 // Setting up a simulator run's input and output files from its model path:
 // the run paths, the document kind and model name, the simulator input type

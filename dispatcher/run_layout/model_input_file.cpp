@@ -1,13 +1,13 @@
-#include "dispatcher/model_input_file.h"
+#include "dispatcher/run_layout/model_input_file.h"
 
 #include <cstdio>
 #include <iterator>
 #include <vector>
 
-#include "dispatcher/folder_change.h"
-#include "dispatcher/run_report.h"
-#include "dispatcher/simulator_input_types.h"
-#include "dispatcher/simulator_run_options.h"
+#include "dispatcher/run_layout/folder_change.h"
+#include "dispatcher/run_layout/run_report.h"
+#include "dispatcher/run_layout/simulator_input_types.h"
+#include "dispatcher/run_layout/simulator_run_options.h"
 #include "foundation/file_name_constants.h"
 #include "foundation/file_system.h"
 #include "foundation/path_text.h"

@@ -1,11 +1,11 @@
-#include "dispatcher/results_layout.h"
+#include "dispatcher/run_layout/results_layout.h"
 
 #include <fmt/format.h>
 
-#include "dispatcher/folder_change.h"
-#include "dispatcher/model_input_file.h"
-#include "dispatcher/object_kinds.h"
-#include "dispatcher/run_report.h"
+#include "dispatcher/run_layout/folder_change.h"
+#include "dispatcher/run_layout/model_input_file.h"
+#include "dispatcher/run_layout/object_kinds.h"
+#include "dispatcher/run_layout/run_report.h"
 #include "foundation/file_name_constants.h"
 #include "foundation/path_text.h"
 #include "foundation/string_utils.h"

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "dispatcher/simulator_run_options.h"
+#include "dispatcher/run_layout/simulator_run_options.h"
 #include "foundation/reporter.h"
 
 // The names of every folder and file that a simulator run writes, derived

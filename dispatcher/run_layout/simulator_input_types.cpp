@@ -1,4 +1,4 @@
-#include "dispatcher/simulator_input_types.h"
+#include "dispatcher/run_layout/simulator_input_types.h"
 
 #include <iterator>
 

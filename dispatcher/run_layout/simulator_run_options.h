@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "dispatcher/model_input_file.h"
-#include "dispatcher/object_kinds.h"
-#include "dispatcher/user_maps.h"
+#include "dispatcher/run_layout/model_input_file.h"
+#include "dispatcher/run_layout/object_kinds.h"
+#include "dispatcher/run_layout/user_maps.h"
 
 // The record of one simulator run's input and output file layout: the model
 // file it reads, the folders it writes to and the name of every output, log,

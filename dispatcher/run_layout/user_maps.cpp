@@ -1,10 +1,10 @@
-#include "dispatcher/user_maps.h"
+#include "dispatcher/run_layout/user_maps.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
 
-#include "dispatcher/simulator_run_options.h"
+#include "dispatcher/run_layout/simulator_run_options.h"
 #include "foundation/file_name_constants.h"
 #include "foundation/file_system.h"
 #include "foundation/folder_listing.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "dispatcher/input_output_setup.h"
+#include "dispatcher/run_layout/input_output_setup.h"
 
-#include "capturing_reporter.h"
+#include "dispatcher/capturing_reporter.h"
 #include "support/temp_folder.h"
 
 namespace

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "dispatcher/input_output_setup.h"
+#include "dispatcher/run_layout/input_output_setup.h"
 
 #include "support/temp_folder.h"
 
