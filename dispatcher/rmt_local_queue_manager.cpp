@@ -7,7 +7,7 @@
 
 #include "dispatcher/dispatcher_reporter.h"
 #include "dispatcher/job_process_launch.h"
-#include "dispatcher/rmt_server.h"
+#include "dispatcher/rmt_server_connection.h"
 #include "dispatcher/typed_event.h"
 #include "events/dispatcher_job_events.h"
 #include "events/dispatcher_queue_events.h"

@@ -153,16 +153,6 @@ void rmt_server::log_warning (const char *text)
   report (report_message_type_warning, 1, "Warning: %s: %s\n", text, system_text.c_str ());
 }
 
-std::string rmt_actor_description (const rmt_server_connection_t &record, const std::string &user)
-{
-  std::string description = rmt_actor_type_display_name (record.actor_type);
-  if (rmt_is_job_actor_type (record.actor_type))
-    description += " with id " + id_text (record.job_id);
-  if (!user.empty ())
-    description += string_printf (" (user %s)", user.c_str ());
-  return description + " on " + record.peer_text;
-}
-
 std::string rmt_server::actor_description (const rmt_server_connection_t &record)
 {
   std::string user;

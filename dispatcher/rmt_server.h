@@ -20,10 +20,6 @@
 
 class rmt_server_own_events;
 
-// "<type>[ with id <job id>][ (user <user>)] on <peer>": how log lines and
-// error texts name the actor of a record.
-std::string rmt_actor_description (const rmt_server_connection_t &record, const std::string &user);
-
 // The default registration time-out of the dispatcher's connections:
 // ORVAPI_UNREGISTERED_CONNECTION_TIMEOUT_MS when it is a whole number of
 // milliseconds from 1 to 86,400,000, else 10,000. Read once.

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "dispatcher/run_layout/model_input_file.h"
 #include "dispatcher/run_layout/simulator_run_options.h"
 #include "foundation/message_catalogue.h"
 #include "foundation/path_text.h"

@@ -190,11 +190,6 @@ std::string without_file_extension (const std::string &path)
   return path.substr (0, dot);
 }
 
-std::string to_forward_slashes (const std::string &text)
-{
-  return replace_all (text, "\\", "/");
-}
-
 std::string absolute_normalized_path (const std::string &path)
 {
   std::string absolute;
