@@ -112,8 +112,17 @@ rmt_server::rmt_server (std::unique_ptr<rmt_server_engine> engine)
     registration_timeout_ms (rmt_unregistered_connection_timeout_ms ()),
     own_events (std::make_unique<rmt_server_own_events> (*this))
 {
-  engine_->delayed_events = &delayed_events;
-  engine_->notifications = &notifications;
+  engine_->attach (*this);
+}
+
+void rmt_server::queue_delayed_event (rmt_event_p event, rmt_actor_id_t shown_sender)
+{
+  delayed_events.push_back (rmt_server_delayed_event_t {std::move (event), shown_sender});
+}
+
+void rmt_server::queue_notification (int32_t type, int32_t job_id)
+{
+  notifications.push_back (rmt_server_notification_t {type, job_id});
 }
 
 rmt_server::~rmt_server () = default;

@@ -19,6 +19,28 @@
 
 class rmt_server_own_events;
 
+// An event that the dispatcher sends after the current loop turn. `event`
+// is owned; its peer_actor_id names the actor to send it to. shown_sender is
+// written into the event's peer actor id when it is sent: the id that the
+// receiver sees as the sender (0 when the dispatcher itself answers).
+struct rmt_server_delayed_event_t
+{
+  rmt_event_p event;
+  rmt_actor_id_t shown_sender = rmt_dispatcher_actor_id;
+};
+
+// A job notification that the dispatcher broadcasts to the clients after the
+// current loop turn.
+struct rmt_server_notification_t
+{
+  // An rmt_notification_type_t value.
+  int32_t type = 0;
+  int32_t job_id = -1;
+};
+
+using rmt_server_delayed_events_t = std::vector<rmt_server_delayed_event_t>;
+using rmt_server_notifications_t = std::vector<rmt_server_notification_t>;
+
 // The default registration time-out of the dispatcher's connections:
 // ORVAPI_UNREGISTERED_CONNECTION_TIMEOUT_MS when it is a whole number of
 // milliseconds from 1 to 86,400,000, else 10,000. Read once.
@@ -69,7 +91,7 @@ int32_t rmt_unregistered_connection_timeout_ms ();
 //
 // Thread safety: the dispatcher thread alone uses the core and its engine;
 // nothing is locked. The stop flag, written by another thread, is only read.
-class rmt_server
+class rmt_server final : private rmt_server_services_t
 {
 public:
   using connection_map_t = std::map<int32_t, std::unique_ptr<rmt_server_connection_t>>;
@@ -135,6 +157,10 @@ public:
   rmt_actor_id_t take_next_actor_id ();
   // The last id handed out by take_next_actor_id, -1 before the first.
   rmt_actor_id_t actor_id_counter () const { return actor_id_counter_; }
+
+  // The queues of the engine's services (rmt_server_services_t).
+  void queue_delayed_event (rmt_event_p event, rmt_actor_id_t shown_sender) override;
+  void queue_notification (int32_t type, int32_t job_id) override;
 
   // Frames taken from one connection per receive_from_connection.
   static constexpr int max_frames_per_receive = rmt_server_byte_io_t::max_frames_per_receive;
