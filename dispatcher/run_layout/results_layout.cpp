@@ -73,7 +73,7 @@ std::string doubled_percent (const std::string &text)
   return replace_all (text, "%", "%%");
 }
 
-// The letters of the layout for one record.
+// The names of the layout for one record (see results_layout.h).
 struct layout
 {
   simulator_run_options &record;
@@ -81,27 +81,40 @@ struct layout
   const run_dir_mapping_t &mapping;
   const input_output_setup_options &options;
 
-  bool m2;
+  // The record has a per-run results folder (launch mode 2).
+  bool per_run;
+  // The model is saved data.
   bool saved;
+  // A slave run: the master path differs from the model path.
   bool slave;
-  const std::string &D;
-  const std::string &N;
-  std::string W, R, P, B, Q, E, J, S, T, H;
+  const std::string &model_dir;
+  const std::string &model_name;
+  // The names below are explained in results_layout.h.
+  std::string relative_results;
+  std::string results_folder;
+  std::string run_prefix;
+  std::string run_base;
+  std::string result_prefix;
+  std::string deck_base;
+  std::string job_folder;
+  std::string save_folder;
+  std::string temp_folder;
+  std::string model_dir_from_results;
 
   layout (simulator_run_options &record_, simple_reporter *reporter_,
           const run_dir_mapping_t &mapping_, const input_output_setup_options &options_)
     : record (record_), reporter (reporter_), mapping (mapping_), options (options_),
-      m2 (record_.per_run_results_folder),
+      per_run (record_.per_run_results_folder),
       saved (record_.input_kind () == document_kind_saved_data),
-      slave (record_.master_path != record_.model_path), D (record_.model_dir),
-      N (record_.model_name)
+      slave (record_.master_path != record_.model_path), model_dir (record_.model_dir),
+      model_name (record_.model_name)
   {
   }
 
   // A name ending that starts with "_" loses it in a per-run folder.
-  std::string U (const std::string &ending) const { return m2 ? ending.substr (1) : ending; }
+  std::string per_run_ending (const std::string &ending) const { return per_run ? ending.substr (1) : ending; }
   // "result" in a per-run folder, else the given text.
-  const std::string &result_or (const std::string &other) const { return m2 ? name_result : other; }
+  const std::string &result_or (const std::string &other) const { return per_run ? name_result : other; }
   const std::string &result_or_empty () const
   {
     static const std::string empty;
@@ -111,7 +124,7 @@ struct layout
   int results_folders ();
   int slave_results_folders ();
   int move_results_folder ();
-  void run_letters ();
+  void run_names ();
   void per_process_names ();
   void user_names ();
   void single_names ();
@@ -132,22 +145,23 @@ int layout::results_folders ()
     }
   else
     {
-      W = saved ? std::string () : results_slash;
-      R = D + W;
+      relative_results = saved ? std::string () : results_slash;
+      results_folder = model_dir + relative_results;
     }
-  if (m2)
+  if (per_run)
     {
-      W += N + slash;
-      R += N + slash;
+      relative_results += model_name + slash;
+      results_folder += model_name + slash;
     }
-  R = to_forward_slashes (R);
-  record.files.relative_results_dir = W;
-  record.files.results_dir = R;
+  results_folder = to_forward_slashes (results_folder);
+  record.files.relative_results_dir = relative_results;
+  record.files.results_dir = results_folder;
   return 0;
 }
 
-// W and R of a slave run, before the per-run sub-folder: under the master's
-// results folder, named after the master and the slave's place beside it.
+// The relative results folder and the results folder of a slave run, before
+// the per-run sub-folder: under the master's results folder, named after the
+// master and the slave's place beside it.
 int layout::slave_results_folders ()
 {
   std::string master_folder, master_file;
@@ -157,10 +171,10 @@ int layout::slave_results_folders ()
       return -2;
     }
   const std::string master_name = without_file_extension (master_file);
-  if (m2)
+  if (per_run)
     {
-      W = master_name + slash;
-      R = master_folder + results_slash + W;
+      relative_results = master_name + slash;
+      results_folder = master_folder + results_slash + relative_results;
       return 0;
     }
   std::string relative, flat;
@@ -172,8 +186,8 @@ int layout::slave_results_folders ()
       report_run_error (reporter, { 102, 108 }, "Error: can not make path to slave results\n");
       return -3;
     }
-  W = master_name + "_" + flat + slash;
-  R = master_folder + results_slash + W;
+  relative_results = master_name + "_" + flat + slash;
+  results_folder = master_folder + results_slash + relative_results;
   return 0;
 }
 
@@ -181,8 +195,8 @@ int layout::move_results_folder ()
 {
   if (!options.apply_folder_change || mapping.source_dir.empty () || mapping.dest_dir.empty ())
     return 0;
-  const orvn_error_t status = apply_folder_change (make_folder_change (mapping), R);
-  record.files.results_dir = R;
+  const orvn_error_t status = apply_folder_change (make_folder_change (mapping), results_folder);
+  record.files.results_dir = results_folder;
   if (!status.ok () && mapping.slave_results_path.empty ())
     {
       report_run_error (reporter, {}, "{}\n", status.message);
@@ -201,7 +215,7 @@ bool layout::saved_data_placed_deeper () const
   if (!ends_with (record.model_path.c_str (), suffix_sdata.c_str (), false))
     return false;
   std::vector<std::string> parts, names;
-  split_text (to_forward_slashes (D), '/', parts);
+  split_text (to_forward_slashes (model_dir), '/', parts);
   for (auto part = parts.rbegin (); part != parts.rend () && names.size () < max_names; ++part)
     {
       if (part->empty ())
@@ -221,50 +235,51 @@ bool layout::saved_data_placed_deeper () const
          && stem != name_result;
 }
 
-void layout::run_letters ()
+void layout::run_names ()
 {
-  record.files.layout_root = mapping.slave_results_path.empty () ? R : std::string ();
-  P = m2 ? R : R + N;
-  B = P + result_or_empty ();
-  Q = saved ? (m2 ? D : D + N) : P;
-  H = absolute_normalized_path (R + parent + (m2 ? parent : "") + (slave ? parent : ""));
+  record.files.layout_root = mapping.slave_results_path.empty () ? results_folder : std::string ();
+  run_prefix = per_run ? results_folder : results_folder + model_name;
+  run_base = run_prefix + result_or_empty ();
+  result_prefix = saved ? (per_run ? model_dir : model_dir + model_name) : run_prefix;
+  model_dir_from_results
+    = absolute_normalized_path (results_folder + parent + (per_run ? parent : "") + (slave ? parent : ""));
   if (saved)
-    E = D + parent + (saved_data_placed_deeper () ? parent : "")
-        + (m2 ? parent + record.model_folder_name : N);
+    deck_base = model_dir + parent + (saved_data_placed_deeper () ? parent : "")
+                + (per_run ? parent + record.model_folder_name : model_name);
   else
-    E = D + N;
-  std::string job_folder = D;
+    deck_base = model_dir + model_name;
+  std::string job_parent = model_dir;
   if (saved)
     {
-      job_folder = parent_folder_of (job_folder);
-      if (m2)
-        job_folder = parent_folder_of (job_folder);
+      job_parent = parent_folder_of (job_parent);
+      if (per_run)
+        job_parent = parent_folder_of (job_parent);
     }
-  J = job_folder + results_slash;
-  S = P + (m2 ? "_" : "") + ".save";
-  T = P + (m2 ? "_" : "") + ".temp";
-  record.files.run_prefix = P;
-  record.files.model_dir_from_results = H;
-  record.files.save_folder = S;
-  record.files.temp_folder = T;
+  job_folder = job_parent + results_slash;
+  save_folder = run_prefix + (per_run ? "_" : "") + ".save";
+  temp_folder = run_prefix + (per_run ? "_" : "") + ".temp";
+  record.files.run_prefix = run_prefix;
+  record.files.model_dir_from_results = model_dir_from_results;
+  record.files.save_folder = save_folder;
+  record.files.temp_folder = temp_folder;
 }
 
 void layout::per_process_names ()
 {
   run_file_names &files = record.files;
   files.output_folder
-    = options.process_index == 0 ? R : R + fmt::format ("process_{}/", options.process_index);
-  const std::string &O = files.output_folder;
+    = options.process_index == 0 ? results_folder : results_folder + fmt::format ("process_{}/", options.process_index);
+  const std::string &output_folder = files.output_folder;
   if (options.process_count < 2)
-    files.log_base = saved ? D + (m2 ? "" : N) : P;
+    files.log_base = saved ? model_dir + (per_run ? "" : model_name) : run_prefix;
   else
-    files.log_base = O + (m2 ? "" : N);
-  const std::string &L = files.log_base;
-  fill (files.process_logs, L + result_or_empty (),
+    files.log_base = output_folder + (per_run ? "" : model_name);
+  const std::string &log_base = files.log_base;
+  fill (files.process_logs, log_base + result_or_empty (),
         { &suffix_log, &suffix_rlog, &suffix_err, &suffix_sum, &suffix_profiler,
           &suffix_mprofiler, &suffix_gpu_profiler });
-  files.results_sum = W + result_or (N) + suffix_sum;
-  fill (files.operation_files, L,
+  files.results_sum = relative_results + result_or (model_name) + suffix_sum;
+  fill (files.operation_files, log_base,
         { &ending_operation_maps_index, &ending_operation_maps_data, &ending_conv_index,
           &ending_conv_data });
   for (std::string &name : files.operation_files)
@@ -277,17 +292,17 @@ void layout::user_names ()
     "", "", "", "MULTXGRID", "MULTYGRID", "MULTZGRID", "MULTXMGRID", "MULTYMGRID", "MULTZMGRID",
   };
   run_file_names &files = record.files;
-  const std::string saved_up = m2 ? parent + parent : parent;
-  std::string Y;
+  const std::string saved_up = per_run ? parent + parent : parent;
+  std::string user_folder;
   if (!mapping.user_files_root.empty ())
-    Y = absolute_normalized_path (mapping.user_files_root);
+    user_folder = absolute_normalized_path (mapping.user_files_root);
   else
-    Y = saved ? D + saved_up + folder_USER : D + folder_USER;
-  add_trailing_slash (Y);
-  files.user_folder = Y;
-  files.geodata_folder = (saved ? D + saved_up : D) + folder_USER_GEODATA + slash;
-  files.user_base = Y + N;
-  files.geodata_base = files.geodata_folder + N;
+    user_folder = saved ? model_dir + saved_up + folder_USER : model_dir + folder_USER;
+  add_trailing_slash (user_folder);
+  files.user_folder = user_folder;
+  files.geodata_folder = (saved ? model_dir + saved_up : model_dir) + folder_USER_GEODATA + slash;
+  files.user_base = user_folder + model_name;
+  files.geodata_base = files.geodata_folder + model_name;
   fill (files.user_includes, files.user_base,
         { &ending_pvt_inc, &ending_rp_inc, &ending_runspec_inc, &ending_hm_mult_by_regs_inc,
           &ending_hm_mult_by_layers_inc, &ending_hm_edit_endscale_inc,
@@ -297,11 +312,11 @@ void layout::user_names ()
           &ending_schedule, &ending_more_schedule });
   for (size_t i = 0; i < record.include_names.size (); i++)
     record.include_names[i] = files.user_base + "_" + multiplier_names[i] + suffix_inc;
-  files.graph_calculator_folder = Y + slash + N + slash + files.graph_calculator_folder + slash;
+  files.graph_calculator_folder = user_folder + slash + model_name + slash + files.graph_calculator_folder + slash;
   files.graph_calculator_settings
     = files.graph_calculator_folder + slash + name_graph_calculator_settings;
-  files.script_actions = D + "\\INCLUDE\\" + folder_PythonActions;
-  files.script_log = P + result_or_empty () + suffix_pyschlog;
+  files.script_actions = model_dir + "\\INCLUDE\\" + folder_PythonActions;
+  files.script_log = run_prefix + result_or_empty () + suffix_pyschlog;
   files.log_filter_settings
     = files.graph_calculator_folder + slash + name_log_filtering_settings + suffix_xml;
 }
@@ -309,52 +324,52 @@ void layout::user_names ()
 void layout::single_names ()
 {
   run_file_names &files = record.files;
-  const std::string QR = Q + result_or_empty ();
-  files.job_base = J + N + suffix_job;
-  files.run_status_file = J + N + suffix_run_status;
-  files.status_file = QR + suffix_status;
-  files.submit_status_file = E + suffix_submit_status;
-  files.lsf_file = E + suffix_lsf;
-  files.job_log_file = B + suffix_job_log;
-  files.job_err_file = B + suffix_job_err;
-  files.slog_file = B + suffix_slog;
-  files.serr_file = B + suffix_serr;
-  files.end_file = B + suffix_end;
-  files.event_log = P + U (ending_event_log);
-  files.include_list_file = P + U (ending_include_list_txt);
-  files.model_file_list_file = P + U (ending_model_file_list_txt);
-  files.upscaling_report = P + U (ending_rptupscale_txt);
-  files.numbered_pattern = P + (m2 ? "" : "_") + "U%d";
-  files.numbered_name_pattern = (m2 ? std::string () : N + "_") + "U%d";
-  files.for_include = P + U (ending_for_inc);
-  files.bind_file = D + result_or (N) + suffix_bind;
-  files.scripts_folder = D + folder_PY_SCRIPTS;
-  files.script_file = files.scripts_folder + "\\" + N + suffix_py;
-  files.dump_prefix = D + name_dump_prefix + N;
-  files.objf_file = P + ending_objf_txt;
-  files.ss_res = P + ending_ss + suffix_res;
-  files.ss_meta = P + ending_ss + suffix_meta;
-  files.object_name_container = files.layout_root + N + "_obj_name_id_container" + suffix_xml;
-  files.mesh_res = Q + U (ending_mesh) + suffix_res;
-  files.mesh_meta = Q + U (ending_mesh) + suffix_meta;
-  files.mesh_maps_res = Q + U (ending_mesh_maps) + suffix_res;
-  files.mesh_maps_meta = Q + U (ending_mesh_maps) + suffix_meta;
-  const std::string initial_grid = doubled_percent (Q) + ending_initial_grid + "%d";
+  const std::string result_base = result_prefix + result_or_empty ();
+  files.job_base = job_folder + model_name + suffix_job;
+  files.run_status_file = job_folder + model_name + suffix_run_status;
+  files.status_file = result_base + suffix_status;
+  files.submit_status_file = deck_base + suffix_submit_status;
+  files.lsf_file = deck_base + suffix_lsf;
+  files.job_log_file = run_base + suffix_job_log;
+  files.job_err_file = run_base + suffix_job_err;
+  files.slog_file = run_base + suffix_slog;
+  files.serr_file = run_base + suffix_serr;
+  files.end_file = run_base + suffix_end;
+  files.event_log = run_prefix + per_run_ending (ending_event_log);
+  files.include_list_file = run_prefix + per_run_ending (ending_include_list_txt);
+  files.model_file_list_file = run_prefix + per_run_ending (ending_model_file_list_txt);
+  files.upscaling_report = run_prefix + per_run_ending (ending_rptupscale_txt);
+  files.numbered_pattern = run_prefix + (per_run ? "" : "_") + "U%d";
+  files.numbered_name_pattern = (per_run ? std::string () : model_name + "_") + "U%d";
+  files.for_include = run_prefix + per_run_ending (ending_for_inc);
+  files.bind_file = model_dir + result_or (model_name) + suffix_bind;
+  files.scripts_folder = model_dir + folder_PY_SCRIPTS;
+  files.script_file = files.scripts_folder + "\\" + model_name + suffix_py;
+  files.dump_prefix = model_dir + name_dump_prefix + model_name;
+  files.objf_file = run_prefix + ending_objf_txt;
+  files.ss_res = run_prefix + ending_ss + suffix_res;
+  files.ss_meta = run_prefix + ending_ss + suffix_meta;
+  files.object_name_container = files.layout_root + model_name + "_obj_name_id_container" + suffix_xml;
+  files.mesh_res = result_prefix + per_run_ending (ending_mesh) + suffix_res;
+  files.mesh_meta = result_prefix + per_run_ending (ending_mesh) + suffix_meta;
+  files.mesh_maps_res = result_prefix + per_run_ending (ending_mesh_maps) + suffix_res;
+  files.mesh_maps_meta = result_prefix + per_run_ending (ending_mesh_maps) + suffix_meta;
+  const std::string initial_grid = doubled_percent (result_prefix) + ending_initial_grid + "%d";
   files.initial_grid_res_pattern = initial_grid + suffix_res;
   files.initial_grid_meta_pattern = initial_grid + suffix_meta;
-  files.time_step_operations = Q + U (ending_time_step_operations_txt);
-  files.time_step_operations_all = Q + U (ending_time_step_operations_all_txt);
+  files.time_step_operations = result_prefix + per_run_ending (ending_time_step_operations_txt);
+  files.time_step_operations_all = result_prefix + per_run_ending (ending_time_step_operations_all_txt);
   files.time_step_operations_all_relative
-    = W + (m2 ? std::string () : N) + U (ending_time_step_operations_all_txt);
-  files.objects_file = Q + U (ending_objects_xml);
-  files.trajectory_file = Q + U (ending_trajectory_txt);
-  files.user_schedules_file = Q + U (ending_user_schedules_txt);
-  files.saved_data_file = QR + suffix_sdata;
-  files.lock_file = QR + suffix_lock;
-  files.project_file = QR + suffix_Orvn;
-  fill (files.restart_files, Q + folder_RESTART,
+    = relative_results + (per_run ? std::string () : model_name) + per_run_ending (ending_time_step_operations_all_txt);
+  files.objects_file = result_prefix + per_run_ending (ending_objects_xml);
+  files.trajectory_file = result_prefix + per_run_ending (ending_trajectory_txt);
+  files.user_schedules_file = result_prefix + per_run_ending (ending_user_schedules_txt);
+  files.saved_data_file = result_base + suffix_sdata;
+  files.lock_file = result_base + suffix_lock;
+  files.project_file = result_base + suffix_Orvn;
+  fill (files.restart_files, result_prefix + folder_RESTART,
         { &suffix_RSSPEC, &suffix_UNRST, &suffix_SMSPEC, &suffix_UNSMRY });
-  fill (files.dbg_dumps, Q,
+  fill (files.dbg_dumps, result_prefix,
         { &ending_tranx_dbg, &ending_trany_dbg, &ending_tranz_dbg, &ending_allnnc_dbg });
   static const std::string well_logs[] = { "_well_logs_index" + suffix_res,
                                            "_well_logs_data" + suffix_res,
@@ -363,11 +378,11 @@ void layout::single_names ()
                                               "_perforations_data" + suffix_res,
                                               "_perforations_init" + suffix_meta };
   fill (files.well_logs, files.geodata_base, { &well_logs[0], &well_logs[1], &well_logs[2] });
-  fill (files.perforations, Q, { &perforations[0], &perforations[1], &perforations[2] });
-  files.intersections_include = Q + ending_computed_wells_intersections_inc;
-  files.residual_prefix = Q + ending_residual;
+  fill (files.perforations, result_prefix, { &perforations[0], &perforations[1], &perforations[2] });
+  files.intersections_include = result_prefix + ending_computed_wells_intersections_inc;
+  files.residual_prefix = result_prefix + ending_residual;
   const bool model_side_base = options.saved_data_base || mapping.saved_data_base || saved;
-  files.saved_data_base = model_side_base ? D + N : Q;
+  files.saved_data_base = model_side_base ? model_dir + model_name : result_prefix;
 }
 
 void layout::model_includes ()
@@ -379,11 +394,11 @@ void layout::model_includes ()
     &ending_rp_inc,  &ending_props_inc, &ending_regs_inc,    &ending_hmprops_inc,
     &ending_init_inc, &none,            &ending_recu_inc,    &ending_sch_inc,
   };
-  fill (model.includes, N, endings);
+  fill (model.includes, model_name, endings);
   size_t i = 0;
   for (const std::string *ending : endings)
     {
-      model.include_paths.at (i) = D + N + (ending == &none ? suffix_flux : *ending);
+      model.include_paths.at (i) = model_dir + model_name + (ending == &none ? suffix_flux : *ending);
       i++;
     }
 }
@@ -393,15 +408,15 @@ void layout::result_tables ()
   run_output_tables &tables = record.tables;
   for (int kind = 0; kind < tracer_table_kind; kind++)
     {
-      const std::string table = U (*result_table_kinds[kind]);
-      tables.result_res[kind] = Q + table + suffix_res;
-      tables.result_meta[kind] = Q + table + suffix_meta;
-      tables.save_result_res[kind] = S + slash + table + suffix_res;
-      tables.save_result_meta[kind] = S + slash + table + suffix_meta;
+      const std::string table = per_run_ending (*result_table_kinds[kind]);
+      tables.result_res[kind] = result_prefix + table + suffix_res;
+      tables.result_meta[kind] = result_prefix + table + suffix_meta;
+      tables.save_result_res[kind] = save_folder + slash + table + suffix_res;
+      tables.save_result_meta[kind] = save_folder + slash + table + suffix_meta;
     }
-  const std::string tracer = U (*result_table_kinds[tracer_table_kind]) + "%s";
-  const std::string results_tracer = doubled_percent (Q) + tracer;
-  const std::string save_tracer = doubled_percent (S) + tracer;
+  const std::string tracer = per_run_ending (*result_table_kinds[tracer_table_kind]) + "%s";
+  const std::string results_tracer = doubled_percent (result_prefix) + tracer;
+  const std::string save_tracer = doubled_percent (save_folder) + tracer;
   tables.result_res[tracer_table_kind] = results_tracer + suffix_res;
   tables.result_meta[tracer_table_kind] = results_tracer + suffix_meta;
   tables.tracer_map_res = results_tracer + "_map" + suffix_res;
@@ -417,13 +432,13 @@ void layout::object_outputs ()
   run_output_tables &tables = record.tables;
   for (int kind = 0; kind < object_kind_count; kind++)
     {
-      const std::string name = (m2 ? "" : "_") + std::string (object_kind_name (kind));
-      tables.object_res[kind] = Q + name + suffix_res;
-      tables.object_meta[kind] = Q + name + suffix_meta;
-      tables.save_object_res[kind] = S + slash + name + suffix_res;
-      tables.save_object_meta[kind] = S + slash + name + suffix_meta;
-      tables.rox_object_res[kind] = Q + "_rox" + name + suffix_res;
-      tables.rox_object_meta[kind] = Q + "_rox" + name + suffix_meta;
+      const std::string name = (per_run ? "" : "_") + std::string (object_kind_name (kind));
+      tables.object_res[kind] = result_prefix + name + suffix_res;
+      tables.object_meta[kind] = result_prefix + name + suffix_meta;
+      tables.save_object_res[kind] = save_folder + slash + name + suffix_res;
+      tables.save_object_meta[kind] = save_folder + slash + name + suffix_meta;
+      tables.rox_object_res[kind] = result_prefix + "_rox" + name + suffix_res;
+      tables.rox_object_meta[kind] = result_prefix + "_rox" + name + suffix_meta;
     }
 }
 
@@ -431,14 +446,14 @@ void layout::exports ()
 {
   run_model_files &model = record.model_files;
   run_file_names &files = record.files;
-  model.deck_exports = with_suffixes (E, deck_export_suffixes);
+  model.deck_exports = with_suffixes (deck_base, deck_export_suffixes);
   const std::string results_base
-    = saved ? D + (m2 ? record.model_folder_name : N) : R + N;
+    = saved ? model_dir + (per_run ? record.model_folder_name : model_name) : results_folder + model_name;
   model.results_exports = with_suffixes (results_base, results_export_suffixes);
   model.bare_export_names
-    = with_suffixes (saved && m2 ? record.model_folder_name : N, bare_export_suffixes);
+    = with_suffixes (saved && per_run ? record.model_folder_name : model_name, bare_export_suffixes);
   model.grid_exports.clear ();
-  if (!E.empty ())
+  if (!deck_base.empty ())
     {
       std::string grid_base = without_file_extension (record.model_path);
       const size_t results = grid_base.rfind (results_slash);
@@ -446,13 +461,13 @@ void layout::exports ()
         grid_base.erase (results, results_slash.size ());
       model.grid_exports = with_suffixes (grid_base, grid_export_suffixes);
     }
-  files.error_pattern = R + N + ".%s_err";
-  files.output_pattern = R + N + ".%s_out";
-  fill (files.process_streams, R + N,
+  files.error_pattern = results_folder + model_name + ".%s_err";
+  files.output_pattern = results_folder + model_name + ".%s_out";
+  fill (files.process_streams, results_folder + model_name,
         { &suffix_stderr, &suffix_stdout, &suffix_leakanalyze, &suffix_leak_out });
-  files.dump_data = H + name_dump_prefix + N + slash + N + suffix_dump_data;
-  files.projects_folder = P + result_or_empty () + suffix_projects_folder;
-  files.nested_results = H + results_slash + N + slash + results_slash;
+  files.dump_data = model_dir_from_results + name_dump_prefix + model_name + slash + model_name + suffix_dump_data;
+  files.projects_folder = run_prefix + result_or_empty () + suffix_projects_folder;
+  files.nested_results = model_dir_from_results + results_slash + model_name + slash + results_slash;
 }
 }
 
@@ -474,7 +489,7 @@ int setup_output_files (simulator_run_options &record, simple_reporter *reporter
     return result;
   if (int result = names.move_results_folder (); result != 0)
     return result;
-  names.run_letters ();
+  names.run_names ();
   names.per_process_names ();
   // The user names come first: the well logs lie under the geodata folder.
   names.user_names ();
