@@ -110,7 +110,7 @@ rmt_server::rmt_server (std::unique_ptr<rmt_server_engine> engine)
   : engine_ (std::move (engine)),
     bytes_ ([this] (int32_t connection_id, uint64_t waiting) { report_dropped (connection_id, waiting); }),
     registration_timeout_ms (rmt_unregistered_connection_timeout_ms ()),
-    own_events (std::make_unique<rmt_server_own_events> (*this))
+    own_events (std::make_unique<rmt_server_own_events_t> (*this))
 {
   engine_->attach (*this);
 }

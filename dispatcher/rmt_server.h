@@ -17,7 +17,7 @@
 #include "protocol/message_channel.h"
 #include "protocol/rmt_message.h"
 
-class rmt_server_own_events;
+class rmt_server_own_events_t;
 
 // An event that the dispatcher sends after the current loop turn. `event`
 // is owned; its peer_actor_id names the actor to send it to. shown_sender is
@@ -50,7 +50,7 @@ int32_t rmt_unregistered_connection_timeout_ms ();
 // connections that the loop reports readable, and each message routed by
 // the receiver actor id of its frame header:
 //   0 (the dispatcher): answered by the dispatcher itself
-//     (rmt_server_own_events) or by the engine;
+//     (rmt_server_own_events_t) or by the engine;
 //   -3: the simulator's main window, as the engine names it;
 //   any other: forwarded unchanged to the actor of that id, the frame's peer
 //     actor id set to the sender's, so that the receiver sees who sent it.
@@ -182,7 +182,7 @@ private:
   // missing_receiver_error).
   std::set<rmt_actor_id_t> departed_job_actors;
   const rmt_stop_flag_t *stop_flag = nullptr;
-  std::unique_ptr<rmt_server_own_events> own_events;
+  std::unique_ptr<rmt_server_own_events_t> own_events;
 
   rmt_server_connection_t *find_connection (int32_t connection_id);
   // The first record, in ascending connection id, of that actor id.

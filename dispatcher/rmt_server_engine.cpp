@@ -7,7 +7,7 @@
 rmt_server_engine::~rmt_server_engine () = default;
 
 rmt_error_t rmt_server_engine::answer_own_event (rmt_event_t &event, rmt_server_connection_t &sender,
-                                                 rmt_server_own_events &core)
+                                                 rmt_server_own_events_t &core)
 {
   return core.handle (event, sender);
 }

@@ -11,7 +11,7 @@
 #include "protocol/rmt_event.h"
 
 class dispatcher_reporter;
-class rmt_server_own_events;
+class rmt_server_own_events_t;
 struct rmt_start_params;
 struct rmt_server_connection_t;
 
@@ -46,7 +46,7 @@ public:
   // core's way. Base: core.handle (event, sender). An engine that plays
   // another dispatcher may answer differently before or after the core.
   virtual rmt_error_t answer_own_event (rmt_event_t &event, rmt_server_connection_t &sender,
-                                        rmt_server_own_events &core);
+                                        rmt_server_own_events_t &core);
   // Adds the ids of the jobs the engine knows.
   virtual rmt_error_t list_job_ids (std::set<int32_t> &job_ids) = 0;
   virtual rmt_error_t start_job (rmt_server_connection_t &sender, const rmt_start_params &params,

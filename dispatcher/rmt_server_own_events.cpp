@@ -37,17 +37,17 @@ rmt_error_t as (rmt_event_t &event, Handler handler)
 
 }
 
-Orvapi_version_t rmt_server_own_events::dispatcher_api_version ()
+Orvapi_version_t rmt_server_own_events_t::dispatcher_api_version ()
 {
   return rmt_api_version ();
 }
 
-Orvapi_version_t rmt_server_own_events::lowest_actor_api_version ()
+Orvapi_version_t rmt_server_own_events_t::lowest_actor_api_version ()
 {
   return default_required_dispatcher_api_version ();
 }
 
-rmt_error_t rmt_server_own_events::handle (rmt_event_t &event, rmt_server_connection_t &sender)
+rmt_error_t rmt_server_own_events_t::handle (rmt_event_t &event, rmt_server_connection_t &sender)
 {
   switch (event.id)
     {
@@ -86,7 +86,7 @@ rmt_error_t rmt_server_own_events::handle (rmt_event_t &event, rmt_server_connec
     }
 }
 
-rmt_error_t rmt_server_own_events::register_actor (rmt_event_register_actor &event, rmt_server_connection_t &sender)
+rmt_error_t rmt_server_own_events_t::register_actor (rmt_event_register_actor &event, rmt_server_connection_t &sender)
 {
   const char *dispatcher_version = product_version_text ();
   if (dispatcher_api_version () < event.required_dispatcher_api_version)
@@ -126,7 +126,7 @@ rmt_error_t rmt_server_own_events::register_actor (rmt_event_register_actor &eve
   return rmt_error_t ();
 }
 
-rmt_error_t rmt_server_own_events::check_api_version (rmt_event_check_api_version &check,
+rmt_error_t rmt_server_own_events_t::check_api_version (rmt_event_check_api_version &check,
                                                       rmt_server_connection_t &sender)
 {
   check.result = 0;
@@ -143,7 +143,7 @@ rmt_error_t rmt_server_own_events::check_api_version (rmt_event_check_api_versio
   return rmt_error_t ();
 }
 
-rmt_error_t rmt_server_own_events::set_job_id (rmt_event_set_job_id &event, rmt_server_connection_t &sender)
+rmt_error_t rmt_server_own_events_t::set_job_id (rmt_event_set_job_id &event, rmt_server_connection_t &sender)
 {
   rmt_event_register_actor registration;
   registration.actor_type = rmt_actor_type_t::JOB;
@@ -158,7 +158,7 @@ rmt_error_t rmt_server_own_events::set_job_id (rmt_event_set_job_id &event, rmt_
   return rmt_error_t (RMT_ERROR_DISPATCHER_SKIP_MSG);
 }
 
-rmt_error_t rmt_server_own_events::list_calc_jobs (rmt_event_get_calc_jobs &list)
+rmt_error_t rmt_server_own_events_t::list_calc_jobs (rmt_event_get_calc_jobs &list)
 {
   list.calc_jobs.clear ();
   for (const auto &[connection_id, record] : server.connections ())

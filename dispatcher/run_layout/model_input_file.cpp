@@ -17,13 +17,13 @@ namespace
 {
 constexpr size_t max_first_line_bytes = 4095;
 
-struct suffix_kind
+struct suffix_kind_t
 {
   const std::string *suffix;
   document_kind_t kind;
 };
 
-const suffix_kind suffix_kinds[] = {
+const suffix_kind_t suffix_kinds[] = {
   { &suffix_sdata, document_kind_saved_data },
   { &suffix_data, document_kind_model },
   { &suffix_dat, document_kind_model },
@@ -50,33 +50,33 @@ bool ends_with_exact (const std::string &text, const std::string &suffix)
 }
 
 // The chosen input type's required suffixes and the code for a mismatch.
-struct suffix_requirement
+struct suffix_requirement_t
 {
   std::vector<const std::string *> suffixes;
   int code;
 };
 
-std::optional<suffix_requirement> required_suffixes (int chosen_type)
+std::optional<suffix_requirement_t> required_suffixes (int chosen_type)
 {
   switch (chosen_type)
     {
     case simulator_input_e1:
     case simulator_input_e3:
-      return suffix_requirement{ { &suffix_data, &suffix_sdata }, -1 };
+      return suffix_requirement_t{ { &suffix_data, &suffix_sdata }, -1 };
     case simulator_input_im:
     case simulator_input_ge:
     case simulator_input_st:
     case simulator_input_mo:
-      return suffix_requirement{ { &suffix_dat }, -2 };
+      return suffix_requirement_t{ { &suffix_dat }, -2 };
     case simulator_input_ne:
-      return suffix_requirement{ { &suffix_fcs }, -3 };
+      return suffix_requirement_t{ { &suffix_fcs }, -3 };
     case simulator_input_ix:
-      return suffix_requirement{ { &suffix_afi }, -4 };
+      return suffix_requirement_t{ { &suffix_afi }, -4 };
     case simulator_input_kq_studio:
     case simulator_input_qn_studio:
     case simulator_input_not_set:
     case simulator_input_auto:
-      return suffix_requirement{ {}, -5 };
+      return suffix_requirement_t{ {}, -5 };
     default:
       return std::nullopt;
     }
@@ -101,7 +101,7 @@ int32_t input_type_from_suffix (const std::string &model_path)
   if (dot == std::string::npos)
     return document_kind_undefined;
   const char *extension = model_path.c_str () + dot;
-  for (const suffix_kind &entry : suffix_kinds)
+  for (const suffix_kind_t &entry : suffix_kinds)
     if (compare_no_case (extension, entry.suffix->c_str ()) == 0)
       return entry.kind;
   return document_kind_undefined;
@@ -148,7 +148,7 @@ int check_simulator_type (simple_reporter *reporter, int kind, int chosen_type)
 
 int check_model_suffix (simple_reporter *reporter, const std::string &model_path, int chosen_type)
 {
-  const std::optional<suffix_requirement> requirement = required_suffixes (chosen_type);
+  const std::optional<suffix_requirement_t> requirement = required_suffixes (chosen_type);
   if (!requirement)
     return 0;
   for (const std::string *suffix : requirement->suffixes)

@@ -74,12 +74,12 @@ std::string doubled_percent (const std::string &text)
 }
 
 // The names of the layout for one record (see results_layout.h).
-struct layout
+struct layout_t
 {
   simulator_run_options &record;
   simple_reporter *reporter;
   const run_dir_mapping_t &mapping;
-  const input_output_setup_options &options;
+  const input_output_setup_options_t &options;
 
   // The record has a per-run results folder (launch mode 2).
   bool per_run;
@@ -101,8 +101,8 @@ struct layout
   std::string temp_folder;
   std::string model_dir_from_results;
 
-  layout (simulator_run_options &record_, simple_reporter *reporter_,
-          const run_dir_mapping_t &mapping_, const input_output_setup_options &options_)
+  layout_t (simulator_run_options &record_, simple_reporter *reporter_,
+          const run_dir_mapping_t &mapping_, const input_output_setup_options_t &options_)
     : record (record_), reporter (reporter_), mapping (mapping_), options (options_),
       per_run (record_.per_run_results_folder),
       saved (record_.input_kind () == document_kind_saved_data),
@@ -135,7 +135,7 @@ struct layout
   bool saved_data_placed_deeper () const;
 };
 
-int layout::results_folders ()
+int layout_t::results_folders ()
 {
   if (slave)
     {
@@ -162,7 +162,7 @@ int layout::results_folders ()
 // The relative results folder and the results folder of a slave run, before
 // the per-run sub-folder: under the master's results folder, named after the
 // master and the slave's place beside it.
-int layout::slave_results_folders ()
+int layout_t::slave_results_folders ()
 {
   std::string master_folder, master_file;
   if (split_path (record.master_path.c_str (), master_folder, master_file) != 0)
@@ -191,7 +191,7 @@ int layout::slave_results_folders ()
   return 0;
 }
 
-int layout::move_results_folder ()
+int layout_t::move_results_folder ()
 {
   if (!options.apply_folder_change || mapping.source_dir.empty () || mapping.dest_dir.empty ())
     return 0;
@@ -207,7 +207,7 @@ int layout::move_results_folder ()
 
 // Saved data that lies one folder deeper than a plain run's results: a
 // slave run's, or one in a folder named after a run of the model.
-bool layout::saved_data_placed_deeper () const
+bool layout_t::saved_data_placed_deeper () const
 {
   constexpr size_t max_names = 3;
   if (slave)
@@ -235,7 +235,7 @@ bool layout::saved_data_placed_deeper () const
          && stem != name_result;
 }
 
-void layout::run_names ()
+void layout_t::run_names ()
 {
   record.files.layout_root = mapping.slave_results_path.empty () ? results_folder : std::string ();
   run_prefix = per_run ? results_folder : results_folder + model_name;
@@ -264,9 +264,9 @@ void layout::run_names ()
   record.files.temp_folder = temp_folder;
 }
 
-void layout::per_process_names ()
+void layout_t::per_process_names ()
 {
-  run_file_names &files = record.files;
+  run_file_names_t &files = record.files;
   files.output_folder
     = options.process_index == 0 ? results_folder : results_folder + fmt::format ("process_{}/", options.process_index);
   const std::string &output_folder = files.output_folder;
@@ -286,12 +286,12 @@ void layout::per_process_names ()
     name += suffix_res;
 }
 
-void layout::user_names ()
+void layout_t::user_names ()
 {
   static const char *const multiplier_names[] = {
     "", "", "", "MULTXGRID", "MULTYGRID", "MULTZGRID", "MULTXMGRID", "MULTYMGRID", "MULTZMGRID",
   };
-  run_file_names &files = record.files;
+  run_file_names_t &files = record.files;
   const std::string saved_up = per_run ? parent + parent : parent;
   std::string user_folder;
   if (!mapping.user_files_root.empty ())
@@ -321,9 +321,9 @@ void layout::user_names ()
     = files.graph_calculator_folder + slash + name_log_filtering_settings + suffix_xml;
 }
 
-void layout::single_names ()
+void layout_t::single_names ()
 {
-  run_file_names &files = record.files;
+  run_file_names_t &files = record.files;
   const std::string result_base = result_prefix + result_or_empty ();
   files.job_base = job_folder + model_name + suffix_job;
   files.run_status_file = job_folder + model_name + suffix_run_status;
@@ -385,9 +385,9 @@ void layout::single_names ()
   files.saved_data_base = model_side_base ? model_dir + model_name : result_prefix;
 }
 
-void layout::model_includes ()
+void layout_t::model_includes ()
 {
-  run_model_files &model = record.model_files;
+  run_model_files_t &model = record.model_files;
   static const std::string none;
   const suffix_list endings = {
     &suffix_data,    &ending_grid_inc,  &ending_edit_inc,    &ending_pvt_inc,
@@ -403,9 +403,9 @@ void layout::model_includes ()
     }
 }
 
-void layout::result_tables ()
+void layout_t::result_tables ()
 {
-  run_output_tables &tables = record.tables;
+  run_output_tables_t &tables = record.tables;
   for (int kind = 0; kind < tracer_table_kind; kind++)
     {
       const std::string table = per_run_ending (*result_table_kinds[kind]);
@@ -427,9 +427,9 @@ void layout::result_tables ()
   tables.save_tracer_map_meta = save_tracer + "_map" + suffix_meta;
 }
 
-void layout::object_outputs ()
+void layout_t::object_outputs ()
 {
-  run_output_tables &tables = record.tables;
+  run_output_tables_t &tables = record.tables;
   for (int kind = 0; kind < object_kind_count; kind++)
     {
       const std::string name = (per_run ? "" : "_") + std::string (object_kind_name (kind));
@@ -442,10 +442,10 @@ void layout::object_outputs ()
     }
 }
 
-void layout::exports ()
+void layout_t::exports ()
 {
-  run_model_files &model = record.model_files;
-  run_file_names &files = record.files;
+  run_model_files_t &model = record.model_files;
+  run_file_names_t &files = record.files;
   model.deck_exports = with_suffixes (deck_base, deck_export_suffixes);
   const std::string results_base
     = saved ? model_dir + (per_run ? record.model_folder_name : model_name) : results_folder + model_name;
@@ -482,9 +482,9 @@ const char *result_table_kind_name (int kind)
 
 int setup_output_files (simulator_run_options &record, simple_reporter *reporter,
                         const run_dir_mapping_t &mapping,
-                        const input_output_setup_options &options)
+                        const input_output_setup_options_t &options)
 {
-  layout names (record, reporter, mapping, options);
+  layout_t names (record, reporter, mapping, options);
   if (int result = names.results_folders (); result != 0)
     return result;
   if (int result = names.move_results_folder (); result != 0)

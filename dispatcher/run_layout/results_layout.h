@@ -36,7 +36,7 @@
 
 // What the set-up does besides computing names; the defaults are what the
 // local job launch asks for.
-struct input_output_setup_options
+struct input_output_setup_options_t
 {
   // The simulator input type the caller chose; -1 for none.
   int chosen_input_type = -1;
@@ -68,4 +68,4 @@ const char *result_table_kind_name (int kind);
 // mapping has no slave results path. Names computed before a failure stay.
 int setup_output_files (simulator_run_options &record, simple_reporter *reporter,
                         const run_dir_mapping_t &mapping,
-                        const input_output_setup_options &options);
+                        const input_output_setup_options_t &options);
