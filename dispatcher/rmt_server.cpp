@@ -9,11 +9,12 @@
 #include <string_view>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "dispatcher/rmt_server_own_events.h"
 #include "foundation/clock_services.h"
 #include "foundation/evaluation_timer.h"
 #include "foundation/message_catalogue.h"
-#include "foundation/string_utils.h"
 #include "foundation/system_info.h"
 #include "protocol/base_events.h"
 #include "protocol/wire_frame.h"
@@ -365,9 +366,9 @@ rmt_error_t rmt_server::process_event (rmt_server_connection_t &sender, rmt_mess
       const rmt_error_t &carried = static_cast<rmt_event_error &> (*event).error;
       return make_error_with_text (
         RMT_ERROR_CUSTOM,
-        string_printf (translate_message ("internal protocol error from: %s: received RMT_EVENT_ERROR. "
-                                          "Error message is %s"),
-                       actor_description (sender).c_str (), carried.description ()));
+        fmt::format (fmt::runtime (translate_message ("internal protocol error from: {}: received RMT_EVENT_ERROR. "
+                                                      "Error message is {}")),
+                     actor_description (sender), carried.description ()));
     }
   rmt_error_t handled = rmt_has_role_bit (event->role_bits, 1)
                           ? engine_->answer_own_event (*event, sender, *own_events)
@@ -375,9 +376,9 @@ rmt_error_t rmt_server::process_event (rmt_server_connection_t &sender, rmt_mess
   if (handled.code == RMT_ERROR_DISPATCHER_SKIP_MSG)
     return rmt_error_t ();
   if (!handled.ok ())
-    return make_error_with_text (handled.code, string_printf (translate_message ("event %s: "),
-                                                              rmt_event_name (event->id))
-                                                 + handled.description ());
+    return make_error_with_text (
+      handled.code, fmt::format (fmt::runtime (translate_message ("event {}: ")), rmt_event_name (event->id))
+                      + handled.description ());
   return answer_event (sender, *event, close);
 }
 
@@ -393,10 +394,10 @@ rmt_error_t rmt_server::answer_event (rmt_server_connection_t &sender, rmt_event
   if (sent.ok ())
     return sent;
   close = true;
-  return make_error_with_text (sent.code,
-                               string_printf (translate_message ("%s: error sending response to event '%s'"),
-                                              actor_description (sender).c_str (), rmt_event_name (event.id))
-                                 + ": " + sent.description ());
+  return make_error_with_text (
+    sent.code, fmt::format (fmt::runtime (translate_message ("{}: error sending response to event '{}'")),
+                            actor_description (sender), rmt_event_name (event.id))
+                 + ": " + sent.description ());
 }
 
 void rmt_server::forward_from (rmt_server_connection_t &sender, rmt_message_t &message, const raw_frame_t *raw,
@@ -466,8 +467,9 @@ rmt_error_t rmt_server::missing_receiver_error (rmt_actor_id_t receiver)
   engine_->get_actor_user (receiver, user);
   if (user.empty ())
     return rmt_error_t (RMT_ERROR_TASK_ENDED);
-  return make_error_with_text (RMT_ERROR_TASK_ENDED, string_printf (translate_message ("Receiver: %s"), user.c_str ())
-                                                       + ": " + rmt_error_message (RMT_ERROR_TASK_ENDED));
+  return make_error_with_text (RMT_ERROR_TASK_ENDED,
+                               fmt::format (fmt::runtime (translate_message ("Receiver: {}")), user) + ": "
+                                 + rmt_error_message (RMT_ERROR_TASK_ENDED));
 }
 
 void rmt_server::send_delayed_events (rmt_close_list_t &close_list)

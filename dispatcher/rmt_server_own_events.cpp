@@ -1,11 +1,12 @@
 #include "dispatcher/rmt_server_own_events.h"
 
+#include <fmt/format.h>
+
 #include "dispatcher/rmt_server.h"
 #include "dispatcher/typed_event.h"
 #include "events/dispatcher_queue_events.h"
 #include "foundation/build_info.h"
 #include "foundation/message_catalogue.h"
-#include "foundation/string_utils.h"
 #include "foundation/version_text.h"
 #include "protocol/base_events.h"
 #include "protocol/event_ids.h"
@@ -22,9 +23,10 @@ const char *product_version_text ()
 
 rmt_error_t not_processed (const rmt_event_t &event)
 {
-  return make_error_with_text (RMT_ERROR_UNSUPPORTED_EVENT,
-                               string_printf (translate_message ("event %s is not processed by dispatcher"),
-                                              rmt_event_name (event.id)));
+  return make_error_with_text (
+    RMT_ERROR_UNSUPPORTED_EVENT,
+    fmt::format (fmt::runtime (translate_message ("event {} is not processed by dispatcher")),
+                 rmt_event_name (event.id)));
 }
 
 // Runs the handler on the event as its class; an event of another class
@@ -92,17 +94,17 @@ rmt_error_t rmt_server_own_events_t::register_actor (rmt_event_register_actor &e
   if (dispatcher_api_version () < event.required_dispatcher_api_version)
     return make_error_with_text (
       RMT_ERROR_WRONG_API_VERSION,
-      string_printf (translate_message ("API versions are incompatible (dispatcher API version is old). Dispatcher "
-                                        "API version: %s (%s), version required by client: %s"),
-                     version_to_text (dispatcher_api_version ()).c_str (), dispatcher_version,
-                     version_to_text (event.required_dispatcher_api_version).c_str ()));
+      fmt::format (fmt::runtime (translate_message ("API versions are incompatible (dispatcher API version is old). "
+                                                    "Dispatcher API version: {} ({}), version required by client: {}")),
+                   version_to_text (dispatcher_api_version ()), dispatcher_version,
+                   version_to_text (event.required_dispatcher_api_version)));
   if (event.self_api_version < lowest_actor_api_version ())
     return make_error_with_text (
       RMT_ERROR_WRONG_API_VERSION,
-      string_printf (translate_message ("API versions are incompatible (client API version is old). Client API "
-                                        "version: %s (%s), version required by dispatcher: %s"),
-                     version_to_text (event.self_api_version).c_str (), event.self_orvn_version.c_str (),
-                     version_to_text (lowest_actor_api_version ()).c_str ()));
+      fmt::format (fmt::runtime (translate_message ("API versions are incompatible (client API version is old). Client "
+                                                    "API version: {} ({}), version required by dispatcher: {}")),
+                   version_to_text (event.self_api_version), event.self_orvn_version,
+                   version_to_text (lowest_actor_api_version ())));
   if (event.actor_type == rmt_actor_type_t::DISPATCHER)
     return rmt_error_t (RMT_ERROR_WRONG_ACTOR_TYPE);
 
