@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <optional>
 
-#include "dispatcher/input_output_setup.h"
+#include <fmt/format.h>
+
+#include "dispatcher/run_layout/input_output_setup.h"
 #include "dispatcher/rmt_local_queue_manager.h"
 #include "foundation/file_system.h"
 #include "foundation/folder_creation.h"
@@ -50,7 +52,7 @@ rmt_error_t results_output_files (const std::string &model_path, std::optional<j
   std::string folder;
   folder_part (named.stderr_path, folder);
   if (create_folders (folder.c_str (), true) != 0)
-    return launch_error (string_printf (translate_message ("Cannot create directory %s."), folder.c_str ()));
+    return launch_error (fmt::format (fmt::runtime (translate_message ("Cannot create directory {}.")), folder));
   if (create_empty_files (named))
     files = named;
   return rmt_error_t ();
@@ -81,7 +83,7 @@ job_output_files_t fallback_job_output_files (const std::string &dispatcher_log_
                                               const std::string &queue_id)
 {
   const std::string base = (dispatcher_log_path.empty () ? std::string (".") : dispatcher_log_path)
-                           + string_printf ("%d.%s", dispatcher_port, queue_id.c_str ());
+                           + fmt::format ("{}.{}", dispatcher_port, queue_id);
   return job_output_files_t {base + ".job.log", base + ".job.err"};
 }
 
@@ -98,9 +100,9 @@ rmt_error_t rmt_local_queue_manager::launch_process (const std::vector<std::stri
 {
   create_started_process (&process);
   if (!path_is_file (settings.executable_path.c_str ()))
-    return make_error_with_text (RMT_ERROR_CUSTOM,
-                                 string_printf (translate_message ("Cannot find Orvane executable file (%s)"),
-                                                settings.executable_path.c_str ()));
+    return make_error_with_text (
+      RMT_ERROR_CUSTOM, fmt::format (fmt::runtime (translate_message ("Cannot find Orvane executable file ({})")),
+                                     settings.executable_path));
   const std::vector<std::string> command
     = completed_command_line (arguments, queue_id, settings.port, settings.dispatcher_host, model_path);
 
@@ -112,8 +114,9 @@ rmt_error_t rmt_local_queue_manager::launch_process (const std::vector<std::stri
     {
       files = fallback_job_output_files (settings.log_path, settings.port, queue_id);
       if (!create_empty_files (*files))
-        return launch_error (string_printf (translate_message ("Cannot open files '%s' and '%s' for writing"),
-                                            files->stderr_path.c_str (), files->stdout_path.c_str ()));
+        return launch_error (
+          fmt::format (fmt::runtime (translate_message ("Cannot open files '{}' and '{}' for writing")),
+                       files->stderr_path, files->stdout_path));
     }
 
   report (report_message_type_message,

@@ -5,15 +5,16 @@
 #include <iterator>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "dispatcher/dispatcher_reporter.h"
 #include "dispatcher/job_process_launch.h"
-#include "dispatcher/rmt_server.h"
+#include "dispatcher/rmt_server_connection.h"
 #include "dispatcher/typed_event.h"
 #include "events/dispatcher_job_events.h"
 #include "events/dispatcher_queue_events.h"
 #include "events/local_queue_events.h"
 #include "foundation/message_catalogue.h"
-#include "foundation/string_utils.h"
 #include "protocol/base_events.h"
 #include "protocol/event_ids.h"
 #include "protocol/rmt_answer_handler.h"
@@ -193,21 +194,22 @@ bool rmt_local_queue_manager::fail_gui_window_if_gone (int32_t window_job_id, jo
   std::string text;
   const std::string job_id = std::to_string (window_job_id);
   if (process_ended (window))
-    text = string_printf (
-      translate_message ("Gui window with id %s finished before connecting to main window, output is: '%s'. Please "
-                         "supply debug information to Orvane support (Main Window->Help->Zip Local Debug Info...)"),
-      job_id.c_str (), get_process_stdout (&window.process).c_str ());
+    text = fmt::format (
+      fmt::runtime (translate_message (
+        "Gui window with id {} finished before connecting to main window, output is: '{}'. Please supply debug "
+        "information to Orvane support (Main Window->Help->Zip Local Debug Info...)")),
+      job_id, get_process_stdout (&window.process));
   else if (timeout_expired (*window.timer))
     {
-      text = string_printf (
-        translate_message (
-          "Gui window with id %s failed to connect to main window within %d seconds. Please consider increasing "
+      text = fmt::format (
+        fmt::runtime (translate_message (
+          "Gui window with id {} failed to connect to main window within {} seconds. Please consider increasing "
           "timeout for starting gui windows (Main Window->Settings->Options->Advanced->Timeout for Starting "
           "Windows). If Orvane executable is located on shared network drive, please consider moving it to local "
           "drive. Please also check you firewall settings for local connections. If this do not help to resolve "
           "the problem please supply debug information to Orvane support (Main Window->Help->Zip Local Debug "
-          "Info...)"),
-        job_id.c_str (), static_cast<int> (timeout_seconds (*window.timer)));
+          "Info...)")),
+        job_id, static_cast<int> (timeout_seconds (*window.timer)));
       terminate_started_process (window.process);
     }
   else
@@ -239,9 +241,9 @@ rmt_error_t rmt_local_queue_manager::send_updates (rmt_server_connection_t &send
   auto entry = queue_listeners.find (sender.actor_id);
   if (entry == queue_listeners.end ())
     return make_error_with_text (
-      RMT_ERROR_CUSTOM,
-      string_printf (translate_message ("actor '%s' is not added to qstat listeners but requested qstat updates"),
-                     rmt_actor_description (sender, "").c_str ()));
+      RMT_ERROR_CUSTOM, fmt::format (fmt::runtime (translate_message (
+                                       "actor '{}' is not added to qstat listeners but requested qstat updates")),
+                                     rmt_actor_description (sender, "")));
   qstat_listener_t &listener = entry->second;
   if (listener.pending.empty ())
     return rmt_error_t ();

@@ -9,11 +9,12 @@
 #include <string_view>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "dispatcher/rmt_server_own_events.h"
 #include "foundation/clock_services.h"
 #include "foundation/evaluation_timer.h"
 #include "foundation/message_catalogue.h"
-#include "foundation/string_utils.h"
 #include "foundation/system_info.h"
 #include "protocol/base_events.h"
 #include "protocol/wire_frame.h"
@@ -107,18 +108,29 @@ int32_t rmt_unregistered_connection_timeout_ms ()
 }
 
 rmt_server::rmt_server (std::unique_ptr<rmt_server_engine> engine)
-  : engine_ (std::move (engine)), registration_timeout_ms (rmt_unregistered_connection_timeout_ms ()),
-    own_events (std::make_unique<rmt_server_own_events> (*this))
+  : engine_ (std::move (engine)),
+    bytes_ ([this] (int32_t connection_id, uint64_t waiting) { report_dropped (connection_id, waiting); }),
+    registration_timeout_ms (rmt_unregistered_connection_timeout_ms ()),
+    own_events (std::make_unique<rmt_server_own_events_t> (*this))
 {
-  engine_->delayed_events = &delayed_events;
-  engine_->notifications = &notifications;
+  engine_->attach (*this);
+}
+
+void rmt_server::queue_delayed_event (rmt_event_p event, rmt_actor_id_t shown_sender)
+{
+  delayed_events.push_back (rmt_server_delayed_event_t {std::move (event), shown_sender});
+}
+
+void rmt_server::queue_notification (int32_t type, int32_t job_id)
+{
+  notifications.push_back (rmt_server_notification_t {type, job_id});
 }
 
 rmt_server::~rmt_server () = default;
 
-void rmt_server::set_streams (std::unique_ptr<rmt_server_streams_t> streams_)
+void rmt_server::set_streams (std::unique_ptr<rmt_server_streams_t> streams)
 {
-  streams = std::move (streams_);
+  bytes_.set_streams (std::move (streams));
 }
 
 void rmt_server::set_stop_flag (const rmt_stop_flag_t *flag)
@@ -153,16 +165,6 @@ void rmt_server::log_warning (const char *text)
   report (report_message_type_warning, 1, "Warning: %s: %s\n", text, system_text.c_str ());
 }
 
-std::string rmt_actor_description (const rmt_server_connection_t &record, const std::string &user)
-{
-  std::string description = rmt_actor_type_display_name (record.actor_type);
-  if (rmt_is_job_actor_type (record.actor_type))
-    description += " with id " + id_text (record.job_id);
-  if (!user.empty ())
-    description += string_printf (" (user %s)", user.c_str ());
-  return description + " on " + record.peer_text;
-}
-
 std::string rmt_server::actor_description (const rmt_server_connection_t &record)
 {
   std::string user;
@@ -180,7 +182,7 @@ void rmt_server::add_connection (int32_t connection_id, std::unique_ptr<rmt_serv
 {
   record->added_us = monotonic_microseconds ();
   if (connections_.try_emplace (connection_id, std::move (record)).second)
-    io_.try_emplace (connection_id);
+    bytes_.add (connection_id);
 }
 
 void rmt_server::set_registration_timeout_ms (int32_t milliseconds)
@@ -219,16 +221,9 @@ rmt_server_connection_t *rmt_server::find_connection (int32_t connection_id)
   return entry == connections_.end () ? nullptr : entry->second.get ();
 }
 
-rmt_server::connection_io_t *rmt_server::find_io (int32_t connection_id)
-{
-  auto entry = io_.find (connection_id);
-  return entry == io_.end () ? nullptr : &entry->second;
-}
-
 bool rmt_server::has_pending_output (int32_t connection_id) const
 {
-  auto entry = io_.find (connection_id);
-  return entry != io_.end () && entry->second.outgoing.pending () > 0;
+  return bytes_.has_pending_output (connection_id);
 }
 
 rmt_server_connection_t *rmt_server::find_actor (rmt_actor_id_t actor_id)
@@ -241,249 +236,75 @@ rmt_server_connection_t *rmt_server::find_actor (rmt_actor_id_t actor_id)
   return nullptr;
 }
 
-rmt_error_t rmt_server::send_on_connection (int32_t connection_id, const rmt_message_t &message)
+void rmt_server::report_dropped (int32_t connection_id, uint64_t waiting)
 {
-  connection_io_t *io = find_io (connection_id);
-  if (!io)
-    return rmt_error_t (RMT_ERROR_NOT_CONNECTED);
-  if (!io->broken.ok ())
-    return io->broken;
-  uint64_t added = 0;
-  rmt_error_t appended = io->outgoing.append_frame (message, message.peer_actor_id, added);
-  if (!appended.ok ())
-    return appended;
-  return after_queued (connection_id, *io, added);
-}
-
-rmt_error_t rmt_server::send_frame_bytes (int32_t connection_id, const unsigned char *frame, uint64_t size)
-{
-  connection_io_t *io = find_io (connection_id);
-  if (!io)
-    return rmt_error_t (RMT_ERROR_NOT_CONNECTED);
-  if (!io->broken.ok ())
-    return io->broken;
-  if (io->outgoing.pending () == 0 && !(hold_output && size <= max_held_bytes))
-    {
-      // Nothing waits: the peer takes what it can straight from the frame,
-      // and only the rest is queued.
-      uint64_t sent = 0;
-      rmt_error_t result = send_taken (connection_id, *io, frame, size, sent);
-      if (result.ok () && sent < size)
-        io->outgoing.append_bytes (frame + sent, size - sent);
-      return result;
-    }
-  io->outgoing.append_bytes (frame, size);
-  return after_queued (connection_id, *io, size);
-}
-
-rmt_error_t rmt_server::after_queued (int32_t connection_id, connection_io_t &io, uint64_t added)
-{
-  uint64_t waiting_before = io.outgoing.pending () - added;
-  // Held bytes were never offered to the peer: only the others count as
-  // not taken.
-  uint64_t refused = waiting_before - io.held;
-  if (refused > 0 && io.outgoing.pending () > max_pending_output)
-    {
-      rmt_server_connection_t *record = find_connection (connection_id);
-      std::string description = record ? actor_description (*record) : id_text (connection_id);
-      report (report_message_type_error, 1,
-              "closing connection with id %s: %s does not take what is sent to it (%s bytes wait)\n",
-              id_text (connection_id).c_str (), description.c_str (), std::to_string (waiting_before).c_str ());
-      dropped.insert (connection_id);
-      return mark_broken (io, make_error_with_text (RMT_ERROR_CONNECTION_LOST, "the receiver does not read"));
-    }
-  if (hold_output && io.held + added <= max_held_bytes)
-    {
-      if (io.held == 0)
-        holding.push_back (connection_id);
-      io.held += added;
-      return rmt_error_t ();
-    }
-  io.held = 0;
-  if (refused > 0)
-    return rmt_error_t ();
-  return write_pending (connection_id, io);
+  rmt_server_connection_t *record = find_connection (connection_id);
+  std::string description = record ? actor_description (*record) : id_text (connection_id);
+  report (report_message_type_error, 1,
+          "closing connection with id %s: %s does not take what is sent to it (%s bytes wait)\n",
+          id_text (connection_id).c_str (), description.c_str (), std::to_string (waiting).c_str ());
 }
 
 void rmt_server::write_held (rmt_close_list_t &close_list)
 {
-  hold_output = false;
-  std::vector<int32_t> held_by;
-  held_by.swap (holding);
-  for (int32_t connection_id : held_by)
-    {
-      connection_io_t *io = find_io (connection_id);
-      if (!io || io->held == 0)
-        continue;
-      io->held = 0;
-      flush_connection (connection_id, close_list);
-    }
-}
-
-rmt_error_t rmt_server::write_pending (int32_t connection_id, connection_io_t &io)
-{
-  uint64_t sent = 0;
-  rmt_error_t result = send_taken (connection_id, io, io.outgoing.front (), io.outgoing.pending (), sent);
-  if (result.ok ())
-    io.outgoing.sent (sent);
-  return result;
-}
-
-rmt_error_t rmt_server::send_taken (int32_t connection_id, connection_io_t &io, const unsigned char *data,
-                                    uint64_t size, uint64_t &sent)
-{
-  sent = 0;
-  while (sent < size)
-    {
-      int32_t length = static_cast<int32_t> (std::min<uint64_t> (size - sent, max_send_length));
-      socket_transfer_t transfer = streams->send_ready (connection_id, data + sent, length);
-      if (transfer.outcome == socket_outcome_t::nothing_moved)
-        break;
-      if (transfer.outcome == socket_outcome_t::peer_closed)
-        return mark_broken (io, rmt_error_t (RMT_ERROR_CONNECTION_LOST));
-      if (transfer.outcome == socket_outcome_t::failed)
-        return mark_broken (io, rmt_error_t (RMT_ERROR_SEND_ERROR, socket_error_text (transfer.error_number)));
-      sent += static_cast<uint64_t> (std::max (transfer.count, 0));
-      if (transfer.count < length)
-        break;
-    }
-  return rmt_error_t ();
-}
-
-rmt_error_t rmt_server::mark_broken (connection_io_t &io, rmt_error_t failure)
-{
-  io.outgoing.discard ();
-  io.held = 0;
-  io.broken = failure;
-  return failure;
-}
-
-void rmt_server::take_dropped (rmt_close_list_t &close_list)
-{
-  close_list.insert (dropped.begin (), dropped.end ());
-  dropped.clear ();
+  for (int32_t connection_id : bytes_.end_hold ())
+    flush_connection (connection_id, close_list);
 }
 
 void rmt_server::flush_connection (int32_t connection_id, rmt_close_list_t &close_list)
 {
-  connection_io_t *io = find_io (connection_id);
-  if (io && io->broken.ok ())
+  rmt_error_t sent = bytes_.flush (connection_id);
+  if (!sent.ok ())
     {
-      rmt_error_t sent = write_pending (connection_id, *io);
-      if (!sent.ok ())
-        {
-          close_list.insert (connection_id);
-          report (report_message_type_message, 1,
-                  "requesting to close connection with id %s because of send error (%s)\n",
-                  id_text (connection_id).c_str (), sent.description ());
-        }
+      close_list.insert (connection_id);
+      report (report_message_type_message, 1, "requesting to close connection with id %s because of send error (%s)\n",
+              id_text (connection_id).c_str (), sent.description ());
     }
-  take_dropped (close_list);
+  bytes_.take_dropped (close_list);
 }
 
 void rmt_server::receive_from_connection (int32_t connection_id, rmt_close_list_t &close_list)
 {
   rmt_server_connection_t *sender = find_connection (connection_id);
-  connection_io_t *io = find_io (connection_id);
-  if (!sender || !io)
+  if (!sender || !bytes_.knows (connection_id))
     {
       report (report_message_type_warning, 1,
               "Ignoring event: could not find sender actor with connection id %s\n", id_text (connection_id).c_str ());
       return;
     }
-  if (read_ahead.empty ())
-    read_ahead.resize (static_cast<size_t> (read_ahead_bytes));
   // What the frames of this receive send goes out at its end: one write per
   // connection for all of them.
-  hold_output = true;
-  int frames = 0;
-  for (int reads = 0; reads < max_reads_per_receive && frames < max_frames_per_receive
-                      && !(stop_flag && stop_flag->load ());
-       ++reads)
+  bytes_.hold_output ();
+  rmt_error_t failure = bytes_.receive (connection_id, stop_flag, [&] (rmt_frame_reader_t &reader) {
+    return route_frame (*sender, reader, close_list);
+  });
+  if (!failure.ok ())
     {
-      // The rest of a long body straight into the reader; anything else
-      // through the read-ahead buffer.
-      int32_t room = 0;
-      unsigned char *at = io->reader.space (room);
-      const bool direct = room >= read_ahead_bytes;
-      unsigned char *into = direct ? at : read_ahead.data ();
-      const int32_t length = direct ? room : read_ahead_bytes;
-      socket_transfer_t transfer = streams->receive_ready (connection_id, into, length);
-      if (transfer.outcome == socket_outcome_t::nothing_moved)
-        break;
-      if (transfer.outcome == socket_outcome_t::peer_closed)
-        {
-          report_receive_failure (*sender, rmt_error_t (RMT_ERROR_CONNECTION_LOST));
-          close_list.insert (connection_id);
-          break;
-        }
-      if (transfer.outcome == socket_outcome_t::failed)
-        {
-          report_receive_failure (*sender,
-                                  rmt_error_t (RMT_ERROR_RECEIVE_ERROR, socket_error_text (transfer.error_number)));
-          close_list.insert (connection_id);
-          break;
-        }
-      const bool open = direct ? after_took (*sender, *io, io->reader.took (transfer.count), frames, close_list)
-                               : feed_reader (*sender, *io, read_ahead.data (), transfer.count, frames, close_list);
-      // Fewer bytes than there was room for: the stream holds no more now.
-      if (!open || transfer.count < length)
-        break;
+      report_receive_failure (*sender, failure);
+      close_list.insert (connection_id);
     }
   write_held (close_list);
-  take_dropped (close_list);
+  bytes_.take_dropped (close_list);
 }
 
-bool rmt_server::feed_reader (rmt_server_connection_t &sender, connection_io_t &io, const unsigned char *bytes,
-                              int32_t count, int &frames, rmt_close_list_t &close_list)
-{
-  int32_t done = 0;
-  while (done < count)
-    {
-      int32_t room = 0;
-      unsigned char *at = io.reader.space (room);
-      const int32_t taken = std::min (room, count - done);
-      std::memcpy (at, bytes + done, static_cast<size_t> (taken));
-      done += taken;
-      if (!after_took (sender, io, io.reader.took (taken), frames, close_list))
-        return false;
-    }
-  return true;
-}
-
-bool rmt_server::after_took (rmt_server_connection_t &sender, connection_io_t &io, rmt_frame_reader_t::state_t state,
-                             int &frames, rmt_close_list_t &close_list)
-{
-  if (state == rmt_frame_reader_t::state_t::corrupted)
-    {
-      report_receive_failure (sender, rmt_error_t (RMT_ERROR_MESSAGE_CORRUPTED));
-      close_list.insert (sender.connection_id);
-      return false;
-    }
-  if (state != rmt_frame_reader_t::state_t::ready)
-    return true;
-  ++frames;
-  return route_frame (sender, io, close_list);
-}
-
-bool rmt_server::route_frame (rmt_server_connection_t &sender, connection_io_t &io, rmt_close_list_t &close_list)
+bool rmt_server::route_frame (rmt_server_connection_t &sender, rmt_frame_reader_t &reader, rmt_close_list_t &close_list)
 {
   int32_t connection_id = sender.connection_id;
   rmt_message_t message;
-  rmt_error_t read = io.reader.read_message (message, message.peer_actor_id);
+  rmt_error_t read = reader.read_message (message, message.peer_actor_id);
   if (!read.ok ())
     {
-      io.reader.next_frame ();
+      reader.next_frame ();
       report_receive_failure (sender, read);
       close_list.insert (connection_id);
       return false;
     }
   // The frame stays in the reader while it is routed, to be forwarded as it
   // came.
-  raw_frame_t raw {io.reader.frame (), static_cast<uint64_t> (io.reader.frame_size ())};
-  route (sender, message, io.reader.frame_is_exact () ? &raw : nullptr, close_list);
-  io.reader.next_frame ();
-  return close_list.count (connection_id) == 0 && dropped.count (connection_id) == 0;
+  raw_frame_t raw {reader.frame (), static_cast<uint64_t> (reader.frame_size ())};
+  route (sender, message, reader.frame_is_exact () ? &raw : nullptr, close_list);
+  reader.next_frame ();
+  return close_list.count (connection_id) == 0 && !bytes_.is_dropped (connection_id);
 }
 
 void rmt_server::report_receive_failure (rmt_server_connection_t &sender, const rmt_error_t &failure)
@@ -524,7 +345,7 @@ void rmt_server::answer_own_request (rmt_server_connection_t &sender, rmt_messag
       return;
     }
   std::unique_ptr<rmt_message_t> answer = message.make_error_answer (result);
-  if (!send_on_connection (connection_id, *answer).ok ())
+  if (!bytes_.send_message (connection_id, *answer).ok ())
     close_list.insert (connection_id);
 }
 
@@ -545,9 +366,9 @@ rmt_error_t rmt_server::process_event (rmt_server_connection_t &sender, rmt_mess
       const rmt_error_t &carried = static_cast<rmt_event_error &> (*event).error;
       return make_error_with_text (
         RMT_ERROR_CUSTOM,
-        string_printf (translate_message ("internal protocol error from: %s: received RMT_EVENT_ERROR. "
-                                          "Error message is %s"),
-                       actor_description (sender).c_str (), carried.description ()));
+        fmt::format (fmt::runtime (translate_message ("internal protocol error from: {}: received RMT_EVENT_ERROR. "
+                                                      "Error message is {}")),
+                     actor_description (sender), carried.description ()));
     }
   rmt_error_t handled = rmt_has_role_bit (event->role_bits, 1)
                           ? engine_->answer_own_event (*event, sender, *own_events)
@@ -555,9 +376,9 @@ rmt_error_t rmt_server::process_event (rmt_server_connection_t &sender, rmt_mess
   if (handled.code == RMT_ERROR_DISPATCHER_SKIP_MSG)
     return rmt_error_t ();
   if (!handled.ok ())
-    return make_error_with_text (handled.code, string_printf (translate_message ("event %s: "),
-                                                              rmt_event_name (event->id))
-                                                 + handled.description ());
+    return make_error_with_text (
+      handled.code, fmt::format (fmt::runtime (translate_message ("event {}: ")), rmt_event_name (event->id))
+                      + handled.description ());
   return answer_event (sender, *event, close);
 }
 
@@ -569,14 +390,14 @@ rmt_error_t rmt_server::answer_event (rmt_server_connection_t &sender, rmt_event
   rmt_error_t written = event.write (answer);
   if (!written.ok ())
     return written;
-  rmt_error_t sent = send_on_connection (sender.connection_id, answer);
+  rmt_error_t sent = bytes_.send_message (sender.connection_id, answer);
   if (sent.ok ())
     return sent;
   close = true;
-  return make_error_with_text (sent.code,
-                               string_printf (translate_message ("%s: error sending response to event '%s'"),
-                                              actor_description (sender).c_str (), rmt_event_name (event.id))
-                                 + ": " + sent.description ());
+  return make_error_with_text (
+    sent.code, fmt::format (fmt::runtime (translate_message ("{}: error sending response to event '{}'")),
+                            actor_description (sender), rmt_event_name (event.id))
+                 + ": " + sent.description ());
 }
 
 void rmt_server::forward_from (rmt_server_connection_t &sender, rmt_message_t &message, const raw_frame_t *raw,
@@ -609,7 +430,7 @@ void rmt_server::forward_from (rmt_server_connection_t &sender, rmt_message_t &m
     return;
   rmt_actor_id_t answer_peer = receiver;
   std::unique_ptr<rmt_message_t> answer = make_error_answer_message (result, answer_peer, message.request_number);
-  if (!send_on_connection (sender.connection_id, *answer).ok ())
+  if (!bytes_.send_message (sender.connection_id, *answer).ok ())
     close_list.insert (sender.connection_id);
 }
 
@@ -621,8 +442,8 @@ rmt_error_t rmt_server::forward_event (rmt_actor_id_t receiver, rmt_message_t &m
     return missing_receiver_error (receiver);
   if (raw)
     set_frame_peer_actor_id (raw->bytes, message.peer_actor_id);
-  rmt_error_t sent = raw ? send_frame_bytes (target->connection_id, raw->bytes, raw->size)
-                         : send_on_connection (target->connection_id, message);
+  rmt_error_t sent = raw ? bytes_.send_frame_bytes (target->connection_id, raw->bytes, raw->size)
+                         : bytes_.send_message (target->connection_id, message);
   if (sent.ok ())
     return sent;
   close_list.insert (target->connection_id);
@@ -646,8 +467,9 @@ rmt_error_t rmt_server::missing_receiver_error (rmt_actor_id_t receiver)
   engine_->get_actor_user (receiver, user);
   if (user.empty ())
     return rmt_error_t (RMT_ERROR_TASK_ENDED);
-  return make_error_with_text (RMT_ERROR_TASK_ENDED, string_printf (translate_message ("Receiver: %s"), user.c_str ())
-                                                       + ": " + rmt_error_message (RMT_ERROR_TASK_ENDED));
+  return make_error_with_text (RMT_ERROR_TASK_ENDED,
+                               fmt::format (fmt::runtime (translate_message ("Receiver: {}")), user) + ": "
+                                 + rmt_error_message (RMT_ERROR_TASK_ENDED));
 }
 
 void rmt_server::send_delayed_events (rmt_close_list_t &close_list)
@@ -690,7 +512,7 @@ void rmt_server::broadcast_notification (const rmt_server_notification_t &notifi
     {
       if (!is_client_type (record->actor_type))
         continue;
-      rmt_error_t sent = send_frame_bytes (connection_id, frame.storage, frame.size);
+      rmt_error_t sent = bytes_.send_frame_bytes (connection_id, frame.storage, frame.size);
       if (!sent.ok ())
         report (report_message_type_error, 1, "Error sending notification to %s: %s\n",
                 actor_description (*record).c_str (), sent.description ());
@@ -713,8 +535,7 @@ void rmt_server::close_connection (int32_t connection_id)
   if (record.actor_id == -2 || record.actor_id > 0)
     departed_job_actors.insert (record.actor_id);
   connections_.erase (entry);
-  io_.erase (connection_id);
-  dropped.erase (connection_id);
+  bytes_.remove (connection_id);
   answer_orphaned_requests (connection_id);
 }
 
@@ -726,7 +547,7 @@ void rmt_server::answer_orphaned_requests (int32_t closed_connection)
         continue;
       std::unique_ptr<rmt_message_t> answer = make_error_answer_message (
         rmt_error_t (RMT_ERROR_CONNECTION_LOST), orphan.receiver, orphan.request_number);
-      if (!send_on_connection (orphan.sender_connection, *answer).ok ())
-        dropped.insert (orphan.sender_connection);
+      if (!bytes_.send_message (orphan.sender_connection, *answer).ok ())
+        bytes_.drop (orphan.sender_connection);
     }
 }

@@ -9,35 +9,48 @@
 
 #include "dispatcher/dispatcher_reporter.h"
 #include "dispatcher/forwarded_requests.h"
-#include "dispatcher/outgoing_bytes.h"
+#include "dispatcher/rmt_server_byte_io.h"
 #include "dispatcher/rmt_server_connection.h"
 #include "dispatcher/rmt_server_engine.h"
 #include "dispatcher/rmt_server_streams.h"
 #include "foundation/error_record.h"
-#include "protocol/frame_reader.h"
 #include "protocol/message_channel.h"
 #include "protocol/rmt_message.h"
 
-class rmt_server_own_events;
+class rmt_server_own_events_t;
 
-// "<type>[ with id <job id>][ (user <user>)] on <peer>": how log lines and
-// error texts name the actor of a record.
-std::string rmt_actor_description (const rmt_server_connection_t &record, const std::string &user);
+// An event that the dispatcher sends after the current loop turn. `event`
+// is owned; its peer_actor_id names the actor to send it to. shown_sender is
+// written into the event's peer actor id when it is sent: the id that the
+// receiver sees as the sender (0 when the dispatcher itself answers).
+struct rmt_server_delayed_event_t
+{
+  rmt_event_p event;
+  rmt_actor_id_t shown_sender = rmt_dispatcher_actor_id;
+};
+
+// A job notification that the dispatcher broadcasts to the clients after the
+// current loop turn.
+struct rmt_server_notification_t
+{
+  // An rmt_notification_type_t value.
+  int32_t type = 0;
+  int32_t job_id = -1;
+};
+
+using rmt_server_delayed_events_t = std::vector<rmt_server_delayed_event_t>;
+using rmt_server_notifications_t = std::vector<rmt_server_notification_t>;
 
 // The default registration time-out of the dispatcher's connections:
 // ORVAPI_UNREGISTERED_CONNECTION_TIMEOUT_MS when it is a whole number of
 // milliseconds from 1 to 86,400,000, else 10,000. Read once.
 int32_t rmt_unregistered_connection_timeout_ms ();
 
-// The connections that a loop closes at the end of a step, in ascending
-// connection id.
-using rmt_close_list_t = std::set<int32_t>;
-
 // The dispatcher core: one record per connected actor, frames read from the
 // connections that the loop reports readable, and each message routed by
 // the receiver actor id of its frame header:
 //   0 (the dispatcher): answered by the dispatcher itself
-//     (rmt_server_own_events) or by the engine;
+//     (rmt_server_own_events_t) or by the engine;
 //   -3: the simulator's main window, as the engine names it;
 //   any other: forwarded unchanged to the actor of that id, the frame's peer
 //     actor id set to the sender's, so that the receiver sees who sent it.
@@ -53,24 +66,17 @@ using rmt_close_list_t = std::set<int32_t>;
 // queued and broadcasts job notifications to the clients. Everything is
 // written to the dispatcher log.
 //
-// No peer holds the others up. The core never waits on a connection:
-//   reading: each connection has a frame reader that keeps the part of a
-//     frame that has come so far; receive_from_connection takes only what
-//     has arrived and routes whole frames only, so a peer that sends half a
-//     frame, or trickles one, delays nobody. Small frames are read several
-//     at a time through one read-ahead buffer (a frame and the start of the
-//     next in one system call); the rest of a long body goes straight into
-//     its reader;
-//   writing: what the frames of one receive_from_connection send to a peer
-//     is held and written once at its end (one system call for several
-//     small frames; a frame that a send fails for then ends its request
-//     with "connection lost" (5) when the failing connection closes);
-//     what a peer does not take at once waits in the connection's
-//     outgoing bytes; the loop watches such a connection for room
-//     (has_pending_output) and calls flush_connection. A peer with more than
-//     max_pending_output bytes waiting when another frame comes is dropped
-//     (log line, close list); the requests forwarded to it end with
-//     "connection lost" (5) like those of any connection that closes.
+// No peer holds the others up. The core never waits on a connection: its
+// byte input and output (rmt_server_byte_io_t) takes only what has arrived
+// and routes whole frames only, and keeps what a peer does not take at once
+// in the connection's outgoing bytes; the loop watches such a connection
+// for room (has_pending_output) and calls flush_connection. What the frames
+// of one receive_from_connection send to a peer is held and written once
+// at its end (a frame that a send fails for then ends its request with
+// "connection lost" (5) when the failing connection closes). A peer with
+// more than max_pending_output bytes waiting when another frame comes is
+// dropped (log line, close list); the requests forwarded to it end with
+// "connection lost" (5) like those of any connection that closes.
 //
 // A connection that has not registered within the registration time-out
 // (set_registration_timeout_ms; rmt_unregistered_connection_timeout_ms by
@@ -78,14 +84,14 @@ using rmt_close_list_t = std::set<int32_t>;
 // (close_unregistered), so that peers that connect and stay silent cannot
 // hold the connection limits of the loops.
 //
-// Ownership: the core owns its engine, log, records, queues, the frame
-// readers and outgoing bytes of the connections, and the streams object. It
+// Ownership: the core owns its engine, log, records, queues and the byte
+// input and output of the connections (with the streams object). It
 // owns no socket: the loop (rmt_server_socket_loop, rmt_server_pipe_loop)
 // does, and closes the connections that the core puts on a close list.
 //
 // Thread safety: the dispatcher thread alone uses the core and its engine;
 // nothing is locked. The stop flag, written by another thread, is only read.
-class rmt_server
+class rmt_server final : private rmt_server_services_t
 {
 public:
   using connection_map_t = std::map<int32_t, std::unique_ptr<rmt_server_connection_t>>;
@@ -133,8 +139,8 @@ public:
 
   // Bytes that may wait for one peer before it is dropped; a frame always
   // fits into an empty queue. Default: 64 MiB.
-  void set_max_pending_output (uint64_t bytes) { max_pending_output = bytes; }
-  static constexpr uint64_t default_max_pending_output = 64ull * 1024 * 1024;
+  void set_max_pending_output (uint64_t bytes) { bytes_.set_max_pending_output (bytes); }
+  static constexpr uint64_t default_max_pending_output = rmt_server_byte_io_t::default_max_pending_output;
 
   // "Warning: <text>: <the last socket error's text>".
   void log_warning (const char *text);
@@ -152,64 +158,33 @@ public:
   // The last id handed out by take_next_actor_id, -1 before the first.
   rmt_actor_id_t actor_id_counter () const { return actor_id_counter_; }
 
-  // Frames and reads taken from one connection per receive_from_connection.
-  static constexpr int max_frames_per_receive = 16;
-  static constexpr int max_reads_per_receive = 64;
-  // The read-ahead buffer's size: what one read takes at most, unless the
-  // rest of a body that long goes straight into its reader.
-  static constexpr int32_t read_ahead_bytes = 64 * 1024;
-  // The most bytes held for one connection while frames are routed; a
-  // frame beyond that goes out at once, with what was held before it.
-  static constexpr uint64_t max_held_bytes = 64 * 1024;
-  // The most bytes handed to one send.
-  static constexpr uint64_t max_send_length = 16 * 1024 * 1024;
+  // The queues of the engine's services (rmt_server_services_t).
+  void queue_delayed_event (rmt_event_p event, rmt_actor_id_t shown_sender) override;
+  void queue_notification (int32_t type, int32_t job_id) override;
+
+  // Frames taken from one connection per receive_from_connection.
+  static constexpr int max_frames_per_receive = rmt_server_byte_io_t::max_frames_per_receive;
 
 private:
-  // The byte-stream state of one connection.
-  struct connection_io_t
-  {
-    rmt_frame_reader_t reader;
-    rmt_outgoing_bytes_t outgoing;
-    // Set once a send failed or the peer was dropped: later sends fail with
-    // it at once.
-    rmt_error_t broken;
-    // Bytes at the back of `outgoing` held for the write at the end of the
-    // current receive (never offered to the peer yet).
-    uint64_t held = 0;
-  };
-
-  // Destroyed in reverse order: own-event handler, stop flag, streams,
-  // connection state and records, notifications, delayed events, engine, log.
+  // Destroyed in reverse order: own-event handler, stop flag, forwarded
+  // requests, byte input and output (with the streams), records, notifications, delayed events, engine, log.
   std::unique_ptr<dispatcher_reporter> log_;
   std::unique_ptr<rmt_server_engine> engine_;
   rmt_server_delayed_events_t delayed_events;
   rmt_server_notifications_t notifications;
   connection_map_t connections_;
-  std::map<int32_t, connection_io_t> io_;
+  rmt_server_byte_io_t bytes_;
   rmt_forwarded_requests_t forwarded;
-  // Connections dropped for not taking their bytes, for the next close list.
-  rmt_close_list_t dropped;
-  uint64_t max_pending_output = default_max_pending_output;
   int32_t registration_timeout_ms;
-  std::unique_ptr<rmt_server_streams_t> streams;
-  // Where reads land before the frame readers take the bytes; shared by the
-  // connections, since every byte read is handed on before the next read.
-  std::vector<unsigned char> read_ahead;
-  // Set while receive_from_connection routes frames: what they send is
-  // held (up to max_held_bytes a connection) and written at its end.
-  bool hold_output = false;
-  // The connections with held bytes.
-  std::vector<int32_t> holding;
   rmt_actor_id_t actor_id_counter_ = -1;
   // The job ids (-2 and above 0) of actors that registered and have gone:
   // their jobs have ended. Counter ids need no list (see
   // missing_receiver_error).
   std::set<rmt_actor_id_t> departed_job_actors;
   const rmt_stop_flag_t *stop_flag = nullptr;
-  std::unique_ptr<rmt_server_own_events> own_events;
+  std::unique_ptr<rmt_server_own_events_t> own_events;
 
   rmt_server_connection_t *find_connection (int32_t connection_id);
-  connection_io_t *find_io (int32_t connection_id);
   // The first record, in ascending connection id, of that actor id.
   rmt_server_connection_t *find_actor (rmt_actor_id_t actor_id);
 
@@ -220,40 +195,15 @@ private:
     uint64_t size;
   };
 
-  // Hands `count` bytes to the connection's frame reader, routing each frame
-  // that completes; false when the connection is to close (the rest is
-  // dropped). `frames` counts the routed frames.
-  bool feed_reader (rmt_server_connection_t &sender, connection_io_t &io, const unsigned char *bytes, int32_t count,
-                    int &frames, rmt_close_list_t &close_list);
-  // What the reader's new state asks for; false when the connection is to
-  // close.
-  bool after_took (rmt_server_connection_t &sender, connection_io_t &io, rmt_frame_reader_t::state_t state,
-                   int &frames, rmt_close_list_t &close_list);
   // Reads the frame that the connection's reader holds and routes it; false
   // when the connection is to close.
-  bool route_frame (rmt_server_connection_t &sender, connection_io_t &io, rmt_close_list_t &close_list);
+  bool route_frame (rmt_server_connection_t &sender, rmt_frame_reader_t &reader, rmt_close_list_t &close_list);
   void report_receive_failure (rmt_server_connection_t &sender, const rmt_error_t &failure);
-  // Queues one frame for the connection and sends what its peer takes now
-  // (or holds it, see hold_output). Fails with the connection's earlier failure, when it has one; with 5
-  // when the peer is dropped for the bytes waiting; with the send failure
-  // (5, or 8 with the system's text).
-  rmt_error_t send_on_connection (int32_t connection_id, const rmt_message_t &message);
-  rmt_error_t send_frame_bytes (int32_t connection_id, const unsigned char *frame, uint64_t size);
-  // After `added` bytes were queued: drops a peer that has too many waiting,
-  // else holds them or sends what the peer takes if nothing was waiting
-  // before.
-  rmt_error_t after_queued (int32_t connection_id, connection_io_t &io, uint64_t added);
-  // Sends pending bytes until the peer takes no more.
-  rmt_error_t write_pending (int32_t connection_id, connection_io_t &io);
+  // The log line of a peer dropped for the bytes that wait for it.
+  void report_dropped (int32_t connection_id, uint64_t waiting);
   // Writes the held bytes of every connection (a failure puts that
   // connection on the close list) and ends the holding.
   void write_held (rmt_close_list_t &close_list);
-  // Sends bytes from `data` until the peer takes no more; `sent` gets how
-  // many went. A failure marks the connection broken.
-  rmt_error_t send_taken (int32_t connection_id, connection_io_t &io, const unsigned char *data, uint64_t size,
-                          uint64_t &sent);
-  rmt_error_t mark_broken (connection_io_t &io, rmt_error_t failure);
-  void take_dropped (rmt_close_list_t &close_list);
 
   // raw: the frame's bytes when the message packs back into exactly them,
   // else null.

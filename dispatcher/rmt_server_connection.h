@@ -37,3 +37,7 @@ struct rmt_server_connection_t
   // The core's engine (not owned).
   rmt_server_engine *engine = nullptr;
 };
+
+// "<type>[ with id <job id>][ (user <user>)] on <peer>": how log lines and
+// error texts name the actor of a record.
+std::string rmt_actor_description (const rmt_server_connection_t &record, const std::string &user);

@@ -7,7 +7,7 @@
 rmt_server_engine::~rmt_server_engine () = default;
 
 rmt_error_t rmt_server_engine::answer_own_event (rmt_event_t &event, rmt_server_connection_t &sender,
-                                                 rmt_server_own_events &core)
+                                                 rmt_server_own_events_t &core)
 {
   return core.handle (event, sender);
 }
@@ -43,12 +43,12 @@ void rmt_server_engine::set_dispatcher_port (int32_t)
 
 void rmt_server_engine::queue_delayed_event (rmt_event_p event, rmt_actor_id_t shown_sender)
 {
-  if (delayed_events)
-    delayed_events->push_back (rmt_server_delayed_event_t {std::move (event), shown_sender});
+  if (services)
+    services->queue_delayed_event (std::move (event), shown_sender);
 }
 
 void rmt_server_engine::queue_notification (int32_t type, int32_t job_id)
 {
-  if (notifications)
-    notifications->push_back (rmt_server_notification_t {type, job_id});
+  if (services)
+    services->queue_notification (type, job_id);
 }

@@ -5,36 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "dispatcher/rmt_server_services.h"
 #include "foundation/error_record.h"
 #include "protocol/actor_type.h"
 #include "protocol/rmt_event.h"
 
 class dispatcher_reporter;
-class rmt_server_own_events;
+class rmt_server_own_events_t;
 struct rmt_start_params;
 struct rmt_server_connection_t;
-
-// An event that the dispatcher sends after the current loop turn. `event`
-// is owned; its peer_actor_id names the actor to send it to. shown_sender is
-// written into the event's peer actor id when it is sent: the id that the
-// receiver sees as the sender (0 when the dispatcher itself answers).
-struct rmt_server_delayed_event_t
-{
-  rmt_event_p event;
-  rmt_actor_id_t shown_sender = rmt_dispatcher_actor_id;
-};
-
-// A job notification that the dispatcher broadcasts to the clients after the
-// current loop turn.
-struct rmt_server_notification_t
-{
-  // An rmt_notification_type_t value.
-  int32_t type = 0;
-  int32_t job_id = -1;
-};
-
-using rmt_server_delayed_events_t = std::vector<rmt_server_delayed_event_t>;
-using rmt_server_notifications_t = std::vector<rmt_server_notification_t>;
 
 // What a dispatcher does beyond routing: events addressed to the dispatcher
 // that it does not answer itself, job starts and kills, and the work of each
@@ -47,9 +26,9 @@ using rmt_server_notifications_t = std::vector<rmt_server_notification_t>;
 // (34) to answer later, or never, through queue_delayed_event. Job
 // notifications go out through queue_notification.
 //
-// The core sets `log`, and the two queues behind queue_delayed_event and
-// queue_notification, before it first calls the engine; they live as long as
-// the core.
+// The core sets `log` and attaches itself, as the services behind
+// queue_delayed_event and queue_notification, before it first calls the
+// engine; both live as long as the core.
 class rmt_server_engine
 {
 public:
@@ -67,7 +46,7 @@ public:
   // core's way. Base: core.handle (event, sender). An engine that plays
   // another dispatcher may answer differently before or after the core.
   virtual rmt_error_t answer_own_event (rmt_event_t &event, rmt_server_connection_t &sender,
-                                        rmt_server_own_events &core);
+                                        rmt_server_own_events_t &core);
   // Adds the ids of the jobs the engine knows.
   virtual rmt_error_t list_job_ids (std::set<int32_t> &job_ids) = 0;
   virtual rmt_error_t start_job (rmt_server_connection_t &sender, const rmt_start_params &params,
@@ -100,18 +79,19 @@ public:
   // port 0 was asked for); before the loop runs. Base: nothing.
   virtual void set_dispatcher_port (int32_t port);
 
+  // The services of the core that runs the engine (not owned); called by
+  // the core before it first calls the engine.
+  void attach (rmt_server_services_t &core_services) { services = &core_services; }
   // Sends `event` to its peer_actor_id after the loop turn, shown as coming
-  // from shown_sender.
+  // from shown_sender; nothing before attach.
   void queue_delayed_event (rmt_event_p event, rmt_actor_id_t shown_sender);
-  // Broadcasts a job notification to the clients after the loop turn.
+  // Broadcasts a job notification to the clients after the loop turn;
+  // nothing before attach.
   void queue_notification (int32_t type, int32_t job_id);
 
   // The dispatcher log; null until the core opens it.
   dispatcher_reporter *log = nullptr;
 
 private:
-  friend class rmt_server;
-
-  rmt_server_delayed_events_t *delayed_events = nullptr;
-  rmt_server_notifications_t *notifications = nullptr;
+  rmt_server_services_t *services = nullptr;
 };

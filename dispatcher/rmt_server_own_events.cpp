@@ -1,11 +1,12 @@
 #include "dispatcher/rmt_server_own_events.h"
 
+#include <fmt/format.h>
+
 #include "dispatcher/rmt_server.h"
 #include "dispatcher/typed_event.h"
 #include "events/dispatcher_queue_events.h"
 #include "foundation/build_info.h"
 #include "foundation/message_catalogue.h"
-#include "foundation/string_utils.h"
 #include "foundation/vocabulary/api_version_text.h"
 #include "protocol/base_events.h"
 #include "protocol/event_ids.h"
@@ -22,9 +23,10 @@ const char *product_version_text ()
 
 rmt_error_t not_processed (const rmt_event_t &event)
 {
-  return make_error_with_text (RMT_ERROR_UNSUPPORTED_EVENT,
-                               string_printf (translate_message ("event %s is not processed by dispatcher"),
-                                              rmt_event_name (event.id)));
+  return make_error_with_text (
+    RMT_ERROR_UNSUPPORTED_EVENT,
+    fmt::format (fmt::runtime (translate_message ("event {} is not processed by dispatcher")),
+                 rmt_event_name (event.id)));
 }
 
 // Runs the handler on the event as its class; an event of another class
@@ -37,17 +39,17 @@ rmt_error_t as (rmt_event_t &event, Handler handler)
 
 }
 
-Orvapi_version_t rmt_server_own_events::dispatcher_api_version ()
+Orvapi_version_t rmt_server_own_events_t::dispatcher_api_version ()
 {
   return rmt_api_version ();
 }
 
-Orvapi_version_t rmt_server_own_events::lowest_actor_api_version ()
+Orvapi_version_t rmt_server_own_events_t::lowest_actor_api_version ()
 {
   return default_required_dispatcher_api_version ();
 }
 
-rmt_error_t rmt_server_own_events::handle (rmt_event_t &event, rmt_server_connection_t &sender)
+rmt_error_t rmt_server_own_events_t::handle (rmt_event_t &event, rmt_server_connection_t &sender)
 {
   switch (event.id)
     {
@@ -86,23 +88,23 @@ rmt_error_t rmt_server_own_events::handle (rmt_event_t &event, rmt_server_connec
     }
 }
 
-rmt_error_t rmt_server_own_events::register_actor (rmt_event_register_actor &event, rmt_server_connection_t &sender)
+rmt_error_t rmt_server_own_events_t::register_actor (rmt_event_register_actor &event, rmt_server_connection_t &sender)
 {
   const char *dispatcher_version = product_version_text ();
   if (dispatcher_api_version () < event.required_dispatcher_api_version)
     return make_error_with_text (
       RMT_ERROR_WRONG_API_VERSION,
-      string_printf (translate_message ("API versions are incompatible (dispatcher API version is old). Dispatcher "
-                                        "API version: %s (%s), version required by client: %s"),
-                     version_to_text (dispatcher_api_version ()).c_str (), dispatcher_version,
-                     version_to_text (event.required_dispatcher_api_version).c_str ()));
+      fmt::format (fmt::runtime (translate_message ("API versions are incompatible (dispatcher API version is old). "
+                                                    "Dispatcher API version: {} ({}), version required by client: {}")),
+                   version_to_text (dispatcher_api_version ()), dispatcher_version,
+                   version_to_text (event.required_dispatcher_api_version)));
   if (event.self_api_version < lowest_actor_api_version ())
     return make_error_with_text (
       RMT_ERROR_WRONG_API_VERSION,
-      string_printf (translate_message ("API versions are incompatible (client API version is old). Client API "
-                                        "version: %s (%s), version required by dispatcher: %s"),
-                     version_to_text (event.self_api_version).c_str (), event.self_orvn_version.c_str (),
-                     version_to_text (lowest_actor_api_version ()).c_str ()));
+      fmt::format (fmt::runtime (translate_message ("API versions are incompatible (client API version is old). Client "
+                                                    "API version: {} ({}), version required by dispatcher: {}")),
+                   version_to_text (event.self_api_version), event.self_orvn_version,
+                   version_to_text (lowest_actor_api_version ())));
   if (event.actor_type == rmt_actor_type_t::DISPATCHER)
     return rmt_error_t (RMT_ERROR_WRONG_ACTOR_TYPE);
 
@@ -126,7 +128,7 @@ rmt_error_t rmt_server_own_events::register_actor (rmt_event_register_actor &eve
   return rmt_error_t ();
 }
 
-rmt_error_t rmt_server_own_events::check_api_version (rmt_event_check_api_version &check,
+rmt_error_t rmt_server_own_events_t::check_api_version (rmt_event_check_api_version &check,
                                                       rmt_server_connection_t &sender)
 {
   check.result = 0;
@@ -143,7 +145,7 @@ rmt_error_t rmt_server_own_events::check_api_version (rmt_event_check_api_versio
   return rmt_error_t ();
 }
 
-rmt_error_t rmt_server_own_events::set_job_id (rmt_event_set_job_id &event, rmt_server_connection_t &sender)
+rmt_error_t rmt_server_own_events_t::set_job_id (rmt_event_set_job_id &event, rmt_server_connection_t &sender)
 {
   rmt_event_register_actor registration;
   registration.actor_type = rmt_actor_type_t::JOB;
@@ -158,7 +160,7 @@ rmt_error_t rmt_server_own_events::set_job_id (rmt_event_set_job_id &event, rmt_
   return rmt_error_t (RMT_ERROR_DISPATCHER_SKIP_MSG);
 }
 
-rmt_error_t rmt_server_own_events::list_calc_jobs (rmt_event_get_calc_jobs &list)
+rmt_error_t rmt_server_own_events_t::list_calc_jobs (rmt_event_get_calc_jobs &list)
 {
   list.calc_jobs.clear ();
   for (const auto &[connection_id, record] : server.connections ())

@@ -24,10 +24,10 @@ struct rmt_server_connection_t;
 //
 // Belongs to its server (back pointer, not owned) and runs on the
 // dispatcher thread only.
-class rmt_server_own_events
+class rmt_server_own_events_t
 {
 public:
-  explicit rmt_server_own_events (rmt_server &server_) : server (server_) {}
+  explicit rmt_server_own_events_t (rmt_server &server_) : server (server_) {}
 
   rmt_error_t handle (rmt_event_t &event, rmt_server_connection_t &sender);
 

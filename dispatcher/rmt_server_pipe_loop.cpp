@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "dispatcher/server_sockets.h"
 #include "foundation/message_catalogue.h"
-#include "foundation/string_utils.h"
 #include "foundation/system_info.h"
 #include "foundation/uuid_text.h"
 #include "protocol/local_socket.h"
@@ -28,7 +29,7 @@ void clear_instance (pipe_instance_t &instance)
 
 std::string make_local_pipe_name ()
 {
-  return string_printf ("Orvane_local.%s.", get_user_name ()) + make_uuid_text ();
+  return fmt::format ("Orvane_local.{}.", get_user_name ()) + make_uuid_text ();
 }
 
 rmt_server_pipe_loop::rmt_server_pipe_loop (std::unique_ptr<rmt_server_engine> engine, std::string pipe_name_)

@@ -4,10 +4,11 @@
 #include <cerrno>
 #include <thread>
 
+#include <fmt/format.h>
+
 #include "dispatcher/server_sockets.h"
 #include "dispatcher/tcp_peer_user.h"
 #include "foundation/message_catalogue.h"
-#include "foundation/string_utils.h"
 #include "foundation/system_info.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
 
@@ -124,8 +125,8 @@ rmt_error_t rmt_server_socket_loop::listen_on_address (const listen_address_t &a
     {
       std::string text = last_socket_error_text ();
       close_socket (socket);
-      return make_error_with_text (RMT_ERROR_CUSTOM,
-                                   string_printf (translate_message ("failed to listen to socket: %s"), text.c_str ()));
+      return make_error_with_text (
+        RMT_ERROR_CUSTOM, fmt::format (fmt::runtime (translate_message ("failed to listen to socket: {}")), text));
     }
   set_socket_timeouts (socket);
   clear_handle_inherit (socket);

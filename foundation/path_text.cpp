@@ -305,3 +305,8 @@ std::string flatten_path (const std::string &path)
   text = replace_all (text, "./", "=_=");
   return replace_all (text, "/", "===");
 }
+
+std::string to_forward_slashes (const std::string &text)
+{
+  return replace_all (text, "\\", "/");
+}

@@ -65,3 +65,6 @@ int relative_path (const std::string &base, const std::string &target,
 // A relative path as one file name: "../" becomes "=-=", "./" "=_=" and "/"
 // "===" after normalising and dropping a final "/" and a leading "./".
 std::string flatten_path (const std::string &path);
+
+// Every "\" replaced by "/".
+std::string to_forward_slashes (const std::string &text);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "foundation/error_record.h"
 #include "protocol/packed_buffer.h"
@@ -55,6 +57,13 @@ public:
   // `count` bytes (at most the length space () gave) were written at space
   // (). Returns the new state.
   state_t took (int32_t count);
+  // Takes `count` bytes that were read elsewhere, piece by piece through
+  // space and took, and calls on_state (state_t) with the state after each
+  // piece. on_state starts the next frame (next_frame) of a ready one and
+  // returns false to stop: the rest of the bytes is dropped and feed
+  // returns false. True when every byte was taken.
+  template <typename on_state_t>
+  bool feed (const unsigned char *bytes, int32_t count, on_state_t &&on_state);
 
   // In the body and ready states: the header's numbers.
   const frame_header_t &header () const { return header_; }
@@ -86,3 +95,20 @@ private:
   // The bytes the current state still needs.
   int64_t missing () const;
 };
+
+template <typename on_state_t>
+bool rmt_frame_reader_t::feed (const unsigned char *bytes, int32_t count, on_state_t &&on_state)
+{
+  int32_t done = 0;
+  while (done < count)
+    {
+      int32_t room = 0;
+      unsigned char *at = space (room);
+      const int32_t taken = std::min (room, count - done);
+      std::memcpy (at, bytes + done, static_cast<size_t> (taken));
+      done += taken;
+      if (!on_state (took (taken)))
+        return false;
+    }
+  return true;
+}

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dispatcher/simulator_input_types.h"
+#include "dispatcher/run_layout/simulator_input_types.h"
 #include "orvapi/Orvapi_enums.h"
 
 struct rmt_start_params;

@@ -58,7 +58,7 @@ engine_t::engine_t (script_t script_, std::shared_ptr<record_t> record_)
 }
 
 rmt_error_t engine_t::answer_own_event (rmt_event_t &event, rmt_server_connection_t &sender,
-                                        rmt_server_own_events &core)
+                                        rmt_server_own_events_t &core)
 {
   if (!note_received (event.id))
     return rmt_error_t (RMT_ERROR_DISPATCHER_SKIP_MSG);

@@ -83,7 +83,7 @@ public:
   engine_t (script_t script, std::shared_ptr<record_t> record);
 
   rmt_error_t answer_own_event (rmt_event_t &event, rmt_server_connection_t &sender,
-                                rmt_server_own_events &core) override;
+                                rmt_server_own_events_t &core) override;
   rmt_error_t handle_event (rmt_event_t &event, rmt_server_connection_t &sender) override;
   rmt_error_t list_job_ids (std::set<int32_t> &job_ids) override;
   rmt_error_t start_job (rmt_server_connection_t &sender, const rmt_start_params &params, int32_t &job_id,

@@ -16,7 +16,7 @@ class simulator_run_options;
 // and dies with the record, is used on the record owner's thread and reads
 // the disk only in build_user_map_list and schedule_files.
 
-struct user_map_entry
+struct user_map_entry_t
 {
   std::string path;
   int32_t group = 0;
@@ -30,12 +30,12 @@ struct user_map_entry
 // "Permeability along X"; "" for any other index. Static text.
 const char *user_map_label (int index);
 
-class user_map_list
+class user_map_list_t
 {
 public:
-  explicit user_map_list (const simulator_run_options &owner) : owner (owner) {}
-  user_map_list (const user_map_list &) = delete;
-  user_map_list &operator= (const user_map_list &) = delete;
+  explicit user_map_list_t (const simulator_run_options &owner) : owner (owner) {}
+  user_map_list_t (const user_map_list_t &) = delete;
+  user_map_list_t &operator= (const user_map_list_t &) = delete;
 
   // Empties the list, then appends the user files that exist: the fixed user
   // includes (runspec, multipliers, pvt, rp, equil, sum), the user maps of
@@ -54,21 +54,21 @@ public:
   // that prefix (left alone when none can be read). True when any was found.
   bool schedule_files (bool more, std::vector<std::string> &files, int *last_number = nullptr) const;
 
-  const std::vector<user_map_entry> &entries () const { return list; }
+  const std::vector<user_map_entry_t> &entries () const { return list; }
   // The paths of the entries, ordered.
   const std::set<std::string> &names_in_use () const { return names; }
 
   // Fixed user include entry 0 to 12: user base + its ending, with its
   // group and kind (entry 0 "_runspec.inc" ... 12 ".sum"); any other entry
   // has an empty path, group 10 and kind 17.
-  user_map_entry fixed_user_include (int entry) const;
+  user_map_entry_t fixed_user_include (int entry) const;
 
 private:
-  void append (user_map_entry entry);
+  void append (user_map_entry_t entry);
   void append_fixed_if_exists (int entry);
   std::string schedule_display_name (const std::string &path, const std::string &ending) const;
 
   const simulator_run_options &owner;
-  std::vector<user_map_entry> list;
+  std::vector<user_map_entry_t> list;
   std::set<std::string> names;
 };

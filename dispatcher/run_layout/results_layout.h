@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "dispatcher/simulator_run_options.h"
+#include "dispatcher/run_layout/simulator_run_options.h"
 #include "foundation/reporter.h"
 
 // The names of every folder and file that a simulator run writes, derived
@@ -10,24 +10,33 @@
 // that its caller owns, except that the model-file list of a saved-data
 // model is read; no lock, any thread, one call per record at a time.
 //
-// Letters of the layout ("+" joins texts; M2: the record has a per-run
-// results folder; K: its input kind; D, N, F: model_dir, model_name,
-// model_folder_name):
-//   W  "RESULTS/" (not for saved data), then N + "/" with M2
-//   R  D + W with "/" separators: the results folder
-//   P  R with M2, else R + N: the per-run prefix
-//   B  P + "result" with M2, else P
-//   Q  P; for saved data D with M2 and D + N without
-//   E  D + N; for saved data the deck that the data was saved from
-//   J  D + "RESULTS/"; for saved data the parent of D (with M2 its parent)
-//   S  P + "_.save" with M2, else P + ".save"; T likewise with ".temp"
-//   O  R, or R + "process_<index>/" for a process index other than 0
-//   L  the per-process log base
-// The job base is J + N + ".job".
+// Names of the layout ("+" joins texts; per run: the record has a per-run
+// results folder; model_dir, model_name and model_folder_name are the
+// record's):
+//   relative_results: "RESULTS/" (not for saved data), then model_name +
+//     "/" per run
+//   results_folder: model_dir + relative_results with "/" separators
+//   run_prefix: results_folder per run, else results_folder + model_name
+//   run_base: run_prefix + "result" per run, else run_prefix
+//   result_prefix: run_prefix; for saved data model_dir per run and
+//     model_dir + model_name otherwise
+//   deck_base: model_dir + model_name; for saved data the deck that the data
+//     was saved from
+//   job_folder: model_dir + "RESULTS/"; for saved data the parent of
+//     model_dir (per run its parent)
+//   save_folder: run_prefix + "_.save" per run, else run_prefix + ".save";
+//     temp_folder likewise with ".temp"
+//   model_dir_from_results: the model folder seen from the results: the
+//     absolute form of results_folder + "../", one more "../" per run and
+//     one more for a slave run
+//   output_folder: results_folder, or results_folder + "process_<index>/"
+//     for a process index other than 0
+//   log_base: the per-process log base
+// The job base is job_folder + model_name + ".job".
 
 // What the set-up does besides computing names; the defaults are what the
 // local job launch asks for.
-struct input_output_setup_options
+struct input_output_setup_options_t
 {
   // The simulator input type the caller chose; -1 for none.
   int chosen_input_type = -1;
@@ -59,4 +68,4 @@ const char *result_table_kind_name (int kind);
 // mapping has no slave results path. Names computed before a failure stay.
 int setup_output_files (simulator_run_options &record, simple_reporter *reporter,
                         const run_dir_mapping_t &mapping,
-                        const input_output_setup_options &options);
+                        const input_output_setup_options_t &options);

@@ -1,4 +1,4 @@
-#include "dispatcher/run_report.h"
+#include "dispatcher/run_layout/run_report.h"
 
 orvn_error_t make_run_report_tags (std::initializer_list<int> numbers, report_tag_set &tags)
 {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "dispatcher/run_report.h"
-#include "dispatcher/simulator_run_options.h"
+#include "dispatcher/run_layout/run_report.h"
+#include "dispatcher/run_layout/simulator_run_options.h"
 
-#include "capturing_reporter.h"
+#include "dispatcher/capturing_reporter.h"
 
 namespace
 {

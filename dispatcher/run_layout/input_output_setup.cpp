@@ -1,10 +1,10 @@
-#include "dispatcher/input_output_setup.h"
+#include "dispatcher/run_layout/input_output_setup.h"
 
 #include <cstdio>
 
-#include "dispatcher/folder_change.h"
-#include "dispatcher/model_input_file.h"
-#include "dispatcher/run_report.h"
+#include "dispatcher/run_layout/folder_change.h"
+#include "dispatcher/run_layout/model_input_file.h"
+#include "dispatcher/run_layout/run_report.h"
 #include "foundation/file_name_constants.h"
 #include "foundation/file_system.h"
 #include "foundation/folder_creation.h"
@@ -85,7 +85,7 @@ std::string without_trailing_slash (std::string path)
 
 int setup_input_output_files (simulator_run_options &record, simple_reporter *reporter,
                               const std::string &model_path, const run_dir_mapping_t &mapping,
-                              const input_output_setup_options &options)
+                              const input_output_setup_options_t &options)
 {
   record.model_path = rewrite_summary_suffix (model_path);
   if (record.model_path.empty ())
@@ -160,7 +160,7 @@ int init_input_output_files (simulator_run_options &record, const std::string &m
 {
   const run_dir_mapping_t no_mapping;
   return setup_input_output_files (record, reporter ? reporter : &global_dummy_progress_reporter (),
-                                   model_path, no_mapping, input_output_setup_options ());
+                                   model_path, no_mapping, input_output_setup_options_t ());
 }
 
 std::optional<std::string> job_base_of_model (const std::string &model_path)

@@ -5,9 +5,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "dispatcher/input_output_setup.h"
+#include "dispatcher/run_layout/input_output_setup.h"
 
-#include "capturing_reporter.h"
+#include "dispatcher/capturing_reporter.h"
 #include "support/temp_folder.h"
 
 namespace
@@ -20,7 +20,7 @@ struct set_up_run
 };
 
 std::unique_ptr<set_up_run> set_up (const std::string &model_path, int launch_mode,
-                                    const input_output_setup_options &options = {},
+                                    const input_output_setup_options_t &options = {},
                                     const run_dir_mapping_t &mapping = {},
                                     const std::string &master_path = {})
 {
@@ -61,7 +61,7 @@ struct failure_case
   const char *what;
   std::string model_path;
   int launch_mode;
-  input_output_setup_options options;
+  input_output_setup_options_t options;
   run_dir_mapping_t mapping;
   std::string master_path;
   int result;
@@ -77,24 +77,24 @@ run_dir_mapping_t mapping_with (std::string source, std::string destination, std
   return mapping;
 }
 
-input_output_setup_options checking_model (int chosen)
+input_output_setup_options_t checking_model (int chosen)
 {
-  input_output_setup_options options;
+  input_output_setup_options_t options;
   options.chosen_input_type = chosen;
   options.check_model_suffix = true;
   return options;
 }
 
-input_output_setup_options moving_results ()
+input_output_setup_options_t moving_results ()
 {
-  input_output_setup_options options;
+  input_output_setup_options_t options;
   options.apply_folder_change = true;
   return options;
 }
 
-input_output_setup_options finding_model ()
+input_output_setup_options_t finding_model ()
 {
-  input_output_setup_options options;
+  input_output_setup_options_t options;
   options.check_model_exists = true;
   return options;
 }
@@ -188,7 +188,7 @@ TEST (input_output_setup, per_run_folder_names_outputs_result)
   auto run = set_up ("C:/m/case.data", 2);
   ASSERT_EQ (run->result, 0);
   const simulator_run_options &r = *run->record;
-  const run_file_names &f = r.files;
+  const run_file_names_t &f = r.files;
   EXPECT_EQ (f.relative_results_dir, "RESULTS/case/");
   EXPECT_EQ (f.job_log_file, "C:/m/RESULTS/case/result.job.log");
   EXPECT_EQ (f.event_log, "C:/m/RESULTS/case/event.log");
@@ -244,7 +244,7 @@ TEST (input_output_setup, plain_run_names_outputs_after_the_model)
   auto run = set_up ("C:/m/100%/case.data", 0);
   ASSERT_EQ (run->result, 0);
   const simulator_run_options &r = *run->record;
-  const run_file_names &f = r.files;
+  const run_file_names_t &f = r.files;
   EXPECT_EQ (f.results_dir, "C:/m/100%/RESULTS/");
   EXPECT_EQ (f.job_base, "C:/m/100%/RESULTS/case.job");
   EXPECT_EQ (f.job_log_file, "C:/m/100%/RESULTS/case.job.log");
@@ -333,7 +333,7 @@ TEST (input_output_setup, each_process_of_a_run_gets_its_output_folder)
   for (const case_t &c : cases)
     {
       SCOPED_TRACE (testing::Message () << c.index << " of " << c.count);
-      input_output_setup_options options;
+      input_output_setup_options_t options;
       options.process_index = c.index;
       options.process_count = c.count;
       auto run = set_up ("C:/m/case.data", c.launch_mode, options);
@@ -353,7 +353,7 @@ TEST (input_output_setup, slave_runs_place_results_under_the_master)
   const run_dir_mapping_t mapping = mapping_with ("C:\\m", "E:/run", "E:\\out");
   auto per_run = set_up ("C:/m/slaves/s1.data", 2, {}, mapping, "C:/m/master.data");
   ASSERT_EQ (per_run->result, 0);
-  const run_file_names &f = per_run->record->files;
+  const run_file_names_t &f = per_run->record->files;
   EXPECT_EQ (f.relative_results_dir, "master/s1/");
   EXPECT_EQ (f.results_dir, "C:/m/RESULTS/master/s1/");
   EXPECT_EQ (f.model_dir_from_results, "C:/m/");
@@ -385,7 +385,7 @@ TEST (input_output_setup, job_road_writes_nothing)
 TEST (input_output_setup, output_folder_is_created_and_probed)
 {
   temp_folder folder;
-  input_output_setup_options options;
+  input_output_setup_options_t options;
   options.create_output_folder = true;
   auto run = set_up (folder / "case.data", 2, options);
   ASSERT_EQ (run->result, 0);
@@ -401,7 +401,7 @@ TEST (input_output_setup, output_folder_is_created_and_probed)
 TEST (input_output_setup, output_folder_failures)
 {
   temp_folder folder;
-  input_output_setup_options options;
+  input_output_setup_options_t options;
   options.create_output_folder = true;
   folder.write ("blocked", "");
   std::filesystem::create_directories (folder / "dir/RESULTS/case/.fscheck");
@@ -451,11 +451,11 @@ TEST (input_output_setup, module_files_decide_the_per_run_folder_in_launch_mode_
 
 TEST (input_output_setup, saved_data_base_lies_beside_the_model_when_asked)
 {
-  input_output_setup_options asked;
+  input_output_setup_options_t asked;
   asked.saved_data_base = true;
   run_dir_mapping_t flagged;
   flagged.saved_data_base = 1;
-  const std::tuple<const char *, input_output_setup_options, run_dir_mapping_t, const char *>
+  const std::tuple<const char *, input_output_setup_options_t, run_dir_mapping_t, const char *>
     cases[] = {
       { "C:/m/case.data", {}, {}, "C:/m/RESULTS/case" },
       { "C:/m/case.data", asked, {}, "C:/m/case" },

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "dispatcher/simulator_input_types.h"
+#include "dispatcher/run_layout/simulator_input_types.h"
 
 namespace
 {

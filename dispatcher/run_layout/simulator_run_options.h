@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "dispatcher/model_input_file.h"
-#include "dispatcher/object_kinds.h"
-#include "dispatcher/user_maps.h"
+#include "dispatcher/run_layout/model_input_file.h"
+#include "dispatcher/run_layout/object_kinds.h"
+#include "dispatcher/run_layout/user_maps.h"
 
 // The record of one simulator run's input and output file layout: the model
 // file it reads, the folders it writes to and the name of every output, log,
@@ -41,11 +41,11 @@ struct run_dir_mapping_t
 // (results_layout.h); the last one names the tracer patterns.
 inline constexpr int result_table_kind_count = 13;
 
-using result_table_names = std::array<std::string, result_table_kind_count>;
-using object_output_names = std::array<std::string, object_kind_count>;
+using result_table_names_t = std::array<std::string, result_table_kind_count>;
+using object_output_names_t = std::array<std::string, object_kind_count>;
 
 // The single names of a run; the letters are those of results_layout.h.
-struct run_file_names
+struct run_file_names_t
 {
   std::string results_dir;             // R
   std::string relative_results_dir;    // W
@@ -137,18 +137,18 @@ struct run_file_names
 };
 
 // The names tables of the result tables and per-object outputs.
-struct run_output_tables
+struct run_output_tables_t
 {
-  result_table_names result_res;
-  result_table_names result_meta;
-  object_output_names object_res;
-  object_output_names object_meta;
-  result_table_names save_result_res;
-  result_table_names save_result_meta;
-  object_output_names save_object_res;
-  object_output_names save_object_meta;
-  object_output_names rox_object_res;
-  object_output_names rox_object_meta;
+  result_table_names_t result_res;
+  result_table_names_t result_meta;
+  object_output_names_t object_res;
+  object_output_names_t object_meta;
+  result_table_names_t save_result_res;
+  result_table_names_t save_result_meta;
+  object_output_names_t save_object_res;
+  object_output_names_t save_object_meta;
+  object_output_names_t rox_object_res;
+  object_output_names_t rox_object_meta;
   // The "_map" tracer patterns, in the results and in the save folder.
   std::string tracer_map_res;
   std::string tracer_map_meta;
@@ -157,7 +157,7 @@ struct run_output_tables
 };
 
 // The names of the model's include files and of the exported results.
-struct run_model_files
+struct run_model_files_t
 {
   // Relative to the model folder, and the same with it in front.
   std::array<std::string, 12> includes;
@@ -185,11 +185,11 @@ public:
   // Empty until the layout has been computed.
   const std::string &job_base_path () const { return files.job_base; }
 
-  run_file_names files;
+  run_file_names_t files;
   // Multiplier include names, 9 entries.
   std::vector<std::string> include_names;
-  run_model_files model_files;
-  run_output_tables tables;
+  run_model_files_t model_files;
+  run_output_tables_t tables;
 
   // The model file, after the summary-suffix rewrite.
   std::string model_path;
@@ -210,7 +210,7 @@ public:
 
   // Set by the simulator-type check of the set-up.
   std::optional<int32_t> simulator_type;
-  user_map_list user_maps;
+  user_map_list_t user_maps;
 
   bool per_run_results_folder;
   bool check_module_files;

@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <string>
 
-#include "dispatcher/model_input_file.h"
-#include "dispatcher/simulator_run_options.h"
+#include "dispatcher/run_layout/model_input_file.h"
+#include "dispatcher/run_layout/simulator_run_options.h"
 
-#include "capturing_reporter.h"
+#include "dispatcher/capturing_reporter.h"
 #include "support/temp_folder.h"
 
 namespace

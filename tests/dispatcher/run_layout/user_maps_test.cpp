@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "dispatcher/input_output_setup.h"
+#include "dispatcher/run_layout/input_output_setup.h"
 
 #include "support/temp_folder.h"
 
@@ -40,7 +40,7 @@ TEST (user_maps, fixed_includes_by_entry)
   };
   for (const auto &[entry, path, group, kind] : cases)
     {
-      const user_map_entry include = record.user_maps.fixed_user_include (entry);
+      const user_map_entry_t include = record.user_maps.fixed_user_include (entry);
       EXPECT_EQ (include.path, path) << entry;
       EXPECT_EQ (include.group, group) << entry;
       EXPECT_EQ (include.kind, kind) << entry;
@@ -63,7 +63,7 @@ TEST (user_maps, existing_user_files_are_listed_in_interface_order)
   run_dir_mapping_t mapping;
   mapping.user_files_root = folder / "U";
   mapping.user_map_source = "wells";
-  input_output_setup_options options;
+  input_output_setup_options_t options;
   options.build_user_maps = true;
   simulator_run_options record (2);
   ASSERT_EQ (setup_input_output_files (record, nullptr, folder / "case.data", mapping, options),
@@ -85,7 +85,7 @@ TEST (user_maps, existing_user_files_are_listed_in_interface_order)
     { "case_schedule_000002_B.inc", 9, 14, "_B" },
     { "case_more_schedule_000001_C.inc", 9, 15, "_C" },
   };
-  const std::vector<user_map_entry> &entries = record.user_maps.entries ();
+  const std::vector<user_map_entry_t> &entries = record.user_maps.entries ();
   ASSERT_EQ (entries.size (), std::size (expected));
   for (size_t i = 0; i < entries.size (); i++)
     {

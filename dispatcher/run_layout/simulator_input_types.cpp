@@ -1,4 +1,4 @@
-#include "dispatcher/simulator_input_types.h"
+#include "dispatcher/run_layout/simulator_input_types.h"
 
 #include <iterator>
 
@@ -6,20 +6,20 @@
 
 namespace
 {
-struct input_type_texts
+struct input_type_texts_t
 {
   const char *option;
   const char *display;
 };
 
 // Indexed by type - simulator_input_kq_studio.
-constexpr input_type_texts input_types[] = {
+constexpr input_type_texts_t input_types[] = {
   { "kq_studio", "KQ" }, { "qn_studio", "QN" }, { "", "Auto" }, { "e1", "E1" },
   { "e3", "E3" },        { "im", "IM" },        { "ge", "GE" },   { "st", "ST" },
   { "mo", "MO" },        { "ne", "NE" },        { "ix", "IX" },   { "", "Auto" },
 };
 
-const input_type_texts *find_input_type (int type)
+const input_type_texts_t *find_input_type (int type)
 {
   const long index = long (type) - simulator_input_kq_studio;
   if (index < 0 || index >= long (std::size (input_types)))
@@ -32,13 +32,13 @@ constexpr const char *physics_names[] = { "auto", "blackoil", "thermal", "compos
 
 const char *simulator_input_type_option (int type)
 {
-  const input_type_texts *texts = find_input_type (type);
+  const input_type_texts_t *texts = find_input_type (type);
   return texts ? texts->option : "e100";
 }
 
 const char *simulator_input_type_display_name (int type)
 {
-  const input_type_texts *texts = find_input_type (type);
+  const input_type_texts_t *texts = find_input_type (type);
   return texts ? translate_message (texts->display) : "";
 }
 

@@ -1,9 +1,8 @@
-#include "dispatcher/folder_change.h"
+#include "dispatcher/run_layout/folder_change.h"
 
 #include <fmt/format.h>
 
-#include "dispatcher/model_input_file.h"
-#include "dispatcher/simulator_run_options.h"
+#include "dispatcher/run_layout/simulator_run_options.h"
 #include "foundation/message_catalogue.h"
 #include "foundation/path_text.h"
 

@@ -1,4 +1,4 @@
-#include "dispatcher/simulator_run_options.h"
+#include "dispatcher/run_layout/simulator_run_options.h"
 
 namespace
 {

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "dispatcher/folder_change.h"
-#include "dispatcher/object_kinds.h"
-#include "dispatcher/simulator_run_options.h"
+#include "dispatcher/run_layout/folder_change.h"
+#include "dispatcher/run_layout/object_kinds.h"
+#include "dispatcher/run_layout/simulator_run_options.h"
 
 namespace
 {

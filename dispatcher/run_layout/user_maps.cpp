@@ -1,10 +1,10 @@
-#include "dispatcher/user_maps.h"
+#include "dispatcher/run_layout/user_maps.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
 
-#include "dispatcher/simulator_run_options.h"
+#include "dispatcher/run_layout/simulator_run_options.h"
 #include "foundation/file_name_constants.h"
 #include "foundation/file_system.h"
 #include "foundation/folder_listing.h"
@@ -19,7 +19,7 @@ constexpr const char *user_map_labels[] = {
   "Trans. Mult. along X-", "Trans. Mult. along Y-", "Trans. Mult. along Z-",
 };
 
-struct fixed_include
+struct fixed_include_t
 {
   const std::string *ending;
   int32_t group;
@@ -27,7 +27,7 @@ struct fixed_include
 };
 
 // Indexed by entry; the kind is the entry number.
-const fixed_include fixed_includes[] = {
+const fixed_include_t fixed_includes[] = {
   { &ending_runspec_inc, 1, 0 },
   { &ending_hm_mult_by_regs_inc, 2, 1 },
   { &ending_hm_edit_endscale_inc, 4, 2 },
@@ -42,7 +42,7 @@ const fixed_include fixed_includes[] = {
   { &ending_equil_inc, 7, 11 },
   { &suffix_sum, 8, 12 },
 };
-constexpr fixed_include unknown_include = { nullptr, 10, 17 };
+constexpr fixed_include_t unknown_include = { nullptr, 10, 17 };
 
 constexpr int32_t user_map_group = 2;
 constexpr int32_t user_map_kind = 13;
@@ -72,11 +72,11 @@ const char *user_map_label (int index)
   return user_map_labels[index];
 }
 
-user_map_entry user_map_list::fixed_user_include (int entry) const
+user_map_entry_t user_map_list_t::fixed_user_include (int entry) const
 {
   const bool known = entry >= 0 && entry < int (std::size (fixed_includes));
-  const fixed_include &include = known ? fixed_includes[entry] : unknown_include;
-  user_map_entry result;
+  const fixed_include_t &include = known ? fixed_includes[entry] : unknown_include;
+  user_map_entry_t result;
   if (include.ending)
     result.path = owner.files.user_base + *include.ending;
   result.group = include.group;
@@ -84,20 +84,20 @@ user_map_entry user_map_list::fixed_user_include (int entry) const
   return result;
 }
 
-void user_map_list::append (user_map_entry entry)
+void user_map_list_t::append (user_map_entry_t entry)
 {
   names.insert (entry.path);
   list.push_back (std::move (entry));
 }
 
-void user_map_list::append_fixed_if_exists (int entry)
+void user_map_list_t::append_fixed_if_exists (int entry)
 {
-  user_map_entry include = fixed_user_include (entry);
+  user_map_entry_t include = fixed_user_include (entry);
   if (file_exists (include.path))
     append (std::move (include));
 }
 
-void user_map_list::build_user_map_list (const std::string &source)
+void user_map_list_t::build_user_map_list (const std::string &source)
 {
   list.clear ();
   names.clear ();
@@ -131,12 +131,12 @@ void user_map_list::build_user_map_list (const std::string &source)
     }
 }
 
-std::string user_map_list::sum_list_include_name (const std::string &text) const
+std::string user_map_list_t::sum_list_include_name (const std::string &text) const
 {
   return owner.files.user_base + "_sum_list_" + text + suffix_inc;
 }
 
-bool user_map_list::schedule_files (bool more, std::vector<std::string> &files,
+bool user_map_list_t::schedule_files (bool more, std::vector<std::string> &files,
                                     int *last_number) const
 {
   const std::string prefix = owner.model_name + schedule_ending (more);
@@ -153,7 +153,7 @@ bool user_map_list::schedule_files (bool more, std::vector<std::string> &files,
   return !found.empty ();
 }
 
-std::string user_map_list::schedule_display_name (const std::string &path,
+std::string user_map_list_t::schedule_display_name (const std::string &path,
                                                   const std::string &ending) const
 {
   if (path == owner.files.user_base + ending_sch_inc)

@@ -69,8 +69,6 @@ int find_model_file (std::string &path, int suffix_count, const char *const *suf
 // dot in a folder name does not count).
 std::string without_file_extension (const std::string &path);
 
-// Every "\" replaced by "/".
-std::string to_forward_slashes (const std::string &text);
 // The path made absolute against the current folder and normalised.
 std::string absolute_normalized_path (const std::string &path);
 

@@ -1,4 +1,4 @@
-#include "dispatcher/object_kinds.h"
+#include "dispatcher/run_layout/object_kinds.h"
 
 namespace
 {

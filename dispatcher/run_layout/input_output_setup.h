@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "dispatcher/results_layout.h"
+#include "dispatcher/run_layout/results_layout.h"
 
 // Setting up a simulator run's input and output files from its model path:
 // the run paths, the document kind and model name, the simulator input type
@@ -34,7 +34,7 @@
 // 0 on success. A failure stops at once; names computed so far stay.
 int setup_input_output_files (simulator_run_options &record, simple_reporter *reporter,
                               const std::string &model_path, const run_dir_mapping_t &mapping,
-                              const input_output_setup_options &options);
+                              const input_output_setup_options_t &options);
 
 // setup_input_output_files with an empty mapping and the default options;
 // without a reporter, messages are discarded.

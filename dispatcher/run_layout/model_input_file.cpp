@@ -1,13 +1,13 @@
-#include "dispatcher/model_input_file.h"
+#include "dispatcher/run_layout/model_input_file.h"
 
 #include <cstdio>
 #include <iterator>
 #include <vector>
 
-#include "dispatcher/folder_change.h"
-#include "dispatcher/run_report.h"
-#include "dispatcher/simulator_input_types.h"
-#include "dispatcher/simulator_run_options.h"
+#include "dispatcher/run_layout/folder_change.h"
+#include "dispatcher/run_layout/run_report.h"
+#include "dispatcher/run_layout/simulator_input_types.h"
+#include "dispatcher/run_layout/simulator_run_options.h"
 #include "foundation/file_name_constants.h"
 #include "foundation/file_system.h"
 #include "foundation/path_text.h"
@@ -17,13 +17,13 @@ namespace
 {
 constexpr size_t max_first_line_bytes = 4095;
 
-struct suffix_kind
+struct suffix_kind_t
 {
   const std::string *suffix;
   document_kind_t kind;
 };
 
-const suffix_kind suffix_kinds[] = {
+const suffix_kind_t suffix_kinds[] = {
   { &suffix_sdata, document_kind_saved_data },
   { &suffix_data, document_kind_model },
   { &suffix_dat, document_kind_model },
@@ -50,33 +50,33 @@ bool ends_with_exact (const std::string &text, const std::string &suffix)
 }
 
 // The chosen input type's required suffixes and the code for a mismatch.
-struct suffix_requirement
+struct suffix_requirement_t
 {
   std::vector<const std::string *> suffixes;
   int code;
 };
 
-std::optional<suffix_requirement> required_suffixes (int chosen_type)
+std::optional<suffix_requirement_t> required_suffixes (int chosen_type)
 {
   switch (chosen_type)
     {
     case simulator_input_e1:
     case simulator_input_e3:
-      return suffix_requirement{ { &suffix_data, &suffix_sdata }, -1 };
+      return suffix_requirement_t{ { &suffix_data, &suffix_sdata }, -1 };
     case simulator_input_im:
     case simulator_input_ge:
     case simulator_input_st:
     case simulator_input_mo:
-      return suffix_requirement{ { &suffix_dat }, -2 };
+      return suffix_requirement_t{ { &suffix_dat }, -2 };
     case simulator_input_ne:
-      return suffix_requirement{ { &suffix_fcs }, -3 };
+      return suffix_requirement_t{ { &suffix_fcs }, -3 };
     case simulator_input_ix:
-      return suffix_requirement{ { &suffix_afi }, -4 };
+      return suffix_requirement_t{ { &suffix_afi }, -4 };
     case simulator_input_kq_studio:
     case simulator_input_qn_studio:
     case simulator_input_not_set:
     case simulator_input_auto:
-      return suffix_requirement{ {}, -5 };
+      return suffix_requirement_t{ {}, -5 };
     default:
       return std::nullopt;
     }
@@ -101,7 +101,7 @@ int32_t input_type_from_suffix (const std::string &model_path)
   if (dot == std::string::npos)
     return document_kind_undefined;
   const char *extension = model_path.c_str () + dot;
-  for (const suffix_kind &entry : suffix_kinds)
+  for (const suffix_kind_t &entry : suffix_kinds)
     if (compare_no_case (extension, entry.suffix->c_str ()) == 0)
       return entry.kind;
   return document_kind_undefined;
@@ -148,7 +148,7 @@ int check_simulator_type (simple_reporter *reporter, int kind, int chosen_type)
 
 int check_model_suffix (simple_reporter *reporter, const std::string &model_path, int chosen_type)
 {
-  const std::optional<suffix_requirement> requirement = required_suffixes (chosen_type);
+  const std::optional<suffix_requirement_t> requirement = required_suffixes (chosen_type);
   if (!requirement)
     return 0;
   for (const std::string *suffix : requirement->suffixes)
@@ -188,11 +188,6 @@ std::string without_file_extension (const std::string &path)
   if (dot == std::string::npos || (separator != std::string::npos && dot < separator))
     return path;
   return path.substr (0, dot);
-}
-
-std::string to_forward_slashes (const std::string &text)
-{
-  return replace_all (text, "\\", "/");
 }
 
 std::string absolute_normalized_path (const std::string &path)

@@ -1,0 +1,159 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "dispatcher/outgoing_bytes.h"
+#include "dispatcher/rmt_server_streams.h"
+#include "foundation/error_record.h"
+#include "protocol/frame_reader.h"
+#include "protocol/message_channel.h"
+
+class rmt_message_t;
+
+// The connections that a loop closes at the end of a step, in ascending
+// connection id.
+using rmt_close_list_t = std::set<int32_t>;
+
+// The byte input and output of the dispatcher's connections: per connection
+// a frame reader that keeps the part of a frame that has come so far, and
+// the outgoing bytes that its peer has not taken yet. It never waits on a
+// connection:
+//   reading: receive takes only what has arrived and hands whole frames
+//     only to its router, so a peer that sends half a frame, or trickles
+//     one, delays nobody. Small frames are read several at a time through
+//     one read-ahead buffer (a frame and the start of the next in one
+//     system call); the rest of a long body goes straight into its reader;
+//   writing: while output is held (hold_output to end_hold), what is sent
+//     to a peer is kept, up to max_held_bytes a connection, and written
+//     once at the end (one system call for several small frames). What a
+//     peer does not take at once waits in its outgoing bytes; the loop
+//     watches such a connection for room (has_pending_output) and the core
+//     flushes it. A peer with more than max_pending_output bytes waiting
+//     when another frame comes is dropped: the drop reporter is told, and
+//     the connection goes on the next close list (take_dropped).
+// A send that fails marks its connection broken: later sends on it fail
+// with the same error at once.
+//
+// Ownership: owns the readers, outgoing bytes and the streams object; no
+// socket (the loop owns those). Thread safety: the dispatcher thread alone
+// uses it; nothing is locked.
+class rmt_server_byte_io_t
+{
+public:
+  // Told when a connection is dropped for the bytes that wait for it: the
+  // connection id and how many bytes waited before the refused frame.
+  using drop_reporter_t = std::function<void (int32_t connection_id, uint64_t waiting)>;
+  // Routes the frame that the reader holds in its ready state and starts
+  // the reader's next frame; false when the connection is to close (the
+  // rest of what was read is dropped).
+  using frame_router_t = std::function<bool (rmt_frame_reader_t &reader)>;
+
+  explicit rmt_server_byte_io_t (drop_reporter_t report_drop);
+
+  // Replaces (and deletes) the byte streams of the connections.
+  void set_streams (std::unique_ptr<rmt_server_streams_t> streams);
+  void set_max_pending_output (uint64_t bytes) { max_pending_output = bytes; }
+
+  // Starts the byte state of a new connection (nothing when it is known).
+  void add (int32_t connection_id);
+  // Forgets a connection with its unread and unsent bytes.
+  void remove (int32_t connection_id);
+  bool knows (int32_t connection_id) const { return connections.count (connection_id) != 0; }
+  // Whether bytes wait to be sent on the connection.
+  bool has_pending_output (int32_t connection_id) const;
+
+  // Takes what has arrived on the connection, without waiting, and hands
+  // each whole frame to `route` (no more reads once max_frames_per_receive
+  // frames have come or max_reads_per_receive reads were made, so that
+  // every connection gets its turn; none once the stop flag is set).
+  // Returns the failure of the stream: 5 when the peer closed, 7 with the
+  // system's text when a read failed, 4 for a frame header that cannot be
+  // read (the stream cannot be resynchronised); else success, also when
+  // `route` asked to stop.
+  rmt_error_t receive (int32_t connection_id, const rmt_stop_flag_t *stop_flag, const frame_router_t &route);
+
+  // Queues one frame of the message (to its peer_actor_id) for the
+  // connection and sends what its peer takes now, or holds it. Fails with
+  // the connection's earlier failure, when it has one; with 5 when the peer
+  // is dropped for the bytes waiting; with the send failure (5, or 8 with
+  // the system's text).
+  rmt_error_t send_message (int32_t connection_id, const rmt_message_t &message);
+  // The same for bytes that form whole frames already.
+  rmt_error_t send_frame_bytes (int32_t connection_id, const unsigned char *frame, uint64_t size);
+  // Sends pending bytes until the peer takes no more; success for an
+  // unknown or broken connection.
+  rmt_error_t flush (int32_t connection_id);
+
+  // Holds what is sent from now on (see above).
+  void hold_output () { holding_output = true; }
+  // Ends the holding; the connections whose held bytes are now to be
+  // flushed.
+  std::vector<int32_t> end_hold ();
+
+  // Whether the connection was dropped and waits for the next close list.
+  bool is_dropped (int32_t connection_id) const { return dropped.count (connection_id) != 0; }
+  // Puts the connection on the next close list.
+  void drop (int32_t connection_id) { dropped.insert (connection_id); }
+  // Moves the dropped connections to the close list.
+  void take_dropped (rmt_close_list_t &close_list);
+
+  // Bytes that may wait for one peer before it is dropped; a frame always
+  // fits into an empty queue.
+  static constexpr uint64_t default_max_pending_output = 64ull * 1024 * 1024;
+  // Frames and reads taken from one connection per receive.
+  static constexpr int max_frames_per_receive = 16;
+  static constexpr int max_reads_per_receive = 64;
+  // The read-ahead buffer's size: what one read takes at most, unless the
+  // rest of a body that long goes straight into its reader.
+  static constexpr int32_t read_ahead_bytes = 64 * 1024;
+  // The most bytes held for one connection; a frame beyond that goes out at
+  // once, with what was held before it.
+  static constexpr uint64_t max_held_bytes = 64 * 1024;
+  // The most bytes handed to one send.
+  static constexpr uint64_t max_send_length = 16 * 1024 * 1024;
+
+private:
+  // The byte-stream state of one connection.
+  struct connection_t
+  {
+    rmt_frame_reader_t reader;
+    rmt_outgoing_bytes_t outgoing;
+    // Set once a send failed or the peer was dropped: later sends fail with
+    // it at once.
+    rmt_error_t broken;
+    // Bytes at the back of `outgoing` held for the write at the end of the
+    // holding (never offered to the peer yet).
+    uint64_t held = 0;
+  };
+
+  drop_reporter_t report_drop;
+  std::unique_ptr<rmt_server_streams_t> streams;
+  std::map<int32_t, connection_t> connections;
+  // Connections dropped for not taking their bytes, for the next close list.
+  rmt_close_list_t dropped;
+  uint64_t max_pending_output = default_max_pending_output;
+  // Where reads land before the frame readers take the bytes; shared by the
+  // connections, since every byte read is handed on before the next read.
+  std::vector<unsigned char> read_ahead;
+  bool holding_output = false;
+  // The connections with held bytes.
+  std::vector<int32_t> holding;
+
+  connection_t *find (int32_t connection_id);
+  // After `added` bytes were queued: drops a peer that has too many waiting,
+  // else holds them or sends what the peer takes if nothing was waiting
+  // before.
+  rmt_error_t after_queued (int32_t connection_id, connection_t &io, uint64_t added);
+  // Sends pending bytes until the peer takes no more.
+  rmt_error_t write_pending (int32_t connection_id, connection_t &io);
+  // Sends bytes from `data` until the peer takes no more; `sent` gets how
+  // many went. A failure marks the connection broken.
+  rmt_error_t send_taken (int32_t connection_id, connection_t &io, const unsigned char *data, uint64_t size,
+                          uint64_t &sent);
+  rmt_error_t mark_broken (connection_t &io, rmt_error_t failure);
+};
