@@ -6,7 +6,7 @@
 #include "api/client/init_api_library.h"
 #include "foundation/crypted_password.h"
 #include "foundation/secret_text.h"
-#include "protocol/protocol_versions.h"
+#include "protocol/connection/protocol_versions.h"
 
 void Orvapi::init ()
 {

@@ -37,7 +37,7 @@
 #include "bench/support/round_trip_stats.h"
 #include "dispatcher/rmt_local_dispatcher_thread.h"
 #include "dispatcher/rmt_server_pipe_loop.h"
-#include "protocol/local_socket.h"
+#include "protocol/transport/local_socket.h"
 
 using namespace bench_support;
 

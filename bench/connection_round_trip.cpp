@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "bench/support/must_succeed.h"
-#include "protocol/base_events.h"
-#include "protocol/network_init.h"
-#include "protocol/rmt_connection.h"
-#include "protocol/rmt_message.h"
-#include "protocol/rmt_serving_event_separator.h"
-#include "protocol/socket_calls.h"
-#include "protocol/tcp_transport.h"
-#include "protocol/wire_frame.h"
+#include "protocol/events/base_events.h"
+#include "protocol/transport/network_init.h"
+#include "protocol/connection/rmt_connection.h"
+#include "protocol/events/rmt_message.h"
+#include "protocol/connection/rmt_serving_event_separator.h"
+#include "protocol/transport/socket_calls.h"
+#include "protocol/transport/tcp_transport.h"
+#include "protocol/wire/wire_frame.h"
 #include "tests/protocol/socket_test_support.h"
 
 // One blocking request and its answer between two connections of ours on

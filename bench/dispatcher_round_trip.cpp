@@ -40,10 +40,10 @@
 #include "bench/support/must_succeed.h"
 #include "bench/support/raw_relay.h"
 #include "bench/support/round_trip_stats.h"
-#include "protocol/pipe_transport.h"
-#include "protocol/rmt_connection.h"
-#include "protocol/tcp_transport.h"
-#include "protocol/wire_frame.h"
+#include "protocol/transport/pipe_transport.h"
+#include "protocol/connection/rmt_connection.h"
+#include "protocol/transport/tcp_transport.h"
+#include "protocol/wire/wire_frame.h"
 
 using namespace bench_support;
 

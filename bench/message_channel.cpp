@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "bench/support/must_succeed.h"
-#include "protocol/message_channel.h"
-#include "protocol/socket_calls.h"
-#include "protocol/tcp_transport.h"
+#include "protocol/transport/message_channel.h"
+#include "protocol/transport/socket_calls.h"
+#include "protocol/transport/tcp_transport.h"
 #include "tests/protocol/socket_test_support.h"
 
 // One blocking round trip of a frame between two endpoints on loopback TCP:

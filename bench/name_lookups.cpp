@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "bench/support/must_succeed.h"
-#include "protocol/enumeration_codecs.h"
-#include "protocol/event_ids.h"
-#include "protocol/packed_buffer.h"
+#include "protocol/wire/enumeration_codecs.h"
+#include "protocol/wire/event_ids.h"
+#include "foundation/packed_buffer.h"
 
 // The receiver's event-name lookup, once per incoming message.
 static void event_id_by_name (benchmark::State &state)

@@ -1,6 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include "protocol/packed_buffer.h"
+#include "foundation/packed_buffer.h"
 
 // Many small appends into a doubling value block, as an event writer does.
 static void value_block_small_appends (benchmark::State &state)

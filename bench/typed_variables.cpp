@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "bench/support/must_succeed.h"
-#include "protocol/typed_variables.h"
+#include "protocol/wire/typed_variables.h"
 
 namespace
 {

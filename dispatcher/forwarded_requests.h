@@ -6,7 +6,7 @@
 #include <tuple>
 #include <vector>
 
-#include "protocol/actor_type.h"
+#include "protocol/wire/actor_type.h"
 
 // The requests that the dispatcher has forwarded from one actor to another
 // and that have not been answered yet, by connection. When the answering

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "protocol/wire_frame.h"
+#include "protocol/wire/wire_frame.h"
 
 rmt_outgoing_bytes_t::rmt_outgoing_bytes_t ()
 {

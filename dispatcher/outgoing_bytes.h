@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "foundation/error_record.h"
-#include "protocol/packed_buffer.h"
+#include "foundation/packed_buffer.h"
 
 class xml_message_t;
 

@@ -9,8 +9,8 @@
 #include "dispatcher/rmt_server_socket_loop.h"
 #include "foundation/error_record.h"
 #include "foundation/thread_class.h"
-#include "protocol/message_channel.h"
-#include "protocol/rmt_manager_config.h"
+#include "protocol/transport/message_channel.h"
+#include "protocol/transport/rmt_manager_config.h"
 
 // What the engine of an in-process dispatcher is made from.
 struct rmt_local_engine_settings_t

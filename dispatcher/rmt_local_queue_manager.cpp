@@ -15,9 +15,9 @@
 #include "events/dispatcher_queue_events.h"
 #include "events/local_queue_events.h"
 #include "foundation/message_catalogue.h"
-#include "protocol/base_events.h"
-#include "protocol/event_ids.h"
-#include "protocol/rmt_answer_handler.h"
+#include "protocol/events/base_events.h"
+#include "protocol/wire/event_ids.h"
+#include "protocol/connection/rmt_answer_handler.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
 
 namespace

@@ -16,14 +16,14 @@
 #include "foundation/evaluation_timer.h"
 #include "foundation/message_catalogue.h"
 #include "foundation/system_info.h"
-#include "protocol/base_events.h"
-#include "protocol/wire_frame.h"
+#include "protocol/events/base_events.h"
+#include "protocol/wire/wire_frame.h"
 #include "foundation/vocabulary/error_catalogue.h"
-#include "protocol/rmt_answer_handler.h"
-#include "protocol/event_ids.h"
+#include "protocol/connection/rmt_answer_handler.h"
+#include "protocol/wire/event_ids.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
-#include "protocol/rmt_event_group.h"
-#include "protocol/xml_outline.h"
+#include "protocol/events/rmt_event_group.h"
+#include "protocol/wire/xml_outline.h"
 
 namespace
 {

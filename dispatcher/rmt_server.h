@@ -14,8 +14,8 @@
 #include "dispatcher/rmt_server_engine.h"
 #include "dispatcher/rmt_server_streams.h"
 #include "foundation/error_record.h"
-#include "protocol/message_channel.h"
-#include "protocol/rmt_message.h"
+#include "protocol/transport/message_channel.h"
+#include "protocol/events/rmt_message.h"
 
 class rmt_server_own_events_t;
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "foundation/vocabulary/rmt_error_codes.h"
-#include "protocol/rmt_message.h"
+#include "protocol/events/rmt_message.h"
 
 rmt_server_byte_io_t::rmt_server_byte_io_t (drop_reporter_t report_drop_) : report_drop (std::move (report_drop_))
 {

@@ -10,8 +10,8 @@
 #include "dispatcher/outgoing_bytes.h"
 #include "dispatcher/rmt_server_streams.h"
 #include "foundation/error_record.h"
-#include "protocol/frame_reader.h"
-#include "protocol/message_channel.h"
+#include "protocol/wire/frame_reader.h"
+#include "protocol/transport/message_channel.h"
 
 class rmt_message_t;
 

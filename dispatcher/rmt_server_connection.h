@@ -4,7 +4,7 @@
 #include <string>
 
 #include "orvapi/Orvapi_version.h"
-#include "protocol/actor_type.h"
+#include "protocol/wire/actor_type.h"
 
 class rmt_server_engine;
 

@@ -7,8 +7,8 @@
 
 #include "dispatcher/rmt_server_services.h"
 #include "foundation/error_record.h"
-#include "protocol/actor_type.h"
-#include "protocol/rmt_event.h"
+#include "protocol/wire/actor_type.h"
+#include "protocol/events/rmt_event.h"
 
 class dispatcher_reporter;
 class rmt_server_own_events_t;

@@ -8,9 +8,9 @@
 #include "foundation/build_info.h"
 #include "foundation/message_catalogue.h"
 #include "foundation/vocabulary/api_version_text.h"
-#include "protocol/base_events.h"
-#include "protocol/event_ids.h"
-#include "protocol/protocol_versions.h"
+#include "protocol/events/base_events.h"
+#include "protocol/wire/event_ids.h"
+#include "protocol/connection/protocol_versions.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
 
 namespace

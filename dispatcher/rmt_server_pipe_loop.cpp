@@ -8,7 +8,7 @@
 #include "foundation/message_catalogue.h"
 #include "foundation/system_info.h"
 #include "foundation/uuid_text.h"
-#include "protocol/local_socket.h"
+#include "protocol/transport/local_socket.h"
 
 namespace
 {

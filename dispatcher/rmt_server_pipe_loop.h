@@ -8,7 +8,7 @@
 #include "dispatcher/rmt_server.h"
 #include "dispatcher/server_sockets.h"
 #include "foundation/error_record.h"
-#include "protocol/pipe_instance.h"
+#include "protocol/transport/pipe_instance.h"
 
 // The twin of the TCP loop for a dispatcher that serves the processes of
 // its own machine over its local "named pipe": a local stream socket at the

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "protocol/actor_type.h"
-#include "protocol/rmt_event.h"
+#include "protocol/wire/actor_type.h"
+#include "protocol/events/rmt_event.h"
 
 // What the dispatcher core does for its engine: the events and job
 // notifications that go out after the current loop turn. The core

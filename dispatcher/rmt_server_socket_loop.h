@@ -9,7 +9,7 @@
 #include "dispatcher/loop_wake_ups.h"
 #include "dispatcher/rmt_server.h"
 #include "dispatcher/server_sockets.h"
-#include "protocol/server_socket_table.h"
+#include "protocol/transport/server_socket_table.h"
 
 struct listen_address_t;
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <utility>
 
-#include "protocol/socket_calls.h"
+#include "protocol/transport/socket_calls.h"
 
 // The byte streams of the dispatcher's connections, as the dispatcher core
 // sees them: it takes what has arrived and hands over what the peer will

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/socket_calls.h"
+#include "protocol/transport/socket_calls.h"
 
 // The system calls of the dispatcher's loops on listening sockets: address
 // lookup, binding, accepting and waiting for sockets to become ready. Every socket

@@ -2,7 +2,7 @@
 
 #include <sys/types.h>
 
-#include "protocol/socket_calls.h"
+#include "protocol/transport/socket_calls.h"
 
 // The user of the process at the other end of a TCP connection on this
 // machine, looked up by the connection's address pair in the kernel's socket

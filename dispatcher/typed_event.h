@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/error_record.h"
-#include "protocol/rmt_event.h"
+#include "protocol/events/rmt_event.h"
 
 // Runs `handler` on the event as its class T, or gives otherwise (event)
 // when the event is of another class (an id that the event groups map to

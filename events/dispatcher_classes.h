@@ -2,7 +2,7 @@
 
 #include "events/dispatcher_job_events.h"
 #include "events/dispatcher_queue_events.h"
-#include "protocol/event_class_list.h"
+#include "protocol/events/event_class_list.h"
 
 // The classes of the dispatcher group (events/dispatcher_group.h), by the
 // header that declares them.

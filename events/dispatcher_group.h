@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "protocol/rmt_event_group.h"
+#include "protocol/events/rmt_event_group.h"
 
 // Creates the events that an actor exchanges with a job dispatcher by id
 // (19, 30 to 40, 42 to 54, 63, 64, 69, 71 to 73, 129, 130, 132, 145, without

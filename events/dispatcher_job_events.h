@@ -9,9 +9,9 @@
 #include "events/start_params.h"
 #include "foundation/orvn_string.h"
 #include "foundation/secret_text.h"
-#include "protocol/actor_type.h"
-#include "protocol/event_class.h"
-#include "protocol/event_ids.h"
+#include "protocol/wire/actor_type.h"
+#include "protocol/events/event_class.h"
+#include "protocol/wire/event_ids.h"
 
 // Dispatcher group: starting, killing and moving jobs, the cluster run
 // script, authentication, the dispatcher's feature and version lists, and

@@ -1,7 +1,7 @@
 #include "events/dispatcher_queue_events.h"
 
 #include "events/dispatcher_classes.h"
-#include "protocol/event_class_impl.h"
+#include "protocol/events/event_class_impl.h"
 
 RMT_DISPATCHER_QUEUE_EVENT_CLASSES (RMT_INSTANTIATE_EVENT_CLASS)
 

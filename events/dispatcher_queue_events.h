@@ -7,10 +7,10 @@
 #include "events/dispatcher_value_codecs.h"
 #include "events/dispatcher_value_types.h"
 #include "foundation/orvn_string.h"
-#include "protocol/actor_type.h"
-#include "protocol/event_class.h"
-#include "protocol/event_ids.h"
-#include "protocol/typed_values.h"
+#include "protocol/wire/actor_type.h"
+#include "protocol/events/event_class.h"
+#include "protocol/wire/event_ids.h"
+#include "protocol/wire/typed_values.h"
 
 // Dispatcher group: the running jobs, the cluster queue system (queues,
 // qstat queries about one job, scripts and defaults), the listeners for

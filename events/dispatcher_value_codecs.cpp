@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "foundation/vocabulary/rmt_error_codes.h"
-#include "protocol/typed_values.h"
-#include "protocol/wire_enumerations.h"
-#include "protocol/xml_message.h"
+#include "protocol/wire/typed_values.h"
+#include "protocol/wire/wire_enumerations.h"
+#include "protocol/wire/xml_message.h"
 
 namespace
 {

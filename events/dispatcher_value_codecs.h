@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "events/dispatcher_value_types.h"
-#include "protocol/value_codec.h"
+#include "protocol/wire/value_codec.h"
 
 // The encodings of the dispatcher value types as message variables
 // (type name: value in the value block):

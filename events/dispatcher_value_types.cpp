@@ -3,7 +3,7 @@
 #include <iterator>
 #include <utility>
 
-#include "protocol/name_value_map.h"
+#include "protocol/wire/name_value_map.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include "events/static_data_events.h"
 #include "events/well_control_events.h"
 #include "events/well_query_events.h"
-#include "protocol/event_class_list.h"
+#include "protocol/events/event_class_list.h"
 
 // The classes of the GUI-connection group (events/gui_con_ext_api_group.h),
 // by the header that declares them.

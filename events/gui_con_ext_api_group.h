@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "protocol/rmt_event_group.h"
+#include "protocol/events/rmt_event_group.h"
 
 // Creates the events of the GUI-connection group by id: job control, well
 // data queries and controls, IPR, thermal and region events, static model

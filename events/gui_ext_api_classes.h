@@ -1,7 +1,7 @@
 #pragma once
 
 #include "events/gui_ext_api_events.h"
-#include "protocol/event_class_list.h"
+#include "protocol/events/event_class_list.h"
 
 // The classes of the external-GUI group (events/gui_ext_api_events.h).
 

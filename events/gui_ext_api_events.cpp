@@ -1,7 +1,7 @@
 #include "events/gui_ext_api_events.h"
 
 #include "events/gui_ext_api_classes.h"
-#include "protocol/event_class_impl.h"
+#include "protocol/events/event_class_impl.h"
 
 RMT_GUI_EXT_API_EVENT_CLASSES (RMT_INSTANTIATE_EVENT_CLASS)
 

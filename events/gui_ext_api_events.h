@@ -4,10 +4,10 @@
 #include <string>
 
 #include "events/start_params.h"
-#include "protocol/actor_type.h"
-#include "protocol/event_class.h"
-#include "protocol/event_ids.h"
-#include "protocol/rmt_event_group.h"
+#include "protocol/wire/actor_type.h"
+#include "protocol/events/event_class.h"
+#include "protocol/wire/event_ids.h"
+#include "protocol/events/rmt_event_group.h"
 
 // The simulator's graphical side: open a model as a graphical document in
 // the main window (role bit 7), ask whether a document is closed, ask a

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "foundation/bit_array.h"
-#include "protocol/api_enumerations.h"
-#include "protocol/event_class.h"
-#include "protocol/event_ids.h"
+#include "protocol/wire/api_enumerations.h"
+#include "protocol/events/event_class.h"
+#include "protocol/wire/event_ids.h"
 
 // IPR curves, thermal injection parameters and the PVT and EOS regions of
 // wells. n is the number of well ids, m the number of entries of the second

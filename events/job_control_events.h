@@ -7,9 +7,9 @@
 #include "foundation/time_moment.h"
 #include "orvapi/Orvapi_enums.h"
 #include "orvapi/Orvapi_string.h"
-#include "protocol/api_enumerations.h"
-#include "protocol/event_class.h"
-#include "protocol/event_ids.h"
+#include "protocol/wire/api_enumerations.h"
+#include "protocol/events/event_class.h"
+#include "protocol/wire/event_ids.h"
 
 // Job control: stop a job, run it to a date, read its step counts, key
 // dates and state, count and name its objects. Plain classes of the

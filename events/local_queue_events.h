@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "protocol/actor_type.h"
-#include "protocol/event_class.h"
-#include "protocol/event_ids.h"
+#include "protocol/wire/actor_type.h"
+#include "protocol/events/event_class.h"
+#include "protocol/wire/event_ids.h"
 
 // Requests to a local dispatcher (actor 0) that its local queue manager
 // serves: flag classes with role bit 12.

@@ -2,11 +2,11 @@
 
 #include <utility>
 
-#include "protocol/api_enumerations.h"
+#include "protocol/wire/api_enumerations.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
-#include "protocol/typed_values.h"
-#include "protocol/wire_enumerations.h"
-#include "protocol/xml_message.h"
+#include "protocol/wire/typed_values.h"
+#include "protocol/wire/wire_enumerations.h"
+#include "protocol/wire/xml_message.h"
 
 namespace
 {

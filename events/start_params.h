@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "foundation/error_record.h"
-#include "protocol/value_codec.h"
+#include "protocol/wire/value_codec.h"
 
 class xml_message_t;
 

@@ -5,9 +5,9 @@
 
 #include "foundation/orvn_string.h"
 #include "orvapi/Orvapi_string.h"
-#include "protocol/api_enumerations.h"
-#include "protocol/event_class.h"
-#include "protocol/event_ids.h"
+#include "protocol/wire/api_enumerations.h"
+#include "protocol/events/event_class.h"
+#include "protocol/wire/event_ids.h"
 
 // Static data of the model a simulation job has open. Plain classes, role
 // bit 15. Counts: P PVT regions, W water and H hydrocarbon components, E EOS

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "protocol/api_enumerations.h"
-#include "protocol/event_class.h"
-#include "protocol/event_ids.h"
+#include "protocol/wire/api_enumerations.h"
+#include "protocol/events/event_class.h"
+#include "protocol/wire/event_ids.h"
 
 // Well controls, changed in a simulation job while it pauses between steps.
 // Plain classes with request values only: no binding, no callback, so an

@@ -5,9 +5,9 @@
 
 #include "foundation/bit_array.h"
 #include "foundation/orvn_string.h"
-#include "protocol/api_enumerations.h"
-#include "protocol/event_class.h"
-#include "protocol/event_ids.h"
+#include "protocol/wire/api_enumerations.h"
+#include "protocol/events/event_class.h"
+#include "protocol/wire/event_ids.h"
 
 // Well data queries, answered by a simulation job while it pauses between
 // steps. Each starts with the n asked "well_ids"; answers list their values

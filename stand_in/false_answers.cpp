@@ -7,10 +7,10 @@
 #include "events/job_control_events.h"
 #include "events/static_data_events.h"
 #include "events/well_query_events.h"
-#include "protocol/base_events.h"
-#include "protocol/enumeration_codecs.h"
+#include "protocol/events/base_events.h"
+#include "protocol/wire/enumeration_codecs.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
-#include "protocol/rmt_message.h"
+#include "protocol/events/rmt_message.h"
 
 namespace
 {

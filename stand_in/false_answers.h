@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <map>
 
-#include "protocol/rmt_event.h"
+#include "protocol/events/rmt_event.h"
 #include "stand_in/fault_switch.h"
 
 // The switches that make a job's answers lie, for the tests of clients that

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "foundation/vocabulary/api_version_text.h"
-#include "protocol/event_ids.h"
+#include "protocol/wire/event_ids.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "orvapi/Orvapi_version.h"
-#include "protocol/protocol_versions.h"
+#include "protocol/connection/protocol_versions.h"
 
 // Switches in the environment that the tests use to make the stand-in
 // misbehave, and to set its pace:

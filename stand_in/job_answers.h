@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/error_record.h"
-#include "protocol/rmt_event.h"
+#include "protocol/events/rmt_event.h"
 #include "stand_in/tank_simulation.h"
 
 // The answers of a stand-in job to the data requests of its clients: step

@@ -11,7 +11,7 @@
 #include "events/dispatcher_queue_events.h"
 #include "events/gui_ext_api_events.h"
 #include "events/local_queue_events.h"
-#include "protocol/base_events.h"
+#include "protocol/events/base_events.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
 #include "stand_in/model_parser.h"
 #include "stand_in/simulation_session.h"

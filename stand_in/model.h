@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "foundation/time_moment.h"
-#include "protocol/api_enumerations.h"
+#include "protocol/wire/api_enumerations.h"
 
 // The description of a stand-in model as its model file gives it: a single
 // tank of fluid, its regions and components, and its wells with their

@@ -6,10 +6,10 @@
 #include "events/dispatcher_group.h"
 #include "events/gui_con_ext_api_group.h"
 #include "events/gui_ext_api_events.h"
-#include "protocol/base_events.h"
-#include "protocol/network_init.h"
-#include "protocol/pipe_transport.h"
-#include "protocol/rmt_serving_event_separator.h"
+#include "protocol/events/base_events.h"
+#include "protocol/transport/network_init.h"
+#include "protocol/transport/pipe_transport.h"
+#include "protocol/connection/rmt_serving_event_separator.h"
 
 // Accepts every request: the owner answers what it knows and refuses the
 // rest. While the owner waits with nothing queued, a request may be served

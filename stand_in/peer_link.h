@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "foundation/error_record.h"
-#include "protocol/actor_type.h"
-#include "protocol/rmt_connection.h"
-#include "protocol/rmt_request_handler.h"
+#include "protocol/wire/actor_type.h"
+#include "protocol/connection/rmt_connection.h"
+#include "protocol/connection/rmt_request_handler.h"
 #include "stand_in/command_line.h"
 
 // The process-wide start of the protocol for the stand-in: the network

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "protocol/api_enumerations.h"
+#include "protocol/wire/api_enumerations.h"
 #include "stand_in/false_answers.h"
 #include "stand_in/fault_switch.h"
 #include "stand_in/peer_link.h"

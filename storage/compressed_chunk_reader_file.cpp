@@ -1,7 +1,7 @@
 #include "storage/compressed_chunk_reader_file.h"
 
 #include "foundation/file_system.h"
-#include "protocol/packed_buffer.h"
+#include "foundation/packed_buffer.h"
 #include "storage/chunk_file_settings.h"
 #include "storage/storage_status.h"
 

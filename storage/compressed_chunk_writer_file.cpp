@@ -5,7 +5,7 @@
 
 #include "foundation/file_system.h"
 #include "foundation/folder_creation.h"
-#include "protocol/packed_buffer.h"
+#include "foundation/packed_buffer.h"
 #include "storage/storage_status.h"
 
 namespace

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "protocol/packed_buffer.h"
+#include "foundation/packed_buffer.h"
 #include "storage/storage_status.h"
 
 namespace

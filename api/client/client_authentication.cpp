@@ -8,7 +8,7 @@
 #include "foundation/message_catalogue.h"
 #include "foundation/secret_text.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
-#include "protocol/rmt_manager_config.h"
+#include "protocol/transport/rmt_manager_config.h"
 
 namespace
 {

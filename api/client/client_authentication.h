@@ -2,7 +2,7 @@
 
 #include "foundation/error_record.h"
 #include "orvapi/Orvapi_version.h"
-#include "protocol/rmt_event.h"
+#include "protocol/events/rmt_event.h"
 
 struct rmt_manager_config_t;
 

@@ -1,7 +1,7 @@
 #include "api/client/create_external_client.h"
 
 #include "foundation/progress_reporter.h"
-#include "protocol/rmt_event_separator.h"
+#include "protocol/connection/rmt_event_separator.h"
 
 std::unique_ptr<rmt_external_client_t> create_external_client ()
 {

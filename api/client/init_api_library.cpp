@@ -5,8 +5,8 @@
 #include "events/dispatcher_group.h"
 #include "events/gui_con_ext_api_group.h"
 #include "events/gui_ext_api_events.h"
-#include "protocol/base_events.h"
-#include "protocol/network_init.h"
+#include "protocol/events/base_events.h"
+#include "protocol/transport/network_init.h"
 
 void init_api_library ()
 {

@@ -7,9 +7,9 @@
 
 #include "dispatcher/rmt_local_dispatcher_thread.h"
 #include "dispatcher/rmt_server_pipe_loop.h"
-#include "protocol/pipe_transport.h"
+#include "protocol/transport/pipe_transport.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
-#include "protocol/transport_factory.h"
+#include "protocol/transport/transport_factory.h"
 
 namespace
 {

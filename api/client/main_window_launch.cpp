@@ -11,8 +11,8 @@
 #include "events/local_queue_events.h"
 #include "foundation/message_catalogue.h"
 #include "foundation/process_launcher.h"
-#include "protocol/base_events.h"
-#include "protocol/protocol_versions.h"
+#include "protocol/events/base_events.h"
+#include "protocol/connection/protocol_versions.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
 
 namespace

@@ -5,7 +5,7 @@
 #include "events/dispatcher_queue_events.h"
 #include "foundation/process_launcher.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
-#include "protocol/rmt_request_handler.h"
+#include "protocol/connection/rmt_request_handler.h"
 
 rmt_external_client_t::rmt_external_client_t (rmt_actor_type_t actor_type,
                                               std::unique_ptr<rmt_event_separator_t> separator,

@@ -6,7 +6,7 @@
 
 #include "foundation/error_record.h"
 #include "orvapi/Orvapi_version.h"
-#include "protocol/rmt_connection.h"
+#include "protocol/connection/rmt_connection.h"
 
 class rmt_local_dispatcher_thread;
 class rmt_request_handler_t;

@@ -13,7 +13,7 @@
 #include "events/start_params.h"
 #include "events/static_data_events.h"
 #include "foundation/time_moment.h"
-#include "protocol/api_enumerations.h"
+#include "protocol/wire/api_enumerations.h"
 
 // The six peer interfaces of a client: each turns a request method into the
 // one event of the same name (rmt_event_<method>) for its peer, through the

@@ -5,9 +5,9 @@
 #include "Orvapi.h"
 #include "api/iface/rmt_request_path.h"
 #include "foundation/orvn_string.h"
-#include "protocol/actor_type.h"
-#include "protocol/base_events.h"
-#include "protocol/rmt_request_handle.h"
+#include "protocol/wire/actor_type.h"
+#include "protocol/events/base_events.h"
+#include "protocol/connection/rmt_request_handle.h"
 
 // What every peer interface holds: the client through which it sends (not
 // owned; it must outlive the interface) and the actor that receives its

@@ -12,7 +12,7 @@
 #include "api/iface/rmt_request_arguments.h"
 #include "api/iface/rmt_request_sender.h"
 #include "foundation/orvn_string.h"
-#include "protocol/event_class.h"
+#include "protocol/events/event_class.h"
 
 class rmt_request_handle_t;
 

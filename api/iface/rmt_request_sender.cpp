@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "protocol/rmt_connection.h"
+#include "protocol/connection/rmt_connection.h"
 
 rmt_error_t rmt_connection_request_sender_t::send_request (rmt_actor_id_t peer, rmt_event_p event,
                                                            rmt_request_handle_t *handle)

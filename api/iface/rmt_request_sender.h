@@ -1,8 +1,8 @@
 #pragma once
 
 #include "foundation/error_record.h"
-#include "protocol/actor_type.h"
-#include "protocol/rmt_event.h"
+#include "protocol/wire/actor_type.h"
+#include "protocol/events/rmt_event.h"
 
 class rmt_connection_t;
 class rmt_request_handle_t;

@@ -10,7 +10,7 @@
 #include "api/iface/rmt_request_arguments.h"
 #include "api/job/job_impl.h"
 #include "api/request/request_handle_access.h"
-#include "protocol/api_enumerations.h"
+#include "protocol/wire/api_enumerations.h"
 #include "foundation/vocabulary/error_catalogue.h"
 
 using iface_t = rmt_iface_to_job_for_external_client_t;

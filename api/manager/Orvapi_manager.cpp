@@ -11,7 +11,7 @@
 #include "api/options/connection_options_record.h"
 #include "api/start_params/start_params_access.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
-#include "protocol/transport_factory.h"
+#include "protocol/transport/transport_factory.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "orvapi/Orvapi_connection_options.h"
-#include "protocol/rmt_manager_config.h"
+#include "protocol/transport/rmt_manager_config.h"
 
 // The configuration an Orvapi_connection_options_t holds, for the manager
 // that copies it into its client. Valid while the options live.

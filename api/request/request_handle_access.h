@@ -1,7 +1,7 @@
 #pragma once
 
 #include "orvapi/Orvapi_request.h"
-#include "protocol/rmt_request_handle.h"
+#include "protocol/connection/rmt_request_handle.h"
 
 // The handle an Orvapi_request_t owns, which a data operation gives the
 // connection's send routine; null for a null request. Valid while the

@@ -7,7 +7,7 @@
 
 #include "Orvapi.h"
 #include "api/manager/manager_impl.h"
-#include "protocol/pipe_transport.h"
+#include "protocol/transport/pipe_transport.h"
 
 namespace bench_support
 {

@@ -24,11 +24,11 @@
 #include "dispatcher/rmt_server_pipe_loop.h"
 #include "events/gui_ext_api_events.h"
 #include "events/job_control_events.h"
-#include "protocol/base_events.h"
-#include "protocol/pipe_transport.h"
-#include "protocol/rmt_connection.h"
-#include "protocol/rmt_message.h"
-#include "protocol/wire_frame.h"
+#include "protocol/events/base_events.h"
+#include "protocol/transport/pipe_transport.h"
+#include "protocol/connection/rmt_connection.h"
+#include "protocol/events/rmt_message.h"
+#include "protocol/wire/wire_frame.h"
 
 namespace bench_support
 {

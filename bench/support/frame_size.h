@@ -7,10 +7,10 @@
 #include <cstddef>
 
 #include "bench/support/must_succeed.h"
-#include "protocol/packed_buffer.h"
-#include "protocol/rmt_event.h"
-#include "protocol/rmt_message.h"
-#include "protocol/wire_frame.h"
+#include "foundation/packed_buffer.h"
+#include "protocol/events/rmt_event.h"
+#include "protocol/events/rmt_message.h"
+#include "protocol/wire/wire_frame.h"
 
 namespace bench_support
 {

@@ -4,7 +4,7 @@
 
 #include "Orvapi.h"
 #include "api/manager/manager_impl.h"
-#include "protocol/pipe_transport.h"
+#include "protocol/transport/pipe_transport.h"
 
 // Connects the manager's client to the dispatcher serving the local socket
 // `pipe_name`, the way the local-dispatcher starters connect it (a client

@@ -20,7 +20,7 @@
 #include "events/well_control_events.h"
 #include "events/well_query_events.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
-#include "protocol/rmt_message.h"
+#include "protocol/events/rmt_message.h"
 #include "support/event_class_lists.h"
 #include "support/guarded_output_array.h"
 

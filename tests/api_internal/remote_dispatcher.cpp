@@ -8,8 +8,8 @@
 #include "events/dispatcher_job_events.h"
 #include "events/dispatcher_queue_events.h"
 #include "foundation/crypted_password.h"
-#include "protocol/base_events.h"
-#include "protocol/event_ids.h"
+#include "protocol/events/base_events.h"
+#include "protocol/wire/event_ids.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
 
 namespace remote_dispatcher

@@ -22,7 +22,7 @@
 #include "dispatcher/rmt_server_engine.h"
 #include "events/start_params.h"
 #include "orvapi/Orvapi_version.h"
-#include "protocol/rmt_manager_config.h"
+#include "protocol/transport/rmt_manager_config.h"
 #include "support/temp_folder.h"
 
 namespace remote_dispatcher

@@ -13,7 +13,7 @@
 #include "api/start_params/start_params_record.h"
 #include "events/dispatcher_job_events.h"
 #include "events/job_control_events.h"
-#include "protocol/rmt_answer_handler.h"
+#include "protocol/connection/rmt_answer_handler.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
 #include "support/guarded_output_array.h"
 #include "support/queue_dispatcher.h"

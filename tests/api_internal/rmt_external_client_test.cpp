@@ -16,10 +16,10 @@
 #include "events/dispatcher_queue_events.h"
 #include "foundation/crypted_password.h"
 #include "foundation/reporter.h"
-#include "protocol/base_events.h"
-#include "protocol/pipe_transport.h"
+#include "protocol/events/base_events.h"
+#include "protocol/transport/pipe_transport.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
-#include "protocol/rmt_event_group.h"
+#include "protocol/events/rmt_event_group.h"
 #include "protocol/socket_test_support.h"
 #include "remote_dispatcher.h"
 

@@ -5,8 +5,8 @@
 #include "dispatcher_test_support.h"
 #include "events/job_control_events.h"
 #include "protocol/connection_test_support.h"
-#include "protocol/network_init.h"
-#include "protocol/rmt_connection.h"
+#include "protocol/transport/network_init.h"
+#include "protocol/connection/rmt_connection.h"
 
 using namespace dispatcher_test;
 

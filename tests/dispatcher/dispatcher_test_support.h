@@ -24,12 +24,12 @@
 #include "events/gui_con_ext_api_group.h"
 #include "events/gui_ext_api_events.h"
 #include "events/local_queue_events.h"
-#include "protocol/base_events.h"
-#include "protocol/message_channel.h"
-#include "protocol/pipe_transport.h"
+#include "protocol/events/base_events.h"
+#include "protocol/transport/message_channel.h"
+#include "protocol/transport/pipe_transport.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
-#include "protocol/rmt_message.h"
-#include "protocol/tcp_transport.h"
+#include "protocol/events/rmt_message.h"
+#include "protocol/transport/tcp_transport.h"
 #include "support/temp_folder.h"
 
 // A dispatcher loop on a thread of the test, with a small engine, and actors

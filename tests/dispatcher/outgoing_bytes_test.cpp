@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "dispatcher/outgoing_bytes.h"
-#include "protocol/packed_buffer.h"
-#include "protocol/wire_frame.h"
-#include "protocol/xml_message.h"
+#include "foundation/packed_buffer.h"
+#include "protocol/wire/wire_frame.h"
+#include "protocol/wire/xml_message.h"
 
 namespace
 {

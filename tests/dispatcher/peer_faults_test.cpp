@@ -10,8 +10,8 @@
 
 #include "dispatcher_test_support.h"
 #include "events/job_control_events.h"
-#include "protocol/local_socket.h"
-#include "protocol/wire_frame.h"
+#include "protocol/transport/local_socket.h"
+#include "protocol/wire/wire_frame.h"
 
 using namespace dispatcher_test;
 

@@ -8,7 +8,7 @@
 
 #include "dispatcher_test_support.h"
 #include "foundation/system_info.h"
-#include "protocol/local_socket.h"
+#include "protocol/transport/local_socket.h"
 
 using namespace dispatcher_test;
 

@@ -7,8 +7,8 @@
 #include "events/dispatcher_value_codecs.h"
 #include "events/dispatcher_value_types.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
-#include "protocol/typed_variables.h"
-#include "protocol/xml_message.h"
+#include "protocol/wire/typed_variables.h"
+#include "protocol/wire/xml_message.h"
 
 namespace
 {

@@ -12,9 +12,9 @@
 
 #include "event_test_support.h"
 #include "event_wire_table.h"
-#include "protocol/base_events.h"
-#include "protocol/event_ids.h"
-#include "protocol/rmt_event_group.h"
+#include "protocol/events/base_events.h"
+#include "protocol/wire/event_ids.h"
+#include "protocol/events/rmt_event_group.h"
 
 namespace event_test
 {

@@ -15,8 +15,8 @@
 #include "events/job_control_events.h"
 #include "events/local_queue_events.h"
 #include "events/start_params.h"
-#include "protocol/api_enumerations.h"
-#include "protocol/base_events.h"
+#include "protocol/wire/api_enumerations.h"
+#include "protocol/events/base_events.h"
 
 namespace
 {

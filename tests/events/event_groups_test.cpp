@@ -8,7 +8,7 @@
 #include "events/dispatcher_group.h"
 #include "events/gui_con_ext_api_group.h"
 #include "events/gui_ext_api_events.h"
-#include "protocol/base_events.h"
+#include "protocol/events/base_events.h"
 #include "support/event_class_lists.h"
 
 TEST (event_groups, every_id_has_at_most_one_class_one_layout_and_one_listed_class)

@@ -20,9 +20,9 @@
 #include "foundation/bit_array.h"
 #include "foundation/orvn_string.h"
 #include "foundation/time_moment.h"
-#include "protocol/event_class_impl.h"
+#include "protocol/events/event_class_impl.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
-#include "protocol/rmt_message.h"
+#include "protocol/events/rmt_message.h"
 #include "support/event_class_lists.h"
 #include "support/guarded_output_array.h"
 

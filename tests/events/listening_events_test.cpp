@@ -4,7 +4,7 @@
 
 #include "events/dispatcher_queue_events.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
-#include "protocol/rmt_message.h"
+#include "protocol/events/rmt_message.h"
 
 namespace
 {

@@ -4,10 +4,10 @@
 
 #include "event_test_support.h"
 #include "events/start_params.h"
-#include "protocol/api_enumerations.h"
+#include "protocol/wire/api_enumerations.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
-#include "protocol/typed_variables.h"
-#include "protocol/xml_message.h"
+#include "protocol/wire/typed_variables.h"
+#include "protocol/wire/xml_message.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "foundation/secret_text.h"
-#include "protocol/rmt_manager_config.h"
+#include "protocol/transport/rmt_manager_config.h"
 
 namespace
 {

@@ -39,11 +39,11 @@
 #include "events/gui_ext_api_events.h"
 #include "events/job_control_events.h"
 #include "events/local_queue_events.h"
-#include "protocol/base_events.h"
-#include "protocol/frame_reader.h"
+#include "protocol/events/base_events.h"
+#include "protocol/wire/frame_reader.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
-#include "protocol/rmt_event_group.h"
-#include "protocol/wire_frame.h"
+#include "protocol/events/rmt_event_group.h"
+#include "protocol/wire/wire_frame.h"
 #include "support/memory_streams.h"
 
 namespace

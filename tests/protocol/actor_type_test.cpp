@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "protocol/actor_type.h"
+#include "protocol/wire/actor_type.h"
 
 namespace
 {

@@ -2,8 +2,8 @@
 
 #include <type_traits>
 
-#include "protocol/api_enumerations.h"
-#include "protocol/wire_enumerations.h"
+#include "protocol/wire/api_enumerations.h"
+#include "protocol/wire/wire_enumerations.h"
 
 namespace
 {

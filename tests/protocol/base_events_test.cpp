@@ -3,10 +3,10 @@
 #include <memory>
 #include <string>
 
-#include "protocol/base_events.h"
-#include "protocol/protocol_versions.h"
+#include "protocol/events/base_events.h"
+#include "protocol/connection/protocol_versions.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
-#include "protocol/rmt_message.h"
+#include "protocol/events/rmt_message.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "events/event_class_checks.h"
-#include "protocol/base_events.h"
+#include "protocol/events/base_events.h"
 #include "support/event_class_lists.h"
 
 namespace

@@ -2,10 +2,10 @@
 
 #include <limits>
 
-#include "protocol/bit_array_codec.h"
+#include "protocol/wire/bit_array_codec.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/test_bytes.h"
-#include "protocol/xml_message.h"
+#include "protocol/wire/xml_message.h"
 
 using namespace test_bytes;
 

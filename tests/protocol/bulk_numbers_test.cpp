@@ -6,9 +6,9 @@
 #include <limits>
 #include <vector>
 
-#include "protocol/bulk_numbers.h"
-#include "protocol/packed_buffer.h"
-#include "protocol/typed_values.h"
+#include "protocol/wire/bulk_numbers.h"
+#include "foundation/packed_buffer.h"
+#include "protocol/wire/typed_values.h"
 
 namespace
 {

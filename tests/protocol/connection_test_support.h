@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "foundation/reporter.h"
-#include "protocol/base_events.h"
-#include "protocol/message_channel.h"
-#include "protocol/network_init.h"
-#include "protocol/rmt_event_group.h"
-#include "protocol/rmt_serving_event_separator.h"
-#include "protocol/rmt_message.h"
-#include "protocol/tcp_transport.h"
+#include "protocol/events/base_events.h"
+#include "protocol/transport/message_channel.h"
+#include "protocol/transport/network_init.h"
+#include "protocol/events/rmt_event_group.h"
+#include "protocol/connection/rmt_serving_event_separator.h"
+#include "protocol/events/rmt_message.h"
+#include "protocol/transport/tcp_transport.h"
 #include "protocol/socket_test_support.h"
 
 // Helpers for tests of whole connections over loopback sockets.
@@ -246,10 +246,10 @@ inline std::unique_ptr<rmt_event_notification> job_notification (rmt_actor_id_t 
 
 } // namespace connection_test
 
-#include "protocol/local_socket.h"
-#include "protocol/pipe_transport.h"
-#include "protocol/rmt_connection.h"
-#include "protocol/transport_factory.h"
+#include "protocol/transport/local_socket.h"
+#include "protocol/transport/pipe_transport.h"
+#include "protocol/connection/rmt_connection.h"
+#include "protocol/transport/transport_factory.h"
 
 #include <unistd.h>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "protocol/data_offset.h"
+#include "protocol/wire/data_offset.h"
 
 TEST (data_offset, reads_like_a_32_bit_strtol)
 {

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "protocol/enumeration_codecs.h"
-#include "protocol/packed_buffer.h"
+#include "protocol/wire/enumeration_codecs.h"
+#include "foundation/packed_buffer.h"
 #include "protocol/test_bytes.h"
 #include "protocol/test_messages.h"
-#include "protocol/xml_message.h"
+#include "protocol/wire/xml_message.h"
 
 namespace
 {

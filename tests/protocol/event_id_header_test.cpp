@@ -3,10 +3,10 @@
 #include <functional>
 #include <string>
 
-#include "protocol/event_ids.h"
+#include "protocol/wire/event_ids.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/test_messages.h"
-#include "protocol/xml_message.h"
+#include "protocol/wire/xml_message.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "protocol/event_ids.h"
+#include "protocol/wire/event_ids.h"
 
 namespace
 {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "protocol/frame_reader.h"
+#include "protocol/wire/frame_reader.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
-#include "protocol/wire_frame.h"
-#include "protocol/xml_message.h"
+#include "protocol/wire/wire_frame.h"
+#include "protocol/wire/xml_message.h"
 
 namespace
 {

@@ -6,11 +6,11 @@
 #include <tuple>
 #include <vector>
 
-#include "protocol/message_channel.h"
+#include "protocol/transport/message_channel.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/scripted_transport.h"
 #include "protocol/test_bytes.h"
-#include "protocol/typed_values.h"
+#include "protocol/wire/typed_values.h"
 
 using namespace test_bytes;
 using step_t = scripted_transport::step_t;

@@ -6,7 +6,7 @@
 #include "Orvapi.h"
 #include "foundation/bit_array.h"
 #include "foundation/orvn_string.h"
-#include "protocol/output_binding.h"
+#include "protocol/events/output_binding.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
 
 namespace

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/packed_buffer.h"
+#include "foundation/packed_buffer.h"
 #include "protocol/test_bytes.h"
 
 using namespace test_bytes;

@@ -10,12 +10,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "protocol/local_socket.h"
-#include "protocol/message_channel.h"
-#include "protocol/pipe_transport.h"
+#include "protocol/transport/local_socket.h"
+#include "protocol/transport/message_channel.h"
+#include "protocol/transport/pipe_transport.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/socket_test_support.h"
-#include "protocol/tcp_transport.h"
+#include "protocol/transport/tcp_transport.h"
 #include "protocol/transport_test_support.h"
 #include "support/temp_folder.h"
 

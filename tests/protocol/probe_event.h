@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "foundation/vocabulary/rmt_error_codes.h"
-#include "protocol/rmt_event.h"
-#include "protocol/rmt_message.h"
+#include "protocol/events/rmt_event.h"
+#include "protocol/events/rmt_message.h"
 
 // A test event of any id: one int value, bound to the caller's int on the
 // answer side. Answers of the same id take the binding; a listening request

@@ -8,10 +8,10 @@
 
 #include "connection_test_support.h"
 #include "probe_event.h"
-#include "protocol/base_events.h"
-#include "protocol/rmt_answer_handler.h"
-#include "protocol/rmt_connection_log.h"
-#include "protocol/rmt_request_handle.h"
+#include "protocol/events/base_events.h"
+#include "protocol/connection/rmt_answer_handler.h"
+#include "protocol/connection/rmt_connection_log.h"
+#include "protocol/connection/rmt_request_handle.h"
 
 namespace
 {

@@ -9,10 +9,10 @@
 
 #include "connection_test_support.h"
 #include "probe_event.h"
-#include "protocol/rmt_connection.h"
+#include "protocol/connection/rmt_connection.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
-#include "protocol/rmt_message.h"
-#include "protocol/tcp_transport.h"
+#include "protocol/events/rmt_message.h"
+#include "protocol/transport/tcp_transport.h"
 
 using namespace connection_test;
 

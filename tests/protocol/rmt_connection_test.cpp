@@ -8,8 +8,8 @@
 #include "connection_test_support.h"
 #include "foundation/build_info.h"
 #include "probe_event.h"
-#include "protocol/protocol_versions.h"
-#include "protocol/rmt_connection.h"
+#include "protocol/connection/protocol_versions.h"
+#include "protocol/connection/rmt_connection.h"
 
 using connection_test::scripted_peer;
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "probe_event.h"
-#include "protocol/event_ids.h"
-#include "protocol/rmt_event_separator.h"
+#include "protocol/wire/event_ids.h"
+#include "protocol/connection/rmt_event_separator.h"
 
 TEST (rmt_external_client_event_separator, tells_answers_from_requests)
 {

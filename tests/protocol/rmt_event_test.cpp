@@ -2,10 +2,10 @@
 
 #include <stdexcept>
 
-#include "protocol/base_events.h"
+#include "protocol/events/base_events.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
-#include "protocol/rmt_event_group.h"
-#include "protocol/rmt_message.h"
+#include "protocol/events/rmt_event_group.h"
+#include "protocol/events/rmt_message.h"
 
 namespace
 {

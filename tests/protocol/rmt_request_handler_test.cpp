@@ -3,8 +3,8 @@
 #include <chrono>
 
 #include "probe_event.h"
-#include "protocol/base_events.h"
-#include "protocol/rmt_request_handler.h"
+#include "protocol/events/base_events.h"
+#include "protocol/connection/rmt_request_handler.h"
 
 namespace
 {

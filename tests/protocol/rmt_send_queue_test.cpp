@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "probe_event.h"
-#include "protocol/base_events.h"
-#include "protocol/rmt_answer_handler.h"
-#include "protocol/rmt_connection_log.h"
-#include "protocol/rmt_event_separator.h"
-#include "protocol/rmt_frame_writer.h"
-#include "protocol/rmt_send_queue.h"
-#include "protocol/rmt_transfer_threads.h"
+#include "protocol/events/base_events.h"
+#include "protocol/connection/rmt_answer_handler.h"
+#include "protocol/connection/rmt_connection_log.h"
+#include "protocol/connection/rmt_event_separator.h"
+#include "protocol/connection/rmt_frame_writer.h"
+#include "protocol/connection/rmt_send_queue.h"
+#include "protocol/connection/rmt_transfer_threads.h"
 #include "protocol/scripted_transport.h"
-#include "protocol/tcp_transport.h"
+#include "protocol/transport/tcp_transport.h"
 
 using step_t = scripted_transport::step_t;
 

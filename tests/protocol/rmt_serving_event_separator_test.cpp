@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "probe_event.h"
-#include "protocol/event_ids.h"
-#include "protocol/rmt_serving_event_separator.h"
+#include "protocol/wire/event_ids.h"
+#include "protocol/connection/rmt_serving_event_separator.h"
 
 TEST (rmt_serving_event_separator, plain_incoming_events_are_requests_and_outgoing_ones_answers)
 {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/abstract_transport.h"
+#include "protocol/transport/abstract_transport.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
 
 // A transport that plays a script, for tests of what runs over a transport.

@@ -9,7 +9,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "protocol/socket_calls.h"
+#include "protocol/transport/socket_calls.h"
 
 // Loopback sockets for transport tests. Each object closes what it holds.
 namespace socket_test

@@ -4,11 +4,11 @@
 #include <thread>
 #include <vector>
 
-#include "protocol/pipe_transport.h"
+#include "protocol/transport/pipe_transport.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/scripted_transport.h"
 #include "protocol/socket_test_support.h"
-#include "protocol/tcp_transport.h"
+#include "protocol/transport/tcp_transport.h"
 #include "protocol/transport_test_support.h"
 
 using socket_test::loopback_port;

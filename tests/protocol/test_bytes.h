@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/packed_buffer.h"
+#include "foundation/packed_buffer.h"
 
 // Byte-level helpers shared by the wire encoding tests.
 namespace test_bytes

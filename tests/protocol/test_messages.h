@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "protocol/packed_buffer.h"
-#include "protocol/xml_message.h"
+#include "foundation/packed_buffer.h"
+#include "protocol/wire/xml_message.h"
 
 // Message-level helpers shared by the wire encoding tests.
 namespace test_messages

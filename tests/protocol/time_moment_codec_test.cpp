@@ -5,9 +5,9 @@
 #include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/test_bytes.h"
 #include "protocol/test_messages.h"
-#include "protocol/time_moment_codec.h"
-#include "protocol/typed_values.h"
-#include "protocol/xml_message.h"
+#include "protocol/wire/time_moment_codec.h"
+#include "protocol/wire/typed_values.h"
+#include "protocol/wire/xml_message.h"
 
 using namespace test_bytes;
 

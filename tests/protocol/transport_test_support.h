@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "protocol/message_channel.h"
+#include "protocol/transport/message_channel.h"
 
 // Moves one message through two transports of a connected pair with
 // channels, the receiver on its own thread (a large frame does not fit the

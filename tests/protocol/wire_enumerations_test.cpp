@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "protocol/packed_buffer.h"
+#include "foundation/packed_buffer.h"
 #include "protocol/test_bytes.h"
-#include "protocol/wire_enumerations.h"
+#include "protocol/wire/wire_enumerations.h"
 
 namespace
 {

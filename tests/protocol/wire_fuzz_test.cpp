@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "protocol/test_bytes.h"
-#include "protocol/typed_variables.h"
+#include "protocol/wire/typed_variables.h"
 
 using namespace test_bytes;
 

@@ -6,7 +6,7 @@
 
 #include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/test_bytes.h"
-#include "protocol/xml_message.h"
+#include "protocol/wire/xml_message.h"
 
 using namespace test_bytes;
 

@@ -7,11 +7,11 @@
 
 #include <pugixml.hpp>
 
-#include "protocol/event_ids.h"
-#include "protocol/packed_buffer.h"
-#include "protocol/typed_values.h"
-#include "protocol/xml_message.h"
-#include "protocol/xml_outline.h"
+#include "protocol/wire/event_ids.h"
+#include "foundation/packed_buffer.h"
+#include "protocol/wire/typed_values.h"
+#include "protocol/wire/xml_message.h"
+#include "protocol/wire/xml_outline.h"
 
 namespace
 {

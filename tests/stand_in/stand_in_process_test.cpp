@@ -4,7 +4,7 @@
 #include "events/ipr_events.h"
 #include "events/well_control_events.h"
 #include "events/well_query_events.h"
-#include "protocol/protocol_versions.h"
+#include "protocol/connection/protocol_versions.h"
 #include "stand_in/command_line.h"
 #include "stand_in_process_support.h"
 

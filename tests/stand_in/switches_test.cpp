@@ -4,8 +4,8 @@
 #include <string>
 
 #include "foundation/vocabulary/api_version_text.h"
-#include "protocol/event_ids.h"
-#include "protocol/protocol_versions.h"
+#include "protocol/wire/event_ids.h"
+#include "protocol/connection/protocol_versions.h"
 #include "stand_in/fault_switch.h"
 #include "support/queue_dispatcher.h"
 

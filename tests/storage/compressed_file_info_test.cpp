@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "protocol/packed_buffer.h"
+#include "foundation/packed_buffer.h"
 #include "storage/compressed_file_info.h"
 
 namespace

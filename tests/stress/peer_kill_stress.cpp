@@ -49,11 +49,11 @@
 #include "events/gui_ext_api_events.h"
 #include "events/job_control_events.h"
 #include "foundation/process_launcher.h"
-#include "protocol/base_events.h"
-#include "protocol/network_init.h"
-#include "protocol/pipe_transport.h"
-#include "protocol/rmt_answer_handler.h"
-#include "protocol/rmt_connection.h"
+#include "protocol/events/base_events.h"
+#include "protocol/transport/network_init.h"
+#include "protocol/transport/pipe_transport.h"
+#include "protocol/connection/rmt_answer_handler.h"
+#include "protocol/connection/rmt_connection.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
 
 namespace

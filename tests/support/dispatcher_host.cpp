@@ -24,7 +24,7 @@
 #include "events/dispatcher_group.h"
 #include "events/gui_con_ext_api_group.h"
 #include "events/gui_ext_api_events.h"
-#include "protocol/base_events.h"
+#include "protocol/events/base_events.h"
 
 int main (int argc, char **argv)
 {

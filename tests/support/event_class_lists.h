@@ -7,7 +7,7 @@
 #include "events/dispatcher_classes.h"
 #include "events/gui_con_ext_api_classes.h"
 #include "events/gui_ext_api_classes.h"
-#include "protocol/base_event_classes.h"
+#include "protocol/events/base_event_classes.h"
 
 namespace event_classes
 {

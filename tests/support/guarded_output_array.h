@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "Orvapi.h"
-#include "protocol/output_binding.h"
+#include "protocol/events/output_binding.h"
 
 namespace output_guard
 {

@@ -35,13 +35,13 @@
 #include "events/dispatcher_queue_events.h"
 #include "events/gui_con_ext_api_group.h"
 #include "events/job_control_events.h"
-#include "protocol/base_events.h"
-#include "protocol/message_channel.h"
-#include "protocol/network_init.h"
-#include "protocol/pipe_transport.h"
-#include "protocol/rmt_event_group.h"
-#include "protocol/rmt_message.h"
-#include "protocol/tcp_transport.h"
+#include "protocol/events/base_events.h"
+#include "protocol/transport/message_channel.h"
+#include "protocol/transport/network_init.h"
+#include "protocol/transport/pipe_transport.h"
+#include "protocol/events/rmt_event_group.h"
+#include "protocol/events/rmt_message.h"
+#include "protocol/transport/tcp_transport.h"
 
 namespace
 {

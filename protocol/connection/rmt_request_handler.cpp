@@ -1,0 +1,35 @@
+#include "protocol/connection/rmt_request_handler.h"
+
+#include "foundation/vocabulary/rmt_error_codes.h"
+
+void rmt_request_handler_t::handle (rmt_event_p event)
+{
+  if (!event)
+    return;
+  if ((event->role_bits & role_mask) != 0)
+    {
+      request_queue.push (std::move (event));
+      on_request_queued ();
+      return;
+    }
+  (void) send_answer (std::move (event), rmt_error_t (RMT_ERROR_UNSUPPORTED_EVENT)); // only queues
+}
+
+void rmt_request_handler_t::on_request_queued ()
+{
+}
+
+rmt_error_t rmt_request_handler_t::send_answer (rmt_event_p request, const rmt_error_t &error)
+{
+  if (!request || !send_queue)
+    return rmt_error_t ();
+  if (!error.ok ())
+    {
+      send_queue->push (request->make_error_answer (error));
+      return rmt_error_t ();
+    }
+  if (request->has_answer_flag)
+    static_cast<rmt_answer_flag_event_t &> (*request).is_answer = true;
+  send_queue->push (std::move (request));
+  return rmt_error_t ();
+}

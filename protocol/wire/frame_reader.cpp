@@ -1,0 +1,64 @@
+#include "protocol/wire/frame_reader.h"
+
+#include <algorithm>
+
+#include "protocol/wire/xml_message.h"
+
+rmt_frame_reader_t::rmt_frame_reader_t (int32_t max_body_length_)
+  : max_body_length (std::max (max_body_length_, min_frame_body_length))
+{
+}
+
+int64_t rmt_frame_reader_t::missing () const
+{
+  if (state_ == state_t::header)
+    return frame_header_size - bytes_done ();
+  if (state_ == state_t::body)
+    return frame_header_size + static_cast<int64_t> (header_.body_length) - bytes_done ();
+  return 0;
+}
+
+unsigned char *rmt_frame_reader_t::space (int32_t &length)
+{
+  const int64_t done = bytes_done ();
+  // Grow by what has come so far (doubling), by a step at least, never past
+  // the frame's end.
+  int64_t step = std::min (missing (), std::max<int64_t> (growth_step, done));
+  if (buffer.capacity < static_cast<uint64_t> (done + std::max<int64_t> (step, 1)))
+    buffer.reserve (static_cast<uint64_t> (done + std::max (step, static_cast<int64_t> (frame_header_size))));
+  length = static_cast<int32_t> (std::min<int64_t> (missing (), static_cast<int64_t> (buffer.capacity) - done));
+  return buffer.storage + done;
+}
+
+rmt_frame_reader_t::state_t rmt_frame_reader_t::took (int32_t count)
+{
+  if (count <= 0 || (state_ != state_t::header && state_ != state_t::body))
+    return state_;
+  buffer.size += static_cast<uint64_t> (std::min<int64_t> (count, missing ()));
+  if (missing () > 0)
+    return state_;
+  if (state_ == state_t::header)
+    state_ = read_frame_header (buffer.storage, max_body_length, header_) ? state_t::body : state_t::corrupted;
+  else
+    state_ = state_t::ready;
+  return state_;
+}
+
+rmt_error_t rmt_frame_reader_t::read_message (xml_message_t &message, int32_t &peer_actor_id)
+{
+  message = xml_message_t ();
+  message.request_number = header_.request_number;
+  peer_actor_id = header_.peer_actor_id;
+  buffer.position = frame_header_size;
+  return read_frame_body (buffer, message);
+}
+
+void rmt_frame_reader_t::next_frame ()
+{
+  if (buffer.capacity > kept_capacity)
+    buffer.release ();
+  else
+    buffer.clear ();
+  header_ = frame_header_t ();
+  state_ = state_t::header;
+}
