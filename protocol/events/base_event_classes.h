@@ -3,7 +3,7 @@
 #include "protocol/events/base_events.h"
 #include "protocol/events/event_class_list.h"
 
-// The classes of the base group (protocol/base_events.h), in the order the
+// The classes of the base group (protocol/events/base_events.h), in the order the
 // group's factory tries them.
 #define RMT_BASE_EVENT_CLASSES(X) \
   X (rmt_event_error)             \

@@ -18,7 +18,7 @@ class rmt_message_t;
 // stands in for an answer, the job notification, the two version queries,
 // the compatibility check, the legacy job registration and the actor
 // registration that opens every connection. Built from the event class
-// pattern (protocol/event_class.h); members are public data.
+// pattern (protocol/events/event_class.h); members are public data.
 
 // Carries an error instead of the requested values. No role bits, no
 // bindings: accepted as the answer of any request.
@@ -143,7 +143,7 @@ public:
 };
 
 // Creates the seven classes above by id (0, 1, 12, 13, 18, 49, 131), as
-// listed in protocol/base_event_classes.h.
+// listed in protocol/events/base_event_classes.h.
 class rmt_base_group_t final : public rmt_event_group_t
 {
 public:

@@ -35,10 +35,10 @@
 // the result (answered_length gives it the announced length); otherwise the
 // result is RMT_ERROR_ARRAY_LENGHT_MISMATCH (97).
 //
-// The operations are defined in protocol/event_class_impl.h, which only the
+// The operations are defined in protocol/events/event_class_impl.h, which only the
 // source file that instantiates a family of classes includes; each such file
 // instantiates rmt_event_class for the classes of its family's list
-// explicitly (protocol/event_class_list.h).
+// explicitly (protocol/events/event_class_list.h).
 
 // How a member travels: through the message's typed variables, under the
 // type name of its C++ type.
@@ -128,7 +128,7 @@ public:
 
   static constexpr bool is_flag_class = std::is_same_v<Base, rmt_answer_flag_event_t>;
   // The pattern's arguments, for the explicit instantiation of a listed
-  // class (protocol/event_class_list.h).
+  // class (protocol/events/event_class_list.h).
   using pattern_base_t = Base;
   static constexpr bool has_answer_callback = with_callback;
 

@@ -16,7 +16,7 @@
 //     group joins with its other families into its own list;
 //   - the explicit instantiations of the class pattern, one
 //     table (RMT_INSTANTIATE_EVENT_CLASS) in the family's source file, which
-//     includes protocol/event_class_impl.h;
+//     includes protocol/events/event_class_impl.h;
 //   - the group factory's create, rmt_create_listed_event over the group's
 //     list.
 // Header only; compile-time only.
