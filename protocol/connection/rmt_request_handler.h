@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "protocol/connection/rmt_event_handler.h"
+#include "protocol/connection/rmt_inbound_queue.h"
 #include "protocol/connection/rmt_send_queue.h"
 
 // Where an incoming request (an event that is not an answer) goes. The
@@ -24,14 +25,14 @@ public:
   // A request is accepted when its role bits AND this mask is not zero.
   uint32_t role_mask = 0;
   // Accepted requests waiting to be served.
-  rmt_send_queue_t request_queue;
+  rmt_inbound_queue_t request_queue;
 
   rmt_request_handler_t () = default;
   rmt_request_handler_t (const rmt_request_handler_t &) = delete;
   rmt_request_handler_t &operator= (const rmt_request_handler_t &) = delete;
 
-  // Accepts (queues at priority 1, then on_request_queued) or refuses (an
-  // error answer with code 29) one request.
+  // Accepts (queues, then on_request_queued) or refuses (an error answer
+  // with code 29) one request.
   void handle (rmt_event_p event) override;
   // Called after a request was queued; does nothing here.
   virtual void on_request_queued ();

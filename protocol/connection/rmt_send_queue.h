@@ -13,14 +13,13 @@
 
 class rmt_frame_writer_t;
 
-// Events waiting by priority: the connection's queue of outgoing events
-// (filled by send_event and by the request handler's answers, emptied by the
-// sender thread) and the request handler's queue of accepted requests.
-// Four queues, index 0 to 3; a lower index is served first. Every producer
-// in the library appends at the back of queue 1.
+// The connection's outgoing events waiting by priority: filled by send_event
+// and by the request handler's answers, emptied by the sender thread. Four
+// queues, index 0 to 3; a lower index is served first. Every producer in the
+// library appends at the back of queue 1.
 //
-// The connection's queue also hands out the turn to write frames through its
-// frame writer (attach_writer). push writes the event at once, in the
+// The queue also hands out the turn to write frames through the
+// connection's frame writer (attach_writer). push writes the event at once, in the
 // pushing thread, when nothing is queued, no frame is being written and none
 // is left unfinished: it takes the turn under the mutex, writes what the
 // transport takes without waiting, and gives the turn back; a frame the
@@ -38,10 +37,6 @@ class rmt_send_queue_t
 public:
   static constexpr int priority_count = 4;
   static constexpr int default_priority = 1;
-
-  std::mutex mutex;
-  std::condition_variable condition;
-  std::array<std::deque<rmt_event_p>, priority_count> queues;
 
   rmt_send_queue_t ();
   rmt_send_queue_t (const rmt_send_queue_t &) = delete;
@@ -107,6 +102,9 @@ public:
   void wake_all ();
 
 private:
+  std::mutex mutex;
+  std::condition_variable condition;
+  std::array<std::deque<rmt_event_p>, priority_count> queues;
   rmt_frame_writer_t *writer = nullptr;
   // A thread holds the turn to write.
   bool writing = false;

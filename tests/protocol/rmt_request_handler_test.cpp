@@ -60,7 +60,7 @@ TEST (rmt_request_handler, refuses_requests_outside_its_mask_with_29)
       handler.role_mask = c.mask;
       handler.handle (received_request (c.bits));
       EXPECT_EQ (handler.queued, c.accepted ? 1 : 0);
-      EXPECT_EQ (handler.request_queue.size (rmt_send_queue_t::default_priority), c.accepted ? 1u : 0u);
+      EXPECT_EQ (handler.request_queue.size (), c.accepted ? 1u : 0u);
       if (c.accepted)
         {
           EXPECT_EQ (connection_queue.size (), 0u);
