@@ -73,7 +73,7 @@ public:
     serving.attach_request_handler (&job);
     must_succeed (serving.start (transport_of (kind, link.second, serving_instance)), "start");
     must_succeed (client.start (transport_of (kind, link.first, client_instance)), "start");
-    client.get_answer_handler ().mark_jobs_started ({job_actor_id});
+    client.get_job_tracker ().mark_jobs_started ({job_actor_id});
   }
   ~connection_setup ()
   {

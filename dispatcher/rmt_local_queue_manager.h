@@ -31,7 +31,7 @@ struct qstat_listener_t
 // It starts simulation jobs and the simulator's GUI windows as child
 // processes of the executable, gives each a job id from one counter (0, 1,
 // ...), expects it to register with that id as its external job id (so that
-// its actor id is rmt_actor_id_of_job of it, protocol/connection/rmt_answer_handler.h),
+// its actor id is rmt_actor_id_of_job of it, protocol/wire/actor_type.h),
 // follows it until its process exits, tells the clients and the main window
 // when jobs start and end, keeps queue listeners supplied, and answers the
 // main window's questions.

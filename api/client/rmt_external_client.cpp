@@ -65,7 +65,7 @@ rmt_error_t rmt_external_client_t::fetch_calc_jobs ()
   rmt_error_t result = send_event (dispatcher, sent, nullptr, true, timeouts.calc_jobs_ms);
   if (!result.ok ())
     return result;
-  get_answer_handler ().mark_jobs_started (jobs);
+  get_job_tracker ().mark_jobs_started (jobs);
   return result;
 }
 

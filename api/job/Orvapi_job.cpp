@@ -143,7 +143,7 @@ int Orvapi_job_t::is_job_started () const
   client_link_p held = impl->client.lock ();
   if (!held || !held->client ().is_connected ())
     return 0;
-  return held->client ().get_answer_handler ().is_job_known (impl->handler_job ()) ? 1 : 0;
+  return held->client ().get_job_tracker ().is_job_known (impl->handler_job ()) ? 1 : 0;
 }
 
 int Orvapi_job_t::is_job_ended () const
@@ -151,7 +151,7 @@ int Orvapi_job_t::is_job_ended () const
   client_link_p held = impl->client.lock ();
   if (!held || !held->client ().is_connected ())
     return 0;
-  return held->client ().get_answer_handler ().is_job_ended (impl->handler_job ()) ? 1 : 0;
+  return held->client ().get_job_tracker ().is_job_ended (impl->handler_job ()) ? 1 : 0;
 }
 
 Orvapi_error_t Orvapi_job_t::wait_for_start ()
@@ -161,7 +161,7 @@ Orvapi_error_t Orvapi_job_t::wait_for_start ()
     return Orvapi_error_t (RMT_ERROR_NOT_CONNECTED);
   // Ends with 5 when the connection is lost meanwhile, and with 0 when the
   // job ends before it registers (the queue manager reports it ended).
-  return to_exported_error (held->client ().get_answer_handler ().wait_job_started (impl->handler_job ()));
+  return to_exported_error (held->client ().get_job_tracker ().wait_job_started (impl->handler_job ()));
 }
 
 Orvapi_error_t Orvapi_job_t::wait_for_state (Orvapi_job_state_t wanted)
@@ -178,7 +178,7 @@ Orvapi_error_t Orvapi_job_t::wait_for_state (Orvapi_job_state_t wanted)
           return result;
         if (current == wanted)
           return result;
-        result = client.get_answer_handler ().wait_for_notification (RMT_NOTIFICATION_TASK_STATUS_CHANGED,
+        result = client.get_job_tracker ().wait_for_notification (RMT_NOTIFICATION_TASK_STATUS_CHANGED,
                                                                      impl->handler_job ());
         if (!result.ok ())
           return result;

@@ -23,9 +23,9 @@ void job_impl_t::free_job (Orvapi_job_t *job)
   job_impl_t *impl = job->impl;
   // Freeing goes on whether or not the client is still there to wait with.
   (void) impl->with_client_held ([impl] (rmt_external_client_t &client, rmt_iface_to_job_for_external_client_t &) {
-    rmt_answer_handler_t &handler = client.get_answer_handler ();
-    if (client.is_connected () && handler.is_job_known (impl->handler_job ()))
-      (void) handler.wait_job_ended (impl->handler_job ());
+    rmt_job_tracker_t &jobs = client.get_job_tracker ();
+    if (client.is_connected () && jobs.is_job_known (impl->handler_job ()))
+      (void) jobs.wait_job_ended (impl->handler_job ());
     return rmt_error_t ();
   });
   well_data_requester_impl_t::free (impl->well_data_requester);

@@ -165,7 +165,7 @@ public:
     rmt_error_t connected = joined.ok () ? client.connect (-1, nullptr) : joined;
     if (!connected.ok ())
       failure = std::string ("connect: ") + connected.description ();
-    client.get_answer_handler ().mark_jobs_started ({job_actor_id});
+    client.get_job_tracker ().mark_jobs_started ({job_actor_id});
   }
   ~dispatcher_setup ()
   {

@@ -5,6 +5,7 @@
 #include "protocol/wire/event_ids.h"
 #include "protocol/connection/rmt_connection_log.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
+#include "protocol/connection/rmt_job_tracker.h"
 
 namespace
 {
@@ -12,11 +13,6 @@ namespace
 // The first id the dispatcher hands out to an actor that is not a job; the
 // ids below it follow.
 constexpr rmt_actor_id_t first_counter_actor_id = -4;
-// The actor id of job 0.
-constexpr rmt_actor_id_t job_zero_actor_id = -2;
-
-constexpr int notification_type_count = 9;
-
 // What a waiting caller of wait waits for: one of these request numbers.
 struct awaited_numbers_t
 {
@@ -36,20 +32,6 @@ bool awaits_number (const void *interest, const void *context)
 
 } // namespace
 
-int32_t rmt_job_id_of_actor (rmt_actor_id_t actor)
-{
-  if (actor == job_zero_actor_id)
-    return 0;
-  return actor > 0 ? actor : -1;
-}
-
-rmt_actor_id_t rmt_actor_id_of_job (int32_t job_id)
-{
-  if (job_id > 0)
-    return job_id;
-  return job_id == 0 ? job_zero_actor_id : rmt_no_actor_id;
-}
-
 bool rmt_answer_peer_accepted (rmt_actor_id_t sent_to, rmt_actor_id_t answered_by, bool error_event,
                                rmt_actor_id_t main_window)
 {
@@ -66,7 +48,8 @@ bool rmt_answer_peer_accepted (rmt_actor_id_t sent_to, rmt_actor_id_t answered_b
   return answered_by <= first_counter_actor_id;
 }
 
-rmt_answer_handler_t::rmt_answer_handler_t (rmt_connection_log_t *log_) : log (log_)
+rmt_answer_handler_t::rmt_answer_handler_t (rmt_connection_log_t *log_, std::shared_ptr<rmt_job_tracker_t> jobs_)
+  : log (log_), jobs (std::move (jobs_))
 {
 }
 
@@ -86,12 +69,15 @@ void rmt_answer_handler_t::handle (rmt_event_p event)
 {
   if (!event)
     return;
+  if (event->id == RMT_EVENT_NOTIFICATION)
+    {
+      on_notification (*event);
+      return;
+    }
   wake_t woken;
   {
     spin_lock_guard hold (lock.get ());
-    if (event->id == RMT_EVENT_NOTIFICATION)
-      woken = on_notification_locked (*event);
-    else if (released.erase (event->request_number) == 0)
+    if (released.erase (event->request_number) == 0)
       woken = handle_answer_locked (std::move (event));
   }
   // Outside the lock, so that the woken caller finds it free.
@@ -161,44 +147,23 @@ void rmt_answer_handler_t::fail_pending_locked (rmt_actor_id_t peer, int code)
     }
 }
 
-rmt_answer_handler_t::wake_t rmt_answer_handler_t::on_notification_locked (const rmt_event_t &event)
+void rmt_answer_handler_t::on_notification (const rmt_event_t &event)
 {
   const rmt_event_notification *notification = dynamic_cast<const rmt_event_notification *> (&event);
   if (!notification)
-    return wake_t ();
+    return;
   const rmt_actor_id_t peer = notification->peer_actor_id;
-  const int32_t job = rmt_job_id_of_actor (peer);
-  const int type = notification->notification;
-  if (type == RMT_NOTIFICATION_TASK_STARTED)
-    {
-      started_jobs.insert (job);
-      ended_jobs.erase (job);
-      notification_bits.try_emplace (job, notification_bits_t (0));
-    }
-  else if (type == RMT_NOTIFICATION_TASK_ENDED)
-    {
-      if (peer != rmt_no_actor_id)
-        fail_pending_locked (peer, RMT_ERROR_TASK_ENDED);
-      if (!ended_jobs.count (job) && started_jobs.count (job))
-        {
-          auto bits = notification_bits.find (job);
-          if (bits != notification_bits.end () && bits->second == 0)
-            notification_bits.erase (bits);
-          started_jobs.erase (job);
-        }
-      if (job >= 0)
-        ended_jobs.insert (job);
-    }
-  else if (type > RMT_NOTIFICATION_TASK_ENDED && type < notification_type_count)
-    {
-      auto bits = notification_bits.find (job);
-      if (bits == notification_bits.end ())
-        return wake_t ();
-      bits.value () |= notification_bits_t (1u << type);
-    }
-  else
-    return wake_t ();
-  return wake_t::everybody ();
+  // The job's state first: a caller whose request fails because the job
+  // ended finds the job ended.
+  if (jobs)
+    jobs->on_notification (peer, notification->notification);
+  if (notification->notification != RMT_NOTIFICATION_TASK_ENDED || peer == rmt_no_actor_id)
+    return;
+  {
+    spin_lock_guard hold (lock.get ());
+    fail_pending_locked (peer, RMT_ERROR_TASK_ENDED);
+  }
+  wake (wake_t::everybody ());
 }
 
 void rmt_answer_handler_t::register_pending (rmt_event_p clone)
@@ -293,22 +258,24 @@ rmt_error_t rmt_answer_handler_t::wait (const int32_t numbers[], int32_t count, 
 
 void rmt_answer_handler_t::on_connection_lost ()
 {
+  // The jobs first, as for a job's end.
+  if (jobs)
+    jobs->on_connection_lost ();
   {
     spin_lock_guard hold (lock.get ());
     if (connection_lost)
       return;
     connection_lost = true;
     fail_pending_locked (rmt_no_actor_id, RMT_ERROR_CONNECTION_LOST);
-    ended_jobs.insert (started_jobs.begin (), started_jobs.end ());
-    started_jobs.clear ();
   }
   wake (wake_t::everybody ());
 }
 
 void rmt_answer_handler_t::reset ()
 {
+  if (jobs)
+    jobs->reset ();
   spin_lock_guard hold (lock.get ());
-  ended_jobs.clear ();
   // Late answers of the earlier transport can no longer come.
   released.clear ();
   connection_lost = false;
@@ -318,71 +285,6 @@ void rmt_answer_handler_t::detach_log ()
 {
   spin_lock_guard hold (lock.get ());
   log = nullptr;
-}
-
-bool rmt_answer_handler_t::is_job_ended (int32_t job)
-{
-  spin_lock_guard hold (lock.get ());
-  return ended_jobs.count (job) != 0;
-}
-
-bool rmt_answer_handler_t::is_job_known (int32_t job)
-{
-  spin_lock_guard hold (lock.get ());
-  return started_jobs.count (job) || ended_jobs.count (job);
-}
-
-void rmt_answer_handler_t::mark_jobs_started (const std::vector<int32_t> &jobs)
-{
-  spin_lock_guard hold (lock.get ());
-  for (int32_t job : jobs)
-    {
-      started_jobs.insert (job);
-      notification_bits[job] = 0;
-    }
-}
-
-template <class Check>
-rmt_error_t rmt_answer_handler_t::wait_job_state (Check done)
-{
-  spin_lock_guard hold (lock.get ());
-  for (;;)
-    {
-      if (connection_lost)
-        return rmt_error_t (RMT_ERROR_CONNECTION_LOST);
-      int result = 0;
-      if (done (result))
-        return rmt_error_t (result);
-      event_condition_wait (condition.get (), lock.get (), -1);
-    }
-}
-
-rmt_error_t rmt_answer_handler_t::wait_job_ended (int32_t job)
-{
-  return wait_job_state ([this, job] (int &) { return ended_jobs.count (job) != 0; });
-}
-
-rmt_error_t rmt_answer_handler_t::wait_job_started (int32_t job)
-{
-  return wait_job_state ([this, job] (int &) { return started_jobs.count (job) || ended_jobs.count (job); });
-}
-
-rmt_error_t rmt_answer_handler_t::wait_for_notification (rmt_notification_type_t type, int32_t job)
-{
-  const notification_bits_t bit =
-    type >= 0 && type < notification_type_count ? notification_bits_t (1u << type) : notification_bits_t (0);
-  return wait_job_state ([this, job, bit] (int &result) {
-    if (ended_jobs.count (job))
-      {
-        result = RMT_ERROR_TASK_ENDED;
-        return true;
-      }
-    auto bits = notification_bits.find (job);
-    if (bits == notification_bits.end () || (bits->second & bit) == 0)
-      return false;
-    bits.value () &= notification_bits_t (~bit);
-    return true;
-  });
 }
 
 void rmt_answer_handler_t::set_main_window_actor_id (rmt_actor_id_t actor)

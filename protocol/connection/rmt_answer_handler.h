@@ -1,8 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <set>
-#include <vector>
+#include <memory>
 
 #include <tsl/robin_map.h>
 #include <tsl/robin_set.h>
@@ -11,17 +10,10 @@
 #include "foundation/spin_lock.h"
 #include "foundation/spin_wait.h"
 #include "protocol/wire/actor_type.h"
-#include "protocol/wire/api_enumerations.h"
 #include "protocol/connection/rmt_event_handler.h"
 
 class rmt_connection_log_t;
-
-// The job of an actor id: -2 is job 0, a positive id is the job of that
-// number, anything else is no job (-1).
-int32_t rmt_job_id_of_actor (rmt_actor_id_t actor);
-// The way there: a job id above 0 is its own actor id, job 0 is actor -2, a
-// negative job id has none (-1).
-rmt_actor_id_t rmt_actor_id_of_job (int32_t job_id);
+class rmt_job_tracker_t;
 
 // Whether an answer from actor `answered_by` may settle a request that was
 // sent to actor `sent_to`:
@@ -42,33 +34,35 @@ bool rmt_answer_peer_accepted (rmt_actor_id_t sent_to, rmt_actor_id_t answered_b
 // to handle, which matches an answer with its pending request by request
 // number (and sending actor), binds it to the caller's outputs and stores
 // it; the caller's thread takes it out with wait and applies it (answers
-// are never applied here). The handler also keeps what the dispatcher's
-// notifications say about jobs: started, ended, and the notifications each
-// running job has raised.
+// are never applied here). Notifications, the connection loss and every new
+// connection go on to the job tracker given at construction (if any), which
+// keeps what they say about jobs; the tracker learns of a job's end before
+// the requests sent to the job fail, so that their callers find it ended.
 //
 // A request number is in turn pending, answered (still pending while the
 // request keeps listening), taken, or released (given up by its caller:
 // its late answer is dropped once).
 //
-// Connection loss fails every pending request with
-// RMT_ERROR_CONNECTION_LOST (5), ends every started job, and makes the job
-// waits return 5 until reset; a request registered while the connection is
-// lost is failed with 5 at once.
+// A job's end (its RMT_NOTIFICATION_TASK_ENDED) fails the requests sent to
+// it with RMT_ERROR_TASK_ENDED (33). Connection loss fails every pending
+// request with RMT_ERROR_CONNECTION_LOST (5); a request registered while the
+// connection is lost is failed with 5 at once, until reset.
 //
 // Thread safety: every operation takes `lock` for its whole duration (the
-// waiting ones release it while they spin or sleep on `condition`). Every change a
-// waiter may wait for wakes, once `lock` is released, exactly the waiters
-// it concerns: a stored answer wakes the callers waiting for its request
-// number; a notification, a job's end and the connection loss wake every
-// waiter. The log is borrowed (may be null) and must outlive the handler
-// or be detached first.
+// wait releases it while it spins or sleeps on `condition`). Every change a
+// waiter may wait for wakes, once `lock` is released, exactly the waiters it
+// concerns: a stored answer wakes the callers waiting for its request
+// number; a job's end and the connection loss wake every waiter. The log is
+// borrowed (may be null) and must outlive the handler or be detached first.
 //
 // Ownership: shared. The connection holds the handler; request handles refer
-// to it weakly, so a handle that outlives its connection finds it gone.
+// to it weakly, so a handle that outlives its connection finds it gone. The
+// job tracker is shared with the connection.
 class rmt_answer_handler_t : public rmt_event_handler_t
 {
 public:
-  explicit rmt_answer_handler_t (rmt_connection_log_t *log = nullptr);
+  explicit rmt_answer_handler_t (rmt_connection_log_t *log = nullptr,
+                                 std::shared_ptr<rmt_job_tracker_t> jobs = nullptr);
   rmt_answer_handler_t (const rmt_answer_handler_t &) = delete;
   rmt_answer_handler_t &operator= (const rmt_answer_handler_t &) = delete;
   ~rmt_answer_handler_t () override;
@@ -102,37 +96,21 @@ public:
   rmt_error_t wait (const int32_t numbers[], int32_t count, int32_t &index, int32_t timeout_ms,
                     rmt_event_p &answer);
 
-  // Fails every pending request with 5 and ends every started job; acts once
-  // per connect.
+  // Fails every pending request with 5 (the job tracker first ends every
+  // started job); acts once per connect.
   void on_connection_lost ();
-  // At every connect: forgets the ended jobs, the released numbers and the
-  // connection loss.
+  // At every connect: forgets the released numbers and the connection loss;
+  // the job tracker forgets the ended jobs.
   void reset ();
   // The log goes with the connection; the handler may outlive it while a
   // request still refers to it.
   void detach_log ();
-
-  bool is_job_ended (int32_t job);
-  bool is_job_known (int32_t job);
-  // Records jobs the dispatcher lists as running, each with no notification
-  // raised. Wakes nobody.
-  void mark_jobs_started (const std::vector<int32_t> &jobs);
-  // Each waits without time-out. RMT_ERROR_CONNECTION_LOST (5) while the
-  // connection is lost.
-  rmt_error_t wait_job_ended (int32_t job);
-  rmt_error_t wait_job_started (int32_t job);
-  // RMT_ERROR_OK once the job has raised the notification since it was last
-  // waited for (the notification is used up), RMT_ERROR_TASK_ENDED (33)
-  // when the job has ended.
-  rmt_error_t wait_for_notification (rmt_notification_type_t type, int32_t job);
 
   // The actor id of the main window when known (-1: not known); answers to
   // requests sent to -3 are then accepted from that actor only.
   void set_main_window_actor_id (rmt_actor_id_t actor);
 
 private:
-  using notification_bits_t = uint16_t;
-
   spin_lock_p lock = make_spin_lock ();
   event_condition_p condition = make_event_condition ();
   // Counts the wakes, so that a caller about to wait can first spin a
@@ -140,6 +118,7 @@ private:
   std::atomic<uint64_t> wakes {0};
   spin_budget_t spin_budget;
   rmt_connection_log_t *log;
+  std::shared_ptr<rmt_job_tracker_t> jobs;
   bool connection_lost = false;
   rmt_actor_id_t main_window_actor_id = rmt_no_actor_id;
   tsl::robin_map<int32_t, rmt_event_p> pending;
@@ -151,9 +130,6 @@ private:
   };
   tsl::robin_map<int32_t, stored_answer_t> answers;
   tsl::robin_set<int32_t> released;
-  tsl::robin_map<int32_t, notification_bits_t> notification_bits;
-  std::set<int32_t> started_jobs;
-  std::set<int32_t> ended_jobs;
 
   // Whom a change wakes: nobody, the callers waiting for one request
   // number, or every waiter.
@@ -166,14 +142,10 @@ private:
     static wake_t everybody () { return wake_t {-1, true}; }
   };
 
+  void on_notification (const rmt_event_t &event);
   wake_t handle_answer_locked (rmt_event_p event);
-  wake_t on_notification_locked (const rmt_event_t &notification);
   void store_answer_locked (int32_t request_number, rmt_event_p answer);
   void fail_pending_locked (rmt_actor_id_t peer, int code);
   // Wakes them; called without `lock`.
   void wake (const wake_t &woken);
-  // Sleeps on `condition` until `done` gives a result: the result, or 5
-  // once the connection is lost.
-  template <class Check>
-  rmt_error_t wait_job_state (Check done);
 };

@@ -40,8 +40,8 @@ int32_t rmt_take_request_number (int32_t &counter, rmt_answer_handler_t &answer_
 
 rmt_connection_t::rmt_connection_t (rmt_actor_type_t actor_type_, std::unique_ptr<rmt_event_separator_t> separator_,
                                     reporter_t *reporter)
-  : log (reporter), separator (std::move (separator_)),
-    answer_handler (std::make_shared<rmt_answer_handler_t> (&log)), actor_type (actor_type_),
+  : log (reporter), separator (std::move (separator_)), jobs (std::make_shared<rmt_job_tracker_t> ()),
+    answer_handler (std::make_shared<rmt_answer_handler_t> (&log, jobs)), actor_type (actor_type_),
     create_transport (get_create_transport_function ())
 {
   default_request_handler.send_queue = &send_queue;
@@ -263,9 +263,9 @@ rmt_error_t rmt_connection_t::check_peer (rmt_actor_id_t peer, bool require_regi
   const int32_t job = rmt_job_id_of_actor (peer);
   if (actor_type == rmt_actor_type_t::MAIN_WINDOW || job < 0)
     return rmt_error_t ();
-  if (!answer_handler->is_job_known (job))
+  if (!jobs->is_job_known (job))
     return rmt_error_t (RMT_ERROR_TASK_NOT_STARTED);
-  if (answer_handler->is_job_ended (job))
+  if (jobs->is_job_ended (job))
     return rmt_error_t (RMT_ERROR_TASK_ENDED);
   return rmt_error_t ();
 }

@@ -15,6 +15,7 @@
 #include "protocol/events/rmt_event.h"
 #include "protocol/connection/rmt_event_separator.h"
 #include "protocol/connection/rmt_frame_writer.h"
+#include "protocol/connection/rmt_job_tracker.h"
 #include "protocol/transport/message_channel.h"
 #include "protocol/transport/rmt_manager_config.h"
 #include "protocol/connection/rmt_request_handle.h"
@@ -32,7 +33,8 @@ class thread_class;
 int32_t rmt_take_request_number (int32_t &counter, rmt_answer_handler_t &answer_handler);
 
 // One actor's link to a dispatcher: it owns the transport, the send queue,
-// the answer handler, the event separator and the two transfer threads. It
+// the answer handler, the job tracker, the event separator and the two
+// transfer threads. It
 // numbers and addresses every request, registers it as pending, queues it
 // for the sender thread and either returns at once with a request handle or
 // waits for the answer and applies it. connect makes the transport, starts
@@ -118,6 +120,8 @@ public:
 
   rmt_actor_type_t get_actor_type () const { return actor_type; }
   rmt_answer_handler_t &get_answer_handler () { return *answer_handler; }
+  // What the dispatcher's notifications said about its jobs.
+  rmt_job_tracker_t &get_job_tracker () { return *jobs; }
   // The dispatcher's API version learnt when connecting, or null.
   const Orvapi_version_t *get_dispatcher_version () const { return dispatcher_version.get (); }
   // Whether that version came from the older handshake (check_api_version
@@ -134,6 +138,8 @@ private:
   // Writes the frames over `transport` while the threads run.
   std::unique_ptr<rmt_frame_writer_t> writer;
   std::unique_ptr<rmt_event_separator_t> separator;
+  // Shared with the answer handler, which tells it what it hears.
+  std::shared_ptr<rmt_job_tracker_t> jobs;
   // Shared with the request handles, which refer to it weakly.
   std::shared_ptr<rmt_answer_handler_t> answer_handler;
   // Refuses every request while no handler is attached.

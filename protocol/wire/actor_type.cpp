@@ -3,6 +3,9 @@
 namespace
 {
 
+// The actor id of job 0.
+constexpr rmt_actor_id_t job_zero_actor_id = -2;
+
 struct actor_type_entry_t
 {
   const char *name;
@@ -41,4 +44,18 @@ const char *rmt_actor_type_display_name (rmt_actor_type_t type)
 {
   const actor_type_entry_t *entry = find_actor_type (type);
   return entry ? entry->display_name : "";
+}
+
+int32_t rmt_job_id_of_actor (rmt_actor_id_t actor)
+{
+  if (actor == job_zero_actor_id)
+    return 0;
+  return actor > 0 ? actor : -1;
+}
+
+rmt_actor_id_t rmt_actor_id_of_job (int32_t job_id)
+{
+  if (job_id > 0)
+    return job_id;
+  return job_id == 0 ? job_zero_actor_id : rmt_no_actor_id;
 }

@@ -13,6 +13,13 @@ constexpr rmt_actor_id_t rmt_no_actor_id = -1;
 constexpr rmt_actor_id_t rmt_dispatcher_actor_id = 0;
 constexpr rmt_actor_id_t rmt_main_window_actor_id = -3;
 
+// The job of an actor id: -2 is job 0, a positive id is the job of that
+// number, anything else is no job (-1).
+int32_t rmt_job_id_of_actor (rmt_actor_id_t actor);
+// The way there: a job id above 0 is its own actor id, job 0 is actor -2, a
+// negative job id has none (-1).
+rmt_actor_id_t rmt_actor_id_of_job (int32_t job_id);
+
 enum class rmt_actor_type_t : std::int32_t
 {
   DISPATCHER = 0,

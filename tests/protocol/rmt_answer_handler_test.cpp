@@ -11,6 +11,7 @@
 #include "protocol/events/base_events.h"
 #include "protocol/connection/rmt_answer_handler.h"
 #include "protocol/connection/rmt_connection_log.h"
+#include "protocol/connection/rmt_job_tracker.h"
 #include "protocol/connection/rmt_request_handle.h"
 
 namespace
@@ -210,12 +211,13 @@ TEST (rmt_answer_handler, sequences)
 
 TEST (rmt_answer_handler, a_notification_is_recognised_before_released_numbers)
 {
-  rmt_answer_handler_t handler;
+  auto jobs = std::make_shared<rmt_job_tracker_t> ();
+  rmt_answer_handler_t handler (nullptr, jobs);
   std::map<int32_t, int32_t> outputs;
   run_step (handler, send (3, 0), outputs);
   run_step (handler, release (3), outputs);
   run_step (handler, notify (7, RMT_NOTIFICATION_TASK_STARTED, 3), outputs);
-  EXPECT_TRUE (handler.is_job_known (7));
+  EXPECT_TRUE (jobs->is_job_known (7));
   // The released number still waits for its own late answer.
   EXPECT_TRUE (handler.is_number_in_use (3));
   run_step (handler, answer (3, 0, 1), outputs);
@@ -275,7 +277,8 @@ TEST (rmt_answer_handler, a_waiter_wakes_when_its_answer_arrives)
 
 TEST (rmt_answer_handler, each_waiter_is_woken_by_its_own_answers)
 {
-  rmt_answer_handler_t handler;
+  auto jobs = std::make_shared<rmt_job_tracker_t> ();
+  rmt_answer_handler_t handler (nullptr, jobs);
   std::map<int32_t, int32_t> outputs;
   for (int32_t number : {1, 2, 3})
     run_step (handler, send (number, 0), outputs);
@@ -296,11 +299,43 @@ TEST (rmt_answer_handler, each_waiter_is_woken_by_its_own_answers)
   EXPECT_EQ (first_or_third.get (), 1);
 
   // A job wait sleeps through answers and wakes for the notification.
-  auto job_ended = std::async (std::launch::async, [&handler] { return handler.wait_job_ended (4).code; });
+  auto job_ended = std::async (std::launch::async, [&jobs] { return jobs->wait_job_ended (4).code; });
   run_step (handler, answer (1, 0, 7), outputs);
   EXPECT_EQ (job_ended.wait_for (std::chrono::milliseconds (20)), std::future_status::timeout);
   run_step (handler, notify (4, RMT_NOTIFICATION_TASK_ENDED), outputs);
   EXPECT_EQ (job_ended.get (), 0);
+}
+
+// The tracker hears of a job's end before the requests sent to the job
+// fail, and of the connection loss before every request fails; a new
+// connection resets both.
+TEST (rmt_answer_handler, tells_its_job_tracker_first)
+{
+  auto jobs = std::make_shared<rmt_job_tracker_t> ();
+  auto handler = std::make_shared<rmt_answer_handler_t> (nullptr, jobs);
+  std::map<int32_t, int32_t> outputs;
+  jobs->mark_jobs_started ({7, 8});
+  run_step (*handler, send (1, 7), outputs);
+  // Whoever sees the request fail finds the job ended.
+  bool ended_when_failed = false;
+  auto waiter = std::async (std::launch::async, [&] {
+    rmt_request_handle_t handle;
+    handle.fill (1, handler);
+    const int code = handle.wait (-1).code;
+    ended_when_failed = jobs->is_job_ended (7);
+    return code;
+  });
+  run_step (*handler, notify (7, RMT_NOTIFICATION_TASK_ENDED), outputs);
+  EXPECT_EQ (waiter.get (), RMT_ERROR_TASK_ENDED);
+  EXPECT_TRUE (ended_when_failed);
+
+  run_step (*handler, send (2, 8), outputs);
+  run_step (*handler, lose (), outputs);
+  EXPECT_TRUE (jobs->is_job_ended (8));
+  EXPECT_EQ (jobs->wait_job_started (8).code, RMT_ERROR_CONNECTION_LOST);
+  handler->reset ();
+  EXPECT_FALSE (jobs->is_job_known (8));
+  EXPECT_FALSE (jobs->is_job_known (7));
 }
 
 // A waiter first spins a little, then sleeps: answers that arrive at every
@@ -332,84 +367,6 @@ TEST (rmt_answer_handler, an_answer_arriving_around_the_end_of_the_spin_is_never
       answering.join ();
     }
   EXPECT_EQ (missed, 0);
-}
-
-TEST (rmt_answer_handler, job_states_follow_the_notifications)
-{
-  rmt_answer_handler_t handler;
-  std::map<int32_t, int32_t> outputs;
-  EXPECT_FALSE (handler.is_job_known (7));
-  run_step (handler, notify (7, RMT_NOTIFICATION_TASK_STARTED), outputs);
-  EXPECT_TRUE (handler.is_job_known (7));
-  EXPECT_FALSE (handler.is_job_ended (7));
-  EXPECT_TRUE (handler.wait_job_started (7).ok ());
-
-  run_step (handler, notify (7, RMT_NOTIFICATION_TASK_ENDED), outputs);
-  EXPECT_TRUE (handler.is_job_ended (7));
-  EXPECT_TRUE (handler.wait_job_ended (7).ok ());
-  EXPECT_TRUE (handler.wait_job_started (7).ok ());
-
-  // A job that starts again after it ended is started again.
-  run_step (handler, notify (7, RMT_NOTIFICATION_TASK_STARTED), outputs);
-  EXPECT_FALSE (handler.is_job_ended (7));
-  EXPECT_TRUE (handler.is_job_known (7));
-
-  // A new connection forgets ended jobs, not started ones.
-  run_step (handler, notify (-2, RMT_NOTIFICATION_TASK_ENDED), outputs);
-  EXPECT_TRUE (handler.is_job_ended (0));
-  handler.reset ();
-  EXPECT_FALSE (handler.is_job_known (0));
-  EXPECT_TRUE (handler.is_job_known (7));
-}
-
-TEST (rmt_answer_handler, notifications_are_kept_for_running_jobs_until_waited_for)
-{
-  rmt_answer_handler_t handler;
-  std::map<int32_t, int32_t> outputs;
-  constexpr int calculated = RMT_NOTIFICATION_TASK_CALCULATED_SUCCESS;
-  // Without a bits entry the notification changes nothing.
-  run_step (handler, notify (5, calculated), outputs);
-  handler.mark_jobs_started ({5});
-  run_step (handler, notify (5, calculated), outputs);
-  EXPECT_TRUE (handler.wait_for_notification (RMT_NOTIFICATION_TASK_CALCULATED_SUCCESS, 5).ok ());
-
-  // Used up: the next wait sleeps until something happens (here the
-  // connection loss).
-  auto second = std::async (std::launch::async, [&handler] {
-    return handler.wait_for_notification (RMT_NOTIFICATION_TASK_CALCULATED_SUCCESS, 5).code;
-  });
-  EXPECT_EQ (second.wait_for (std::chrono::milliseconds (20)), std::future_status::timeout);
-  handler.on_connection_lost ();
-  EXPECT_EQ (second.get (), RMT_ERROR_CONNECTION_LOST);
-
-  // An ended job gives 33 even with its bit set.
-  rmt_answer_handler_t ended;
-  ended.mark_jobs_started ({6});
-  run_step (ended, notify (6, calculated), outputs);
-  run_step (ended, notify (6, RMT_NOTIFICATION_TASK_ENDED), outputs);
-  EXPECT_EQ (ended.wait_for_notification (RMT_NOTIFICATION_TASK_CALCULATED_SUCCESS, 6).code, RMT_ERROR_TASK_ENDED);
-}
-
-TEST (rmt_answer_handler, connection_loss_ends_jobs_and_every_job_wait)
-{
-  rmt_answer_handler_t handler;
-  handler.mark_jobs_started ({3});
-  auto started = std::async (std::launch::async, [&handler] { return handler.wait_job_started (9).code; });
-  auto ended = std::async (std::launch::async, [&handler] { return handler.wait_job_ended (9).code; });
-  auto notified = std::async (std::launch::async, [&handler] {
-    return handler.wait_for_notification (RMT_NOTIFICATION_MODEL_OPEN_ERROR, 3).code;
-  });
-  EXPECT_EQ (started.wait_for (std::chrono::milliseconds (20)), std::future_status::timeout);
-  handler.on_connection_lost ();
-  EXPECT_EQ (started.get (), RMT_ERROR_CONNECTION_LOST);
-  EXPECT_EQ (ended.get (), RMT_ERROR_CONNECTION_LOST);
-  EXPECT_EQ (notified.get (), RMT_ERROR_CONNECTION_LOST);
-  EXPECT_TRUE (handler.is_job_ended (3));
-  // Until the next connect.
-  EXPECT_EQ (handler.wait_job_ended (3).code, RMT_ERROR_CONNECTION_LOST);
-  handler.reset ();
-  handler.mark_jobs_started ({3});
-  EXPECT_TRUE (handler.wait_job_started (3).ok ());
 }
 
 TEST (rmt_answer_handler, logs_an_answer_from_the_wrong_actor)

@@ -142,7 +142,7 @@ protected:
   // job's notification.
   void notify_client (rmt_notification_type_t type)
   {
-    server.get_answer_handler ().mark_jobs_started ({7});
+    server.get_job_tracker ().mark_jobs_started ({7});
     rmt_event_p event = job_notification (7, type);
     rmt_actor_id_t to = 7;
     rmt_request_handle_t nobody_answers;
@@ -209,7 +209,7 @@ TEST_P (rmt_connection_exchange, notifications_drive_the_clients_job_state)
 {
   ASSERT_TRUE (connected.ok ()) << connected.description ();
   notify_client (RMT_NOTIFICATION_TASK_STARTED);
-  ASSERT_TRUE (client.get_answer_handler ().wait_job_started (7).ok ());
+  ASSERT_TRUE (client.get_job_tracker ().wait_job_started (7).ok ());
   EXPECT_TRUE (ask (7, std::make_unique<rmt_event_api_version> ()).ok ());
 
   // A request the job never answers ends with the job.

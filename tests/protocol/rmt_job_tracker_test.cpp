@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+
+#include "protocol/connection/rmt_job_tracker.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
+
+TEST (rmt_job_tracker, job_states_follow_the_notifications)
+{
+  rmt_job_tracker_t jobs;
+  EXPECT_FALSE (jobs.is_job_known (7));
+  jobs.on_notification (7, RMT_NOTIFICATION_TASK_STARTED);
+  EXPECT_TRUE (jobs.is_job_known (7));
+  EXPECT_FALSE (jobs.is_job_ended (7));
+  EXPECT_TRUE (jobs.wait_job_started (7).ok ());
+
+  jobs.on_notification (7, RMT_NOTIFICATION_TASK_ENDED);
+  EXPECT_TRUE (jobs.is_job_ended (7));
+  EXPECT_TRUE (jobs.wait_job_ended (7).ok ());
+  EXPECT_TRUE (jobs.wait_job_started (7).ok ());
+
+  // A job that starts again after it ended is started again.
+  jobs.on_notification (7, RMT_NOTIFICATION_TASK_STARTED);
+  EXPECT_FALSE (jobs.is_job_ended (7));
+  EXPECT_TRUE (jobs.is_job_known (7));
+
+  // A new connection forgets ended jobs, not started ones.
+  jobs.on_notification (-2, RMT_NOTIFICATION_TASK_ENDED);
+  EXPECT_TRUE (jobs.is_job_ended (0));
+  jobs.reset ();
+  EXPECT_FALSE (jobs.is_job_known (0));
+  EXPECT_TRUE (jobs.is_job_known (7));
+}
+
+TEST (rmt_job_tracker, notifications_are_kept_for_running_jobs_until_waited_for)
+{
+  rmt_job_tracker_t jobs;
+  constexpr rmt_notification_type_t calculated = RMT_NOTIFICATION_TASK_CALCULATED_SUCCESS;
+  // Without a bits entry the notification changes nothing.
+  jobs.on_notification (5, calculated);
+  jobs.mark_jobs_started ({5});
+  jobs.on_notification (5, calculated);
+  EXPECT_TRUE (jobs.wait_for_notification (RMT_NOTIFICATION_TASK_CALCULATED_SUCCESS, 5).ok ());
+
+  // Used up: the next wait sleeps until something happens (here the
+  // connection loss).
+  auto second = std::async (std::launch::async, [&jobs] {
+    return jobs.wait_for_notification (RMT_NOTIFICATION_TASK_CALCULATED_SUCCESS, 5).code;
+  });
+  EXPECT_EQ (second.wait_for (std::chrono::milliseconds (20)), std::future_status::timeout);
+  jobs.on_connection_lost ();
+  EXPECT_EQ (second.get (), RMT_ERROR_CONNECTION_LOST);
+
+  // An ended job gives 33 even with its bit set.
+  rmt_job_tracker_t ended;
+  ended.mark_jobs_started ({6});
+  ended.on_notification (6, calculated);
+  ended.on_notification (6, RMT_NOTIFICATION_TASK_ENDED);
+  EXPECT_EQ (ended.wait_for_notification (RMT_NOTIFICATION_TASK_CALCULATED_SUCCESS, 6).code, RMT_ERROR_TASK_ENDED);
+}
+
+TEST (rmt_job_tracker, connection_loss_ends_jobs_and_every_job_wait)
+{
+  rmt_job_tracker_t jobs;
+  jobs.mark_jobs_started ({3});
+  auto started = std::async (std::launch::async, [&jobs] { return jobs.wait_job_started (9).code; });
+  auto ended = std::async (std::launch::async, [&jobs] { return jobs.wait_job_ended (9).code; });
+  auto notified = std::async (std::launch::async, [&jobs] {
+    return jobs.wait_for_notification (RMT_NOTIFICATION_MODEL_OPEN_ERROR, 3).code;
+  });
+  EXPECT_EQ (started.wait_for (std::chrono::milliseconds (20)), std::future_status::timeout);
+  jobs.on_connection_lost ();
+  EXPECT_EQ (started.get (), RMT_ERROR_CONNECTION_LOST);
+  EXPECT_EQ (ended.get (), RMT_ERROR_CONNECTION_LOST);
+  EXPECT_EQ (notified.get (), RMT_ERROR_CONNECTION_LOST);
+  EXPECT_TRUE (jobs.is_job_ended (3));
+  // Until the next connect.
+  EXPECT_EQ (jobs.wait_job_ended (3).code, RMT_ERROR_CONNECTION_LOST);
+  jobs.reset ();
+  jobs.mark_jobs_started ({3});
+  EXPECT_TRUE (jobs.wait_job_started (3).ok ());
+}
