@@ -17,7 +17,7 @@
 #include "foundation/message_catalogue.h"
 #include "protocol/events/base_events.h"
 #include "protocol/wire/event_ids.h"
-#include "protocol/connection/rmt_answer_handler.h"
+#include "protocol/wire/actor_type.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
 
 namespace

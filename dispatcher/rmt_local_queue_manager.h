@@ -12,7 +12,7 @@
 #include "events/dispatcher_value_types.h"
 #include "foundation/clock_services.h"
 #include "foundation/process_launcher.h"
-#include "protocol/connection/rmt_answer_handler.h"
+#include "protocol/wire/actor_type.h"
 
 // One actor that listens to job updates: every kind of update is queued for
 // it until it asks for them (RMT_EVENT_GET_DISPATCHER_UPDATES); they are

@@ -19,7 +19,7 @@
 #include "protocol/events/base_events.h"
 #include "protocol/wire/wire_frame.h"
 #include "foundation/vocabulary/error_catalogue.h"
-#include "protocol/connection/rmt_answer_handler.h"
+#include "protocol/wire/actor_type.h"
 #include "protocol/wire/event_ids.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/events/rmt_event_group.h"

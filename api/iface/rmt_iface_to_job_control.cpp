@@ -1,7 +1,7 @@
 // The job interface: job control and the model's static data.
 
 #include "api/iface/rmt_peer_interfaces.h"
-#include "protocol/connection/rmt_answer_handler.h"
+#include "protocol/wire/actor_type.h"
 
 using iface_t = rmt_iface_to_job_for_external_client_t;
 
