@@ -86,6 +86,18 @@ socket_transfer_t bad_handle ()
   return transfer;
 }
 
+// Makes the non-blocking call `move` (a send or a receive); when it moved
+// nothing, waits up to wait_ms for the socket to be ready for `events` and
+// makes it once more.
+template <class Move>
+socket_transfer_t move_within (socket_handle_t socket, short events, int wait_ms, Move move)
+{
+  socket_transfer_t transfer = classify (move ());
+  if (transfer.outcome != socket_outcome_t::nothing_moved || !wait_ready (socket, events, wait_ms))
+    return transfer;
+  return classify (move ());
+}
+
 }
 
 socket_transfer_t socket_send (socket_handle_t socket, const unsigned char *data, int32_t length)
@@ -118,13 +130,9 @@ socket_transfer_t socket_send_within (socket_handle_t socket, const unsigned cha
     return nothing_to_move ();
   if (socket < 0)
     return bad_handle ();
-  const int flags = MSG_NOSIGNAL | MSG_DONTWAIT;
-  socket_transfer_t transfer = classify (::send (socket, data, static_cast<size_t> (length), flags));
-  if (transfer.outcome != socket_outcome_t::nothing_moved)
-    return transfer;
-  if (!wait_ready (socket, POLLOUT, wait_ms))
-    return transfer;
-  return classify (::send (socket, data, static_cast<size_t> (length), flags));
+  return move_within (socket, POLLOUT, wait_ms, [&] {
+    return ::send (socket, data, static_cast<size_t> (length), MSG_NOSIGNAL | MSG_DONTWAIT);
+  });
 }
 
 socket_transfer_t socket_receive_within (socket_handle_t socket, unsigned char *buffer,
@@ -134,12 +142,9 @@ socket_transfer_t socket_receive_within (socket_handle_t socket, unsigned char *
     return nothing_to_move ();
   if (socket < 0)
     return bad_handle ();
-  socket_transfer_t transfer = classify (::recv (socket, buffer, static_cast<size_t> (length), MSG_DONTWAIT));
-  if (transfer.outcome != socket_outcome_t::nothing_moved)
-    return transfer;
-  if (!wait_ready (socket, POLLIN, wait_ms))
-    return transfer;
-  return classify (::recv (socket, buffer, static_cast<size_t> (length), MSG_DONTWAIT));
+  return move_within (socket, POLLIN, wait_ms, [&] {
+    return ::recv (socket, buffer, static_cast<size_t> (length), MSG_DONTWAIT);
+  });
 }
 
 socket_transfer_t socket_receive_when_readable (socket_handle_t socket, unsigned char *buffer,
