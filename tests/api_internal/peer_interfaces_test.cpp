@@ -252,7 +252,6 @@ struct outputs_t
   orvn_string text;
   orvn_string text_2;
   orvn_string text_3;
-  std::vector<orvn_string> texts;
   orvn_api_time_moment_p moment;
 
   template <class T>
@@ -477,8 +476,8 @@ std::vector<builder_row> builder_rows ()
       {{"document_actor_id", "-4"}}, [] (O &o) { return std::map<std::string, bound_t> {{"closed", one (&o.bool_value)}}; }},
     {"get_default_queue", RMT_EVENT_GET_DEFAULT_QUEUE, 0, [] (P &p, O &o, H h) { return p.remote_queue.get_default_queue (&o.text, marking_callback<rmt_event_get_default_queue> (), h); },
       {}, [] (O &o) { return std::map<std::string, bound_t> {{"default_queue", one (&o.text)}}; }, true},
-    {"get_queues", RMT_EVENT_GET_QUEUES, 0, [] (P &p, O &o, H h) { return p.remote_queue.get_queues (&o.texts, marking_callback<rmt_event_get_queues> (), h); },
-      {}, [] (O &o) { return std::map<std::string, bound_t> {{"queue_names", one (&o.texts)}}; }, true},
+    {"get_queues", RMT_EVENT_GET_QUEUES, 0, [] (P &p, O &o, H h) { return p.remote_queue.get_queues (o.string_array (4), marking_callback<rmt_event_get_queues> (), h); },
+      {}, [] (O &o) { return std::map<std::string, bound_t> {{"queue_names", array (o.strings, 4)}}; }, true},
     {"start_job_get_stdouterr", RMT_EVENT_START_JOB_GET_STDOUTERR, 0, [start] (P &p, O &o, H h) { return p.remote_queue.start_job_get_stdouterr (start, &o.int_value, &o.text, &o.text_2, marking_callback<rmt_event_start_job_get_stdouterr> (), h); },
       {{"script_params", start_text}}, [] (O &o) { return std::map<std::string, bound_t> {{"new_job_id", one (&o.int_value)}, {"new_job_stderr", one (&o.text)}, {"new_job_stdout", one (&o.text_2)}}; }, true},
     {"external_ask_to_close", RMT_EVENT_EXTERNAL_ASK_TO_CLOSE, -4, [] (P &p, O &, H h) { return p.document.external_ask_to_close (h); }, {}, none},
