@@ -71,6 +71,16 @@ void rmt_local_queue_manager::report (int type, const char *format, ...)
 
 rmt_error_t rmt_local_queue_manager::handle_event (rmt_event_t &event, rmt_server_connection_t &sender)
 {
+  // The one question of a queue system that a local queue answers too: the
+  // jobs it holds (started, registered or not), so that a client can tell
+  // a job that has yet to register from one that was never issued.
+  if (event.id == RMT_EVENT_QUEUE_JOB_IDS)
+    return as<rmt_event_queue_job_ids> (event, [&] (rmt_event_queue_job_ids &query) {
+      std::set<int32_t> job_ids;
+      (void) list_job_ids (job_ids); // the local list cannot fail
+      query.queue_job_ids.assign (job_ids.begin (), job_ids.end ());
+      return rmt_error_t ();
+    });
   if (!rmt_has_role_bit (event.role_bits, role_bit_local_queue))
     return rmt_error_t (rmt_has_role_bit (event.role_bits, role_bit_queue) ? RMT_ERROR_NOT_SUPPORTED_IN_LOCAL_QUEUE
                                                                            : RMT_ERROR_UNSUPPORTED_EVENT);

@@ -137,14 +137,17 @@ public:
   }
 };
 
-// The names of the cluster queues.
+// The names of the cluster queues. The caller's binding bounds the list an
+// answer may bring (a longer one is not decoded); the names themselves go
+// to the caller through the answer callback, so the binding may have no
+// array of its own.
 class rmt_event_get_queues final : public rmt_event_class<rmt_event_get_queues, rmt_event_t, rmt_with_callback>
 {
 public:
   static constexpr int32_t event_id = RMT_EVENT_GET_QUEUES;
   static constexpr rmt_role_bits_t event_role_bits = rmt_role_bits ({10});
 
-  std::vector<orvn_string> *queue_names_out = nullptr;
+  rmt_output_array<Orvapi_string> queue_names_out;
   std::vector<orvn_string> queue_names;
 
   static constexpr auto fields ()

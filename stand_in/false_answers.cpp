@@ -11,6 +11,7 @@
 #include "protocol/wire/enumeration_codecs.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/events/rmt_message.h"
+#include "stand_in/empty_name_list.h"
 
 namespace
 {
@@ -119,25 +120,6 @@ void fit_names (std::vector<orvn_string> &names, int32_t names_id, const std::ma
     names.emplace_back (("EXTRA" + std::to_string (extra)).c_str ());
 }
 
-// A list of empty names as it travels, without the list: only its length.
-struct empty_name_list_t
-{
-  int32_t length = 0;
-};
-
-}
-
-template <> const char *rmt_type_name<empty_name_list_t> ()
-{
-  return rmt_type_name<std::vector<orvn_string>> ();
-}
-
-template <> rmt_error_t pack_value<empty_name_list_t> (packed_buffer &block, const empty_name_list_t &list)
-{
-  block.append_int32 (list.length);
-  for (int32_t i = 0; i < list.length; i++)
-    block.append_string ("");
-  return rmt_error_t ();
 }
 
 namespace

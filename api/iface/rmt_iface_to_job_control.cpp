@@ -40,7 +40,11 @@ rmt_error_t iface_t::run_to_date (const orvn_api_time_moment_p &date, handle_t h
 
 rmt_error_t iface_t::stop (rmt_event_stop::answer_callback_t callback, handle_t handle)
 {
-  return request<rmt_event_stop> (handle, std::tuple (), std::tuple (), std::move (callback));
+  // A stop asked of a job launched through this client is kept until the
+  // job registers, not refused: it has no fields to copy or bind.
+  auto event = std::make_unique<rmt_event_stop> ();
+  event->set_answer_callback (std::move (callback));
+  return client->send_request_once_started (peer_actor_id, std::move (event), handle);
 }
 
 rmt_error_t iface_t::get_objects_count (orvn_api_object_type_t object_type, int32_t *objects_count,

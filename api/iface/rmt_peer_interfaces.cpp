@@ -73,7 +73,7 @@ rmt_error_t rmt_iface_to_remote_queue_manager_for_external_client_t::get_default
 }
 
 rmt_error_t rmt_iface_to_remote_queue_manager_for_external_client_t::get_queues (
-  std::vector<orvn_string> *queue_names, rmt_event_get_queues::answer_callback_t callback,
+  rmt_out<Orvapi_string> queue_names, rmt_event_get_queues::answer_callback_t callback,
   rmt_request_handle_t *handle)
 {
   return request<rmt_event_get_queues> (handle, std::tuple (), std::tuple (queue_names), std::move (callback));
@@ -87,6 +87,18 @@ rmt_error_t rmt_iface_to_remote_queue_manager_for_external_client_t::start_job_g
   return request<rmt_event_start_job_get_stdouterr> (handle, std::tie (script_params),
                                                      std::tuple (new_job_id, new_job_stderr, new_job_stdout),
                                                      std::move (callback));
+}
+
+rmt_error_t rmt_iface_to_remote_queue_manager_for_external_client_t::queue_job_ids (std::vector<int32_t> *ids,
+                                                                                   rmt_request_handle_t *handle)
+{
+  return request<rmt_event_queue_job_ids> (handle, std::tuple (), std::tuple (ids));
+}
+
+rmt_error_t rmt_iface_to_remote_queue_manager_for_external_client_t::kill_job (int32_t job_id,
+                                                                              rmt_request_handle_t *handle)
+{
+  return request<rmt_event_kill_job> (handle, std::tuple (job_id), std::tuple ());
 }
 
 rmt_iface_to_rmt_server_for_external_client_t::rmt_iface_to_rmt_server_for_external_client_t (

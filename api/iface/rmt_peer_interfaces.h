@@ -47,6 +47,8 @@ public:
   rmt_error_t get_time_moment (orvn_api_time_moment_request_type_t request_type, orvn_api_time_moment_p *tm,
                                handle_t handle);
   rmt_error_t run_to_date (const orvn_api_time_moment_p &date, handle_t handle);
+  // A stop asked of a job launched through this client before it has
+  // registered is kept until it does (send_request_once_started).
   rmt_error_t stop (rmt_event_stop::answer_callback_t callback, handle_t handle);
   rmt_error_t get_objects_count (orvn_api_object_type_t object_type, int32_t *objects_count,
                                  rmt_event_get_objects_count::answer_callback_t callback, handle_t handle);
@@ -212,12 +214,17 @@ public:
   rmt_error_t get_default_queue (orvn_string *default_queue,
                                  rmt_event_get_default_queue::answer_callback_t callback,
                                  rmt_request_handle_t *handle);
-  rmt_error_t get_queues (std::vector<orvn_string> *queue_names, rmt_event_get_queues::answer_callback_t callback,
+  rmt_error_t get_queues (rmt_out<Orvapi_string> queue_names, rmt_event_get_queues::answer_callback_t callback,
                           rmt_request_handle_t *handle);
   rmt_error_t start_job_get_stdouterr (const rmt_start_params &script_params, int32_t *new_job_id,
                                        orvn_string *new_job_stderr, orvn_string *new_job_stdout,
                                        rmt_event_start_job_get_stdouterr::answer_callback_t callback,
                                        rmt_request_handle_t *handle);
+  // The ids of the jobs the dispatcher's queue system holds: queued,
+  // starting or running.
+  rmt_error_t queue_job_ids (std::vector<int32_t> *ids, rmt_request_handle_t *handle);
+  // Ends a job the dispatcher started, whether or not it has registered.
+  rmt_error_t kill_job (int32_t job_id, rmt_request_handle_t *handle);
 };
 
 // To the dispatcher itself (0).

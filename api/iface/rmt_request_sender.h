@@ -21,6 +21,12 @@ public:
   virtual ~rmt_request_sender_t () = default;
 
   virtual rmt_error_t send_request (rmt_actor_id_t peer, rmt_event_p event, rmt_request_handle_t *handle) = 0;
+  // The same for a request that must reach a job launched through this
+  // client even when it has not registered yet (a stop): it is then kept
+  // until the job registers, and the call returns 0 at once (see
+  // rmt_connection_t::send_event_once_started). Base: send_request.
+  virtual rmt_error_t send_request_once_started (rmt_actor_id_t peer, rmt_event_p event,
+                                                 rmt_request_handle_t *handle);
 };
 
 // Sends through a connection's send_event (registration required, no time
@@ -31,6 +37,8 @@ public:
   explicit rmt_connection_request_sender_t (rmt_connection_t &connection_) : connection (connection_) {}
 
   rmt_error_t send_request (rmt_actor_id_t peer, rmt_event_p event, rmt_request_handle_t *handle) override;
+  rmt_error_t send_request_once_started (rmt_actor_id_t peer, rmt_event_p event,
+                                         rmt_request_handle_t *handle) override;
 
 private:
   rmt_connection_t &connection;

@@ -161,6 +161,9 @@ Orvapi_error_t Orvapi_job_t::wait_for_start ()
     return Orvapi_error_t (RMT_ERROR_NOT_CONNECTED);
   // Ends with 5 when the connection is lost meanwhile, and with 0 when the
   // job ends before it registers (the queue manager reports it ended).
+  rmt_error_t issued = job_impl_t::check_issued (held->client (), held->sender (), impl->handler_job ());
+  if (!issued.ok ())
+    return to_exported_error (issued);
   return to_exported_error (held->client ().get_job_tracker ().wait_job_started (impl->handler_job ()));
 }
 

@@ -1,5 +1,10 @@
 #include "api/job/job_impl.h"
 
+#include <algorithm>
+#include <vector>
+
+#include <fmt/format.h>
+
 #include "api/requesters/static_data_requester_impl.h"
 #include "api/requesters/well_data_requester_impl.h"
 
@@ -22,10 +27,21 @@ void job_impl_t::free_job (Orvapi_job_t *job)
     return;
   job_impl_t *impl = job->impl;
   // Freeing goes on whether or not the client is still there to wait with.
-  (void) impl->with_client_held ([impl] (rmt_external_client_t &client, rmt_iface_to_job_for_external_client_t &) {
+  (void) impl->with_client_held ([impl] (rmt_external_client_t &client,
+                                         rmt_iface_to_job_for_external_client_t &job_interface) {
     rmt_job_tracker_t &jobs = client.get_job_tracker ();
-    if (client.is_connected () && jobs.is_job_known (impl->handler_job ()))
-      (void) jobs.wait_job_ended (impl->handler_job ());
+    const int32_t job = impl->handler_job ();
+    if (!client.is_connected ())
+      return rmt_error_t ();
+    if (jobs.take_back_deferred (job))
+      {
+        // Its stop never reached it. The job may have gone meanwhile: the
+        // dispatcher's refusal changes nothing.
+        rmt_iface_to_remote_queue_manager_for_external_client_t queue (job_interface.get_client ());
+        (void) queue.kill_job (job, nullptr);
+      }
+    else if (jobs.is_job_known (job))
+      (void) jobs.wait_job_ended (job);
     return rmt_error_t ();
   });
   well_data_requester_impl_t::free (impl->well_data_requester);
@@ -35,6 +51,22 @@ void job_impl_t::free_job (Orvapi_job_t *job)
   delete impl;
   job->impl = nullptr;
   delete job;
+}
+
+rmt_error_t job_impl_t::check_issued (rmt_external_client_t &client, rmt_request_sender_t *sender, int32_t job)
+{
+  rmt_job_tracker_t &jobs = client.get_job_tracker ();
+  if (jobs.is_job_known (job) || jobs.is_job_launched (job))
+    return rmt_error_t ();
+  std::vector<int32_t> queued;
+  rmt_iface_to_remote_queue_manager_for_external_client_t queue (sender);
+  if (!queue.queue_job_ids (&queued, nullptr).ok ())
+    return rmt_error_t ();
+  // Known by now: it started (and may have ended) while the queue was asked.
+  if (std::find (queued.begin (), queued.end (), job) != queued.end () || jobs.is_job_known (job))
+    return rmt_error_t ();
+  return rmt_error_t (RMT_ERROR_TASK_NOT_STARTED,
+                      fmt::format ("Task is not started: the dispatcher holds no job {}", job));
 }
 
 rmt_error_t job_impl_t::manager_freed_error ()

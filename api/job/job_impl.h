@@ -6,6 +6,7 @@
 
 #include "Orvapi.h"
 #include "api/iface/rmt_peer_interfaces.h"
+#include "api/job/learned_count.h"
 #include "api/manager/client_link.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
 
@@ -35,13 +36,27 @@ public:
   // Set by the answer of a stop that the job took (in whichever thread
   // applies it).
   std::atomic<bool> stop_taken {false};
+  // The model's component counts as first answered through either
+  // requester; they size every array of components the library reads or
+  // writes for the caller.
+  learned_count_t water_components;
+  learned_count_t hydrocarbon_components;
 
-  // A job object for the id; nothing is sent and the id is not checked.
+  // A job object for the id (0 or more); nothing is sent.
   static Orvapi_job_t *make_job (int32_t job_id, const client_link_p &client);
-  // When the connection is up and the job is known as started, waits until
-  // it has ended (or the connection is lost); then frees the requesters,
-  // the interface, the record and the object. Null is ignored.
+  // When the connection is up: a job that was asked to stop before it
+  // registered and has not registered since is killed through the
+  // dispatcher (it would otherwise run on unseen); a job known as started
+  // is waited for until it has ended (or the connection is lost). Then
+  // frees the requesters, the interface, the record and the object. Null
+  // is ignored.
   static void free_job (Orvapi_job_t *job);
+  // For a wait on the job's start: OK when the job is known, was launched
+  // through this client, or the dispatcher's queue holds it (or the
+  // dispatcher cannot tell); RMT_ERROR_TASK_NOT_STARTED (35) when the
+  // dispatcher's queue does not hold a job that is not known either: it was
+  // never issued there (or has long gone), and nothing would ever start it.
+  static rmt_error_t check_issued (rmt_external_client_t &client, rmt_request_sender_t *sender, int32_t job);
 
   static job_impl_t &of (Orvapi_job_t &job) { return *job.impl; }
   static const job_impl_t &of (const Orvapi_job_t &job) { return *job.impl; }

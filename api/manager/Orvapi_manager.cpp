@@ -1,7 +1,10 @@
 // The exported manager: connection state, jobs, the dispatcher's version and
 // queues, and job launches.
 
+#include <cstdint>
 #include <utility>
+
+#include <fmt/format.h>
 
 #include "api/client/exported_error.h"
 #include "api/client/exported_string.h"
@@ -66,6 +69,11 @@ bool Orvapi_manager_t::is_local_dispatcher () const
 
 Orvapi_error_t Orvapi_manager_t::get_job_by_id (int job_id, Orvapi_job_t *&job)
 {
+  job = nullptr;
+  // A negative id is what a failed launch leaves: no dispatcher issues it.
+  if (job_id < 0)
+    return to_exported_error (
+      rmt_error_t (RMT_ERROR_WRONG_JOB_ID, fmt::format ("Wrong job id: {} (job ids are 0 or more)", job_id)));
   job = job_impl_t::make_job (job_id, impl->link);
   return Orvapi_error_t ();
 }
@@ -87,7 +95,14 @@ Orvapi_error_t Orvapi_manager_t::get_cluster_queue_names (Orvapi_string **names,
 {
   if (!names || !count)
     return Orvapi_error_t (RMT_ERROR_WRONG_PARAM, "get_cluster_queue_names needs both the names and the count");
+  // A list announced longer than the limit is not even decoded; this step
+  // then refuses it before anything is allocated.
   auto fill = [names, count] (rmt_event_get_queues &answer) {
+    const uint64_t answered = answer.answered_length (&rmt_event_get_queues::queue_names);
+    if (answered > static_cast<uint64_t> (max_cluster_queue_names))
+      return rmt_error_t (RMT_ERROR_ARRAY_LENGHT_MISMATCH,
+                          fmt::format ("the dispatcher answered {} queue names; a client takes at most {}", answered,
+                                       max_cluster_queue_names));
     const size_t size = answer.queue_names.size ();
     auto *array = new Orvapi_string[size];
     for (size_t i = 0; i < size; i++)
@@ -96,7 +111,8 @@ Orvapi_error_t Orvapi_manager_t::get_cluster_queue_names (Orvapi_string **names,
     *count = static_cast<int> (size);
     return rmt_error_t ();
   };
-  return to_exported_error (impl->remote_queue_manager_interface->get_queues (nullptr, fill, request_handle_of (request)));
+  return to_exported_error (impl->remote_queue_manager_interface->get_queues (
+    rmt_out<Orvapi_string> (nullptr, max_cluster_queue_names), fill, request_handle_of (request)));
 }
 
 Orvapi_error_t Orvapi_manager_t::launch_job (const Orvapi_start_params_t &params, int *job_id,
@@ -128,7 +144,12 @@ Orvapi_error_t Orvapi_manager_t::launch_job__get_std_out_err (const Orvapi_start
       if (record.node_count == 0)
         record.node_count = 1;
     }
-  auto answer_step = [job_id, std_out, std_err] (rmt_event_start_job_get_stdouterr &answer) {
+  // The launched job is issued before it registers: a stop asked meanwhile
+  // waits for it, and a wait for its start needs no question.
+  rmt_job_tracker_t *jobs = &impl->client ().get_job_tracker ();
+  auto answer_step = [job_id, std_out, std_err, jobs] (rmt_event_start_job_get_stdouterr &answer) {
+    if (answer.new_job_id >= 0)
+      jobs->mark_job_launched (answer.new_job_id);
     if (job_id)
       *job_id = answer.new_job_id;
     if (std_out)

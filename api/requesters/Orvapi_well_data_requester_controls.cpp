@@ -102,7 +102,7 @@ Orvapi_error_t Orvapi_well_data_requester_t::set_injected_gas_composition (const
     rmt_error_t result = rmt_resolve_input_count ("well_ids", wells, n, checked);
     int32_t components = 0;
     if (result.ok ())
-      result = requester_call::ask_hydrocarbon_component_count (iface, components);
+      result = requester_call::ask_hydrocarbon_component_count (*impl->job, iface, components);
     if (!result.ok ())
       return result;
     return iface.set_injected_gas_composition (wells_of (wells, n), rmt_in<double> (fractions, {n, components}),

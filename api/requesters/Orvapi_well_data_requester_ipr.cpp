@@ -111,7 +111,7 @@ Orvapi_error_t Orvapi_well_data_requester_t::get_composition_of_max_rates (const
     rmt_error_t result = check_gated_call (*impl, wells, n, phases);
     int32_t components = 0;
     if (result.ok ())
-      result = requester_call::ask_hydrocarbon_component_count (iface, components);
+      result = requester_call::ask_hydrocarbon_component_count (*impl->job, iface, components);
     if (!result.ok ())
       return result;
     return iface.get_composition_of_max_rates (wells_of (wells, n), rmt_in<orvn_api_phase_t> (phases, n),

@@ -15,7 +15,7 @@ rmt_error_t check_answered_count (const char *what, int32_t count)
                       "the job answered a negative " + std::string (what) + ": " + std::to_string (count));
 }
 
-rmt_error_t ask_hydrocarbon_component_count (iface_t &iface, int32_t &count)
+rmt_error_t ask_hydrocarbon_component_count (job_impl_t &job, iface_t &iface, int32_t &count)
 {
   int32_t answered = 0;
   rmt_error_t result = iface.compos__get_number_of_hydrocarbon_components (&answered, nullptr, nullptr);
@@ -23,7 +23,9 @@ rmt_error_t ask_hydrocarbon_component_count (iface_t &iface, int32_t &count)
     return result;
   result = check_answered_count ("number of hydrocarbon components", answered);
   if (result.ok ())
-    count = answered;
+    result = job.hydrocarbon_components.learn ("number of hydrocarbon components", answered);
+  if (result.ok ())
+    count = job.hydrocarbon_components.value ();
   return result;
 }
 

@@ -33,17 +33,21 @@ Orvapi_error_t through_job (job_impl_t &job, Send &&send)
 // negative one is RMT_ERROR_WRONG_ANSWER (113) naming `what`.
 rmt_error_t check_answered_count (const char *what, int32_t count);
 
-// The answer step of a count: checks it, writes it to the caller's output
+// The answer step of a count: checks it (and, when `learned` is given,
+// that it says what the job said first), writes it to the caller's output
 // (when given) and keeps it (when `kept` is given). Runs in the thread that
 // applies the answer; a kept value is shared with other waiting threads,
-// hence atomic.
+// hence atomic. A refused count writes and keeps nothing.
 template <class Event>
 typename Event::answer_callback_t checked_count (const char *what, int32_t Event::*answered, int *output,
-                                                  std::atomic<int32_t> *kept = nullptr)
+                                                  std::atomic<int32_t> *kept = nullptr,
+                                                  learned_count_t *learned = nullptr)
 {
-  return [what, answered, output, kept] (Event &answer) {
+  return [what, answered, output, kept, learned] (Event &answer) {
     const int32_t count = answer.*answered;
     rmt_error_t checked = check_answered_count (what, count);
+    if (checked.ok () && learned)
+      checked = learned->learn (what, count);
     if (!checked.ok ())
       return checked;
     if (output)
@@ -55,10 +59,12 @@ typename Event::answer_callback_t checked_count (const char *what, int32_t Event
 }
 
 // The number of hydrocarbon components, asked of the job blocking (also
-// when the caller's operation has a request); the static-data requester's
-// kept count is not touched. An error of the exchange, or 113 for a
-// negative answer.
-rmt_error_t ask_hydrocarbon_component_count (iface_t &iface, int32_t &count);
+// when the caller's operation has a request), for an operation that sizes
+// the caller's array by it: the job's learned count, which the answer must
+// match (97 otherwise: the array was sized by what the caller was given);
+// the static-data requester's kept count is not touched. An error of the
+// exchange, or 113 for a negative answer.
+rmt_error_t ask_hydrocarbon_component_count (job_impl_t &job, iface_t &iface, int32_t &count);
 
 }
 

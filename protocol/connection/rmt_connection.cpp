@@ -45,6 +45,7 @@ rmt_connection_t::rmt_connection_t (rmt_actor_type_t actor_type_, std::unique_pt
     create_transport (get_create_transport_function ())
 {
   default_request_handler.send_queue = &send_queue;
+  jobs->set_deferred_sender ([this] (rmt_event_p event) { send_queue.push (std::move (event)); });
 }
 
 rmt_connection_t::~rmt_connection_t ()
@@ -282,17 +283,55 @@ rmt_error_t rmt_connection_t::send_event (rmt_actor_id_t &peer, rmt_event_p &eve
   rmt_error_t checked = check_peer (target, require_registered);
   if (!checked.ok ())
     return checked;
-
-  request->request_number = rmt_take_request_number (next_request_number, *answer_handler);
-  request->peer_actor_id = target;
-  answer_handler->register_pending (request->clone ());
   rmt_request_handle_t own_handle;
   rmt_request_handle_t &filled = handle ? *handle : own_handle;
-  filled.fill (request->request_number, answer_handler);
+  register_request (target, *request, filled);
+  return push_and_wait (std::move (request), handle, own_handle, timeout_ms);
+}
+
+rmt_error_t rmt_connection_t::send_event_once_started (rmt_actor_id_t &peer, rmt_event_p &event,
+                                                       rmt_request_handle_t *handle)
+{
+  const int32_t job = rmt_job_id_of_actor (peer);
+  if (actor_type == rmt_actor_type_t::MAIN_WINDOW || job < 0 || jobs->is_job_known (job)
+      || !jobs->is_job_launched (job))
+    return send_event (peer, event, handle, true, -1);
+
+  spin_lock_guard hold (lock.get ());
+  const rmt_actor_id_t target = peer;
+  peer = rmt_no_actor_id;
+  rmt_event_p request = std::move (event);
+  if (!request)
+    return rmt_error_t (RMT_ERROR_WRONG_PARAM);
+  // The connection's own checks: the job's are those above.
+  rmt_error_t checked = check_peer (rmt_dispatcher_actor_id, true);
+  if (!checked.ok ())
+    return checked;
+  rmt_request_handle_t own_handle;
+  rmt_request_handle_t &filled = handle ? *handle : own_handle;
+  register_request (target, *request, filled);
+  // The job may have started (or ended) since it was looked at: then the
+  // request goes now, and the job or the dispatcher answers it.
+  if (jobs->defer_until_started (job, request) == rmt_job_tracker_t::deferral_t::send_now)
+    return push_and_wait (std::move (request), handle, own_handle, -1);
+  own_handle.release ();
+  return rmt_error_t ();
+}
+
+void rmt_connection_t::register_request (rmt_actor_id_t target, rmt_event_t &request, rmt_request_handle_t &filled)
+{
+  request.request_number = rmt_take_request_number (next_request_number, *answer_handler);
+  request.peer_actor_id = target;
+  answer_handler->register_pending (request.clone ());
+  filled.fill (request.request_number, answer_handler);
+}
+
+rmt_error_t rmt_connection_t::push_and_wait (rmt_event_p request, rmt_request_handle_t *handle,
+                                             rmt_request_handle_t &own_handle, int32_t timeout_ms)
+{
   send_queue.push (std::move (request));
   if (handle)
     return rmt_error_t ();
-
   rmt_error_t outcome = own_handle.wait (timeout_ms);
   own_handle.release ();
   return outcome;

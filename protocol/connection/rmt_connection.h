@@ -104,6 +104,16 @@ public:
   // released and its late answer dropped.
   rmt_error_t send_event (rmt_actor_id_t &peer, rmt_event_p &event, rmt_request_handle_t *handle,
                           bool require_registered, int32_t timeout_ms);
+  // The same for a request that must reach a job even when it is asked
+  // before the job registers (a stop, registration required, no time
+  // limit): to a job this side launched that is not known yet, the request
+  // is numbered and registered as pending at once but kept by the job
+  // tracker, and queued when the job's start notification arrives. Then
+  // the call returns 0 at once: with `handle`, the handle completes when
+  // the job answers (or fails with 33 when the job ends without starting,
+  // 5 when the connection is lost); without one, the answer is dropped. To
+  // any other peer, or a job already known, it is send_event.
+  rmt_error_t send_event_once_started (rmt_actor_id_t &peer, rmt_event_p &event, rmt_request_handle_t *handle);
 
   // A transport exists and is connected.
   bool is_connected () const;
@@ -158,6 +168,13 @@ private:
 
   rmt_error_t start_threads ();
   rmt_error_t check_peer (rmt_actor_id_t peer, bool require_registered);
+  // With `lock` held, once the peer is checked: numbers and addresses the
+  // request, registers its clone as pending and fills the handle.
+  void register_request (rmt_actor_id_t target, rmt_event_t &request, rmt_request_handle_t &filled);
+  // Queues the registered request; without `handle` waits up to timeout_ms
+  // for its answer on own_handle, applies it and releases the handle.
+  rmt_error_t push_and_wait (rmt_event_p request, rmt_request_handle_t *handle, rmt_request_handle_t &own_handle,
+                             int32_t timeout_ms);
   rmt_error_t register_actor (int32_t external_job_id, const Orvapi_version_t &required);
   rmt_error_t register_as_legacy_job (int32_t external_job_id);
   rmt_error_t register_as_legacy_client (const Orvapi_version_t &required);

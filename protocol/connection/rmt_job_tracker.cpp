@@ -16,16 +16,24 @@ rmt_job_tracker_t::~rmt_job_tracker_t () = default;
 void rmt_job_tracker_t::on_notification (rmt_actor_id_t peer, rmt_notification_type_t type)
 {
   bool changed = false;
+  std::vector<rmt_event_p> due;
+  std::function<void (rmt_event_p)> sender;
   {
     spin_lock_guard hold (lock.get ());
-    changed = on_notification_locked (peer, type);
+    changed = on_notification_locked (peer, type, due);
+    if (!due.empty ())
+      sender = deferred_sender;
   }
   // Outside the lock, so that the woken waiters find it free.
   if (changed)
     event_condition_notify_all (condition.get ());
+  if (sender)
+    for (rmt_event_p &event : due)
+      sender (std::move (event));
 }
 
-bool rmt_job_tracker_t::on_notification_locked (rmt_actor_id_t peer, rmt_notification_type_t type)
+bool rmt_job_tracker_t::on_notification_locked (rmt_actor_id_t peer, rmt_notification_type_t type,
+                                                std::vector<rmt_event_p> &due)
 {
   const int32_t job = rmt_job_id_of_actor (peer);
   if (type == RMT_NOTIFICATION_TASK_STARTED)
@@ -33,9 +41,17 @@ bool rmt_job_tracker_t::on_notification_locked (rmt_actor_id_t peer, rmt_notific
       started_jobs.insert (job);
       ended_jobs.erase (job);
       notification_bits.try_emplace (job, notification_bits_t (0));
+      if (auto kept = deferred.find (job); kept != deferred.end ())
+        {
+          due = std::move (kept.value ());
+          deferred.erase (kept);
+        }
     }
   else if (type == RMT_NOTIFICATION_TASK_ENDED)
     {
+      // What was kept for a job that ends without starting goes with it
+      // (the answer handler fails its requests).
+      deferred.erase (job);
       if (!ended_jobs.count (job) && started_jobs.count (job))
         {
           auto bits = notification_bits.find (job);
@@ -67,6 +83,7 @@ void rmt_job_tracker_t::on_connection_lost ()
     connection_lost = true;
     ended_jobs.insert (started_jobs.begin (), started_jobs.end ());
     started_jobs.clear ();
+    deferred.clear ();
   }
   event_condition_notify_all (condition.get ());
 }
@@ -75,6 +92,8 @@ void rmt_job_tracker_t::reset ()
 {
   spin_lock_guard hold (lock.get ());
   ended_jobs.clear ();
+  launched_jobs.clear ();
+  deferred.clear ();
   connection_lost = false;
 }
 
@@ -88,6 +107,39 @@ bool rmt_job_tracker_t::is_job_known (int32_t job)
 {
   spin_lock_guard hold (lock.get ());
   return started_jobs.count (job) || ended_jobs.count (job);
+}
+
+void rmt_job_tracker_t::mark_job_launched (int32_t job)
+{
+  spin_lock_guard hold (lock.get ());
+  launched_jobs.insert (job);
+}
+
+bool rmt_job_tracker_t::is_job_launched (int32_t job)
+{
+  spin_lock_guard hold (lock.get ());
+  return launched_jobs.count (job) != 0;
+}
+
+rmt_job_tracker_t::deferral_t rmt_job_tracker_t::defer_until_started (int32_t job, rmt_event_p &event)
+{
+  spin_lock_guard hold (lock.get ());
+  if (connection_lost || started_jobs.count (job) || ended_jobs.count (job) || !launched_jobs.count (job))
+    return deferral_t::send_now;
+  deferred[job].push_back (std::move (event));
+  return deferral_t::kept;
+}
+
+bool rmt_job_tracker_t::take_back_deferred (int32_t job)
+{
+  spin_lock_guard hold (lock.get ());
+  return deferred.erase (job) != 0;
+}
+
+void rmt_job_tracker_t::set_deferred_sender (std::function<void (rmt_event_p)> sender)
+{
+  spin_lock_guard hold (lock.get ());
+  deferred_sender = std::move (sender);
 }
 
 void rmt_job_tracker_t::mark_jobs_started (const std::vector<int32_t> &jobs)

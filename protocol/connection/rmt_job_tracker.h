@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "foundation/event_condition.h"
 #include "foundation/spin_lock.h"
 #include "protocol/wire/actor_type.h"
+#include "protocol/events/rmt_event.h"
 #include "protocol/wire/api_enumerations.h"
 
 // What a connection knows of the jobs its dispatcher runs, learnt from the
@@ -19,9 +21,17 @@
 // waited for. Callers test a job's state or wait for it to change.
 //
 // A job is known once it has started or ended. A job that starts again after
-// it ended is started again. A new connection (reset) forgets the ended jobs,
-// not the started ones. Connection loss ends every started job and makes
-// every job wait return RMT_ERROR_CONNECTION_LOST (5) until reset.
+// it ended is started again. A new connection (reset) forgets the ended jobs
+// and the launched ones, not the started ones. Connection loss ends every
+// started job and makes every job wait return RMT_ERROR_CONNECTION_LOST (5)
+// until reset.
+//
+// A job this side launched (its id came from a launch answer) is issued
+// before it is known: it registers with the dispatcher some time later.
+// A request that must reach such a job (a stop) is kept until the job's
+// start notification arrives, then handed to the deferred sender; kept
+// requests go when the job ends without starting, when the connection is
+// lost, and when taken back.
 //
 // Thread safety: every operation takes `lock` for its whole duration (the
 // waits release it while they sleep on `condition`). Every change a waiter
@@ -50,6 +60,29 @@ public:
 
   bool is_job_ended (int32_t job);
   bool is_job_known (int32_t job);
+  // The job's id came from one of this side's launches.
+  void mark_job_launched (int32_t job);
+  bool is_job_launched (int32_t job);
+
+  // What defer_until_started did with a request.
+  enum class deferral_t
+  {
+    // The job has started, has ended, or is not launched: send it now.
+    send_now,
+    // Kept until the job starts.
+    kept,
+  };
+  // A request for `job`: kept (the event is taken) while the job is
+  // launched and neither started nor ended; send_now otherwise (the event
+  // stays with the caller).
+  deferral_t defer_until_started (int32_t job, rmt_event_p &event);
+  // Drops the requests kept for a job that has not started; whether there
+  // were any.
+  bool take_back_deferred (int32_t job);
+  // Where kept requests go once their job has started: called with each, on
+  // the thread that delivers the start notification, outside the lock.
+  // Set before the connection's threads start.
+  void set_deferred_sender (std::function<void (rmt_event_p)> sender);
   // Records jobs the dispatcher lists as running, each with no notification
   // raised. Wakes nobody.
   void mark_jobs_started (const std::vector<int32_t> &jobs);
@@ -71,9 +104,13 @@ private:
   tsl::robin_map<int32_t, notification_bits_t> notification_bits;
   std::set<int32_t> started_jobs;
   std::set<int32_t> ended_jobs;
+  std::set<int32_t> launched_jobs;
+  tsl::robin_map<int32_t, std::vector<rmt_event_p>> deferred;
+  std::function<void (rmt_event_p)> deferred_sender;
 
-  // Whether the notification changed anything a waiter may wait for.
-  bool on_notification_locked (rmt_actor_id_t peer, rmt_notification_type_t type);
+  // Whether the notification changed anything a waiter may wait for. The
+  // requests kept for a job that starts move to `due`.
+  bool on_notification_locked (rmt_actor_id_t peer, rmt_notification_type_t type, std::vector<rmt_event_p> &due);
   // Sleeps on `condition` until `done` gives a result: the result, or 5
   // once the connection is lost.
   template <class Check>

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <string>
 #include <utility>
@@ -224,6 +225,129 @@ TEST_F (local_dispatcher, a_second_start_replaces_the_first_and_a_remote_connect
   EXPECT_EQ (document, nullptr);
   manager.free ();
   host.shut_down ();
+}
+
+// Runs `wait` on another thread and gives its result once it has ended, or
+// aborts the test program when it has not ended after `limit`.
+Orvapi_error_t bounded (std::function<Orvapi_error_t ()> wait, std::chrono::seconds limit = std::chrono::seconds (20))
+{
+  auto waiting = std::async (std::launch::async, std::move (wait));
+  if (waiting.wait_for (limit) != std::future_status::ready)
+    {
+      ADD_FAILURE () << "the wait did not end";
+      std::abort ();
+    }
+  return waiting.get ();
+}
+
+// A stop asked at once after the launch, before the job can have
+// registered, is not lost: it reaches the job when it registers, or freeing
+// the job object ends a job that never took it. Ten launches, each followed
+// at once by a stop and a free, leave no job process after 5 s.
+TEST_F (local_dispatcher, a_stop_right_after_the_launch_ends_the_job)
+{
+  manager_holder manager;
+  ASSERT_TRUE (manager->create_local_dispatcher__force_ports (STAND_IN_CONSOLE_PATH, nullptr, 0).ok ());
+  for (int i = 0; i < 10; i++)
+    {
+      Orvapi_start_params_t params (example ("black_oil.data").c_str ());
+      int id = -1;
+      ASSERT_TRUE (manager->launch_job (params, &id).ok ());
+      Orvapi_job_t *job = nullptr;
+      ASSERT_TRUE (manager->get_job_by_id (id, job).ok ());
+      Orvapi_error_t stopped = job->stop ();
+      EXPECT_TRUE (stopped.ok ()) << stopped.description ();
+      Orvapi::orvn_free_job (job);
+    }
+  EXPECT_TRUE (eventually ([] { return child_processes ().empty (); }, 5000))
+    << child_processes ().size () << " job processes left";
+
+  // Kept with a request, the stop reaches the job once it registers: the
+  // request completes with the job's answer and the job ends by itself.
+  Orvapi_start_params_t params (example ("black_oil.data").c_str ());
+  int id = -1;
+  ASSERT_TRUE (manager->launch_job (params, &id).ok ());
+  Orvapi_job_t *job = nullptr;
+  ASSERT_TRUE (manager->get_job_by_id (id, job).ok ());
+  Orvapi_request_t request;
+  ASSERT_TRUE (job->stop (&request).ok ());
+  Orvapi_error_t answered = bounded ([&] { return request.wait (); });
+  EXPECT_TRUE (answered.ok ()) << answered.description ();
+  EXPECT_TRUE (eventually ([&] { return job->is_job_ended () == 1; }));
+  Orvapi::orvn_free_job (job);
+}
+
+// A job that never registers: its stop is kept, and freeing the job object
+// ends it through the dispatcher.
+TEST_F (local_dispatcher, freeing_a_job_that_never_took_its_stop_ends_it)
+{
+  scoped_environment silent ("ORVANE_STAND_IN_FAULT", "never_register");
+  manager_holder manager;
+  ASSERT_TRUE (manager->create_local_dispatcher__force_ports (STAND_IN_CONSOLE_PATH, nullptr, 0).ok ());
+  Orvapi_start_params_t params (example ("black_oil.data").c_str ());
+  int id = -1;
+  ASSERT_TRUE (manager->launch_job (params, &id).ok ());
+  Orvapi_job_t *job = nullptr;
+  ASSERT_TRUE (manager->get_job_by_id (id, job).ok ());
+  ASSERT_TRUE (job->stop ().ok ());
+  ASSERT_FALSE (child_processes ().empty ());
+  EXPECT_EQ (job->is_job_started (), 0);
+  Orvapi::orvn_free_job (job);
+  EXPECT_TRUE (eventually ([] { return child_processes ().empty (); }, 5000)) << "the job runs on";
+}
+
+// Job ids that no dispatcher issued: a negative one (what a failed launch
+// leaves) is refused; a wait for one the dispatcher never issued ends at
+// once. A job the dispatcher holds but that has not registered yet, here
+// launched by another client, is waited for.
+TEST_F (local_dispatcher, a_wait_for_a_job_never_issued_ends_at_once_and_one_for_a_queued_job_waits)
+{
+  scoped_environment silent ("ORVANE_STAND_IN_FAULT", "never_register");
+  manager_holder owner, watcher;
+  int port = -1;
+  ASSERT_TRUE (owner->create_local_dispatcher (STAND_IN_CONSOLE_PATH, nullptr, &port).ok ());
+  Orvapi_connection_options_t options;
+  options.set_remote_ip ("127.0.0.1");
+  options.set_port (port);
+  ASSERT_TRUE (watcher->connect_to_dispatcher (options).ok ());
+
+  Orvapi_job_t *job = nullptr;
+  Orvapi_error_t refused = watcher->get_job_by_id (-1, job);
+  EXPECT_EQ (refused.id (), 114);
+  EXPECT_STREQ (refused.description (), "Wrong job id: -1 (job ids are 0 or more)");
+  EXPECT_EQ (job, nullptr);
+
+  Orvapi_job_t *never_issued = nullptr;
+  ASSERT_TRUE (watcher->get_job_by_id (123456, never_issued).ok ());
+  Orvapi_error_t waited = bounded ([&] { return never_issued->wait_for_start (); });
+  EXPECT_EQ (waited.id (), 35);
+  EXPECT_STREQ (waited.description (), "Task is not started: the dispatcher holds no job 123456");
+  Orvapi_job_state_t state = ORVN_STATE_INVALID;
+  EXPECT_EQ (never_issued->state (&state).id (), 35);
+  Orvapi::orvn_free_job (never_issued);
+
+  Orvapi_start_params_t params (example ("black_oil.data").c_str ());
+  int id = -1;
+  ASSERT_TRUE (owner->launch_job (params, &id).ok ());
+  Orvapi_job_t *queued = nullptr;
+  ASSERT_TRUE (watcher->get_job_by_id (id, queued).ok ());
+  auto waiting = std::async (std::launch::async, [queued] { return queued->wait_for_start (); });
+  EXPECT_EQ (waiting.wait_for (std::chrono::milliseconds (500)), std::future_status::timeout);
+  // Its owner stops it and frees it before it registered: the job ends,
+  // which ends the wait.
+  Orvapi_job_t *owned = nullptr;
+  ASSERT_TRUE (owner->get_job_by_id (id, owned).ok ());
+  ASSERT_TRUE (owned->stop ().ok ());
+  Orvapi::orvn_free_job (owned);
+  if (waiting.wait_for (std::chrono::seconds (20)) != std::future_status::ready)
+    {
+      ADD_FAILURE () << "the wait for the queued job did not end with the job";
+      std::abort ();
+    }
+  EXPECT_TRUE (waiting.get ().ok ());
+  EXPECT_EQ (queued->is_job_ended (), 1);
+  Orvapi::orvn_free_job (queued);
+  watcher.free ();
 }
 
 // The main window of the stand-in (Orvane) on the manager's own dispatcher.

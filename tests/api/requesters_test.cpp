@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "Orvapi.h"
 #include "support/dispatcher_host_process.h"
 #include "support/example_models.h"
+#include "support/peak_memory.h"
 #include "support/requester_controls.h"
 #include "support/requester_table.h"
 
@@ -516,39 +518,10 @@ TEST_F (requesters, answers_of_one_requester_applied_on_several_threads)
     }
 }
 
-// A figure of /proc/self/status in kB ("VmRSS:", "VmHWM:"); -1 when absent.
-int64_t memory_kb (const std::string &field)
-{
-  std::ifstream status ("/proc/self/status");
-  for (std::string line; std::getline (status, line);)
-    if (line.rfind (field, 0) == 0)
-      return std::stoll (line.substr (field.size ()));
-  return -1;
-}
-
-// The peak memory figure (VmHWM) starts again from the current one.
-void reset_peak_memory ()
-{
-  std::ofstream ("/proc/self/clear_refs") << "5";
-}
-
 // What the 60 MB answer of 12 million names may add to the client's peak
 // memory: its frame, read whole and copied once into its message, and
-// little else (decoding the names would take over 500 MB). ThreadSanitizer
-// keeps about four bytes of shadow for every byte the program touches, so
-// there the same answer shows five times as large.
-#if defined(__SANITIZE_THREAD__)
-constexpr int64_t sanitizer_memory_factor = 5;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-constexpr int64_t sanitizer_memory_factor = 5;
-#else
-constexpr int64_t sanitizer_memory_factor = 1;
-#endif
-#else
-constexpr int64_t sanitizer_memory_factor = 1;
-#endif
-constexpr int64_t max_names_answer_growth_mb = 200 * sanitizer_memory_factor;
+// little else (decoding the names would take over 500 MB).
+constexpr int64_t max_names_answer_growth_mb = 200 * peak_memory::sanitizer_factor;
 
 // Answers that lie, from a stand-in switched to make them so.
 class lying_job : public requesters, public ::testing::WithParamInterface<bool>
@@ -690,8 +663,10 @@ INSTANTIATE_TEST_SUITE_P (requesters, lying_job, ::testing::Bool (),
 
 // Counts that grow between pipelined calls: a names call is bound to the
 // count kept when it is made, so names answered after a larger count was
-// applied are refused (97) and nothing is written past the caller's array;
-// the well names, the water and the hydrocarbon component names alike.
+// applied are refused (97) and nothing is written past the caller's array.
+// The well count may change during a job; the component counts may not, so
+// a component count that differs from the first one answered is refused
+// itself (97) and changes nothing.
 TEST (hostile_job, a_count_that_grows_between_pipelined_calls_writes_nothing_past_the_array)
 {
   Orvapi::init ();
@@ -707,15 +682,16 @@ TEST (hostile_job, a_count_that_grows_between_pipelined_calls_writes_nothing_pas
     const char *name;
     count_call count;
     names_call names;
+    bool may_change;
   } kinds[] = {
     {"wells", [&] (int *n, Orvapi_request_t *r) { return wells.get_well_count (n, r); },
-     [&] (Orvapi_string *s, Orvapi_request_t *r) { return wells.get_well_names (s, r); }},
+     [&] (Orvapi_string *s, Orvapi_request_t *r) { return wells.get_well_names (s, r); }, true},
     {"water components",
      [&] (int *n, Orvapi_request_t *r) { return model.compos__get_number_of_water_components (n, r); },
-     [&] (Orvapi_string *s, Orvapi_request_t *r) { return model.compos__get_water_component_names (s, r); }},
+     [&] (Orvapi_string *s, Orvapi_request_t *r) { return model.compos__get_water_component_names (s, r); }, false},
     {"hydrocarbon components",
      [&] (int *n, Orvapi_request_t *r) { return model.compos__get_number_of_hydrocarbon_components (n, r); },
-     [&] (Orvapi_string *s, Orvapi_request_t *r) { return model.compos__get_hc_component_names (s, r); }},
+     [&] (Orvapi_string *s, Orvapi_request_t *r) { return model.compos__get_hc_component_names (s, r); }, false},
   };
   for (const auto &kind : kinds)
     {
@@ -729,11 +705,22 @@ TEST (hostile_job, a_count_that_grows_between_pipelined_calls_writes_nothing_pas
       guarded<Orvapi_string> names (static_cast<size_t> (first));
       ASSERT_TRUE (kind.count (&grown, &count_request).ok ());
       ASSERT_TRUE (kind.names (names.data (), &names_request).ok ());
-      ASSERT_TRUE (count_request.wait ().ok ());
-      EXPECT_EQ (grown, first + 7);
-      EXPECT_EQ (names_request.wait ().id (), 97);
+      const int count_outcome = count_request.wait ().id ();
+      const int names_outcome = names_request.wait ().id ();
       EXPECT_EQ (names.unwritten (), static_cast<size_t> (first));
       EXPECT_TRUE (names.guards_intact ());
+      if (!kind.may_change)
+        {
+          // The grown count is refused and written nowhere; the names, as
+          // many as the grown count, do not match the kept one.
+          EXPECT_EQ (count_outcome, 97);
+          EXPECT_EQ (grown, -1);
+          EXPECT_EQ (names_outcome, 118);
+          continue;
+        }
+      EXPECT_EQ (count_outcome, 0);
+      EXPECT_EQ (grown, first + 7);
+      EXPECT_EQ (names_outcome, 97);
 
       // Asked again with an array of the new count, the names fit.
       guarded<Orvapi_string> fitting (static_cast<size_t> (grown));
@@ -742,6 +729,71 @@ TEST (hostile_job, a_count_that_grows_between_pipelined_calls_writes_nothing_pas
       EXPECT_TRUE (fitting.guards_intact ());
     }
 }
+
+// The two calls that ask the hydrocarbon component count themselves, to
+// size the caller's composition array by it: when the job answers a count
+// other than the one it gave first (here 11 after 4), the call gives 97
+// before anything is read from or written to the caller's array, and sends
+// nothing more. The caller's arrays hold exactly the 4 components it was
+// given, so a read or write past them is caught by the address sanitizer.
+class hostile_composition : public ::testing::TestWithParam<bool>
+{
+protected:
+  static void SetUpTestSuite () { Orvapi::init (); }
+};
+
+TEST_P (hostile_composition, a_component_count_other_than_the_first_is_97_and_nothing_is_read_or_written)
+{
+  dispatcher_host_process lying (host_kind::tcp, {"ORVANE_STAND_IN_FAULT=growing_counts"});
+  paused_job running (lying, "compositional.data");
+  ASSERT_NE (running.job, nullptr);
+  const bool first_through_static_data = GetParam ();
+  const int injector = 1, producer = 0;
+  const Orvapi_phase_t gas = ORVN_API_PHASE__GAS;
+  auto fractions = std::make_unique<double[]> (4);
+  for (int i = 0; i < 4; i++)
+    fractions[i] = 0.25;
+  if (first_through_static_data)
+    {
+      // The caller learns the count through the static-data requester.
+      int components = -1;
+      ASSERT_TRUE (running.model->compos__get_number_of_hydrocarbon_components (&components).ok ());
+      ASSERT_EQ (components, 4);
+    }
+  else
+    {
+      // The first composition call learns it itself (4): it is sent.
+      ASSERT_TRUE (running.wells->set_injected_gas_composition (&injector, 1, fractions.get ()).ok ());
+    }
+  running.settle_log ();
+  const int compositions_sent = running.answered (injected_gas_event);
+
+  Orvapi_error_t refused = running.wells->set_injected_gas_composition (&injector, 1, fractions.get ());
+  EXPECT_EQ (refused.id (), 97);
+  EXPECT_STREQ (refused.description (), "number of hydrocarbon components: the job answered 11, 4 before; a "
+                                        "model's components do not change during a job");
+  auto composition = std::make_unique<double[]> (4);
+  for (int i = 0; i < 4; i++)
+    composition[i] = -1;
+  Orvapi_request_t request;
+  EXPECT_EQ (running.wells->get_composition_of_max_rates (&producer, 1, &gas, composition.get (), &request).id (), 97);
+  for (int i = 0; i < 4; i++)
+    EXPECT_EQ (composition[i], -1);
+
+  // Neither refused call reached the job with its values.
+  running.settle_log ();
+  EXPECT_EQ (running.answered (injected_gas_event), compositions_sent);
+  EXPECT_EQ (running.answered (max_rate_composition_event), 0);
+  // The static-data requester refuses the changed count too, and its
+  // caller's count stays as it was.
+  int count = 77;
+  EXPECT_EQ (running.model->compos__get_number_of_hydrocarbon_components (&count).id (), 97);
+  EXPECT_EQ (count, 77);
+}
+
+INSTANTIATE_TEST_SUITE_P (requesters, hostile_composition, ::testing::Bool (), [] (const auto &info) {
+  return std::string (info.param ? "count_first_through_static_data" : "count_first_through_well_data");
+});
 
 // One answer of 12,000,000 empty names (a 60 MB frame) to a call whose array
 // holds the wells of the model: the count is refused before a name is
@@ -756,10 +808,8 @@ TEST (hostile_job, a_huge_names_count_is_refused_before_it_costs_memory)
   int wells = 0;
   ASSERT_TRUE (running.wells->get_well_count (&wells).ok ());
   guarded<Orvapi_string> names (static_cast<size_t> (wells));
-  const int64_t before_kb = memory_kb ("VmRSS:");
-  reset_peak_memory ();
-  Orvapi_error_t refused = running.wells->get_well_names (names.data ());
-  const int64_t growth_mb = (memory_kb ("VmHWM:") - before_kb) / 1024;
+  Orvapi_error_t refused;
+  const int64_t growth_mb = peak_memory::growth_mb ([&] { refused = running.wells->get_well_names (names.data ()); });
   EXPECT_EQ (refused.id (), 118);
   EXPECT_EQ (std::string (refused.description ()), "received 12000000 well names, expected " + std::to_string (wells));
   EXPECT_EQ (names.unwritten (), static_cast<size_t> (wells));

@@ -88,6 +88,41 @@ TEST_F (manager_on_a_remote_dispatcher, no_queues_give_an_empty_array)
   delete[] names;
 }
 
+// The queue names a client takes are bounded: the limit itself is fine, one
+// more is refused (97) with both figures, and nothing is handed out.
+TEST_F (manager_on_a_remote_dispatcher, more_queue_names_than_the_limit_are_refused_and_nothing_is_allocated)
+{
+  const int limit = Orvapi_manager_t::max_cluster_queue_names;
+  for (const int answered : {limit, limit + 1})
+    {
+      SCOPED_TRACE (answered);
+      script_t script;
+      for (int i = 0; i < answered; i++)
+        script.queues.push_back ("q" + std::to_string (i));
+      dispatcher_t dispatcher (transport_t::tcp, script);
+      ASSERT_TRUE (connect (dispatcher).ok ());
+      Orvapi_string *names = nullptr;
+      int count = -1;
+      Orvapi_error_t result = manager->get_cluster_queue_names (&names, &count);
+      if (answered == limit)
+        {
+          ASSERT_TRUE (result.ok ()) << result.description ();
+          EXPECT_EQ (count, limit);
+          EXPECT_STREQ (names[limit - 1].c_str (), ("q" + std::to_string (limit - 1)).c_str ());
+          delete[] names;
+        }
+      else
+        {
+          EXPECT_EQ (result.id (), 97);
+          EXPECT_EQ (std::string (result.description ()),
+                     "the dispatcher answered 4097 queue names; a client takes at most 4096");
+          EXPECT_EQ (names, nullptr);
+          EXPECT_EQ (count, -1);
+        }
+      manager->disconnect ();
+    }
+}
+
 TEST_F (manager_on_a_remote_dispatcher, a_launch_fills_the_default_queue_and_one_node_into_the_callers_parameters)
 {
   script_t script;

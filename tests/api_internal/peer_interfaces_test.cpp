@@ -205,7 +205,8 @@ using built_classes = event_classes::joined<
   event_classes::job_control, event_classes::well_query, event_classes::well_control, event_classes::ipr,
   event_classes::static_data, event_classes::local_queue, event_classes::gui_ext,
   event_classes::list<rmt_event_api_version, rmt_event_orvn_version, rmt_event_check_api_version,
-                      rmt_event_get_default_queue, rmt_event_get_queues, rmt_event_start_job_get_stdouterr>>::type;
+                      rmt_event_get_default_queue, rmt_event_get_queues, rmt_event_start_job_get_stdouterr,
+                      rmt_event_queue_job_ids, rmt_event_kill_job>>::type;
 
 // ---- The caller's data.
 
@@ -252,7 +253,7 @@ struct outputs_t
   orvn_string text;
   orvn_string text_2;
   orvn_string text_3;
-  std::vector<orvn_string> texts;
+  std::vector<int32_t> ids;
   orvn_api_time_moment_p moment;
 
   template <class T>
@@ -477,10 +478,13 @@ std::vector<builder_row> builder_rows ()
       {{"document_actor_id", "-4"}}, [] (O &o) { return std::map<std::string, bound_t> {{"closed", one (&o.bool_value)}}; }},
     {"get_default_queue", RMT_EVENT_GET_DEFAULT_QUEUE, 0, [] (P &p, O &o, H h) { return p.remote_queue.get_default_queue (&o.text, marking_callback<rmt_event_get_default_queue> (), h); },
       {}, [] (O &o) { return std::map<std::string, bound_t> {{"default_queue", one (&o.text)}}; }, true},
-    {"get_queues", RMT_EVENT_GET_QUEUES, 0, [] (P &p, O &o, H h) { return p.remote_queue.get_queues (&o.texts, marking_callback<rmt_event_get_queues> (), h); },
-      {}, [] (O &o) { return std::map<std::string, bound_t> {{"queue_names", one (&o.texts)}}; }, true},
+    {"get_queues", RMT_EVENT_GET_QUEUES, 0, [] (P &p, O &o, H h) { return p.remote_queue.get_queues (o.string_array (4), marking_callback<rmt_event_get_queues> (), h); },
+      {}, [] (O &o) { return std::map<std::string, bound_t> {{"queue_names", array (o.strings, 4)}}; }, true},
     {"start_job_get_stdouterr", RMT_EVENT_START_JOB_GET_STDOUTERR, 0, [start] (P &p, O &o, H h) { return p.remote_queue.start_job_get_stdouterr (start, &o.int_value, &o.text, &o.text_2, marking_callback<rmt_event_start_job_get_stdouterr> (), h); },
       {{"script_params", start_text}}, [] (O &o) { return std::map<std::string, bound_t> {{"new_job_id", one (&o.int_value)}, {"new_job_stderr", one (&o.text)}, {"new_job_stdout", one (&o.text_2)}}; }, true},
+    {"queue_job_ids", RMT_EVENT_QUEUE_JOB_IDS, 0, [] (P &p, O &o, H h) { return p.remote_queue.queue_job_ids (&o.ids, h); },
+      {}, [] (O &o) { return std::map<std::string, bound_t> {{"queue_job_ids", one (&o.ids)}}; }},
+    {"kill_job", RMT_EVENT_KILL_JOB, 0, [] (P &p, O &, H h) { return p.remote_queue.kill_job (7, h); }, {{"job_id_to_kill", "7"}}, none},
     {"external_ask_to_close", RMT_EVENT_EXTERNAL_ASK_TO_CLOSE, -4, [] (P &p, O &, H h) { return p.document.external_ask_to_close (h); }, {}, none},
     {"external_pause", RMT_EVENT_EXTERNAL_PAUSE, -4, [] (P &p, O &, H h) { return p.document.external_pause (h); }, {}, none},
     {"external_run", RMT_EVENT_EXTERNAL_RUN, -4, [] (P &p, O &, H h) { return p.document.external_run (h); }, {}, none},
@@ -531,8 +535,8 @@ TEST (peer_interfaces, every_request_method_hands_over_its_event)
       EXPECT_TRUE (outputs.guards_intact ());
       methods_per_event[row.event_id]++;
     }
-  // 74 methods, three of them offered by two interfaces or three.
-  EXPECT_EQ (methods_per_event.size (), 74u);
+  // 76 methods, three of them offered by two interfaces or three.
+  EXPECT_EQ (methods_per_event.size (), 76u);
 }
 
 TEST (peer_interfaces, without_a_handle_the_senders_outcome_is_returned)

@@ -2,9 +2,11 @@
 
 #include <chrono>
 #include <future>
+#include <vector>
 
 #include "protocol/connection/rmt_job_tracker.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
+#include "protocol/probe_event.h"
 
 TEST (rmt_job_tracker, job_states_follow_the_notifications)
 {
@@ -80,4 +82,60 @@ TEST (rmt_job_tracker, connection_loss_ends_jobs_and_every_job_wait)
   jobs.reset ();
   jobs.mark_jobs_started ({3});
   EXPECT_TRUE (jobs.wait_job_started (3).ok ());
+}
+
+// A request for a job this side launched, asked before the job registers,
+// is kept and handed to the deferred sender when the job starts; it goes
+// with the job's end, the connection's loss or a taking back, and requests
+// for jobs that are known, or not launched, are sent at once.
+TEST (rmt_job_tracker, requests_for_a_launched_job_wait_for_its_start)
+{
+  rmt_job_tracker_t jobs;
+  std::vector<int32_t> sent;
+  jobs.set_deferred_sender ([&sent] (rmt_event_p event) { sent.push_back (event->request_number); });
+  auto defer = [&jobs] (int32_t job, int32_t number) {
+    rmt_event_p event = make_probe (2, number, job);
+    const rmt_job_tracker_t::deferral_t deferral = jobs.defer_until_started (job, event);
+    // A request that is not kept stays with the caller.
+    EXPECT_EQ (event == nullptr, deferral == rmt_job_tracker_t::deferral_t::kept);
+    return deferral;
+  };
+  using deferral_t = rmt_job_tracker_t::deferral_t;
+
+  // Not launched: nothing to wait for.
+  EXPECT_EQ (defer (3, 1), deferral_t::send_now);
+  // Launched, then started: kept until the start.
+  jobs.mark_job_launched (3);
+  EXPECT_TRUE (jobs.is_job_launched (3));
+  EXPECT_EQ (defer (3, 2), deferral_t::kept);
+  EXPECT_EQ (defer (3, 3), deferral_t::kept);
+  EXPECT_TRUE (sent.empty ());
+  jobs.on_notification (3, RMT_NOTIFICATION_TASK_STARTED);
+  EXPECT_EQ (sent, (std::vector<int32_t> {2, 3}));
+  EXPECT_EQ (defer (3, 4), deferral_t::send_now);
+
+  // Launched and ended without starting: what was kept goes.
+  jobs.mark_job_launched (4);
+  EXPECT_EQ (defer (4, 5), deferral_t::kept);
+  jobs.on_notification (4, RMT_NOTIFICATION_TASK_ENDED);
+  EXPECT_EQ (defer (4, 6), deferral_t::send_now);
+  jobs.on_notification (4, RMT_NOTIFICATION_TASK_STARTED);
+  // Taken back: there was one; then none.
+  jobs.mark_job_launched (5);
+  EXPECT_EQ (defer (5, 7), deferral_t::kept);
+  EXPECT_TRUE (jobs.take_back_deferred (5));
+  EXPECT_FALSE (jobs.take_back_deferred (5));
+  jobs.on_notification (5, RMT_NOTIFICATION_TASK_STARTED);
+  EXPECT_EQ (sent, (std::vector<int32_t> {2, 3}));
+
+  // The connection's loss drops what is kept; a new connection forgets the
+  // launches.
+  jobs.mark_job_launched (6);
+  EXPECT_EQ (defer (6, 8), deferral_t::kept);
+  jobs.on_connection_lost ();
+  EXPECT_EQ (defer (6, 9), deferral_t::send_now);
+  jobs.reset ();
+  EXPECT_FALSE (jobs.is_job_launched (6));
+  jobs.on_notification (6, RMT_NOTIFICATION_TASK_STARTED);
+  EXPECT_EQ (sent, (std::vector<int32_t> {2, 3}));
 }

@@ -12,11 +12,18 @@
 // started after their grace period, and exits with 0. Any failure to start
 // exits with 1 after a line on standard error. A watchdog ends it after ten
 // minutes whatever happens.
+//
+// DISPATCHER_HOST_FAULT=huge_queue_list makes it a dispatcher that starts no
+// job and answers the cluster queue names with 12,000,000 empty names (a
+// 60 MB frame, written without building the list), for the tests of clients
+// that must not trust their dispatcher.
 
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "dispatcher/rmt_local_dispatcher_thread.h"
@@ -25,6 +32,68 @@
 #include "events/gui_con_ext_api_group.h"
 #include "events/gui_ext_api_events.h"
 #include "protocol/events/base_events.h"
+#include "protocol/events/rmt_message.h"
+#include "protocol/wire/event_ids.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
+#include "stand_in/empty_name_list.h"
+
+namespace
+{
+
+// The queue names answer with a list of empty names of any length.
+class huge_queue_list_answer final : public rmt_event_t
+{
+public:
+  static constexpr int32_t length = 12000000;
+
+  explicit huge_queue_list_answer (const rmt_event_t &request) : rmt_event_t (RMT_EVENT_GET_QUEUES, request.role_bits)
+  {
+    request_number = request.request_number;
+  }
+
+  rmt_error_t write (rmt_message_t &message) const override
+  {
+    write_envelope (message);
+    return message.write_variable ("queue_names", empty_name_list_t {length});
+  }
+  rmt_error_t read (rmt_message_t &) override { return rmt_error_t (RMT_ERROR_NOT_SUPPORTED); }
+  rmt_event_p clone () const override { return std::make_unique<huge_queue_list_answer> (*this); }
+};
+
+// A dispatcher without jobs whose queue names answer is huge.
+class huge_queue_list_engine final : public rmt_server_engine
+{
+public:
+  rmt_error_t handle_event (rmt_event_t &event, rmt_server_connection_t &sender) override
+  {
+    if (event.id != RMT_EVENT_GET_QUEUES)
+      return rmt_error_t (RMT_ERROR_NOT_SUPPORTED_IN_REMOTE_QUEUE);
+    auto answer = std::make_unique<huge_queue_list_answer> (event);
+    answer->peer_actor_id = sender.actor_id;
+    queue_delayed_event (std::move (answer), 0);
+    return rmt_error_t (RMT_ERROR_DISPATCHER_SKIP_MSG);
+  }
+  rmt_error_t list_job_ids (std::set<int32_t> &) override { return rmt_error_t (); }
+  rmt_error_t start_job (rmt_server_connection_t &, const rmt_start_params &, int32_t &, std::string &,
+                         std::string &) override
+  {
+    return rmt_error_t (RMT_ERROR_NOT_SUPPORTED_IN_REMOTE_QUEUE);
+  }
+  rmt_error_t kill_job (rmt_event_t &, int32_t) override
+  {
+    return rmt_error_t (RMT_ERROR_NOT_SUPPORTED_IN_REMOTE_QUEUE);
+  }
+  void on_actor_registered (rmt_server_connection_t &) override {}
+  void on_actor_disconnected (rmt_server_connection_t &) override {}
+};
+
+bool huge_queue_list_asked ()
+{
+  const char *fault = std::getenv ("DISPATCHER_HOST_FAULT");
+  return fault && std::strcmp (fault, "huge_queue_list") == 0;
+}
+
+}
 
 int main (int argc, char **argv)
 {
@@ -45,7 +114,12 @@ int main (int argc, char **argv)
   if (local)
     config.second_address = make_local_pipe_name ();
   rmt_stop_flag_t stop {0};
-  rmt_local_dispatcher_thread thread (&stop, argv[1], argv[2], config, 10);
+  rmt_local_dispatcher_thread thread = huge_queue_list_asked ()
+                                        ? rmt_local_dispatcher_thread (&stop, argv[1], argv[2], config, 10,
+                                                                       [] (const rmt_local_engine_settings_t &) {
+                                                                         return std::make_unique<huge_queue_list_engine> ();
+                                                                       })
+                                        : rmt_local_dispatcher_thread (&stop, argv[1], argv[2], config, 10);
   rmt_error_t prepared = thread.prepare ();
   if (!prepared.ok ())
     {

@@ -40,7 +40,12 @@ public:
   // valid is refused with the code of its is_valid (89 for a day that is
   // not in its month, 87 to 92 in all) before anything is sent.
   Orvapi_error_t run (const Orvapi_time_moment_t &date, Orvapi_request_t *request = nullptr);
-  // Asks the job to stop; the job then ends.
+  // Asks the job to stop; the job then ends. A job launched through this
+  // manager that has not registered with the dispatcher yet takes the stop
+  // as soon as it registers: the call gives 0 at once (with a request, the
+  // request completes when the job answers, or gives 33 when the job ends
+  // first), and freeing the job before it has registered ends it through
+  // the dispatcher.
   Orvapi_error_t stop (Orvapi_request_t *request = nullptr);
   // Not supported: 110 for a valid date (is_valid's code for another),
   // nothing sent.
@@ -50,7 +55,10 @@ public:
   int is_job_started () const;
   int is_job_ended () const;
   // Blocks until the job has started (or ended). 6 when the manager is not
-  // connected; 5 when the connection is lost while waiting.
+  // connected; 5 when the connection is lost while waiting. A job that this
+  // manager did not launch and has not seen is first looked up in the
+  // dispatcher's queue: 35 at once when the dispatcher holds no such job
+  // (a queued job is waited for).
   Orvapi_error_t wait_for_start ();
   // Blocks until the job is in the wanted state; 33 when it ends first. A
   // value that is no job state (ORVN_STATE_INVALID among them) gives 46 at

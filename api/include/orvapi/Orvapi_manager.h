@@ -44,14 +44,19 @@ public:
   bool is_connected_to_main_window () const;
   bool is_local_dispatcher () const;
 
-  // Makes a job object for a job id; nothing is sent and the id is not
-  // checked. The caller frees the job with Orvapi::orvn_free_job.
+  // Makes a job object for a job id; nothing is sent. A negative id (what
+  // a failed launch leaves) gives 114 and a null job. The caller frees the
+  // job with Orvapi::orvn_free_job.
   Orvapi_error_t get_job_by_id (int job_id, Orvapi_job_t *&job);
 
   Orvapi_error_t get_dispatcher_version (Orvapi_string *version, Orvapi_request_t *request = nullptr);
   Orvapi_error_t get_default_cluster_queue (Orvapi_string *queue_name, Orvapi_request_t *request = nullptr);
+  // The most queue names get_cluster_queue_names takes from a dispatcher.
+  static constexpr int max_cluster_queue_names = 4096;
   // Allocates *names with array new (the caller frees it with array delete,
-  // also when *count is 0). Both outputs are required.
+  // also when *count is 0). Both outputs are required. An answer of more
+  // than max_cluster_queue_names names is refused with 97 before any name
+  // is decoded or allocated; the outputs are then not written.
   Orvapi_error_t get_cluster_queue_names (Orvapi_string **names, int *count, Orvapi_request_t *request = nullptr);
 
   // Starts a simulation job; its id goes to *job_id when not null. 75 when
