@@ -33,10 +33,10 @@ class well_limits_dialog;
 // job's check refuses the controls (the job keeps those it had), the job's
 // text is reported and the dialog stays open with the user's input; at any
 // other failed call it is reported and the dialog ends Rejected. Cancel and
-// the close button send nothing. An Ok without
-// edits changes nothing in the job. The caller runs exec and refreshes its
-// well data afterwards whatever the result. requester and static data are
-// not owned and outlive the dialog. GUI thread.
+// the close button send nothing. An Ok without edits changes nothing in the
+// job. The caller runs exec and refreshes its well data afterwards whatever
+// the result. requester and static data are not owned and outlive the
+// dialog. GUI thread.
 class well_limits_dialog : public QDialog
 {
   Q_OBJECT
