@@ -437,7 +437,7 @@ rmt_error_t well_control (tank_simulation_t &simulation, rmt_event_t &request, b
         });
       }
     case RMT_EVENT_CHECK_NEW_CONTROLS:
-      return simulation.check_controls ();
+      return simulation.check_new_controls ();
     default:
       served = false;
       return rmt_error_t ();

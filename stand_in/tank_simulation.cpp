@@ -50,6 +50,7 @@ tank_simulation_t::tank_simulation_t (stand_in_model_t model) : description (std
       state.component_rates = component_rates (description, controls, {}, false);
       state.component_totals = state.component_rates;
       mark_open (state);
+      accepted.push_back ({state.controls, state.first_active_status});
       wells.push_back (std::move (state));
     }
 }
@@ -140,6 +141,12 @@ void tank_simulation_t::advance_one_step ()
   double days = description.step_days[step];
   phase_values_t fractions = fluid_fractions ();
   double end_pressure = solve_step_pressure (fractions, days);
+
+  // A well open in a step has been active, whatever a later refused check
+  // puts back.
+  for (std::size_t i = 0; i < wells.size (); i++)
+    if (well_is_open (wells[i].controls) && accepted[i].first_active_status == ORVN_WELL_STATUS__NONE)
+      accepted[i].first_active_status = wells[i].first_active_status;
 
   phase_values_t produced{}, injected{};
   for (well_state_t &state : wells)
@@ -380,6 +387,23 @@ rmt_error_t tank_simulation_t::check_controls () const
     if (rmt_error_t error = check_well_controls (state.controls, description); !error.ok ())
       return error;
   return rmt_error_t ();
+}
+
+rmt_error_t tank_simulation_t::check_new_controls ()
+{
+  rmt_error_t error = check_controls ();
+  if (error.ok ())
+    {
+      for (std::size_t i = 0; i < wells.size (); i++)
+        accepted[i] = {wells[i].controls, wells[i].first_active_status};
+      return error;
+    }
+  for (std::size_t i = 0; i < wells.size (); i++)
+    {
+      wells[i].controls = accepted[i].controls;
+      wells[i].first_active_status = accepted[i].first_active_status;
+    }
+  return rmt_error_t (error.code, std::string (error.description ()) + "; the controls are as before");
 }
 
 rmt_error_t tank_simulation_t::set_ipr_points (int count)

@@ -12,6 +12,12 @@
 // time step at a time by material balance, with its wells and their
 // controls as the client changes them.
 //
+// A change of controls acts from the next step on, checked or not. The
+// client's check (check_new_controls) either accepts the controls as they
+// are or, when some well's cannot be run, puts every well back on the
+// controls last accepted (those of the model file before any passed
+// check): a refused set of changes leaves no trace but its refusal.
+//
 // The tank holds a surface volume of each phase. Its fluid fills
 // sum (volume x volume factor); the pressure follows from that fill:
 //   p = initial pressure + (fluid volume - pore volume) / (compressibility x pore volume).
@@ -104,6 +110,11 @@ public:
   rmt_error_t set_ipr_shut_phase (int index, int32_t phase);
   // The controls of every well can be run (check_well_controls).
   rmt_error_t check_controls () const;
+  // The client's check: when check_controls passes, the controls become the
+  // accepted ones; otherwise every well's controls return to the accepted
+  // ones (its first active status too, unless a step has run it open since)
+  // and the refusal's text ends with "; the controls are as before".
+  rmt_error_t check_new_controls ();
 
   int ipr_points () const { return ipr_point_count; }
   // 1 to max_ipr_points.
@@ -119,8 +130,18 @@ private:
   // The component flows and bottom-hole temperature of the last step.
   void account_components (well_state_t &state, double days) const;
 
+  // What a refused check puts back, per well.
+  struct accepted_controls_t
+  {
+    well_description_t controls;
+    orvn_api_well_status_t first_active_status = ORVN_WELL_STATUS__NONE;
+  };
+
   stand_in_model_t description;
   std::vector<well_state_t> wells;
+  // The controls of the last passed check, or of the model file; one entry
+  // per well.
+  std::vector<accepted_controls_t> accepted;
   phase_values_t volumes{};
   // Seconds from the start to the end of each step.
   std::vector<std::int64_t> step_ends;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <optional>
 
 #include "core/api_text.h"
 #include "core/well_param_item.h"
@@ -251,8 +252,10 @@ Orvapi_error_t apply_injector (well_control_access_t *access, const int *well, i
 } // namespace
 
 Orvapi_error_t apply_well_controls (well_control_access_t *access, int well, int math_model_type,
-                                    const well_controls_t &chosen)
+                                    const well_controls_t &chosen, bool *refused_by_check)
 {
+  if (refused_by_check != nullptr)
+    *refused_by_check = false;
   if (chosen.status < ORVN_WELL_STATUS__PRODUCER || chosen.status > ORVN_WELL_STATUS__STOP)
     return Orvapi_error_t ();
   const auto status = static_cast<Orvapi_well_status_t> (chosen.status);
@@ -263,24 +266,51 @@ Orvapi_error_t apply_well_controls (well_control_access_t *access, int well, int
     error = apply_injector (access, &well, math_model_type, chosen);
   if (!error.ok ())
     return error;
-  return access->check_new_controls ();
+  error = access->check_new_controls ();
+  if (refused_by_check != nullptr)
+    *refused_by_check = !error.ok ();
+  return error;
 }
 
 namespace
 {
-// Whether a target or phase is known: chosen, loaded with the same status,
-// or in force in the job (asked; an unanswered question counts as known).
+// A target or phase as it will be once the controls are sent: chosen,
+// loaded with the same status, or in force in the job (asked). `invalid`
+// when the well has none; nullopt when the job did not answer the question.
 template <class Value>
-bool is_known (int chosen, int loaded, bool loaded_same_status, int invalid,
-               Orvapi_error_t (well_control_access_t::*ask) (const int *, int, Value *), well_control_access_t *access,
-               int well)
+std::optional<int> value_in_force (int chosen, int loaded, bool loaded_same_status, int invalid,
+                                   Orvapi_error_t (well_control_access_t::*ask) (const int *, int, Value *),
+                                   well_control_access_t *access, int well)
 {
-  if (chosen != invalid || (loaded_same_status && loaded != invalid))
-    return true;
+  if (chosen != invalid)
+    return chosen;
+  if (loaded_same_status && loaded != invalid)
+    return loaded;
   Value in_force = static_cast<Value> (invalid);
   if (!(access->*ask) (&well, 1, &in_force).ok ())
-    return true;
-  return in_force >= 0 && in_force < invalid;
+    return std::nullopt;
+  return in_force >= 0 && in_force < invalid ? int (in_force) : invalid;
+}
+
+// The row text of a target whose limit the rows leave disabled; null when
+// its row is ticked, when the target is BHP (the default BHP limit serves)
+// or when no row shows it.
+template <std::size_t N>
+const char *target_without_limit (const std::array<control_row_spec_t, N> &specs,
+                                  const std::array<control_row_t, N> &rows, int target, int bhp)
+{
+  if (target == bhp)
+    return nullptr;
+  for (std::size_t i = 0; i < N; ++i)
+    if (specs[i].kind == target)
+      return rows[i].enabled ? nullptr : specs[i].text;
+  return nullptr;
+}
+
+QString no_enabled_limit (const QString &well_name, const char *target)
+{
+  return QString ("Well '%1': the target %2 has no enabled limit: tick its row or choose another target.")
+    .arg (well_name, target);
 }
 } // namespace
 
@@ -288,18 +318,32 @@ QString missing_controls (well_control_access_t *access, int well, const QString
                           const well_controls_t &loaded, const well_controls_t &chosen)
 {
   const bool same_status = loaded.status == chosen.status;
-  if (chosen.status == ORVN_WELL_STATUS__PRODUCER
-      && !is_known (chosen.producer_target, loaded.producer_target, same_status, ORVN_API_PRODUCER_LIMIT__INVALID,
-                    &well_control_access_t::get_producer_targets, access, well))
-    return QString ("Well '%1' has no producer target: choose one.").arg (well_name);
+  if (chosen.status == ORVN_WELL_STATUS__PRODUCER)
+    {
+      const std::optional<int> target
+        = value_in_force (chosen.producer_target, loaded.producer_target, same_status,
+                          ORVN_API_PRODUCER_LIMIT__INVALID, &well_control_access_t::get_producer_targets, access, well);
+      if (target == ORVN_API_PRODUCER_LIMIT__INVALID)
+        return QString ("Well '%1' has no producer target: choose one.").arg (well_name);
+      if (const char *row = target ? target_without_limit (producer_rows, chosen.producer, *target,
+                                                           ORVN_API_PRODUCER_LIMIT__BHP)
+                                   : nullptr)
+        return no_enabled_limit (well_name, row);
+    }
   if (chosen.status != ORVN_WELL_STATUS__INJECTOR)
     return {};
-  if (!is_known (chosen.injector_phase, loaded.injector_phase, same_status, ORVN_API_PHASE__INVALID,
-                 &well_control_access_t::get_injector_phases, access, well))
+  if (value_in_force (chosen.injector_phase, loaded.injector_phase, same_status, ORVN_API_PHASE__INVALID,
+                      &well_control_access_t::get_injector_phases, access, well)
+      == ORVN_API_PHASE__INVALID)
     return QString ("Well '%1' has no injection phase: choose one.").arg (well_name);
-  if (!is_known (chosen.injector_target, loaded.injector_target, same_status, ORVN_API_INJECTOR_LIMIT__INVALID,
-                 &well_control_access_t::get_injector_targets, access, well))
+  const std::optional<int> target
+    = value_in_force (chosen.injector_target, loaded.injector_target, same_status, ORVN_API_INJECTOR_LIMIT__INVALID,
+                      &well_control_access_t::get_injector_targets, access, well);
+  if (target == ORVN_API_INJECTOR_LIMIT__INVALID)
     return QString ("Well '%1' has no injector target: choose one.").arg (well_name);
+  if (const char *row
+      = target ? target_without_limit (injector_rows, chosen.injector, *target, ORVN_API_INJECTOR_LIMIT__BHP) : nullptr)
+    return no_enabled_limit (well_name, row);
   return {};
 }
 

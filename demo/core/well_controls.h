@@ -90,16 +90,21 @@ well_controls_t load_well_controls (well_control_access_t *access, int well, int
 // enabled rows, the enabled thermal rows (thermal models), the composition
 // (when chosen) and the efficiency factor; then check_new_controls. Stops
 // at the first failure and returns it without check_new_controls. With no
-// status chosen nothing is sent.
+// status chosen nothing is sent. *refused_by_check (when given) tells
+// whether the failure returned is check_new_controls's: the job refused the
+// controls as a whole and kept those it had.
 Orvapi_error_t apply_well_controls (well_control_access_t *access, int well, int math_model_type,
-                                    const well_controls_t &chosen);
+                                    const well_controls_t &chosen, bool *refused_by_check = nullptr);
 
 // What the dialog refuses before it sends anything, as the message to show
 // (the empty text when the chosen controls can be sent): an open producer
 // needs a target, an injector an injection phase and a target. Each is
 // chosen in the dialog, loaded with the well (same status), or else asked
 // of the job now (the one in force; a failed question lets the send go on
-// and report). A well of another status needs nothing.
+// and report). The target then needs its limit enabled: the row of a target
+// the dialog shows must be ticked, except BHP (the job's default BHP limit
+// serves); a target without a row is left to the job's check. A well of
+// another status needs nothing.
 QString missing_controls (well_control_access_t *access, int well, const QString &well_name,
                           const well_controls_t &loaded, const well_controls_t &chosen);
 

@@ -236,11 +236,16 @@ void well_limits_dialog::button_clicked (QAbstractButton *button)
       report (missing); // the dialog stays, with what the user entered
       return;
     }
-  const Orvapi_error_t error = apply_well_controls (requester, well_index, math_model_type, chosen);
+  bool refused_by_check = false;
+  const Orvapi_error_t error = apply_well_controls (requester, well_index, math_model_type, chosen, &refused_by_check);
   if (!error.ok ())
     {
       report (QString ("Error: %1").arg (description_of (error)));
-      reject ();
+      // A refused check leaves the job on the controls it had: the user's
+      // input stays to be mended. After any other failure the job holds
+      // part of the change, and the caller reloads.
+      if (!refused_by_check)
+        reject ();
       return;
     }
   accept ();

@@ -27,13 +27,16 @@ class well_limits_dialog;
 // Loading failures are reported in one warning box and leave the dialog
 // view-only (Ok disabled): nothing read from a failed load is ever written
 // back. Ok first checks what it can before sending (missing_controls: a
-// target or injection phase the well lacks); such a refusal is reported and
-// the dialog stays open with the user's input. Otherwise Ok applies and
-// ends the dialog Accepted, or, at the first failed call, reports it and
-// ends Rejected; Cancel and the close button send nothing. An Ok without
-// edits changes nothing in the job. The caller runs exec and refreshes its
-// well data afterwards whatever the result. requester and static data are
-// not owned and outlive the dialog. GUI thread.
+// target or injection phase the well lacks, a target whose limit is not
+// ticked); such a refusal is reported and the dialog stays open with the
+// user's input. Otherwise Ok applies and ends the dialog Accepted. When the
+// job's check refuses the controls (the job keeps those it had), the job's
+// text is reported and the dialog stays open with the user's input; at any
+// other failed call it is reported and the dialog ends Rejected. Cancel and
+// the close button send nothing. An Ok without edits changes nothing in the
+// job. The caller runs exec and refreshes its well data afterwards whatever
+// the result. requester and static data are not owned and outlive the
+// dialog. GUI thread.
 class well_limits_dialog : public QDialog
 {
   Q_OBJECT

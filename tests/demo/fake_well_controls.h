@@ -3,9 +3,13 @@
 // Wells made of hand-made controls behind the well control calls, for
 // tests of the well control dialog without a job. Every call is logged by
 // name (with what it sent); a call named in `failing` fails with code 5 and
+// its text in `failure_texts` ("<name> failed" when none is given) and
 // neither writes nor changes anything. Writing calls change the tables the
-// way a job does, so a test can compare the wells before and after.
+// way a job does, so a test can compare the wells before and after; a
+// failing check_new_controls puts the wells back as they were before the
+// writes since the last check, as a job that refuses them does.
 #include <map>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -70,7 +74,10 @@ struct fake_well_controls_t : well_control_access_t
   std::vector<fake_well_t> wells;
   int component_count = 3;
   std::set<std::string> failing;
+  std::map<std::string, std::string> failure_texts;
   std::vector<sent_call_t> calls;
+  // The wells before the first write since the last check.
+  std::optional<std::vector<fake_well_t>> before_writes;
   // Answers of the target and phase reads, when set (to hand out values a
   // job should not send).
   std::map<std::string, int> forced_answers;
@@ -100,9 +107,13 @@ struct fake_well_controls_t : well_control_access_t
   bool call (const char *name, Orvapi_error_t *error, std::vector<int> kinds = {}, std::vector<double> values = {})
   {
     calls.push_back ({name, std::move (kinds), std::move (values)});
-    if (failing.count (name) == 0)
+    const std::string called = name;
+    if (called.rfind ("get_", 0) != 0 && called != "check_new_controls" && !before_writes)
+      before_writes = wells;
+    if (failing.count (called) == 0)
       return true;
-    *error = Orvapi_error_t (5, (std::string (name) + " failed").c_str ());
+    const auto text = failure_texts.find (called);
+    *error = Orvapi_error_t (5, text != failure_texts.end () ? text->second.c_str () : (called + " failed").c_str ());
     return false;
   }
   fake_well_t &well (const int *wells) { return wells_at (wells[0]); }
@@ -275,7 +286,9 @@ struct fake_well_controls_t : well_control_access_t
   Orvapi_error_t check_new_controls () override
   {
     Orvapi_error_t error;
-    call ("check_new_controls", &error);
+    if (!call ("check_new_controls", &error) && before_writes)
+      wells = *before_writes;
+    before_writes.reset ();
     return error;
   }
 };

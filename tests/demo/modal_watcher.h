@@ -2,9 +2,10 @@
 
 // Answers the modal boxes and dialogs that the code under test opens with
 // exec (which would otherwise wait for a user): while it lives, every 10 ms
-// it records each visible message box (title, text, text format) and closes
-// it with Ok (after box_delay_ms), and hands each other visible modal dialog to on_dialog (which
-// must close it) or rejects it.
+// it records each visible message box (title, text, text format), hands it
+// to on_box when set, and closes it with Ok (after box_delay_ms), and hands
+// each other visible modal dialog to on_dialog (which must close it) or
+// rejects it.
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
@@ -33,6 +34,8 @@ public:
   // How long a message box stays open before it is answered.
   int box_delay_ms = 0;
   std::function<void (QDialog *)> on_dialog;
+  // Sees each message box just before it is closed (to picture it).
+  std::function<void (QMessageBox *)> on_box;
 
 private:
   void look ()
@@ -49,6 +52,8 @@ private:
             if (looks * 10 < box_delay_ms)
               continue;
             boxes.push_back ({box->windowTitle (), box->text (), box->textFormat ()});
+            if (on_box)
+              on_box (box);
             box->done (QMessageBox::Ok);
           }
         else if (auto *dialog = qobject_cast<QDialog *> (widget))

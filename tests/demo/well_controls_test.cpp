@@ -1,18 +1,24 @@
 // The well control dialog and its load and apply over hand-made wells: an
 // Ok without edits changes nothing, a failed load allows no Ok, the apply
-// stops at its first failure, nothing unchosen is sent; the injected gas
+// stops at its first failure, nothing unchosen is sent, what the dialog or
+// the job's check refuses keeps the dialog open; the injected gas
 // composition and its dialog.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QDoubleSpinBox>
+#include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numeric>
 
 #include "core/well_controls.h"
@@ -223,9 +229,12 @@ TEST_F (dialog_fixture, the_apply_stops_at_its_first_failure)
       SCOPED_TRACE (failing);
       watcher.boxes.clear ();
       auto dialog = open (resv_producer ());
+      dialog->show ();
       child<QComboBox> (*dialog, "producerTargetComboBox")->setCurrentIndex (0);
       fake.failing = {failing};
       EXPECT_EQ (click (*dialog, QDialogButtonBox::Ok), QDialog::Rejected);
+      // Only a refused check keeps the dialog: the job kept its controls.
+      EXPECT_EQ (dialog->isVisible (), std::string (failing) == "check_new_controls");
       const std::vector<std::string> sent = writes ();
       ASSERT_FALSE (sent.empty ());
       EXPECT_EQ (sent.back (), failing); // nothing after the failure
@@ -323,6 +332,153 @@ TEST_F (dialog_fixture, a_missing_target_or_phase_keeps_the_dialog_and_its_input
       EXPECT_TRUE (dialog->isVisible ());
       EXPECT_TRUE (writes ().empty ());
     }
+}
+
+namespace
+{
+// A producer on a gas rate target with its gas rate and BHP limits.
+fake_well_t gas_rate_producer ()
+{
+  fake_well_t well;
+  well.status = ORVN_WELL_STATUS__PRODUCER;
+  well.producer_target = ORVN_API_PRODUCER_LIMIT__GRAT;
+  well.producer[ORVN_API_PRODUCER_LIMIT__GRAT] = {true, 150000.0};
+  well.producer[ORVN_API_PRODUCER_LIMIT__BHP] = {true, 90.0};
+  return well;
+}
+
+// The dialog with its message box beside it (a grab shows no window frame,
+// so the box would hide the rows it speaks of), in the tests' output folder
+// as <name>.png; the file's path, or the empty text when it cannot be
+// written.
+QString save_with_box (QWidget &dialog, const QImage &box, const QString &name)
+{
+  // Drawn pixel for pixel, whatever the screen's scale.
+  QImage shown = dialog.grab ().toImage ();
+  QImage beside = box;
+  shown.setDevicePixelRatio (1);
+  beside.setDevicePixelRatio (1);
+  const int gap = 12;
+  QImage image (shown.width () + gap + beside.width (), std::max (shown.height (), beside.height ()),
+                QImage::Format_ARGB32);
+  image.fill (Qt::darkGray);
+  QPainter painter (&image);
+  painter.drawImage (QPoint (0, 0), shown);
+  painter.drawImage (QPoint (shown.width () + gap, 0), beside);
+  painter.end ();
+  QDir ().mkpath (DEMO_TEST_OUTPUT);
+  const QString path = QDir (DEMO_TEST_OUTPUT).filePath (name + ".png");
+  return image.save (path, "PNG") ? path : QString ();
+}
+} // namespace
+
+// A target whose limit is not ticked is refused before anything is sent,
+// wherever the target comes from (chosen, loaded, or in force in the job);
+// a BHP target has the default BHP limit, and a target the dialog shows no
+// row of is left to the job.
+TEST_F (dialog_fixture, a_target_without_its_enabled_limit_keeps_the_dialog_and_sends_nothing)
+{
+  const auto untick = [] (const char *box) {
+    return [box] (well_limits_dialog &d) { child<QCheckBox> (d, box)->setChecked (false); };
+  };
+  fake_well_t shut_on_grat = gas_rate_producer ();
+  shut_on_grat.status = ORVN_WELL_STATUS__SHUT;
+  fake_well_t injector = gas_rate_producer ();
+  injector.status = ORVN_WELL_STATUS__INJECTOR;
+  injector.injector[ORVN_API_INJECTOR_LIMIT__RATE] = {true, 120000.0};
+  fake_well_t bhp_target = gas_rate_producer ();
+  bhp_target.producer_target = ORVN_API_PRODUCER_LIMIT__BHP;
+  struct case_t
+  {
+    const char *name;
+    fake_well_t well;
+    std::function<void (well_limits_dialog &)> edit;
+    const char *message; // null: sent and accepted
+  };
+  const case_t cases[] = {
+    {"loaded target unticked", gas_rate_producer (), untick ("producerGasRateLimitCheckBox"), "Gas Rate"},
+    {"chosen target unticked", gas_rate_producer (),
+     [] (well_limits_dialog &d) { child<QComboBox> (d, "producerTargetComboBox")->setCurrentIndex (0); }, "Oil Rate"},
+    {"target in force in the job", shut_on_grat,
+     [] (well_limits_dialog &d) {
+       child<QRadioButton> (d, "producerWellRadioButton")->setChecked (true);
+       child<QCheckBox> (d, "producerOilRateLimitCheckBox")->setChecked (true);
+     },
+     "Gas Rate"},
+    {"injector target unticked", injector, untick ("injectorRateLimitCheckBox"), "Rate"},
+    {"a BHP target without its row", bhp_target, untick ("producerBHPLimitCheckBox"), nullptr},
+    {"a target without a row", resv_producer (),
+     [] (well_limits_dialog &d) {
+       for (const control_row_spec_t &row : producer_rows)
+         child<QCheckBox> (d, row.check_box)->setChecked (false);
+     },
+     nullptr},
+  };
+  for (const case_t &c : cases)
+    {
+      SCOPED_TRACE (c.name);
+      watcher.boxes.clear ();
+      QImage box;
+      watcher.on_box = [&box] (QMessageBox *shown) { box = shown->grab ().toImage (); };
+      auto dialog = open (c.well);
+      dialog->show ();
+      c.edit (*dialog);
+      click (*dialog, QDialogButtonBox::Ok);
+      if (c.message == nullptr)
+        {
+          EXPECT_TRUE (watcher.boxes.empty ());
+          EXPECT_EQ (dialog->result (), QDialog::Accepted);
+          EXPECT_FALSE (writes ().empty ());
+          continue;
+        }
+      ASSERT_EQ (watcher.boxes.size (), 1u);
+      EXPECT_EQ (watcher.boxes[0].title, "Error");
+      EXPECT_EQ (watcher.boxes[0].text,
+                 QString ("Well 'W1': the target %1 has no enabled limit: tick its row or choose another target.")
+                   .arg (c.message));
+      EXPECT_TRUE (dialog->isVisible ());
+      EXPECT_TRUE (writes ().empty ());
+      EXPECT_EQ (fake.wells[0], c.well);
+      if (std::string (c.name) == "loaded target unticked")
+        {
+          const QString path = save_with_box (*dialog, box, "well_limits_dialog_target_without_limit");
+          ASSERT_FALSE (path.isEmpty ());
+          EXPECT_FALSE (is_blank (QImage (path)));
+        }
+    }
+}
+
+// What the dialog cannot see the job's check refuses: the job keeps its
+// controls, the dialog stays open with the job's text and the user's input,
+// and a later Ok goes through.
+TEST_F (dialog_fixture, a_check_the_job_refuses_keeps_the_dialog_with_the_jobs_text)
+{
+  fake_well_t unlimited = resv_producer ();
+  unlimited.producer[ORVN_API_PRODUCER_LIMIT__RESV].enabled = false; // no row shows it
+  const char *refusal = "well 'W1': target RESV has no enabled limit; the controls are as before";
+  fake.failure_texts["check_new_controls"] = refusal;
+  auto dialog = open (unlimited);
+  fake.failing = {"check_new_controls"};
+  dialog->show ();
+  child<QDoubleSpinBox> (*dialog, "producerBHPLimitSpinBox")->setValue (2.5e7);
+  QImage box;
+  watcher.on_box = [&box] (QMessageBox *shown) { box = shown->grab ().toImage (); };
+  click (*dialog, QDialogButtonBox::Ok);
+  ASSERT_EQ (watcher.boxes.size (), 1u);
+  EXPECT_EQ (watcher.boxes[0].title, "Error");
+  EXPECT_EQ (watcher.boxes[0].text, QString ("Error: %1").arg (refusal));
+  EXPECT_TRUE (dialog->isVisible ());
+  EXPECT_EQ (writes ().back (), "check_new_controls");
+  EXPECT_EQ (fake.wells[0], unlimited);
+  EXPECT_EQ (child<QDoubleSpinBox> (*dialog, "producerBHPLimitSpinBox")->value (), 2.5e7);
+  const QString path = save_with_box (*dialog, box, "well_limits_dialog_refused_by_the_job");
+  ASSERT_FALSE (path.isEmpty ());
+  EXPECT_FALSE (is_blank (QImage (path)));
+
+  fake.failing.clear ();
+  EXPECT_EQ (click (*dialog, QDialogButtonBox::Ok), QDialog::Accepted);
+  EXPECT_FALSE (dialog->isVisible ());
+  EXPECT_EQ (fake.wells[0].producer.at (ORVN_API_PRODUCER_LIMIT__BHP), (fake_limit_t {true, 2.5e7}));
 }
 
 TEST_F (dialog_fixture, thermal_rows_by_model_type)

@@ -398,7 +398,9 @@ inline const std::vector<control_case> &cases ()
        change.limits = {ORVN_API_PRODUCER_LIMIT__ORAT};
        send (a, change);
        EXPECT_EQ (refusal (a, check), RMT_ERROR_INCONSISTENT_NEW_CONTROLS);
+       // The refusal put the ORAT limit back: the target goes first this time.
        set_producer_target (a, 0, ORVN_API_PRODUCER_LIMIT__BHP);
+       send (a, change);
        send (a, check);
      },
      [] (const outcome &o) { EXPECT_NEAR (o.value (0, ORVN_API_WELL_PARAMETER__BHP), 60, 1e-6); }},

@@ -210,6 +210,77 @@ TEST (tank_simulation, first_active_status_of_a_well_opened_later)
   EXPECT_EQ (simulation.well (3).first_active_status, ORVN_WELL_STATUS__PRODUCER);
 }
 
+// Every control a client can change, compared whole.
+void expect_same_controls (const well_description_t &actual, const well_description_t &expected)
+{
+  EXPECT_EQ (actual.status, expected.status);
+  EXPECT_EQ (actual.producer_target, expected.producer_target);
+  EXPECT_EQ (actual.injector_target, expected.injector_target);
+  EXPECT_EQ (actual.producer_limits.enabled, expected.producer_limits.enabled);
+  EXPECT_EQ (actual.producer_limits.values, expected.producer_limits.values);
+  EXPECT_EQ (actual.injector_limits.enabled, expected.injector_limits.enabled);
+  EXPECT_EQ (actual.injector_limits.values, expected.injector_limits.values);
+  EXPECT_EQ (actual.injection_phase, expected.injection_phase);
+  EXPECT_EQ (actual.efficiency_factor, expected.efficiency_factor);
+  EXPECT_EQ (actual.thermal_parameters.enabled, expected.thermal_parameters.enabled);
+  EXPECT_EQ (actual.injected_gas, expected.injected_gas);
+}
+
+// A producer on GRAT left with its BHP limit alone: the check refuses it,
+// and the refused changes are gone (the step runs as if they never came),
+// so a later sound change of another well is accepted. A refusal after an
+// accepted check goes back to that check, not to the model file.
+TEST (tank_simulation, a_refused_check_puts_the_controls_back)
+{
+  tank_simulation_t untouched (load_example ("compositional.data"));
+  tank_simulation_t simulation = untouched;
+  const int prod = 0, ginj = 1;
+  simulation.disable_all_limits (prod);
+  ASSERT_TRUE (simulation.enable_producer_limit (prod, ORVN_API_PRODUCER_LIMIT__BHP, 90).ok ());
+  ASSERT_TRUE (simulation.set_efficiency_factor (prod, 0.5).ok ());
+  rmt_error_t refused = simulation.check_new_controls ();
+  EXPECT_EQ (refused.code, RMT_ERROR_INCONSISTENT_NEW_CONTROLS);
+  EXPECT_STREQ (refused.description (), "well 'PROD': target GRAT has no enabled limit; the controls are as before");
+  for (int well : {prod, ginj})
+    expect_same_controls (simulation.well (well).controls, untouched.well (well).controls);
+
+  untouched.advance_one_step ();
+  simulation.advance_one_step ();
+  EXPECT_EQ (simulation.well (prod).production_rates, untouched.well (prod).production_rates);
+  EXPECT_GT (simulation.well (prod).production_rates[ORVN_API_PHASE__GAS], 0);
+  EXPECT_EQ (simulation.pressure (), untouched.pressure ());
+
+  ASSERT_TRUE (simulation.enable_injector_limit (ginj, ORVN_API_INJECTOR_LIMIT__RATE, 50000).ok ());
+  EXPECT_TRUE (simulation.check_new_controls ().ok ());
+  const well_description_t accepted = simulation.well (ginj).controls;
+  ASSERT_TRUE (simulation.set_injector_target (ginj, ORVN_API_INJECTOR_LIMIT__RESV).ok ());
+  EXPECT_EQ (simulation.check_new_controls ().code, RMT_ERROR_INCONSISTENT_NEW_CONTROLS);
+  expect_same_controls (simulation.well (ginj).controls, accepted);
+  EXPECT_EQ (simulation.well (ginj).controls.injector_limits.values[ORVN_API_INJECTOR_LIMIT__RATE], 50000);
+  EXPECT_TRUE (simulation.check_new_controls ().ok ());
+}
+
+// A well opened by a refused change was never active; one that a step ran
+// open stays so.
+TEST (tank_simulation, a_refused_check_puts_back_the_first_active_status_of_a_well_never_run_open)
+{
+  tank_simulation_t simulation (load_example ("black_oil.data"));
+  const int shut = 3;
+  ASSERT_TRUE (simulation.set_status (shut, ORVN_WELL_STATUS__PRODUCER).ok ());
+  ASSERT_TRUE (simulation.set_producer_target (shut, ORVN_API_PRODUCER_LIMIT__ORAT).ok ());
+  EXPECT_EQ (simulation.check_new_controls ().code, RMT_ERROR_INCONSISTENT_NEW_CONTROLS);
+  EXPECT_EQ (simulation.well (shut).controls.status, ORVN_WELL_STATUS__SHUT);
+  EXPECT_EQ (simulation.well (shut).first_active_status, ORVN_WELL_STATUS__NONE);
+
+  ASSERT_TRUE (simulation.set_status (shut, ORVN_WELL_STATUS__PRODUCER).ok ());
+  simulation.advance_one_step ();
+  ASSERT_GT (simulation.well (shut).production_rates[ORVN_API_PHASE__OIL], 0);
+  ASSERT_TRUE (simulation.set_producer_target (shut, ORVN_API_PRODUCER_LIMIT__ORAT).ok ());
+  EXPECT_EQ (simulation.check_new_controls ().code, RMT_ERROR_INCONSISTENT_NEW_CONTROLS);
+  EXPECT_EQ (simulation.well (shut).controls.status, ORVN_WELL_STATUS__SHUT);
+  EXPECT_EQ (simulation.well (shut).first_active_status, ORVN_WELL_STATUS__PRODUCER);
+}
+
 }
 
 namespace

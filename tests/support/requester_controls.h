@@ -359,7 +359,9 @@ inline const std::vector<control_case> &cases ()
        const Orvapi_producer_limit_t orat = ORVN_API_PRODUCER_LIMIT__ORAT, bhp = ORVN_API_PRODUCER_LIMIT__BHP;
        x.done (x.wells->disable_producer_limits (wells, 1, &orat, 1, x.request));
        EXPECT_EQ (x.refused (x.wells->check_new_controls (x.request)), 99);
+       // The refusal put the ORAT limit back: the target goes first this time.
        x.done (x.wells->set_producer_targets (wells, 1, &bhp, x.request));
+       x.done (x.wells->disable_producer_limits (wells, 1, &orat, 1, x.request));
        x.done (x.wells->check_new_controls (x.request));
      },
      [] (O o) { EXPECT_NEAR (o.value (0, ORVN_API_WELL_PARAMETER__BHP), 60, 1e-6); }},
