@@ -172,8 +172,8 @@ TEST_F (local_dispatcher, a_forced_port_that_is_taken_fails_at_once_and_port_0_s
 
 // A log file that cannot be opened is refused by every form of the start,
 // naming the path, before anything changes: no thread, no listening port,
-// no connection, and a dispatcher that runs already stays. A good path (or
-// none: standard error) starts afterwards.
+// no connection, and a dispatcher that runs already stays. A good path
+// starts afterwards.
 TEST_F (local_dispatcher, a_log_file_that_cannot_be_opened_is_refused_and_nothing_starts)
 {
   const std::string unwritable = logs / "no-such-folder/sub/dispatcher.log";
@@ -213,20 +213,23 @@ TEST_F (local_dispatcher, a_log_file_that_cannot_be_opened_is_refused_and_nothin
   // Nothing was bound to the forced port.
   EXPECT_TRUE (held_port (free_port).held);
 
-  // A running dispatcher is kept when a replacement's log is refused.
+  // A good log on the port that was refused (nothing held it), then a
+  // refused replacement by every form: the running dispatcher stays. (No
+  // start here searches from 5555, which the port-search test holds.)
   const std::string good = logs / "d.log";
+  Orvapi_error_t started = manager->create_local_dispatcher__force_ports (STAND_IN_CONSOLE_PATH, good.c_str (),
+                                                                          free_port);
+  ASSERT_TRUE (started.ok ()) << started.description ();
+  EXPECT_TRUE (file_exists (good));
   for (const auto &c : cases)
     {
       SCOPED_TRACE (c.form);
-      int port = -1;
-      Orvapi_error_t started = start (c, c.forced_port == 0 ? nullptr : good.c_str (), &port);
-      ASSERT_TRUE (started.ok ()) << started.description ();
+      int port = 77;
       EXPECT_EQ (start (c, unwritable.c_str (), &port).id (), 118);
       EXPECT_EQ (manager->is_connected (), 1);
       EXPECT_TRUE (manager->is_local_dispatcher ());
       EXPECT_EQ (thread_count_named ("Dispatcher"), 1);
     }
-  EXPECT_TRUE (file_exists (good));
   run_job_to_a_date (manager.manager);
 }
 
