@@ -1,8 +1,31 @@
 #include "dispatcher/rmt_local_dispatcher_thread.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <fmt/format.h>
+
 #include "dispatcher/rmt_local_queue_manager.h"
 #include "foundation/path_text.h"
+#include "foundation/system_info.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
+
+namespace
+{
+
+// The refusal of a log file that cannot be opened, with the system's reason
+// when it is known.
+rmt_error_t log_refusal (const std::string &path, const std::string &reason)
+{
+  std::string text = fmt::format ("cannot open the dispatcher log file '{}'", path);
+  if (!reason.empty ())
+    text += ": " + reason;
+  return make_error_with_text (RMT_ERROR_CUSTOM, text);
+}
+
+}
 
 rmt_local_dispatcher_thread::rmt_local_dispatcher_thread (const rmt_stop_flag_t *stop_flag_,
                                                           std::string executable_path_, std::string log_path_,
@@ -34,6 +57,9 @@ rmt_error_t rmt_local_dispatcher_thread::prepare ()
 {
   pipe_loop.reset ();
   tcp_loop.reset ();
+  rmt_error_t log_usable = check_dispatcher_log_path (log_path);
+  if (!log_usable.ok ())
+    return log_usable;
   rmt_local_engine_settings_t settings {executable_path, log_path, config->port, gui_window_timeout,
                                         config->second_address};
   std::unique_ptr<rmt_server_engine> engine = make_engine ? make_engine (settings) : nullptr;
@@ -47,7 +73,8 @@ rmt_error_t rmt_local_dispatcher_thread::prepare ()
       // Another local user must not start processes as ours or pose as our
       // main window.
       tcp_loop->accept_same_user_only (true);
-      tcp_loop->open_log_file (log_path);
+      if (tcp_loop->open_log_file (log_path) != 0)
+        return log_refusal (log_path, "");
       rmt_error_t bound = tcp_loop->bind_ports (config->port, 0, true);
       if (bound.ok ())
         tcp_loop->server ().engine ().set_dispatcher_port (tcp_loop->listening_port (0));
@@ -55,7 +82,8 @@ rmt_error_t rmt_local_dispatcher_thread::prepare ()
     }
   pipe_loop = std::make_unique<rmt_server_pipe_loop> (std::move (engine), config->second_address);
   pipe_loop->set_stop_flag (stop_flag);
-  pipe_loop->open_log_file (log_path);
+  if (pipe_loop->open_log_file (log_path) != 0)
+    return log_refusal (log_path, "");
   orvn_error_t created = pipe_loop->create_pipes ();
   if (!created.ok ())
     return make_error_with_text (RMT_ERROR_LISTEN, created.message);
@@ -91,4 +119,16 @@ std::string port_prefixed_log_path (const std::string &path, int32_t port)
   if (split_path (path.c_str (), folder, name) != 0)
     return path;
   return folder + std::to_string (port) + "_" + name;
+}
+
+rmt_error_t check_dispatcher_log_path (const std::string &path)
+{
+  if (path.empty ())
+    return rmt_error_t ();
+  // O_CLOEXEC: no process started meanwhile inherits it.
+  const int file = ::open (path.c_str (), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (file < 0)
+    return log_refusal (path, system_error_text (errno));
+  ::close (file);
+  return rmt_error_t ();
 }

@@ -57,12 +57,14 @@ public:
                                rmt_local_engine_maker_t make_engine);
   ~rmt_local_dispatcher_thread () override;
 
-  // Makes the engine and the loop, opens the log (a log that cannot be
-  // opened goes to the standard error stream) and binds the port or creates
-  // the local socket. The engine is told the port that was bound. Errors: those of binding (RMT_ERROR_BIND (57) for a
-  // port that is taken), RMT_ERROR_LISTEN (58) with the reason when the
-  // local socket cannot be made, RMT_ERROR_NOT_INITED (61) when no engine
-  // was made.
+  // Checks the log path (check_dispatcher_log_path), makes the engine and
+  // the loop, opens the log (an empty path: the standard error stream) and
+  // binds the port or creates the local socket. The engine is told the port
+  // that was bound. Errors: RMT_ERROR_CUSTOM (118) for a log file that
+  // cannot be opened, before anything is made or bound; those of binding
+  // (RMT_ERROR_BIND (57) for a port that is taken), RMT_ERROR_LISTEN (58)
+  // with the reason when the local socket cannot be made,
+  // RMT_ERROR_NOT_INITED (61) when no engine was made.
   rmt_error_t prepare ();
 
   // The TCP port listened on after prepare (the chosen one for port 0); -1
@@ -91,3 +93,10 @@ private:
 // front of the file name ("logs/d.txt", 5556 -> "logs/5556_d.txt"; a path
 // without a folder gets "./"). An empty path stays empty.
 std::string port_prefixed_log_path (const std::string &path, int32_t port);
+
+// Whether a dispatcher can log to the path: the file is opened for
+// appending (created when missing) and closed again. Success for an empty
+// path (the log then goes to the standard error stream); else
+// RMT_ERROR_CUSTOM (118) "cannot open the dispatcher log file '<path>':
+// <the system's reason>".
+rmt_error_t check_dispatcher_log_path (const std::string &path);

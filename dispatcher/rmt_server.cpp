@@ -41,6 +41,15 @@ std::string id_text (int32_t id)
   return std::to_string (id);
 }
 
+// The far end of a connection, for log lines about the connection itself:
+// "<peer>[ (<endpoint>)]".
+std::string peer_of (const rmt_server_connection_t &record)
+{
+  if (record.peer_endpoint.empty ())
+    return record.peer_text;
+  return record.peer_text + " (" + record.peer_endpoint + ")";
+}
+
 // Whether an event of this id is a request that waits for an answer, given
 // its "is_answer" flag as far as it is known (null: not known, it must be
 // read from the message).
@@ -205,11 +214,8 @@ int32_t rmt_server::close_unregistered (rmt_close_list_t &close_list)
           next_us = next_us < 0 ? left_us : std::min (next_us, left_us);
           continue;
         }
-      std::string peer = record->peer_text;
-      if (!record->peer_endpoint.empty ())
-        peer += " (" + record->peer_endpoint + ")";
       report (report_message_type_warning, 1, "closed connection %d from %s: it did not register within %d ms\n",
-              connection_id, peer.c_str (), registration_timeout_ms);
+              connection_id, peer_of (*record).c_str (), registration_timeout_ms);
       close_list.insert (connection_id);
     }
   return next_us < 0 ? -1 : static_cast<int32_t> ((next_us + 999) / 1000);
@@ -275,9 +281,10 @@ void rmt_server::receive_from_connection (int32_t connection_id, rmt_close_list_
   // What the frames of this receive send goes out at its end: one write per
   // connection for all of them.
   bytes_.hold_output ();
-  rmt_error_t failure = bytes_.receive (connection_id, stop_flag, [&] (rmt_frame_reader_t &reader) {
-    return route_frame (*sender, reader, close_list);
-  });
+  rmt_error_t failure = bytes_.receive (
+    connection_id, stop_flag,
+    [&] (const frame_header_t &header) { return admit_frame (*sender, header, close_list); },
+    [&] (rmt_frame_reader_t &reader) { return route_frame (*sender, reader, close_list); });
   if (!failure.ok ())
     {
       report_receive_failure (*sender, failure);
@@ -285,6 +292,18 @@ void rmt_server::receive_from_connection (int32_t connection_id, rmt_close_list_
     }
   write_held (close_list);
   bytes_.take_dropped (close_list);
+}
+
+bool rmt_server::admit_frame (const rmt_server_connection_t &sender, const frame_header_t &header,
+                              rmt_close_list_t &close_list)
+{
+  if (sender.registered || header.body_length <= max_unregistered_body_length)
+    return true;
+  report (report_message_type_warning, 1,
+          "closed connection %d from %s: before registering it announced a frame body of %d bytes (at most %d)\n",
+          sender.connection_id, peer_of (sender).c_str (), header.body_length, max_unregistered_body_length);
+  close_list.insert (sender.connection_id);
+  return false;
 }
 
 bool rmt_server::route_frame (rmt_server_connection_t &sender, rmt_frame_reader_t &reader, rmt_close_list_t &close_list)

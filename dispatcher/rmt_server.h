@@ -82,7 +82,12 @@ int32_t rmt_unregistered_connection_timeout_ms ();
 // (set_registration_timeout_ms; rmt_unregistered_connection_timeout_ms by
 // default) of being added is closed with a log line naming its peer
 // (close_unregistered), so that peers that connect and stay silent cannot
-// hold the connection limits of the loops.
+// hold the connection limits of the loops. Until it registers, a connection
+// may send frames of at most max_unregistered_body_length body bytes: one
+// whose frame header announces more is closed as soon as that header has
+// come, before the reader makes room for the body, with a log line naming
+// its peer, so that peers that never register cannot make the dispatcher
+// hold large frames.
 //
 // Ownership: the core owns its engine, log, records, queues and the byte
 // input and output of the connections (with the streams object). It
@@ -164,6 +169,12 @@ public:
 
   // Frames taken from one connection per receive_from_connection.
   static constexpr int max_frames_per_receive = rmt_server_byte_io_t::max_frames_per_receive;
+  // The longest frame body (the body length of the frame header) that a
+  // connection may send before it has registered. Registering takes a few
+  // hundred bytes (rmt_event_register_actor, or the older
+  // rmt_event_check_api_version and rmt_event_set_job_id); the other
+  // events answered before registration are as small.
+  static constexpr int32_t max_unregistered_body_length = 64 * 1024;
 
 private:
   // Destroyed in reverse order: own-event handler, stop flag, forwarded
@@ -195,6 +206,10 @@ private:
     uint64_t size;
   };
 
+  // Whether the sender may send a frame with this header: a registered one
+  // any, an unregistered one up to max_unregistered_body_length body bytes.
+  // A refused sender goes on the close list, with a log line.
+  bool admit_frame (const rmt_server_connection_t &sender, const frame_header_t &header, rmt_close_list_t &close_list);
   // Reads the frame that the connection's reader holds and routes it; false
   // when the connection is to close.
   bool route_frame (rmt_server_connection_t &sender, rmt_frame_reader_t &reader, rmt_close_list_t &close_list);

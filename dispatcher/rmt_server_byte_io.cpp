@@ -39,7 +39,7 @@ bool rmt_server_byte_io_t::has_pending_output (int32_t connection_id) const
 }
 
 rmt_error_t rmt_server_byte_io_t::receive (int32_t connection_id, const rmt_stop_flag_t *stop_flag,
-                                           const frame_router_t &route)
+                                           const header_check_t &check, const frame_router_t &route)
 {
   connection_t *io = find (connection_id);
   if (!io)
@@ -54,6 +54,10 @@ rmt_error_t rmt_server_byte_io_t::receive (int32_t connection_id, const rmt_stop
         failure = rmt_error_t (RMT_ERROR_MESSAGE_CORRUPTED);
         return false;
       }
+    // The header has just come (a body is never empty): nothing of the body
+    // is in the reader yet.
+    if (state == rmt_frame_reader_t::state_t::body && io->reader.bytes_done () == frame_header_size)
+      return check (io->reader.header ());
     if (state != rmt_frame_reader_t::state_t::ready)
       return true;
     ++frames;

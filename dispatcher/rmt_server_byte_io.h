@@ -52,6 +52,11 @@ public:
   // the reader's next frame; false when the connection is to close (the
   // rest of what was read is dropped).
   using frame_router_t = std::function<bool (rmt_frame_reader_t &reader)>;
+  // Looks at a frame's header as soon as it has come, before any byte of
+  // the body is taken into the reader (so before the reader makes room for
+  // it); false when the connection is to close (the rest of what was read
+  // is dropped).
+  using header_check_t = std::function<bool (const frame_header_t &header)>;
 
   explicit rmt_server_byte_io_t (drop_reporter_t report_drop);
 
@@ -67,15 +72,17 @@ public:
   // Whether bytes wait to be sent on the connection.
   bool has_pending_output (int32_t connection_id) const;
 
-  // Takes what has arrived on the connection, without waiting, and hands
-  // each whole frame to `route` (no more reads once max_frames_per_receive
-  // frames have come or max_reads_per_receive reads were made, so that
-  // every connection gets its turn; none once the stop flag is set).
-  // Returns the failure of the stream: 5 when the peer closed, 7 with the
-  // system's text when a read failed, 4 for a frame header that cannot be
-  // read (the stream cannot be resynchronised); else success, also when
-  // `route` asked to stop.
-  rmt_error_t receive (int32_t connection_id, const rmt_stop_flag_t *stop_flag, const frame_router_t &route);
+  // Takes what has arrived on the connection, without waiting, hands each
+  // frame header to `check` as soon as it is whole and each whole frame to
+  // `route` (no more reads once max_frames_per_receive frames have come or
+  // max_reads_per_receive reads were made, so that every connection gets
+  // its turn; none once the stop flag is set). Returns the failure of the
+  // stream: 5 when the peer closed, 7 with the system's text when a read
+  // failed, 4 for a frame header that cannot be read (the stream cannot be
+  // resynchronised); else success, also when `check` or `route` asked to
+  // stop.
+  rmt_error_t receive (int32_t connection_id, const rmt_stop_flag_t *stop_flag, const header_check_t &check,
+                       const frame_router_t &route);
 
   // Queues one frame of the message (to its peer_actor_id) for the
   // connection and sends what its peer takes now, or holds it. Fails with

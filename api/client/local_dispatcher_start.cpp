@@ -69,6 +69,10 @@ rmt_error_t rmt_external_client_t::start_local_dispatcher (const std::string &ex
                                  fmt::format ("Error in getaddrinfo: port {} is outside 1-{} (below 1: a local "
                                              "socket)",
                                              port, max_tcp_port));
+  // Nor without a log it can write to: a log that would be lost is refused.
+  rmt_error_t log_usable = check_dispatcher_log_path (log_path);
+  if (!log_usable.ok ())
+    return log_usable;
   // A running dispatcher is never released while its thread runs.
   stop_local_dispatcher ();
 

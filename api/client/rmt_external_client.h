@@ -116,14 +116,18 @@ public:
   // configuration's second address), and the client connects through it.
   // When the connect fails, the new dispatcher is stopped again.
   //
-  // start_local_dispatcher: one start. Errors: those of preparing
-  // (RMT_ERROR_BIND (57) for a taken port, RMT_ERROR_LISTEN (58)),
-  // RMT_ERROR_CANNOT_START_THREAD (112), the connect's.
+  // start_local_dispatcher: one start. Errors: RMT_ERROR_GETADDRINFO (9)
+  // for a port above 65535 and RMT_ERROR_CUSTOM (118) for a log file that
+  // cannot be opened (check_dispatcher_log_path), both before anything
+  // changes; those of preparing (RMT_ERROR_BIND (57) for a taken port,
+  // RMT_ERROR_LISTEN (58)), RMT_ERROR_CANNOT_START_THREAD (112), the
+  // connect's.
   rmt_error_t start_local_dispatcher (const std::string &executable_path, const std::string &log_path, int32_t port,
                                       int32_t gui_window_timeout);
   // Tries ports from the first one upward while the port is taken (at most
   // the start limit); from the second start on the log path gets the port
-  // in front of its file name (port_prefixed_log_path). With use_local_socket
+  // in front of its file name (port_prefixed_log_path), and a log that
+  // cannot be opened ends the search with its error. With use_local_socket
   // the first start serves the local socket instead. On success the
   // client's configuration (its port the port in use) is copied to *config
   // when given. The last start's error otherwise.

@@ -171,6 +171,69 @@ TEST_F (local_dispatcher, a_forced_port_that_is_taken_fails_at_once_and_port_0_s
   run_job_to_a_date (manager.manager);
 }
 
+// A log file that cannot be opened is refused by every form of the start,
+// naming the path, before anything changes: no thread, no listening port,
+// no connection, and a dispatcher that runs already stays. A good path
+// starts afterwards.
+TEST_F (local_dispatcher, a_log_file_that_cannot_be_opened_is_refused_and_nothing_starts)
+{
+  const std::string unwritable = logs / "no-such-folder/sub/dispatcher.log";
+  const std::string refusal = "cannot open the dispatcher log file '" + unwritable + "': No such file or directory";
+  // A port that was free a moment ago, for the forced TCP start.
+  const int free_port = held_port (0).port;
+  manager_holder manager;
+  struct
+  {
+    const char *form;
+    int forced_port;
+  } const cases[] = {
+    {"port search", -1},
+    {"forced TCP port", free_port},
+    {"local socket", 0},
+  };
+  auto start = [&] (const auto &c, const char *log, int *port) {
+    return c.forced_port < 0 ? manager->create_local_dispatcher (STAND_IN_CONSOLE_PATH, log, port)
+                             : manager->create_local_dispatcher__force_ports (STAND_IN_CONSOLE_PATH, log, c.forced_port);
+  };
+  for (const auto &c : cases)
+    {
+      SCOPED_TRACE (c.form);
+      int port = 77;
+      Orvapi_error_t refused = start (c, unwritable.c_str (), &port);
+      EXPECT_EQ (refused.id (), 118);
+      EXPECT_EQ (refused.description (), refusal);
+      if (c.forced_port < 0)
+        {
+          EXPECT_EQ (port, -1);
+        }
+      EXPECT_EQ (manager->is_connected (), 0);
+      EXPECT_FALSE (manager->is_local_dispatcher ());
+      EXPECT_EQ (thread_count_named ("Dispatcher"), 0);
+      EXPECT_FALSE (std::filesystem::exists (logs / "no-such-folder"));
+    }
+  // Nothing was bound to the forced port.
+  EXPECT_TRUE (held_port (free_port).held);
+
+  // A good log on the port that was refused (nothing held it), then a
+  // refused replacement by every form: the running dispatcher stays. (No
+  // start here searches from 5555, which the port-search test holds.)
+  const std::string good = logs / "d.log";
+  Orvapi_error_t started = manager->create_local_dispatcher__force_ports (STAND_IN_CONSOLE_PATH, good.c_str (),
+                                                                          free_port);
+  ASSERT_TRUE (started.ok ()) << started.description ();
+  EXPECT_TRUE (file_exists (good));
+  for (const auto &c : cases)
+    {
+      SCOPED_TRACE (c.form);
+      int port = 77;
+      EXPECT_EQ (start (c, unwritable.c_str (), &port).id (), 118);
+      EXPECT_EQ (manager->is_connected (), 1);
+      EXPECT_TRUE (manager->is_local_dispatcher ());
+      EXPECT_EQ (thread_count_named ("Dispatcher"), 1);
+    }
+  run_job_to_a_date (manager.manager);
+}
+
 TEST_F (local_dispatcher, a_local_start_does_not_authenticate_with_credentials_of_a_remote_connect)
 {
   // A remote connect with a user, to a port where nobody listens.

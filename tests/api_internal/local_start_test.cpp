@@ -113,6 +113,28 @@ TEST_F (local_start, the_port_search_stops_at_its_bound)
   EXPECT_FALSE (std::filesystem::exists (logs / (std::to_string (first + 3) + "_d.log")));
 }
 
+// The log of a later port is the port's own file: when that one cannot be
+// opened the search ends there with its refusal, and nothing runs.
+TEST_F (local_start, a_later_port_whose_log_cannot_be_opened_ends_the_search)
+{
+  const int32_t first = first_of_three ();
+  held_port a (first);
+  client->set_local_start_settings ({first, 3});
+  const std::string log = logs / "d.log";
+  const std::string second_log = logs / (std::to_string (first + 1) + "_d.log");
+  // A folder where the file would be.
+  std::filesystem::create_directory (second_log);
+  rmt_error_t refused = client->create_local_dispatcher ("", log, nullptr, 10, false);
+  EXPECT_EQ (refused.code, RMT_ERROR_CUSTOM);
+  EXPECT_STREQ (refused.description (),
+                ("cannot open the dispatcher log file '" + second_log + "': Is a directory").c_str ());
+  EXPECT_FALSE (client->is_local_dispatcher);
+  EXPECT_FALSE (client->local_dispatcher_thread);
+  EXPECT_FALSE (client->is_connected ());
+  EXPECT_FALSE (std::filesystem::exists (logs / (std::to_string (first + 2) + "_d.log")));
+  EXPECT_TRUE (port_is_free (first + 1));
+}
+
 TEST_F (local_start, the_last_port_of_the_range_is_used_and_reported)
 {
   const int32_t first = first_of_three ();

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,6 +12,7 @@
 
 #include "dispatcher_test_support.h"
 #include "events/job_control_events.h"
+#include "foundation/build_info.h"
 #include "protocol/transport/local_socket.h"
 #include "protocol/wire/wire_frame.h"
 
@@ -281,6 +284,103 @@ TEST_P (peer_faults, peer_that_never_reads_small_frames_is_dropped_too)
     }
   EXPECT_EQ (answered, sent);
   client->expect_nothing_pending ();
+}
+
+// Connections get a minute to register: one closed within a test was closed
+// for what it sent.
+constexpr int32_t minute_ms = 60000;
+constexpr int32_t unregistered_limit = rmt_server::max_unregistered_body_length;
+
+// The log line that contains `text`; empty when there is none.
+std::string log_line_with (const std::string &log, const std::string &text)
+{
+  const size_t at = log.find (text);
+  if (at == std::string::npos)
+    return std::string ();
+  const size_t start = log.rfind ('\n', at);
+  const size_t end = log.find ('\n', at);
+  return log.substr (start == std::string::npos ? 0 : start + 1, end == std::string::npos ? end : end - start - 1);
+}
+
+// A peer that has not registered and sends a frame header announcing more
+// than the limit (a whole frame of the largest size, or one byte above the
+// limit) is closed as soon as that header has come: it sends nothing more,
+// and the end it reads comes from the dispatcher. The log line names the
+// peer; a client registers afterwards.
+TEST_P (peer_faults, unregistered_peer_announcing_a_large_frame_is_closed_after_its_header)
+{
+  running_dispatcher dispatcher (GetParam (), rmt_server::default_max_pending_output, {}, minute_ms);
+  const std::string peer = GetParam () == loop_kind_t::tcp ? "(127.0.0.1 port "
+                                                           : "from local (process " + std::to_string (getpid ()) + ")";
+  for (int32_t announced : {default_max_frame_body_length, unregistered_limit + 1})
+    {
+      SCOPED_TRACE (announced);
+      auto greedy = dispatcher.connect ();
+      unsigned char header[frame_header_size];
+      frame_header_t numbers;
+      numbers.peer_actor_id = rmt_dispatcher_actor_id;
+      numbers.request_number = 1;
+      numbers.body_length = announced;
+      write_frame_header (header, numbers);
+      ASSERT_TRUE (send_bytes (*greedy, header, sizeof header));
+      rmt_message_t nothing;
+      EXPECT_EQ (greedy->receive_raw (nothing).code, RMT_ERROR_CONNECTION_LOST);
+      const std::string line = log_line_with (dispatcher.log (), "before registering it announced a frame body of "
+                                                                   + std::to_string (announced) + " bytes (at most "
+                                                                   + std::to_string (unregistered_limit) + ")");
+      EXPECT_NE (line.find (peer), std::string::npos) << dispatcher.log ();
+    }
+  EXPECT_EQ (dispatcher.log ().find ("did not register"), std::string::npos);
+
+  auto client = dispatcher.connect ();
+  EXPECT_EQ (client->join (rmt_actor_type_t::CLIENT), -4);
+}
+
+// Frames up to the limit are served before registering, a registration of
+// that size among them; once registered, a peer may send frames of any size.
+// A registration as this library sends it, and the events of the older
+// handshake, stay far below the limit.
+TEST_P (peer_faults, frames_up_to_the_limit_are_served_before_registering_and_any_after)
+{
+  running_dispatcher dispatcher (GetParam (), rmt_server::default_max_pending_output, {}, minute_ms);
+  auto peer = dispatcher.connect ();
+  // The frame of the event with its body padded to `body_length` bytes.
+  auto padded_to = [] (rmt_event_t &event, int32_t number, int32_t body_length) {
+    const size_t bare = frame_of (event, rmt_dispatcher_actor_id, number).size () - frame_header_size;
+    std::vector<unsigned char> frame = frame_of (event, rmt_dispatcher_actor_id, number, static_cast<size_t> (body_length) - bare);
+    EXPECT_EQ (frame.size (), size_t (frame_header_size + body_length));
+    return frame;
+  };
+
+  rmt_event_get_self_actor_id query;
+  std::vector<unsigned char> frame = padded_to (query, 1, unregistered_limit);
+  ASSERT_TRUE (send_bytes (*peer, frame.data (), frame.size ()));
+  auto unknown = peer->receive_as<rmt_event_get_self_actor_id> ();
+  ASSERT_NE (unknown, nullptr);
+  EXPECT_EQ (unknown->actor_id, rmt_no_actor_id);
+
+  rmt_event_register_actor registration;
+  registration.actor_type = rmt_actor_type_t::CLIENT;
+  registration.self_api_version = Orvapi_version_t (0, 9);
+  registration.self_orvn_version = get_build_version (false);
+  registration.required_dispatcher_api_version = Orvapi_version_t (0, 3);
+  EXPECT_LT (frame_of (registration, rmt_dispatcher_actor_id, 2).size (), size_t (unregistered_limit / 64));
+  frame = padded_to (registration, 2, unregistered_limit);
+  ASSERT_TRUE (send_bytes (*peer, frame.data (), frame.size ()));
+  EXPECT_EQ (peer->next_error_code (), 0);
+
+  frame = padded_to (query, 3, 16 * unregistered_limit);
+  ASSERT_TRUE (send_bytes (*peer, frame.data (), frame.size ()));
+  auto known = peer->receive_as<rmt_event_get_self_actor_id> ();
+  ASSERT_NE (known, nullptr);
+  EXPECT_EQ (known->actor_id, -4);
+
+  rmt_event_check_api_version check;
+  rmt_event_set_job_id legacy_job;
+  rmt_event_api_version version;
+  rmt_event_orvn_version version_text;
+  for (rmt_event_t *older : std::initializer_list<rmt_event_t *> {&check, &legacy_job, &version, &version_text})
+    EXPECT_LT (frame_of (*older, rmt_dispatcher_actor_id, 4).size (), size_t (unregistered_limit / 64)) << older->id;
 }
 
 TEST (peer_faults_tcp, failing_wait_is_retried_ever_more_slowly)

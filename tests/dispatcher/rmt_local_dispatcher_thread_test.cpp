@@ -191,6 +191,39 @@ TEST_F (dispatcher_thread, preparing_on_a_taken_port_fails_with_bind_error)
   EXPECT_TRUE (thread.prepare ().ok ());
 }
 
+// Refused before the engine is made or anything is bound, on TCP and on the
+// local socket alike.
+TEST_F (dispatcher_thread, a_log_file_that_cannot_be_opened_is_refused_before_anything_is_bound)
+{
+  const std::string runtime = folder / "run";
+  std::filesystem::create_directory (runtime);
+  std::filesystem::permissions (runtime, std::filesystem::perms::owner_all);
+  setenv ("XDG_RUNTIME_DIR", runtime.c_str (), 1);
+  const std::string log = folder / "missing/d.log";
+  for (int32_t port : {0, -1})
+    {
+      SCOPED_TRACE (port);
+      rmt_manager_config_t config;
+      config.port = port;
+      if (port == -1)
+        config.second_address = make_local_pipe_name ();
+      bool engine_made = false;
+      rmt_local_dispatcher_thread thread (&stop, "sim", log, config, 10, [&] (const rmt_local_engine_settings_t &) {
+        engine_made = true;
+        return std::make_unique<test_engine> ();
+      });
+      rmt_error_t prepared = thread.prepare ();
+      EXPECT_EQ (prepared.code, RMT_ERROR_CUSTOM);
+      EXPECT_STREQ (prepared.description (),
+                    ("cannot open the dispatcher log file '" + log + "': No such file or directory").c_str ());
+      EXPECT_FALSE (engine_made);
+      EXPECT_EQ (thread.listening_port (), -1);
+    }
+  // The local socket's folder holds no socket.
+  EXPECT_TRUE (std::filesystem::is_empty (runtime));
+  unsetenv ("XDG_RUNTIME_DIR");
+}
+
 TEST_F (dispatcher_thread, local_socket_that_cannot_be_made_fails_with_listen_error)
 {
   rmt_manager_config_t config;

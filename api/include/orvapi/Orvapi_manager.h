@@ -75,13 +75,17 @@ public:
   // all are taken), and connects to it. The port in use goes to *port (when
   // not null), -1 when none could be started. From the second port tried on,
   // the log file gets the port and "_" in front of its name. Null paths are
-  // taken as empty. Only processes of this user may connect to it. A
+  // taken as empty; with an empty log path the dispatcher logs to standard
+  // error. A log file that cannot be opened is refused with 118 ("cannot
+  // open the dispatcher log file '<path>': <reason>") and nothing is
+  // started. Only processes of this user may connect to it. A
   // dispatcher this manager runs already is stopped first (with its jobs and
   // main window).
   Orvapi_error_t create_local_dispatcher (const char *executable_path, const char *log_path, int *port = nullptr);
   // The same on exactly the given port, without retrying (57 when it is
-  // taken, 9 above 65535, before anything changes); a port below 1 serves a
-  // local socket instead of TCP.
+  // taken; 9 above 65535 and 118 for a log file that cannot be opened, both
+  // before anything changes); a port below 1 serves a local socket instead
+  // of TCP.
   Orvapi_error_t create_local_dispatcher__force_ports (const char *executable_path, const char *log_path, int port);
   // Starts the simulator's main window on a new dispatcher of this manager
   // (replacing one it runs, and ending an earlier main window), waits up to
