@@ -9,8 +9,9 @@
 # no other folder of the library includes it (its users are the tests, the
 # benchmarks and the fuzz targets). demo includes only the public headers
 # and its own files. A public header (<folder>/include/...) is installed for
-# clients, so it includes only public headers. Only the top-level folder counts: sub-folders are rooms of
-# their floor. stand_in/, bench/ and tests/ are outside the rule.
+# clients, so it includes only public headers. Only the top-level folder
+# counts: sub-folders are rooms of their floor. stand_in/, bench/ and tests/
+# are outside the rule.
 #
 # Besides, two files of different top-level folders must not include each
 # other; a source and its header count as one file (a public header's source
