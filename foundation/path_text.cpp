@@ -231,8 +231,11 @@ int make_absolute_path (const char *path, std::string &out)
   else
     {
       start = current_folder ();
+      // A character, not the literal ".": g++ 12 warns of a bogus overlap
+      // (-Wrestrict, GCC bug 105329) when it inlines the assignment of a
+      // one-character literal to a std::string.
       if (start.empty ())
-        start = ".";
+        start = '.';
       add_trailing_slash (start);
       start += path;
     }

@@ -50,15 +50,18 @@ double reservoir_liquid (const phase_values_t &surface, const phase_values_t &fa
          + surface[ORVN_API_PHASE__OIL] * factors[ORVN_API_PHASE__OIL];
 }
 
-// How a well's IPR of one phase runs.
+// How a well's IPR of one phase runs. make_ipr_line fills every field
+// whenever it succeeds; the zeros only spare the optimiser from guessing
+// that it might not (it cannot see that an error it returns is never ok, and
+// warns of maybe-uninitialized fields in its callers).
 struct ipr_line_t
 {
-  double pressure;   // tank pressure: rate 0
-  double limit;      // BHP at the maximal rate
+  double pressure = 0;   // tank pressure: rate 0
+  double limit = 0;      // BHP at the maximal rate
   // Surface rate of the phase per unit of (p - BHP) for production, of
   // (BHP - p) for injection.
-  double slope;
-  bool injection;
+  double slope = 0;
+  bool injection = false;
 
   double rate_at (double bhp) const { return std::max (0.0, slope * (injection ? bhp - pressure : pressure - bhp)); }
 };

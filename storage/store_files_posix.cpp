@@ -21,10 +21,13 @@ bool nearest_existing_status (std::string path, struct stat &status)
       if (errno != ENOENT && errno != ENOTDIR)
         return false;
       const std::size_t slash = path.find_last_of ('/');
+      // Characters, not the literals "." and "/": g++ 12 warns of a bogus
+      // overlap (-Wrestrict, GCC bug 105329) when it inlines the assignment
+      // of a one-character literal to a std::string.
       if (slash == std::string::npos)
-        path = ".";
+        path = '.';
       else if (slash == 0)
-        path = "/";
+        path = '/';
       else
         path.resize (slash);
       if (path == "." || path == "/")

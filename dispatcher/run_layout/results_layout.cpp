@@ -432,7 +432,10 @@ void layout_t::object_outputs ()
   run_output_tables_t &tables = record.tables;
   for (int kind = 0; kind < object_kind_count; kind++)
     {
-      const std::string name = (per_run ? "" : "_") + std::string (object_kind_name (kind));
+      // Appended to a string, not a literal put before one: g++ 12 warns of a
+      // bogus overlap (-Wrestrict, GCC bug 105329) in the inlined insert of
+      // `literal + std::string`.
+      const std::string name = std::string (per_run ? "" : "_") + object_kind_name (kind);
       tables.object_res[kind] = result_prefix + name + suffix_res;
       tables.object_meta[kind] = result_prefix + name + suffix_meta;
       tables.save_object_res[kind] = save_folder + slash + name + suffix_res;

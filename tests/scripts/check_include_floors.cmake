@@ -5,11 +5,13 @@
 #
 # The floors, lowest first: foundation, protocol, events, dispatcher, api. A
 # file may include its own top-level folder and the floors below it.
-# storage sits on foundation and protocol and is included by events and
-# above. demo includes only the public headers and its own files. A public
-# header (<folder>/include/...) is installed for clients, so it includes only
-# public headers. Only the top-level folder counts: sub-folders are rooms of
-# their floor. stand_in/, bench/ and tests/ are outside the rule.
+# storage stands aside on foundation alone: it includes only foundation, and
+# no other folder of the library includes it (its users are the tests, the
+# benchmarks and the fuzz targets). demo includes only the public headers
+# and its own files. A public header (<folder>/include/...) is installed for
+# clients, so it includes only public headers. Only the top-level folder
+# counts: sub-folders are rooms of their floor. stand_in/, bench/ and tests/
+# are outside the rule.
 #
 # Besides, two files of different top-level folders must not include each
 # other; a source and its header count as one file (a public header's source
@@ -84,13 +86,11 @@ function(include_fault from to out)
   elseif(to_top STREQUAL "demo")
     set(fault "${from_top}/ includes demo/")
   elseif(from_top STREQUAL "storage")
-    if(NOT to_top MATCHES "^(foundation|protocol)$")
-      set(fault "storage/ includes ${to_top}/, above foundation/ and protocol/")
+    if(NOT to_top STREQUAL "foundation")
+      set(fault "storage/ includes ${to_top}/: it stands on foundation/ alone")
     endif()
   elseif(to_top STREQUAL "storage")
-    if(floor_${from_top} LESS floor_events)
-      set(fault "${from_top}/ includes storage/, which stands above it")
-    endif()
+    set(fault "${from_top}/ includes storage/, which no other folder of the library includes")
   elseif(NOT floor_${to_top} LESS floor_${from_top})
     set(fault "${from_top}/ includes ${to_top}/, a higher floor")
   endif()

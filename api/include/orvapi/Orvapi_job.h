@@ -39,6 +39,9 @@ public:
   // Runs the job to the given date and pauses it there. A date that is not
   // valid is refused with the code of its is_valid (89 for a day that is
   // not in its month, 87 to 92 in all) before anything is sent.
+  // One report step at a time: get_time_moment with
+  // ORVN_API_TIME_MOMENT_REQUEST_TYPE__NEXT_REPORT_DATE, run to that moment,
+  // then wait_for_state (ORVN_STATE_PAUSED).
   Orvapi_error_t run (const Orvapi_time_moment_t &date, Orvapi_request_t *request = nullptr);
   // Asks the job to stop; the job then ends. A job launched through this
   // manager that has not registered with the dispatcher yet takes the stop

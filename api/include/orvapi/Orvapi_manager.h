@@ -59,8 +59,22 @@ public:
   // is decoded or allocated; the outputs are then not written.
   Orvapi_error_t get_cluster_queue_names (Orvapi_string **names, int *count, Orvapi_request_t *request = nullptr);
 
-  // Starts a simulation job; its id goes to *job_id when not null. 75 when
-  // the model path is empty.
+  // Starts a simulation job; its id goes to *job_id when not null. Codes a
+  // caller meets (the text says more):
+  //   75 the model path is empty (nothing sent);
+  //   83 the manager is not connected (never was, or disconnected);
+  //    5 the connection was lost before the answer;
+  //   from the library's own dispatcher (the one a manager starts), the
+  //   text beginning with the event's name:
+  //   118 its simulator path names no file ("Cannot find Orvane executable
+  //       file (<path>)");
+  //   74 the job could not be started: its results folder or output files
+  //       cannot be made ("Cannot create directory <folder>."), the
+  //       simulator cannot be run (with the system's reason), or the job
+  //       ended at once, within 60 ms ("Job terminated, output is : " and
+  //       its output, e.g. for a model file it cannot open).
+  // Another dispatcher may answer with codes of its own. A job that fails
+  // later shows it in its own calls (Orvapi_job_t).
   Orvapi_error_t launch_job (const Orvapi_start_params_t &params, int *job_id, Orvapi_request_t *request = nullptr);
   // The same, also giving the paths of the job's standard output and error
   // files as the dispatcher's host sees them (each output may be null).

@@ -58,6 +58,19 @@ public:
   Orvapi_error_t get_well_params (const int *wells, int n,
                                   const Orvapi_well_parameter_t *params, int m,
                                   double *values, Orvapi_request_t *request = nullptr);
+  // mnemonics: m summary names of well quantities, sent to the job as they
+  // are (the library checks no name); the job answers those it knows and fails
+  // the call for one it does not. The stand-in simulator knows these, in
+  // capitals, each the get_well_params value of that meaning, and answers
+  // another with 43 (Unknown parameter):
+  //   WWPR, WOPR, WGPR: production rate of water, oil, gas (WATER_RATE,
+  //     OIL_RATE, GAS_RATE); WLPR: liquid (water + oil);
+  //   WWIR, WOIR, WGIR: injection rate of water, oil, gas (WATER_INJ, ...);
+  //   WWPT, WOPT, WGPT, WLPT, WWIT, WOIT, WGIT: the totals of the same
+  //     (ACCUM_WATER_RATE, ..., ACCUM_GAS_INJ; WLPT water + oil);
+  //   WBHP, WTHP: bottom-hole and tubing-head pressure (BHP, THP);
+  //   WBP9: the nine-block average pressure (WBP9); WPI: productivity index
+  //     (PI); WEFF: efficiency factor (EFAC).
   Orvapi_error_t get_well_params_by_mnemonics (const int *wells, int n,
                                                const Orvapi_string *mnemonics, int m,
                                                double *values, Orvapi_request_t *request = nullptr);
