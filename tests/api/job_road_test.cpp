@@ -99,7 +99,22 @@ int answered_requests (const std::string &job_output, int event_id)
 }
 
 constexpr int run_to_date_event_id = 11;
+constexpr int current_step_event_id = 14;
 constexpr int state_event_id = 17;
+
+// answered_requests once the job's output has caught up with what it
+// answered: it writes its lines a little after its answers, in order, so
+// one more question (the current step) and a wait for its line make the
+// count current up to here.
+int settled_answered_requests (Orvapi_job_t &job, const std::string &job_output, int event_id)
+{
+  const int steps_before = answered_requests (job_output, current_step_event_id);
+  int step = -1;
+  EXPECT_TRUE (job.current_step (&step).ok ());
+  EXPECT_TRUE (eventually ([&] { return answered_requests (job_output, current_step_event_id) > steps_before; }, 5000))
+    << "the job's output stays behind";
+  return answered_requests (job_output, event_id);
+}
 
 // One call of a job operation, blocking (null request) or through a request.
 using job_call_t = std::function<Orvapi_error_t (Orvapi_job_t &, Orvapi_request_t *)>;
@@ -537,9 +552,9 @@ TEST_F (job_road, values_no_job_can_take_are_refused_before_anything_is_sent)
           // Refused before sending: the request stays idle.
           EXPECT_EQ (request.wait ().id (), 11);
         }
-  EXPECT_EQ (answered_requests (job_output, run_to_date_event_id), 0);
+  EXPECT_EQ (settled_answered_requests (*job, job_output, run_to_date_event_id), 0);
 
-  const int states_asked = answered_requests (job_output, state_event_id);
+  const int states_asked = settled_answered_requests (*job, job_output, state_event_id);
   for (const int state : {int (ORVN_STATE_INVALID), 3, -1, 99})
     {
       SCOPED_TRACE (state);
@@ -547,7 +562,7 @@ TEST_F (job_road, values_no_job_can_take_are_refused_before_anything_is_sent)
       ASSERT_TRUE (finished (waited)) << "the wait did not return";
       EXPECT_EQ (waited.get (), 46);
     }
-  EXPECT_EQ (answered_requests (job_output, state_event_id), states_asked);
+  EXPECT_EQ (settled_answered_requests (*job, job_output, state_event_id), states_asked);
 
   // The job is where it was, and a valid date runs it.
   int step = -1;
@@ -560,7 +575,7 @@ TEST_F (job_road, values_no_job_can_take_are_refused_before_anything_is_sent)
   ASSERT_TRUE (job->wait_for_state (ORVN_STATE_PAUSED).ok ());
   ASSERT_TRUE (job->current_step (&step).ok ());
   EXPECT_EQ (step, 2);
-  EXPECT_EQ (answered_requests (job_output, run_to_date_event_id), 1);
+  EXPECT_EQ (settled_answered_requests (*job, job_output, run_to_date_event_id), 1);
   ASSERT_TRUE (job->stop ().ok ());
   Orvapi::orvn_free_job (job);
 }
