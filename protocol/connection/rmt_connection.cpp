@@ -274,37 +274,30 @@ rmt_error_t rmt_connection_t::check_peer (rmt_actor_id_t peer, bool require_regi
 rmt_error_t rmt_connection_t::send_event (rmt_actor_id_t &peer, rmt_event_p &event, rmt_request_handle_t *handle,
                                           bool require_registered, int32_t timeout_ms)
 {
-  spin_lock_guard hold (lock.get ());
-  const rmt_actor_id_t target = peer;
-  peer = rmt_no_actor_id;
-  rmt_event_p request = std::move (event);
-  if (!request)
-    return rmt_error_t (RMT_ERROR_WRONG_PARAM);
-  rmt_error_t checked = check_peer (target, require_registered);
-  if (!checked.ok ())
-    return checked;
-  rmt_request_handle_t own_handle;
-  rmt_request_handle_t &filled = handle ? *handle : own_handle;
-  register_request (target, *request, filled);
-  return push_and_wait (std::move (request), handle, own_handle, timeout_ms);
+  return send (peer, event, handle, require_registered, timeout_ms, false);
 }
 
 rmt_error_t rmt_connection_t::send_event_once_started (rmt_actor_id_t &peer, rmt_event_p &event,
                                                        rmt_request_handle_t *handle)
 {
-  const int32_t job = rmt_job_id_of_actor (peer);
-  if (actor_type == rmt_actor_type_t::MAIN_WINDOW || job < 0 || jobs->is_job_known (job)
-      || !jobs->is_job_launched (job))
-    return send_event (peer, event, handle, true, -1);
+  return send (peer, event, handle, true, -1, true);
+}
 
+rmt_error_t rmt_connection_t::send (rmt_actor_id_t &peer, rmt_event_p &event, rmt_request_handle_t *handle,
+                                    bool require_registered, int32_t timeout_ms, bool once_started)
+{
   spin_lock_guard hold (lock.get ());
   const rmt_actor_id_t target = peer;
   peer = rmt_no_actor_id;
   rmt_event_p request = std::move (event);
   if (!request)
     return rmt_error_t (RMT_ERROR_WRONG_PARAM);
-  // The connection's own checks: the job's are those above.
-  rmt_error_t checked = check_peer (rmt_dispatcher_actor_id, true);
+  // A job this side launched that is not known yet may still register: a
+  // request that waits for it is not refused by the job checks.
+  const int32_t job = rmt_job_id_of_actor (target);
+  const bool may_wait = once_started && actor_type != rmt_actor_type_t::MAIN_WINDOW && job >= 0
+                        && !jobs->is_job_known (job) && jobs->is_job_launched (job);
+  rmt_error_t checked = check_peer (may_wait ? rmt_dispatcher_actor_id : target, require_registered);
   if (!checked.ok ())
     return checked;
   rmt_request_handle_t own_handle;
@@ -312,10 +305,12 @@ rmt_error_t rmt_connection_t::send_event_once_started (rmt_actor_id_t &peer, rmt
   register_request (target, *request, filled);
   // The job may have started (or ended) since it was looked at: then the
   // request goes now, and the job or the dispatcher answers it.
-  if (jobs->defer_until_started (job, request) == rmt_job_tracker_t::deferral_t::send_now)
-    return push_and_wait (std::move (request), handle, own_handle, -1);
-  own_handle.release ();
-  return rmt_error_t ();
+  if (may_wait && jobs->defer_until_started (job, request) == rmt_job_tracker_t::deferral_t::kept)
+    {
+      own_handle.release ();
+      return rmt_error_t ();
+    }
+  return push_and_wait (std::move (request), handle, own_handle, timeout_ms);
 }
 
 void rmt_connection_t::register_request (rmt_actor_id_t target, rmt_event_t &request, rmt_request_handle_t &filled)

@@ -168,6 +168,9 @@ private:
 
   rmt_error_t start_threads ();
   rmt_error_t check_peer (rmt_actor_id_t peer, bool require_registered);
+  // send_event, and with once_started send_event_once_started.
+  rmt_error_t send (rmt_actor_id_t &peer, rmt_event_p &event, rmt_request_handle_t *handle, bool require_registered,
+                    int32_t timeout_ms, bool once_started);
   // With `lock` held, once the peer is checked: numbers and addresses the
   // request, registers its clone as pending and fills the handle.
   void register_request (rmt_actor_id_t target, rmt_event_t &request, rmt_request_handle_t &filled);
