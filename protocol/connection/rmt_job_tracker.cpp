@@ -36,6 +36,9 @@ bool rmt_job_tracker_t::on_notification_locked (rmt_actor_id_t peer, rmt_notific
                                                 std::vector<rmt_event_p> &due)
 {
   const int32_t job = rmt_job_id_of_actor (peer);
+  // A launch counts until the job is known: it has registered or ended.
+  if (type == RMT_NOTIFICATION_TASK_STARTED || type == RMT_NOTIFICATION_TASK_ENDED)
+    launched_jobs.erase (job);
   if (type == RMT_NOTIFICATION_TASK_STARTED)
     {
       started_jobs.insert (job);

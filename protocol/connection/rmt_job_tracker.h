@@ -60,7 +60,8 @@ public:
 
   bool is_job_ended (int32_t job);
   bool is_job_known (int32_t job);
-  // The job's id came from one of this side's launches.
+  // The job's id came from one of this side's launches and the job is not
+  // known yet (its start or end forgets the launch).
   void mark_job_launched (int32_t job);
   bool is_job_launched (int32_t job);
 
