@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "dispatcher/dispatcher_log_file.h"
 #include "foundation/clock_services.h"
 #include "foundation/message_catalogue.h"
 
@@ -37,19 +38,21 @@ dispatcher_reporter::dispatcher_reporter (bool show_kind_)
 
 dispatcher_reporter::~dispatcher_reporter () = default;
 
-int dispatcher_reporter::open_log (const char *file_name)
+int dispatcher_reporter::open_log (const char *file_name, std::string *reason)
 {
   if (!file_name || !*file_name)
     {
       inner = standard_error_writer ();
       return 0;
     }
-  // "e": the log stays out of the processes the dispatcher starts.
-  std::FILE *file = std::fopen (file_name, "ae");
+  std::string why;
+  std::FILE *file = open_dispatcher_log_file (file_name, why);
   if (!file)
     {
       inner = standard_error_writer ();
       report_error (this, translate_message ("Cannot open file %s\n"), file_name);
+      if (reason)
+        *reason = why;
       return -1;
     }
   inner = std::make_unique<stdio_simple_reporter> (file, true, true);

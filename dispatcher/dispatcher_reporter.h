@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "foundation/reporter.h"
 
@@ -17,10 +18,12 @@ public:
   explicit dispatcher_reporter (bool show_kind);
   ~dispatcher_reporter () override;
 
-  // Appends to the named file from now on. With no name, or when the file
-  // cannot be opened, writes to standard error; a file that cannot be
-  // opened is reported ("Cannot open file %s\n", as an error) and gives -1.
-  int open_log (const char *file_name);
+  // Appends to the named file from now on (open_dispatcher_log_file: a
+  // regular file, never waited for). With no name, or when the file cannot
+  // be opened, writes to standard error; a file that cannot be opened is
+  // reported ("Cannot open file %s\n", as an error) and gives -1, with the
+  // reason in *reason when given.
+  int open_log (const char *file_name, std::string *reason = nullptr);
 
 protected:
   void write_message (const report_message_t &message) override;

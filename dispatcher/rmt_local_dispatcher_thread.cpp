@@ -1,12 +1,11 @@
 #include "dispatcher/rmt_local_dispatcher_thread.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 
 #include <fmt/format.h>
 
+#include "dispatcher/dispatcher_log_file.h"
 #include "dispatcher/rmt_local_queue_manager.h"
 #include "foundation/path_text.h"
 #include "foundation/system_info.h"
@@ -73,8 +72,9 @@ rmt_error_t rmt_local_dispatcher_thread::prepare ()
       // Another local user must not start processes as ours or pose as our
       // main window.
       tcp_loop->accept_same_user_only (true);
-      if (tcp_loop->open_log_file (log_path) != 0)
-        return log_refusal (log_path, "");
+      std::string reason;
+      if (tcp_loop->open_log_file (log_path, &reason) != 0)
+        return log_refusal (log_path, reason);
       rmt_error_t bound = tcp_loop->bind_ports (config->port, 0, true);
       if (bound.ok ())
         tcp_loop->server ().engine ().set_dispatcher_port (tcp_loop->listening_port (0));
@@ -82,8 +82,9 @@ rmt_error_t rmt_local_dispatcher_thread::prepare ()
     }
   pipe_loop = std::make_unique<rmt_server_pipe_loop> (std::move (engine), config->second_address);
   pipe_loop->set_stop_flag (stop_flag);
-  if (pipe_loop->open_log_file (log_path) != 0)
-    return log_refusal (log_path, "");
+  std::string reason;
+  if (pipe_loop->open_log_file (log_path, &reason) != 0)
+    return log_refusal (log_path, reason);
   orvn_error_t created = pipe_loop->create_pipes ();
   if (!created.ok ())
     return make_error_with_text (RMT_ERROR_LISTEN, created.message);
@@ -125,10 +126,10 @@ rmt_error_t check_dispatcher_log_path (const std::string &path)
 {
   if (path.empty ())
     return rmt_error_t ();
-  // O_CLOEXEC: no process started meanwhile inherits it.
-  const int file = ::open (path.c_str (), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (file < 0)
-    return log_refusal (path, system_error_text (errno));
-  ::close (file);
+  std::string reason;
+  std::FILE *file = open_dispatcher_log_file (path, reason);
+  if (!file)
+    return log_refusal (path, reason);
+  std::fclose (file);
   return rmt_error_t ();
 }

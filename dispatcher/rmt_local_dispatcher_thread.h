@@ -95,8 +95,9 @@ private:
 std::string port_prefixed_log_path (const std::string &path, int32_t port);
 
 // Whether a dispatcher can log to the path: the file is opened for
-// appending (created when missing) and closed again. Success for an empty
-// path (the log then goes to the standard error stream); else
-// RMT_ERROR_CUSTOM (118) "cannot open the dispatcher log file '<path>':
-// <the system's reason>".
+// appending (created when missing; open_dispatcher_log_file: a regular
+// file, never waited for) and closed again. Success for an empty path (the
+// log then goes to the standard error stream); else RMT_ERROR_CUSTOM (118)
+// "cannot open the dispatcher log file '<path>': <reason>" ("not a regular
+// file but a FIFO", or the system's text).
 rmt_error_t check_dispatcher_log_path (const std::string &path);

@@ -55,7 +55,7 @@ struct qstat_listener_t
 // dispatcher core owns the manager.
 // Thread safety: the dispatcher thread alone calls it (construction and
 // destruction aside); nothing is locked.
-class rmt_local_queue_manager final : public rmt_server_engine
+class rmt_local_queue_manager : public rmt_server_engine
 {
 public:
   // What the features event lists while a main window is connected.

@@ -147,10 +147,10 @@ void rmt_server::set_stop_flag (const rmt_stop_flag_t *flag)
   stop_flag = flag;
 }
 
-int32_t rmt_server::open_log_file (const std::string &path)
+int32_t rmt_server::open_log_file (const std::string &path, std::string *reason)
 {
   auto log = std::make_unique<dispatcher_reporter> (true);
-  int32_t result = log->open_log (path.empty () ? nullptr : path.c_str ());
+  int32_t result = log->open_log (path.empty () ? nullptr : path.c_str (), reason);
   log_ = std::move (log);
   engine_->log = log_.get ();
   if (!path.empty ())

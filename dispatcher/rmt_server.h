@@ -112,9 +112,10 @@ public:
   // for none.
   void set_stop_flag (const rmt_stop_flag_t *flag);
   // Opens the log: appending to the file, or the standard error stream for
-  // an empty path or a file that cannot be opened (then -1, else 0). The
-  // engine is told the path even when the file cannot be opened.
-  int32_t open_log_file (const std::string &path);
+  // an empty path or a file that cannot be opened (then -1 with the reason
+  // in *reason when given, else 0). The engine is told the path even when
+  // the file cannot be opened.
+  int32_t open_log_file (const std::string &path, std::string *reason = nullptr);
 
   // Takes the record of a new connection, noting when (added_us). When the
   // id is already known the old record stays and the new one is deleted.

@@ -48,9 +48,9 @@ rmt_server_pipe_loop::~rmt_server_pipe_loop ()
   core->set_stop_flag (nullptr);
 }
 
-int32_t rmt_server_pipe_loop::open_log_file (const std::string &log_path)
+int32_t rmt_server_pipe_loop::open_log_file (const std::string &log_path, std::string *reason)
 {
-  return core->open_log_file (log_path);
+  return core->open_log_file (log_path, reason);
 }
 
 void rmt_server_pipe_loop::set_wait_function (socket_wait_function_t function)

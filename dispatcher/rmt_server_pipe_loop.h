@@ -45,7 +45,8 @@ public:
   rmt_server_pipe_loop &operator= (const rmt_server_pipe_loop &) = delete;
   ~rmt_server_pipe_loop ();
 
-  int32_t open_log_file (const std::string &path);
+  // The core's open_log_file.
+  int32_t open_log_file (const std::string &path, std::string *reason = nullptr);
   void set_stop_flag (const rmt_stop_flag_t *flag);
   // Listens on the socket of the pipe name. A failure ("CreateNamedPipe
   // failed with <reason>") leaves nothing listening.

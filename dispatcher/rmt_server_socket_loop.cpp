@@ -40,9 +40,9 @@ void rmt_server_socket_loop::set_stop_flag (const rmt_stop_flag_t *flag)
   stop_flag = flag;
 }
 
-int32_t rmt_server_socket_loop::open_log_file (const std::string &path)
+int32_t rmt_server_socket_loop::open_log_file (const std::string &path, std::string *reason)
 {
-  return core->open_log_file (path);
+  return core->open_log_file (path, reason);
 }
 
 int32_t rmt_server_socket_loop::listening_port (size_t index) const

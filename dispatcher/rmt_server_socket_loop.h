@@ -69,7 +69,8 @@ public:
   // Ends the loop's current wait at once (any thread, any time): for a stop
   // flag set just before.
   void wake () { wake_ups.wake (); }
-  int32_t open_log_file (const std::string &path);
+  // The core's open_log_file.
+  int32_t open_log_file (const std::string &path, std::string *reason = nullptr);
   void set_stop_flag (const rmt_stop_flag_t *flag);
 
   // The port of the index-th listening socket; -1 when there is none.

@@ -24,6 +24,7 @@ const fault_name_t fault_names[] = {
   {"refuse_version_check", stand_in_fault_t::refuse_version_check},
   {"die_in_run", stand_in_fault_t::die_in_run},
   {"fail_first_api_version", stand_in_fault_t::fail_first_api_version},
+  {"refuse_first_stop", stand_in_fault_t::refuse_first_stop},
   {"long_answers", stand_in_fault_t::long_answers},
   {"negative_counts", stand_in_fault_t::negative_counts},
   {"growing_counts", stand_in_fault_t::growing_counts},
@@ -46,6 +47,22 @@ bool read_version (std::string_view text, Orvapi_version_t &version)
   return true;
 }
 
+// A pause in milliseconds (0 to 10000) from the environment variable
+// `name`, when set; `error` names a value that is none.
+void read_pause (const char *name, std::chrono::milliseconds &pause, std::string &error)
+{
+  const char *value = std::getenv (name);
+  if (!value || !*value)
+    return;
+  std::string_view text (value);
+  int ms = -1;
+  auto [end, failed] = std::from_chars (text.data (), text.data () + text.size (), ms);
+  if (failed != std::errc () || end != text.data () + text.size () || ms < 0 || ms > 10000)
+    error = std::string (name) + " must be 0 to 10000: " + std::string (text);
+  else
+    pause = std::chrono::milliseconds (ms);
+}
+
 }
 
 stand_in_switches_t read_stand_in_switches ()
@@ -61,16 +78,8 @@ stand_in_switches_t read_stand_in_switches ()
       else
         switches.error = "unknown ORVANE_STAND_IN_FAULT: " + std::string (name);
     }
-  if (const char *pause = std::getenv ("ORVANE_STAND_IN_STEP_MS"); pause && *pause)
-    {
-      std::string_view text (pause);
-      int ms = -1;
-      auto [end, error] = std::from_chars (text.data (), text.data () + text.size (), ms);
-      if (error != std::errc () || end != text.data () + text.size () || ms < 0 || ms > 10000)
-        switches.error = "ORVANE_STAND_IN_STEP_MS must be 0 to 10000: " + std::string (text);
-      else
-        switches.step_pause = std::chrono::milliseconds (ms);
-    }
+  read_pause ("ORVANE_STAND_IN_STEP_MS", switches.step_pause, switches.error);
+  read_pause ("ORVANE_STAND_IN_REGISTER_MS", switches.register_pause, switches.error);
   if (const char *text = std::getenv ("ORVANE_STAND_IN_API_VERSION"); text && *text)
     {
       Orvapi_version_t version;
@@ -97,4 +106,17 @@ bool job_version_knows_event (const Orvapi_version_t &api_version, int32_t event
 {
   bool since_0_9 = event_id == RMT_EVENT_GET_SC_DENSITIES_OF_MAX_RATES || event_id == RMT_EVENT_GET_COMPOSITION_OF_MAX_RATES;
   return !since_0_9 || !(api_version < Orvapi_version_t (0, 9));
+}
+
+int32_t once_refused_event (stand_in_fault_t fault)
+{
+  switch (fault)
+    {
+    case stand_in_fault_t::fail_first_api_version:
+      return RMT_EVENT_API_VERSION;
+    case stand_in_fault_t::refuse_first_stop:
+      return RMT_EVENT_STOP;
+    default:
+      return -1;
+    }
 }

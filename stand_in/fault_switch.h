@@ -21,12 +21,17 @@
 //                           answers its first API version request with
 //                           RMT_ERROR_UNAVAILABLE_BEFORE_OPEN, the later
 //                           ones as usual;
+//                           "refuse_first_stop": the same for the first
+//                           stop (the job runs on; a later stop ends it);
 //                           "long_answers" / "negative_counts" /
 //                           "growing_counts" / "huge_name_list" /
 //                           "zero_code_errors": answers that lie
 //                           (stand_in/false_answers.h).
 //   ORVANE_STAND_IN_STEP_MS = pause between two steps of a run in ms
 //                           (default 10, at most 10000).
+//   ORVANE_STAND_IN_REGISTER_MS = pause in ms before a job or document
+//                           connects to its dispatcher (default 0, at most
+//                           10000): a job that is slow to register.
 //   ORVANE_STAND_IN_API_VERSION = "MAJOR.MINOR": the job API version the
 //                           stand-in reports (version events and checks),
 //                           from the lowest a dispatcher accepts (0.3) to
@@ -53,6 +58,7 @@ enum class stand_in_fault_t
   refuse_version_check,
   die_in_run,
   fail_first_api_version,
+  refuse_first_stop,
   long_answers,
   negative_counts,
   growing_counts,
@@ -64,6 +70,7 @@ struct stand_in_switches_t
 {
   stand_in_fault_t fault = stand_in_fault_t::none;
   std::chrono::milliseconds step_pause {10};
+  std::chrono::milliseconds register_pause {0};
   Orvapi_version_t api_version = rmt_api_version ();
   bool gui_windows = false;
   // Empty when every switch was understood; else what was not.
@@ -75,3 +82,7 @@ stand_in_switches_t read_stand_in_switches ();
 // Whether a job of that API version knows the request: every request but
 // the maximal rates' densities and composition, which came with 0.9.
 bool job_version_knows_event (const Orvapi_version_t &api_version, int32_t event_id);
+
+// The request that the fault refuses the first time it comes (with
+// RMT_ERROR_UNAVAILABLE_BEFORE_OPEN); -1 for a fault that refuses none.
+int32_t once_refused_event (stand_in_fault_t fault);

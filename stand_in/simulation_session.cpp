@@ -146,11 +146,12 @@ bool simulation_session_t::handle (rmt_event_p request)
 {
   rmt_error_t result;
   bool goes_on = true;
-  if (request->id == RMT_EVENT_API_VERSION && switches.fault == stand_in_fault_t::fail_first_api_version
-      && !api_version_failed)
+  if (request->id == once_refused_event (switches.fault) && !first_refusal_given)
     {
-      api_version_failed = true;
-      result = rmt_error_t (RMT_ERROR_UNAVAILABLE_BEFORE_OPEN, "the first API version request fails (a test switch)");
+      first_refusal_given = true;
+      result = rmt_error_t (RMT_ERROR_UNAVAILABLE_BEFORE_OPEN,
+                            request->id == RMT_EVENT_STOP ? "the first stop fails (a test switch)"
+                                                          : "the first API version request fails (a test switch)");
     }
   else if (!answer_version_request (*request, switches))
     result = serve_request (*request, goes_on);

@@ -72,8 +72,8 @@ private:
   // The date the run goes to.
   time_moment_record target;
   std::chrono::steady_clock::time_point next_step;
-  // The fault switch failed the first API version request.
-  bool api_version_failed = false;
+  // The request a fault switch refuses once has been refused.
+  bool first_refusal_given = false;
   std::chrono::steady_clock::time_point log_flushed = std::chrono::steady_clock::now ();
 };
 

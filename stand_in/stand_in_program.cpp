@@ -28,6 +28,7 @@ int run_simulation (const stand_in_command_line_t &command_line, const stand_in_
   bool console = command_line.mode == stand_in_mode_t::console_job;
   peer_link_t link (console ? rmt_actor_type_t::JOB : rmt_actor_type_t::JOB_WITH_GUI);
   link.configure (command_line);
+  std::this_thread::sleep_for (switches.register_pause);
   rmt_error_t connected = link.connect (command_line.queue_id);
   if (!connected.ok ())
     {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "api/client/rmt_external_client.h"
+#include "api/iface/own_question.h"
 #include "events/local_queue_events.h"
 #include "foundation/message_catalogue.h"
 #include "foundation/process_launcher.h"
@@ -152,7 +153,9 @@ rmt_error_t rmt_external_client_t::launch_main_window (const std::string &execut
   check->result_out = &accepted;
   rmt_event_p sent = std::move (check);
   rmt_actor_id_t peer = window;
-  rmt_error_t checked = send_event (peer, sent, nullptr, true, -1);
+  rmt_error_t checked = send_event (peer, sent, nullptr, true, own_question::simulator_answer_ms);
+  if (checked.code == RMT_ERROR_WAIT_TIMEOUT)
+    checked = own_question::timed_out ("the main window's check of the API version", own_question::simulator_answer_ms);
   if (checked.ok () && accepted == 0)
     checked = rmt_error_t (RMT_ERROR_WRONG_API_VERSION);
   if (!checked.ok ())

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "api/job/job_record.h"
 #include "foundation/error_record.h"
 #include "orvapi/Orvapi_version.h"
 #include "protocol/connection/rmt_connection.h"
@@ -158,6 +159,10 @@ public:
   // too, otherwise the client stays connected to it.
   rmt_error_t launch_main_window (const std::string &executable_path, int32_t *actor_id, uint32_t *process_id);
 
+  // What the client keeps of each job for every job object of it (beside
+  // the connection's job tracker, which keeps what the dispatcher says).
+  job_records_t &get_job_records () { return job_records; }
+
   // Set when the client connected to the in-process dispatcher it started.
   bool is_local_dispatcher = false;
   // The simulator main window's actor id, -1 when there is none.
@@ -170,6 +175,7 @@ public:
 
 private:
   std::unique_ptr<rmt_request_handler_t> own_request_handler;
+  job_records_t job_records;
   rmt_external_client_timeouts_t timeouts;
   rmt_local_start_settings_t local_start;
 

@@ -1,5 +1,7 @@
 #include "api/document/graphical_document_impl.h"
 
+#include "api/iface/own_question.h"
+
 Orvapi_graphical_document_t *graphical_document_impl_t::make_graphical_document (const client_link_p &client,
                                                                                  rmt_actor_id_t document_actor_id,
                                                                                  Orvapi_gui_open_mode_t open_mode)
@@ -23,9 +25,13 @@ void graphical_document_impl_t::free_graphical_document (Orvapi_graphical_docume
   graphical_document_impl_t *impl = document->impl;
   (void) impl->with_client ([impl] (client_link_t &) {
     bool closed = true;
-    rmt_error_t asked = impl->main_window_interface->is_document_closed (impl->document_actor_id, &closed, nullptr);
+    rmt_error_t asked = own_question::ask_within (
+      "whether the document is closed", own_question::dispatcher_answer_ms, [impl, &closed] (rmt_request_handle_t *handle) {
+        return impl->main_window_interface->is_document_closed (impl->document_actor_id, &closed, handle);
+      });
     if (asked.ok () && !closed)
-      (void) impl->document_interface->external_ask_to_close (nullptr);
+      (void) own_question::tell (
+        [impl] (rmt_request_handle_t *handle) { return impl->document_interface->external_ask_to_close (handle); });
     return rmt_error_t ();
   });
   delete document;

@@ -34,10 +34,11 @@ public:
   static Orvapi_graphical_document_t *make_graphical_document (const client_link_p &client,
                                                                rmt_actor_id_t document_actor_id,
                                                                Orvapi_gui_open_mode_t open_mode);
-  // Asks the main window whether the document is closed and, when it
-  // answers that it is open, asks the document to close (both blocking,
-  // errors dropped; nothing once the manager is gone); then frees the
-  // interfaces, the record and the object. Null is ignored.
+  // Asks the main window whether the document is closed (waiting at most
+  // own_question::dispatcher_answer_ms) and, when it answers that it is
+  // open, asks the document to close without waiting for its answer
+  // (errors dropped; nothing once the manager is gone); then frees the interfaces,
+  // the record and the object. Null is ignored.
   static void free_graphical_document (Orvapi_graphical_document_t *document);
 
   static graphical_document_impl_t &of (Orvapi_graphical_document_t &document) { return *document.impl; }

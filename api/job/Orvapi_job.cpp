@@ -7,6 +7,7 @@
 
 #include "api/client/exported_error.h"
 #include "api/client/exported_string.h"
+#include "api/iface/own_question.h"
 #include "api/iface/rmt_request_arguments.h"
 #include "api/job/job_impl.h"
 #include "api/request/request_handle_access.h"
@@ -121,9 +122,11 @@ Orvapi_error_t Orvapi_job_t::run (const Orvapi_time_moment_t &date, Orvapi_reque
 Orvapi_error_t Orvapi_job_t::stop (Orvapi_request_t *request)
 {
   return send_to_job (*impl, [&] (iface_t &iface) {
+    // The record, not the object: a request may be waited for after its
+    // job object was freed.
     return iface.stop (
-      [job = impl] (rmt_event_stop &) {
-        job->stop_taken.store (true, std::memory_order_release);
+      [record = impl->record] (rmt_event_stop &) {
+        record->stop_taken.store (true, std::memory_order_release);
         return rmt_error_t ();
       },
       request_handle_of (request));
@@ -176,10 +179,14 @@ Orvapi_error_t Orvapi_job_t::wait_for_state (Orvapi_job_state_t wanted)
     for (;;)
       {
         int32_t current = ORVN_STATE_INVALID;
-        rmt_error_t result = iface.state (&current, nullptr);
-        if (!result.ok ())
+        rmt_error_t result = own_question::ask_within (
+          "the job's state", own_question::simulator_answer_ms,
+          [&] (rmt_request_handle_t *handle) { return iface.state (&current, handle); });
+        if (result.ok () && current == wanted)
           return result;
-        if (current == wanted)
+        // A job too busy to answer in time is asked again at its next
+        // change of state.
+        if (!result.ok () && result.code != RMT_ERROR_WAIT_TIMEOUT)
           return result;
         result = client.get_job_tracker ().wait_for_notification (RMT_NOTIFICATION_TASK_STATUS_CHANGED,
                                                                      impl->handler_job ());

@@ -1,10 +1,12 @@
 #include "api/job/job_impl.h"
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "api/iface/own_question.h"
 #include "api/requesters/static_data_requester_impl.h"
 #include "api/requesters/well_data_requester_impl.h"
 
@@ -13,12 +15,46 @@ Orvapi_job_t *job_impl_t::make_job (int32_t job_id, const client_link_p &client)
   auto impl = std::make_unique<job_impl_t> ();
   impl->job_id = job_id;
   impl->client = client;
+  impl->record = client->client ().get_job_records ().record_of (impl->handler_job ());
   impl->job_interface = std::make_unique<rmt_iface_to_job_for_external_client_t> (client->sender (), job_id);
   impl->well_data_requester = well_data_requester_impl_t::create (impl.get ());
   impl->static_data_requester = static_data_requester_impl_t::create (impl.get ());
   Orvapi_job_t *job = new Orvapi_job_t ();
   job->impl = impl.release ();
   return job;
+}
+
+namespace
+{
+
+// Why a stop kept for a job that never registered is not sent: the job is
+// ended through the dispatcher instead.
+rmt_error_t stop_taken_back ()
+{
+  return rmt_error_t (RMT_ERROR_TASK_ENDED,
+                      "Task already ended: the job object was freed before the job registered, so its stop was "
+                      "taken back and the job is ended through the dispatcher");
+}
+
+// Waits for the dispatcher's answer to a question about its queue while the
+// job is not known: whether the answer came (and was applied) in time. The
+// job's start notification ends the wait at once, whatever becomes of the
+// question; so do its end, the connection's loss and the time limit.
+bool queue_answered_while_unknown (rmt_request_handle_t &handle, rmt_job_tracker_t &jobs, int32_t job)
+{
+  constexpr int32_t slice_ms = 20;
+  const auto deadline = std::chrono::steady_clock::now () + std::chrono::milliseconds (own_question::dispatcher_answer_ms);
+  while (!jobs.is_job_known (job))
+    {
+      const rmt_error_t answered = handle.wait (slice_ms);
+      if (answered.code != RMT_ERROR_WAIT_TIMEOUT)
+        return answered.ok ();
+      if (std::chrono::steady_clock::now () >= deadline)
+        return false;
+    }
+  return false;
+}
+
 }
 
 void job_impl_t::free_job (Orvapi_job_t *job)
@@ -33,12 +69,12 @@ void job_impl_t::free_job (Orvapi_job_t *job)
     const int32_t job = impl->handler_job ();
     if (!client.is_connected ())
       return rmt_error_t ();
-    if (jobs.take_back_deferred (job))
+    if (client.take_back_held (job, stop_taken_back ()))
       {
         // Its stop never reached it. The job may have gone meanwhile: the
-        // dispatcher's refusal changes nothing.
+        // dispatcher's answer changes nothing, and is not waited for.
         rmt_iface_to_remote_queue_manager_for_external_client_t queue (job_interface.get_client ());
-        (void) queue.kill_job (job, nullptr);
+        (void) own_question::tell ([&] (rmt_request_handle_t *handle) { return queue.kill_job (job, handle); });
       }
     else if (jobs.is_job_known (job))
       (void) jobs.wait_job_ended (job);
@@ -60,10 +96,13 @@ rmt_error_t job_impl_t::check_issued (rmt_external_client_t &client, rmt_request
     return rmt_error_t ();
   std::vector<int32_t> queued;
   rmt_iface_to_remote_queue_manager_for_external_client_t queue (sender);
-  if (!queue.queue_job_ids (&queued, nullptr).ok ())
+  rmt_request_handle_t handle;
+  if (!queue.queue_job_ids (&queued, &handle).ok ())
     return rmt_error_t ();
+  const bool answered = queue_answered_while_unknown (handle, jobs, job);
+  handle.release ();
   // Known by now: it started (and may have ended) while the queue was asked.
-  if (std::find (queued.begin (), queued.end (), job) != queued.end () || jobs.is_job_known (job))
+  if (!answered || std::find (queued.begin (), queued.end (), job) != queued.end () || jobs.is_job_known (job))
     return rmt_error_t ();
   return rmt_error_t (RMT_ERROR_TASK_NOT_STARTED,
                       fmt::format ("Task is not started: the dispatcher holds no job {}", job));

@@ -1,18 +1,18 @@
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <utility>
 
 #include "Orvapi.h"
 #include "api/iface/rmt_peer_interfaces.h"
-#include "api/job/learned_count.h"
+#include "api/job/job_record.h"
 #include "api/manager/client_link.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
 
 // The hidden record of an Orvapi_job_t: the interface to the job, the job's
-// two requesters and the job id, and a weak reference to the client of the
-// manager that made it.
+// two requesters and the job id, a weak reference to the client of the
+// manager that made it, and the job's record, which every object of the
+// same job on that manager shares (job_record.h).
 //
 // Every operation that needs the client runs inside with_client: the client
 // is held for the operation's duration, and once the manager has been freed
@@ -33,29 +33,27 @@ public:
   Orvapi_static_data_requester_t *static_data_requester = nullptr;
   int32_t job_id = -1;
   std::weak_ptr<client_link_t> client;
-  // Set by the answer of a stop that the job took (in whichever thread
-  // applies it).
-  std::atomic<bool> stop_taken {false};
-  // The model's component counts as first answered through either
-  // requester; they size every array of components the library reads or
-  // writes for the caller.
-  learned_count_t water_components;
-  learned_count_t hydrocarbon_components;
+  // Shared by every object of the job on its manager; never null.
+  job_record_p record;
 
   // A job object for the id (0 or more); nothing is sent.
   static Orvapi_job_t *make_job (int32_t job_id, const client_link_p &client);
   // When the connection is up: a job that was asked to stop before it
   // registered and has not registered since is killed through the
-  // dispatcher (it would otherwise run on unseen); a job known as started
-  // is waited for until it has ended (or the connection is lost). Then
-  // frees the requesters, the interface, the record and the object. Null
-  // is ignored.
+  // dispatcher (it would otherwise run on unseen), without waiting for the
+  // dispatcher's answer, and the requests of the stops kept for it complete
+  // with 33; a job known as started is waited for until it has ended (or
+  // the connection is lost). Then frees the requesters, the interface, the
+  // record and the object. Null is ignored.
   static void free_job (Orvapi_job_t *job);
   // For a wait on the job's start: OK when the job is known, was launched
   // through this client, or the dispatcher's queue holds it (or the
   // dispatcher cannot tell); RMT_ERROR_TASK_NOT_STARTED (35) when the
   // dispatcher's queue does not hold a job that is not known either: it was
   // never issued there (or has long gone), and nothing would ever start it.
+  // The question waits at most own_question::dispatcher_answer_ms, and the
+  // job's start notification ends it at once; either way the caller's wait
+  // goes on as if it had not been asked.
   static rmt_error_t check_issued (rmt_external_client_t &client, rmt_request_sender_t *sender, int32_t job);
 
   static job_impl_t &of (Orvapi_job_t &job) { return *job.impl; }
@@ -66,7 +64,7 @@ public:
   template <class Call>
   rmt_error_t with_client (Call &&call)
   {
-    if (stop_taken.load (std::memory_order_acquire))
+    if (record->stop_taken.load (std::memory_order_acquire))
       return stopped_job_error ();
     return with_client_held (std::forward<Call> (call));
   }

@@ -8,6 +8,7 @@
 
 #include "api/client/exported_error.h"
 #include "api/client/exported_string.h"
+#include "api/iface/own_question.h"
 #include "api/request/request_handle_access.h"
 #include "api/job/job_impl.h"
 #include "api/manager/manager_impl.h"
@@ -135,10 +136,15 @@ Orvapi_error_t Orvapi_manager_t::launch_job__get_std_out_err (const Orvapi_start
     {
       if (record.queue_name.empty ())
         {
-          // Asked without the caller's request; a failure leaves the queue
-          // empty and the launch goes on.
+          // Asked without the caller's request, for a bounded time; a
+          // failure leaves the queue empty and the launch goes on.
           orvn_string queue;
-          if (impl->remote_queue_manager_interface->get_default_queue (&queue, nullptr, nullptr).ok ())
+          rmt_error_t asked = own_question::ask_within (
+            "the dispatcher's default queue", own_question::dispatcher_answer_ms,
+            [&] (rmt_request_handle_t *handle) {
+              return impl->remote_queue_manager_interface->get_default_queue (&queue, nullptr, handle);
+            });
+          if (asked.ok ())
             record.queue_name = queue.c_str ();
         }
       if (record.node_count == 0)

@@ -81,7 +81,7 @@ Orvapi_error_t Orvapi_static_data_requester_t::compos__get_number_of_water_compo
       nullptr,
       requester_call::checked_count ("number of water components",
                                   &rmt_event_compos__get_number_of_water_components::n_wat_comps, count,
-                                  &impl->water_component_count, &impl->job->water_components),
+                                  &impl->water_component_count, &impl->job->record->water_components),
       request_handle_of (request));
   });
 }
@@ -107,7 +107,7 @@ Orvapi_error_t Orvapi_static_data_requester_t::compos__get_number_of_hydrocarbon
       nullptr,
       requester_call::checked_count ("number of hydrocarbon components",
                                   &rmt_event_compos__get_number_of_hydrocarbon_components::n_hc_comps, count,
-                                  &impl->hydrocarbon_component_count, &impl->job->hydrocarbon_components),
+                                  &impl->hydrocarbon_component_count, &impl->job->record->hydrocarbon_components),
       request_handle_of (request));
   });
 }

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "api/iface/own_question.h"
+
 #include "foundation/vocabulary/rmt_error_codes.h"
 
 namespace requester_call
@@ -18,14 +20,19 @@ rmt_error_t check_answered_count (const char *what, int32_t count)
 rmt_error_t ask_hydrocarbon_component_count (job_impl_t &job, iface_t &iface, int32_t &count)
 {
   int32_t answered = 0;
-  rmt_error_t result = iface.compos__get_number_of_hydrocarbon_components (&answered, nullptr, nullptr);
+  rmt_error_t result
+    = own_question::ask_within ("number of hydrocarbon components", own_question::simulator_answer_ms,
+                                [&] (rmt_request_handle_t *handle) {
+                                  return iface.compos__get_number_of_hydrocarbon_components (&answered, nullptr,
+                                                                                              handle);
+                                });
   if (!result.ok ())
     return result;
   result = check_answered_count ("number of hydrocarbon components", answered);
   if (result.ok ())
-    result = job.hydrocarbon_components.learn ("number of hydrocarbon components", answered);
+    result = job.record->hydrocarbon_components.learn ("number of hydrocarbon components", answered);
   if (result.ok ())
-    count = job.hydrocarbon_components.value ();
+    count = job.record->hydrocarbon_components.value ();
   return result;
 }
 

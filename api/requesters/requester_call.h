@@ -59,11 +59,13 @@ typename Event::answer_callback_t checked_count (const char *what, int32_t Event
 }
 
 // The number of hydrocarbon components, asked of the job blocking (also
-// when the caller's operation has a request), for an operation that sizes
-// the caller's array by it: the job's learned count, which the answer must
+// when the caller's operation has a request) and for at most
+// own_question::simulator_answer_ms, for an operation that sizes the
+// caller's array by it: the job's learned count, which the answer must
 // match (97 otherwise: the array was sized by what the caller was given);
 // the static-data requester's kept count is not touched. An error of the
-// exchange, or 113 for a negative answer.
+// exchange (100 when no answer came in time), or 113 for a negative
+// answer.
 rmt_error_t ask_hydrocarbon_component_count (job_impl_t &job, iface_t &iface, int32_t &count);
 
 }

@@ -1,5 +1,6 @@
 #include "api/requesters/well_data_requester_impl.h"
 
+#include "api/iface/own_question.h"
 #include "api/requesters/requester_call.h"
 
 Orvapi_well_data_requester_t::Orvapi_well_data_requester_t () : impl (nullptr) {}
@@ -40,19 +41,23 @@ Orvapi_version_t version_of (int64_t code)
 
 rmt_error_t well_data_requester_impl_t::known_job_api_version (Orvapi_version_t &version)
 {
-  if (job_api_version_known.load (std::memory_order_acquire))
+  job_record_t &record = *job->record;
+  if (record.api_version_known.load (std::memory_order_acquire))
     {
-      version = version_of (job_api_version.load (std::memory_order_relaxed));
+      version = version_of (record.api_version.load (std::memory_order_relaxed));
       return rmt_error_t ();
     }
   Orvapi_version_t asked (0, 0);
   rmt_error_t result = job->with_client ([&] (rmt_external_client_t &, requester_call::iface_t &iface) {
-    return iface.api_version (&asked, nullptr, nullptr);
+    return own_question::ask_within ("the job's API version", own_question::simulator_answer_ms,
+                                     [&] (rmt_request_handle_t *handle) {
+                                       return iface.api_version (&asked, nullptr, handle);
+                                     });
   });
   if (!result.ok ())
     return result;
-  job_api_version.store (version_code (asked), std::memory_order_relaxed);
-  job_api_version_known.store (true, std::memory_order_release);
+  record.api_version.store (version_code (asked), std::memory_order_relaxed);
+  record.api_version_known.store (true, std::memory_order_release);
   version = asked;
   return result;
 }

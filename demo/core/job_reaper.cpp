@@ -29,9 +29,28 @@ void job_reaper_t::hand_over (Orvapi_job_t *job)
   if (job == nullptr)
     return;
   const bool awaiting_start = !job->is_job_started () && !job->is_job_ended ();
-  jobs.push_back ({job, awaiting_start, QDeadlineTimer (awaiting_start ? unstarted_watch_ms : 0)});
+  entry_t entry {job, awaiting_start, QDeadlineTimer (awaiting_start ? unstarted_watch_ms : 0), nullptr};
+  if (awaiting_start)
+    {
+      // Kept by the library until the job registers: this does not wait.
+      entry.stop = std::make_unique<Orvapi_request_t> ();
+      if (!job->stop (entry.stop.get ()).ok ())
+        entry.stop.reset ();
+    }
+  jobs.push_back (std::move (entry));
   collect ();
 }
+
+namespace
+{
+// Whether a stop asked with a request has been refused (its answer
+// applied); false while it is on its way.
+bool stop_refused (Orvapi_request_t &stop)
+{
+  int answered = 0;
+  return stop.test (answered).ok () && answered != 0 && !stop.wait ().ok ();
+}
+} // namespace
 
 bool job_reaper_t::freeable (entry_t &entry)
 {
@@ -39,15 +58,31 @@ bool job_reaper_t::freeable (entry_t &entry)
   if (job->is_job_ended ())
     return true;
   if (!entry.awaiting_start)
-    return !job->is_job_started ();
+    {
+      // A job that refused the stop it took on registering is asked again.
+      if (entry.stop && stop_refused (*entry.stop))
+        {
+          entry.stop.reset ();
+          (void) job->stop ();
+        }
+      return !job->is_job_started ();
+    }
   if (job->is_job_started ())
     {
-      // It registered after all: it must not run on unseen.
+      // It registered after all: it must not run on unseen. Its stop went
+      // with its registration, unless none could be kept for it.
       entry.awaiting_start = false;
-      (void) job->stop ();
+      if (!entry.stop)
+        (void) job->stop ();
       return false;
     }
   return entry.deadline.hasExpired ();
+}
+
+void job_reaper_t::free_entry (entry_t &entry)
+{
+  entry.stop.reset ();
+  Orvapi::orvn_free_job (entry.job);
 }
 
 void job_reaper_t::collect ()
@@ -55,9 +90,9 @@ void job_reaper_t::collect ()
   std::vector<entry_t> left;
   for (entry_t &entry : jobs)
     if (freeable (entry))
-      Orvapi::orvn_free_job (entry.job);
+      free_entry (entry);
     else
-      left.push_back (entry);
+      left.push_back (std::move (entry));
   jobs = std::move (left);
   if (jobs.empty ())
     timer.stop ();
@@ -70,6 +105,6 @@ void job_reaper_t::free_all ()
   timer.stop ();
   std::vector<entry_t> left;
   left.swap (jobs);
-  for (const entry_t &entry : left)
-    Orvapi::orvn_free_job (entry.job);
+  for (entry_t &entry : left)
+    free_entry (entry);
 }

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <memory>
 #include <vector>
 
 #include "Orvapi.h"
@@ -15,10 +16,11 @@
 // ended, or whose connection went (those free at once).
 //
 // A job handed over before it has started (its start was given up) is
-// watched for up to unstarted_watch_ms: should it start meanwhile, it is
-// stopped and freed once it has ended; one that neither starts nor ends in
-// that time is freed then (the library offers no way to end a job that
-// never registered: its process ends on its own or with the dispatcher).
+// stopped at once with a request: the library keeps that stop until the
+// job registers, so the call never waits for it. Should the job start
+// within unstarted_watch_ms, it takes the stop and is freed once it has
+// ended; one that neither starts nor ends in that time is freed then, which
+// takes the stop back and ends the job through the dispatcher.
 //
 // Jobs hold their manager's client: free_all must run before the manager
 // is freed (it blocks until each remaining started job has ended, unless
@@ -57,7 +59,12 @@ private:
     // the deadline.
     bool awaiting_start;
     QDeadlineTimer deadline;
+    // The stop asked of a job handed over before it started; it goes
+    // before the job is freed.
+    std::unique_ptr<Orvapi_request_t> stop;
   };
+  // Frees the entry's job, its stop's request first.
+  static void free_entry (entry_t &entry);
   // Whether the entry's job can be freed now; stops a watched job that has
   // started.
   static bool freeable (entry_t &entry);

@@ -59,9 +59,8 @@ void job_start_watch_t::tick ()
       failed ("Error while waiting job to start", Orvapi_error_t (33), taken);
       break;
     case step_t::timed_out:
-      // A job that never registered refuses the stop; the reaper stops it
-      // should it register later.
-      (void) taken->stop ();
+      // Whoever takes the job over hands it to the reaper, which stops it
+      // without waiting for it to register.
       failed ("Error while waiting job to start",
               Orvapi_error_t (100, QString ("the job did not start within %1 s (setting job_start_timeout_s) and "
                                             "was given up; it is stopped should it start later")

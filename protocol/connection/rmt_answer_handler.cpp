@@ -197,6 +197,20 @@ void rmt_answer_handler_t::release (int32_t request_number, bool still_pending)
   answers.erase (request_number);
 }
 
+void rmt_answer_handler_t::fail_request (int32_t request_number, const rmt_error_t &error)
+{
+  {
+    spin_lock_guard hold (lock.get ());
+    released.erase (request_number);
+    auto request = pending.find (request_number);
+    if (request == pending.end ())
+      return;
+    store_answer_locked (request_number, request->second->make_error_answer (error));
+    pending.erase (request);
+  }
+  wake (wake_t::caller_of (request_number));
+}
+
 bool rmt_answer_handler_t::has_answer (int32_t request_number)
 {
   spin_lock_guard hold (lock.get ());

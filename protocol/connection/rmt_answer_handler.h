@@ -80,6 +80,11 @@ public:
   // any stored answer go, and a later answer is dropped (the number stays in
   // use until that answer comes or the next reset). Without: nothing.
   void release (int32_t request_number, bool still_pending);
+  // Answers a pending request with `error` in place of its peer: for a
+  // request that will never be sent (taken back before it went). A number
+  // whose caller has released it is freed (no late answer will come).
+  // Nothing for a number that is neither.
+  void fail_request (int32_t request_number, const rmt_error_t &error);
   bool has_answer (int32_t request_number);
   // Whether the number is pending, has a stored answer, or is released and
   // still expects its late answer: a new request must not use it.

@@ -17,8 +17,9 @@ namespace
 // The version text of a dispatcher that cannot tell its own.
 constexpr const char *unknown_old_dispatcher_version_text = "<4.1.3";
 
-// The fallback exchanges wait without limit.
-constexpr int32_t no_time_limit = -1;
+// The fallback exchanges wait as long as the registration they stand in
+// for.
+constexpr int32_t legacy_exchange_timeout_ms = rmt_connection_t::registration_timeout_ms;
 
 bool predates_registration (const rmt_error_t &result)
 {
@@ -210,7 +211,7 @@ rmt_error_t rmt_connection_t::register_as_legacy_job (int32_t external_job_id)
   auto event = std::make_unique<rmt_event_set_job_id> ();
   event->cur_job_id = external_job_id;
   rmt_request_handle_t handle;
-  rmt_error_t result = send_to_dispatcher (std::move (event), &handle, no_time_limit);
+  rmt_error_t result = send_to_dispatcher (std::move (event), &handle, legacy_exchange_timeout_ms);
   if (!result.ok ())
     return result;
   *dispatcher_version = legacy_peer_api_version ();
@@ -227,7 +228,7 @@ rmt_error_t rmt_connection_t::register_as_legacy_client (const Orvapi_version_t 
   check->min_api_version = required;
   check->cur_api_version = rmt_api_version ();
   check->result_out = &accepted;
-  rmt_error_t result = send_to_dispatcher (std::move (check), nullptr, no_time_limit);
+  rmt_error_t result = send_to_dispatcher (std::move (check), nullptr, legacy_exchange_timeout_ms);
   if (!result.ok ())
     return result;
   if (accepted != 1)
@@ -235,14 +236,14 @@ rmt_error_t rmt_connection_t::register_as_legacy_client (const Orvapi_version_t 
 
   auto version = std::make_unique<rmt_event_api_version> ();
   version->version_out = dispatcher_version.get ();
-  result = send_to_dispatcher (std::move (version), nullptr, no_time_limit);
+  result = send_to_dispatcher (std::move (version), nullptr, legacy_exchange_timeout_ms);
   if (!result.ok ())
     return result;
 
   orvn_string text;
   auto version_text = std::make_unique<rmt_event_orvn_version> ();
   version_text->version_out = &text;
-  result = send_to_dispatcher (std::move (version_text), nullptr, no_time_limit);
+  result = send_to_dispatcher (std::move (version_text), nullptr, legacy_exchange_timeout_ms);
   if (result.ok ())
     dispatcher_version_text = text.c_str ();
   else if (predates_registration (result))
@@ -286,31 +287,46 @@ rmt_error_t rmt_connection_t::send_event_once_started (rmt_actor_id_t &peer, rmt
 rmt_error_t rmt_connection_t::send (rmt_actor_id_t &peer, rmt_event_p &event, rmt_request_handle_t *handle,
                                     bool require_registered, int32_t timeout_ms, bool once_started)
 {
-  spin_lock_guard hold (lock.get ());
-  const rmt_actor_id_t target = peer;
-  peer = rmt_no_actor_id;
-  rmt_event_p request = std::move (event);
-  if (!request)
-    return rmt_error_t (RMT_ERROR_WRONG_PARAM);
-  // A job this side launched that is not known yet may still register: a
-  // request that waits for it is not refused by the job checks.
-  const int32_t job = rmt_job_id_of_actor (target);
-  const bool may_wait = once_started && actor_type != rmt_actor_type_t::MAIN_WINDOW && job >= 0
-                        && !jobs->is_job_known (job) && jobs->is_job_launched (job);
-  rmt_error_t checked = check_peer (may_wait ? rmt_dispatcher_actor_id : target, require_registered);
-  if (!checked.ok ())
-    return checked;
   rmt_request_handle_t own_handle;
-  rmt_request_handle_t &filled = handle ? *handle : own_handle;
-  register_request (target, *request, filled);
-  // The job may have started (or ended) since it was looked at: then the
-  // request goes now, and the job or the dispatcher answers it.
-  if (may_wait && jobs->defer_until_started (job, request) == rmt_job_tracker_t::deferral_t::kept)
-    {
-      own_handle.release ();
+  {
+    spin_lock_guard hold (lock.get ());
+    const rmt_actor_id_t target = peer;
+    peer = rmt_no_actor_id;
+    rmt_event_p request = std::move (event);
+    if (!request)
+      return rmt_error_t (RMT_ERROR_WRONG_PARAM);
+    // A job this side launched that is not known yet may still register: a
+    // request that waits for it is not refused by the job checks.
+    const int32_t job = rmt_job_id_of_actor (target);
+    const bool may_wait = once_started && actor_type != rmt_actor_type_t::MAIN_WINDOW && job >= 0
+                          && !jobs->is_job_known (job) && jobs->is_job_launched (job);
+    rmt_error_t checked = check_peer (may_wait ? rmt_dispatcher_actor_id : target, require_registered);
+    if (!checked.ok ())
+      return checked;
+    rmt_request_handle_t &filled = handle ? *handle : own_handle;
+    register_request (target, *request, filled);
+    // The job may have started (or ended) since it was looked at: then the
+    // request goes now, and the job or the dispatcher answers it.
+    const bool kept
+      = may_wait && jobs->defer_until_started (job, request) == rmt_job_tracker_t::deferral_t::kept;
+    if (!kept)
+      return push_and_wait (std::move (request), handle, own_handle, timeout_ms);
+    if (handle)
       return rmt_error_t ();
-    }
-  return push_and_wait (std::move (request), handle, own_handle, timeout_ms);
+  }
+  // Kept until the job registers, which may take a while: the connection
+  // serves other calls meanwhile.
+  rmt_error_t outcome = own_handle.wait (timeout_ms);
+  own_handle.release ();
+  return outcome;
+}
+
+bool rmt_connection_t::take_back_held (int32_t job, const rmt_error_t &why)
+{
+  const std::vector<int32_t> numbers = jobs->take_back_deferred (job);
+  for (int32_t number : numbers)
+    answer_handler->fail_request (number, why);
+  return !numbers.empty ();
 }
 
 void rmt_connection_t::register_request (rmt_actor_id_t target, rmt_event_t &request, rmt_request_handle_t &filled)

@@ -55,7 +55,8 @@ int32_t rmt_take_request_number (int32_t &counter, rmt_answer_handler_t &answer_
 class rmt_connection_t
 {
 public:
-  // The registration waits this long for its answer.
+  // The registration, and each of the older exchanges that stand in for it
+  // with a dispatcher that predates it, waits this long for its answer.
   static constexpr int32_t registration_timeout_ms = 300000;
 
   rmt_connection_t (rmt_actor_type_t actor_type, std::unique_ptr<rmt_event_separator_t> separator,
@@ -108,12 +109,18 @@ public:
   // before the job registers (a stop, registration required, no time
   // limit): to a job this side launched that is not known yet, the request
   // is numbered and registered as pending at once but kept by the job
-  // tracker, and queued when the job's start notification arrives. Then
-  // the call returns 0 at once: with `handle`, the handle completes when
-  // the job answers (or fails with 33 when the job ends without starting,
-  // 5 when the connection is lost); without one, the answer is dropped. To
-  // any other peer, or a job already known, it is send_event.
+  // tracker, and queued when the job's start notification arrives. With
+  // `handle` the call returns 0 at once, and the handle completes when the
+  // job answers (or fails with 33 when the job ends without starting or the
+  // request is taken back, 5 when the connection is lost). Without one the
+  // call waits for that outcome like any blocking call, but without holding
+  // the connection: other calls are served while the job registers. To any
+  // other peer, or a job already known, it is send_event.
   rmt_error_t send_event_once_started (rmt_actor_id_t &peer, rmt_event_p &event, rmt_request_handle_t *handle);
+  // Takes back the requests kept for a job that has not started (they are
+  // never sent): each one's caller gets `why` as its answer. Whether any
+  // was kept.
+  bool take_back_held (int32_t job, const rmt_error_t &why);
 
   // A transport exists and is connected.
   bool is_connected () const;

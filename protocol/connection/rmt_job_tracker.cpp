@@ -133,10 +133,17 @@ rmt_job_tracker_t::deferral_t rmt_job_tracker_t::defer_until_started (int32_t jo
   return deferral_t::kept;
 }
 
-bool rmt_job_tracker_t::take_back_deferred (int32_t job)
+std::vector<int32_t> rmt_job_tracker_t::take_back_deferred (int32_t job)
 {
+  std::vector<int32_t> numbers;
   spin_lock_guard hold (lock.get ());
-  return deferred.erase (job) != 0;
+  auto kept = deferred.find (job);
+  if (kept == deferred.end ())
+    return numbers;
+  for (const rmt_event_p &event : kept->second)
+    numbers.push_back (event->request_number);
+  deferred.erase (kept);
+  return numbers;
 }
 
 void rmt_job_tracker_t::set_deferred_sender (std::function<void (rmt_event_p)> sender)

@@ -77,9 +77,10 @@ public:
   // launched and neither started nor ended; send_now otherwise (the event
   // stays with the caller).
   deferral_t defer_until_started (int32_t job, rmt_event_p &event);
-  // Drops the requests kept for a job that has not started; whether there
-  // were any.
-  bool take_back_deferred (int32_t job);
+  // Drops the requests kept for a job that has not started and gives their
+  // request numbers (none when nothing was kept), so that their callers
+  // can be told.
+  std::vector<int32_t> take_back_deferred (int32_t job);
   // Where kept requests go once their job has started: called with each, on
   // the thread that delivers the start notification, outside the lock.
   // Set before the connection's threads start.

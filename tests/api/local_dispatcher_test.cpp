@@ -5,6 +5,7 @@
 // no child process, no process group, no thread of the library.
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -340,8 +341,10 @@ TEST_F (local_dispatcher, a_stop_right_after_the_launch_ends_the_job)
   Orvapi::orvn_free_job (job);
 }
 
-// A job that never registers: its stop is kept, and freeing the job object
-// ends it through the dispatcher.
+// A job that never registers: its stop is kept (with a request, the call
+// does not wait for it), and freeing the job object takes the stop back,
+// which completes its request at once, and ends the job through the
+// dispatcher.
 TEST_F (local_dispatcher, freeing_a_job_that_never_took_its_stop_ends_it)
 {
   scoped_environment silent ("ORVANE_STAND_IN_FAULT", "never_register");
@@ -352,10 +355,12 @@ TEST_F (local_dispatcher, freeing_a_job_that_never_took_its_stop_ends_it)
   ASSERT_TRUE (manager->launch_job (params, &id).ok ());
   Orvapi_job_t *job = nullptr;
   ASSERT_TRUE (manager->get_job_by_id (id, job).ok ());
-  ASSERT_TRUE (job->stop ().ok ());
+  Orvapi_request_t request;
+  ASSERT_TRUE (job->stop (&request).ok ());
   ASSERT_FALSE (child_processes ().empty ());
   EXPECT_EQ (job->is_job_started (), 0);
   Orvapi::orvn_free_job (job);
+  EXPECT_EQ (bounded ([&] { return request.wait (); }).id (), 33);
   EXPECT_TRUE (eventually ([] { return child_processes ().empty (); }, 5000)) << "the job runs on";
 }
 
@@ -400,7 +405,10 @@ TEST_F (local_dispatcher, a_wait_for_a_job_never_issued_ends_at_once_and_one_for
   // which ends the wait.
   Orvapi_job_t *owned = nullptr;
   ASSERT_TRUE (owner->get_job_by_id (id, owned).ok ());
-  ASSERT_TRUE (owned->stop ().ok ());
+  {
+    Orvapi_request_t stop;
+    ASSERT_TRUE (owned->stop (&stop).ok ());
+  }
   Orvapi::orvn_free_job (owned);
   if (waiting.wait_for (std::chrono::seconds (20)) != std::future_status::ready)
     {
@@ -411,6 +419,187 @@ TEST_F (local_dispatcher, a_wait_for_a_job_never_issued_ends_at_once_and_one_for
   EXPECT_EQ (queued->is_job_ended (), 1);
   Orvapi::orvn_free_job (queued);
   watcher.free ();
+}
+
+// How long `call` took, in milliseconds.
+template <class Call>
+int64_t milliseconds_of (Call call)
+{
+  const auto start = std::chrono::steady_clock::now ();
+  call ();
+  return std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now () - start).count ();
+}
+
+// A manager connected to the host.
+void connect_to (manager_holder &manager, const dispatcher_host_process &host)
+{
+  Orvapi_connection_options_t options;
+  options.set_remote_ip ("127.0.0.1");
+  options.set_port (host.port);
+  Orvapi_error_t connected = manager->connect_to_dispatcher (options);
+  ASSERT_TRUE (connected.ok ()) << connected.description ();
+}
+
+using host_kind = dispatcher_host_process::kind_t;
+
+// A wait for the start of a job this client did not launch first asks the
+// dispatcher's queue. A dispatcher that never answers that question keeps
+// neither the wait past the job's start nor another thread's call; without
+// an answer or a start, the wait goes on. The jobs register 1.5 s after
+// their launch, so each wait begins before its job has registered.
+TEST_F (local_dispatcher, a_queue_question_never_answered_holds_neither_the_wait_nor_other_calls)
+{
+  dispatcher_host_process host (host_kind::tcp,
+                                {"DISPATCHER_HOST_FAULT=silent_queue_job_ids", "ORVANE_STAND_IN_REGISTER_MS=1500"});
+  manager_holder owner, watcher;
+  connect_to (owner, host);
+  connect_to (watcher, host);
+  auto launch = [&owner] {
+    Orvapi_start_params_t params (example ("black_oil.data").c_str ());
+    int id = -1;
+    EXPECT_TRUE (owner->launch_job (params, &id).ok ());
+    return id;
+  };
+  // Waits on another thread for the watcher's object of the job.
+  auto wait_for = [&watcher] (int id, Orvapi_job_t *&job) {
+    EXPECT_TRUE (watcher->get_job_by_id (id, job).ok ());
+    return std::async (std::launch::async, [job] { return job->wait_for_start (); });
+  };
+
+  Orvapi_job_t *first = nullptr;
+  auto first_waits = wait_for (launch (), first);
+  Orvapi_string version;
+  EXPECT_LT (milliseconds_of ([&] { EXPECT_TRUE (watcher->get_dispatcher_version (&version).ok ()); }), 1000)
+    << "a call from another thread waited behind the question";
+  ASSERT_TRUE (eventually ([&] { return first->is_job_started () == 1; }));
+  ASSERT_EQ (first_waits.wait_for (std::chrono::seconds (1)), std::future_status::ready)
+    << "the start did not end the wait";
+  EXPECT_TRUE (first_waits.get ().ok ());
+
+  // A job not launched yet: the question goes unanswered, its time passes,
+  // and the wait goes on until the job starts.
+  Orvapi_job_t *second = nullptr;
+  auto second_waits = wait_for (1, second);
+  EXPECT_EQ (second_waits.wait_for (std::chrono::milliseconds (3500)), std::future_status::timeout);
+  EXPECT_EQ (launch (), 1);
+  EXPECT_TRUE (bounded ([&] { return second_waits.get (); }).ok ());
+
+  for (Orvapi_job_t *job : {first, second})
+    {
+      EXPECT_TRUE (bounded ([job] { return job->stop (); }).ok ());
+      Orvapi::orvn_free_job (job);
+    }
+  owner.free ();
+  watcher.free ();
+  host.shut_down ();
+}
+
+// Freeing a job whose stop is still kept sends the dispatcher a kill and
+// does not wait for its answer: a dispatcher that never gives one keeps
+// neither the free nor the manager's later calls. The stop's request
+// completes at once, saying it was taken back.
+TEST_F (local_dispatcher, a_kill_never_answered_keeps_neither_the_free_nor_later_calls)
+{
+  dispatcher_host_process host (host_kind::tcp,
+                                {"DISPATCHER_HOST_FAULT=silent_kill_job", "ORVANE_STAND_IN_FAULT=never_register"});
+  manager_holder manager;
+  connect_to (manager, host);
+  Orvapi_start_params_t params (example ("black_oil.data").c_str ());
+  int id = -1;
+  ASSERT_TRUE (manager->launch_job (params, &id).ok ());
+  Orvapi_job_t *job = nullptr;
+  ASSERT_TRUE (manager->get_job_by_id (id, job).ok ());
+  Orvapi_request_t stop;
+  ASSERT_TRUE (job->stop (&stop).ok ());
+
+  EXPECT_LT (milliseconds_of ([&] { (void) bounded ([job] { Orvapi::orvn_free_job (job); return Orvapi_error_t (); }); }),
+             1000);
+  Orvapi_error_t taken_back = bounded ([&] { return stop.wait (); }, std::chrono::seconds (1));
+  EXPECT_EQ (taken_back.id (), 33);
+  EXPECT_NE (std::string (taken_back.description ()).find ("its stop was taken back"), std::string::npos)
+    << taken_back.description ();
+  Orvapi_string version;
+  EXPECT_LT (milliseconds_of ([&] { EXPECT_TRUE (manager->get_dispatcher_version (&version).ok ()); }), 1000);
+  manager.free ();
+  host.shut_down ();
+}
+
+// A stop that the job refuses when it registers is not success: the
+// caller gets the job's refusal, with or without a request, the job runs
+// on and takes a later stop, and nothing waits forever.
+TEST_F (local_dispatcher, a_kept_stop_that_the_job_refuses_gives_the_refusal)
+{
+  dispatcher_host_process host (host_kind::tcp,
+                                {"ORVANE_STAND_IN_FAULT=refuse_first_stop", "ORVANE_STAND_IN_REGISTER_MS=500"});
+  manager_holder manager;
+  connect_to (manager, host);
+  for (const bool with_request : {false, true})
+    {
+      SCOPED_TRACE (with_request ? "with a request" : "blocking");
+      Orvapi_start_params_t params (example ("black_oil.data").c_str ());
+      int id = -1;
+      ASSERT_TRUE (manager->launch_job (params, &id).ok ());
+      Orvapi_job_t *job = nullptr;
+      ASSERT_TRUE (manager->get_job_by_id (id, job).ok ());
+      ASSERT_EQ (job->is_job_started (), 0);
+      Orvapi_request_t request;
+      Orvapi_error_t refused = with_request ? job->stop (&request) : bounded ([job] { return job->stop (); });
+      if (with_request)
+        {
+          ASSERT_TRUE (refused.ok ());
+          refused = bounded ([&] { return request.wait (); });
+        }
+      EXPECT_EQ (refused.id (), 36);
+      EXPECT_STREQ (refused.description (), "the first stop fails (a test switch)");
+      EXPECT_EQ (job->is_job_started (), 1);
+      Orvapi_job_state_t state = ORVN_STATE_INVALID;
+      EXPECT_TRUE (job->state (&state).ok ());
+      EXPECT_TRUE (bounded ([job] { return job->stop (); }).ok ());
+      (void) bounded ([job] { Orvapi::orvn_free_job (job); return Orvapi_error_t (); });
+    }
+  manager.free ();
+  host.shut_down ();
+}
+
+// The log file of a client's own dispatcher is a regular file: anything
+// else is refused at once, saying why, by the port search and the forced
+// start alike (a FIFO without a reader once kept the start waiting for
+// good).
+TEST_F (local_dispatcher, a_log_path_that_is_no_regular_file_is_refused_at_once_saying_why)
+{
+  const std::string fifo = logs / "fifo.log";
+  ASSERT_EQ (mkfifo (fifo.c_str (), 0600), 0);
+  struct
+  {
+    std::string path;
+    // The reason; empty where the system's own text varies.
+    std::string reason;
+  } const cases[] = {
+    {fifo, "not a regular file but a FIFO"},
+    {logs.root, "not a regular file but a folder"},
+    {"/dev/null", "not a regular file but a device"},
+    {"/proc/version", ""},
+  };
+  manager_holder manager;
+  for (const auto &c : cases)
+    for (const bool search : {true, false})
+      {
+        SCOPED_TRACE (c.path + (search ? ", port search" : ", forced local socket"));
+        Orvapi_error_t refused = bounded ([&] {
+          return search ? manager->create_local_dispatcher (STAND_IN_CONSOLE_PATH, c.path.c_str ())
+                        : manager->create_local_dispatcher__force_ports (STAND_IN_CONSOLE_PATH, c.path.c_str (), 0);
+        });
+        EXPECT_EQ (refused.id (), 118);
+        const std::string prefix = "cannot open the dispatcher log file '" + c.path + "': ";
+        const std::string text = refused.description ();
+        EXPECT_EQ (text.rfind (prefix, 0), 0u) << text;
+        if (!c.reason.empty ())
+          EXPECT_EQ (text, prefix + c.reason);
+        else
+          EXPECT_GT (text.size (), prefix.size ()) << "no reason given";
+        EXPECT_EQ (thread_count_named ("Dispatcher"), 0);
+      }
+  EXPECT_TRUE (std::filesystem::is_fifo (fifo));
 }
 
 // The main window of the stand-in (Orvane) on the manager's own dispatcher.

@@ -36,6 +36,7 @@ struct paused_job
   Orvapi_well_data_requester_t *wells = nullptr;
   // The job's standard output, where it notes every request it answered.
   std::string log_path;
+  int id = -1;
 
   paused_job (const dispatcher_host_process &host, const char *file)
   {
@@ -46,7 +47,6 @@ struct paused_job
     Orvapi_error_t connected = manager->connect_to_dispatcher (options);
     EXPECT_TRUE (connected.ok ()) << connected.description ();
     Orvapi_start_params_t params (example (file).c_str ());
-    int id = -1;
     Orvapi_string std_out;
     Orvapi_error_t launched = manager->launch_job__get_std_out_err (params, &id, &std_out, nullptr);
     EXPECT_TRUE (launched.ok ()) << launched.description ();
@@ -789,6 +789,53 @@ TEST_P (hostile_composition, a_component_count_other_than_the_first_is_97_and_no
   int count = 77;
   EXPECT_EQ (running.model->compos__get_number_of_hydrocarbon_components (&count).id (), 97);
   EXPECT_EQ (count, 77);
+}
+
+// A second object of the same job (one per window, say) keeps to the count
+// the first one learnt: its calls ask the count again, get the grown
+// answer, and give 97 before they touch the caller's 4 cells.
+TEST_P (hostile_composition, a_second_object_of_the_job_keeps_to_the_count_the_first_learnt)
+{
+  dispatcher_host_process lying (host_kind::tcp, {"ORVANE_STAND_IN_FAULT=growing_counts"});
+  paused_job running (lying, "compositional.data");
+  ASSERT_NE (running.job, nullptr);
+  const int injector = 1, producer = 0;
+  const Orvapi_phase_t gas = ORVN_API_PHASE__GAS;
+  // Exactly as many as the first object said: a read past them is ASan's.
+  auto fractions = std::make_unique<double[]> (4);
+  for (int i = 0; i < 4; i++)
+    fractions[i] = 0.25;
+  if (GetParam ())
+    {
+      int components = -1;
+      ASSERT_TRUE (running.model->compos__get_number_of_hydrocarbon_components (&components).ok ());
+      ASSERT_EQ (components, 4);
+    }
+  else
+    ASSERT_TRUE (running.wells->set_injected_gas_composition (&injector, 1, fractions.get ()).ok ());
+  running.settle_log ();
+  const int compositions_sent = running.answered (injected_gas_event);
+
+  Orvapi_job_t *second = nullptr;
+  ASSERT_TRUE (running.manager->get_job_by_id (running.id, second).ok ());
+  Orvapi_well_data_requester_t *wells = second->get_well_data_requester ();
+  EXPECT_EQ (wells->set_injected_gas_composition (&injector, 1, fractions.get ()).id (), 97);
+  guarded<double> composition (4);
+  EXPECT_EQ (wells->get_composition_of_max_rates (&producer, 1, &gas, composition.data ()).id (), 97);
+  EXPECT_EQ (composition.unwritten (), 4u);
+  EXPECT_TRUE (composition.guards_intact ());
+  int count = 77;
+  EXPECT_EQ (second->get_static_data_requester ()->compos__get_number_of_hydrocarbon_components (&count).id (), 97);
+  EXPECT_EQ (count, 77);
+  running.settle_log ();
+  EXPECT_EQ (running.answered (injected_gas_event), compositions_sent);
+  EXPECT_EQ (running.answered (max_rate_composition_event), 0);
+
+  // A stop taken through the second object holds for the first one too.
+  ASSERT_TRUE (second->stop ().ok ());
+  Orvapi_job_state_t state = ORVN_STATE_INVALID;
+  EXPECT_EQ (running.job->state (&state).id (), 33);
+  Orvapi::orvn_free_job (second);
 }
 
 INSTANTIATE_TEST_SUITE_P (requesters, hostile_composition, ::testing::Bool (), [] (const auto &info) {

@@ -171,8 +171,8 @@ public:
   {
     auto owned = std::make_unique<memory_streams_t> ();
     streams = owned.get ();
+    // No log is opened: the core then writes none.
     core->set_streams (std::move (owned));
-    core->open_log_file ("/dev/null");
   }
 
   int32_t connect ()

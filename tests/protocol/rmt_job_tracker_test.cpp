@@ -123,8 +123,8 @@ TEST (rmt_job_tracker, requests_for_a_launched_job_wait_for_its_start)
   // Taken back: there was one; then none.
   jobs.mark_job_launched (5);
   EXPECT_EQ (defer (5, 7), deferral_t::kept);
-  EXPECT_TRUE (jobs.take_back_deferred (5));
-  EXPECT_FALSE (jobs.take_back_deferred (5));
+  EXPECT_EQ (jobs.take_back_deferred (5), (std::vector<int32_t> {7}));
+  EXPECT_TRUE (jobs.take_back_deferred (5).empty ());
   jobs.on_notification (5, RMT_NOTIFICATION_TASK_STARTED);
   EXPECT_EQ (sent, (std::vector<int32_t> {2, 3}));
 

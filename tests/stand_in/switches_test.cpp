@@ -26,11 +26,14 @@ struct switch_case
 const switch_case switch_cases[] = {
   {"fault", "ORVANE_STAND_IN_FAULT", "die_in_run", ""},
   {"fault_of_the_first_api_version", "ORVANE_STAND_IN_FAULT", "fail_first_api_version", ""},
+  {"fault_of_the_first_stop", "ORVANE_STAND_IN_FAULT", "refuse_first_stop", ""},
   {"long_answers", "ORVANE_STAND_IN_FAULT", "long_answers", ""},
   {"negative_counts", "ORVANE_STAND_IN_FAULT", "negative_counts", ""},
   {"unknown_fault", "ORVANE_STAND_IN_FAULT", "explode", "unknown ORVANE_STAND_IN_FAULT: explode"},
   {"step_pause", "ORVANE_STAND_IN_STEP_MS", "250", ""},
   {"step_pause_too_long", "ORVANE_STAND_IN_STEP_MS", "10001", "ORVANE_STAND_IN_STEP_MS must be 0 to 10000"},
+  {"register_pause", "ORVANE_STAND_IN_REGISTER_MS", "250", ""},
+  {"register_pause_negative", "ORVANE_STAND_IN_REGISTER_MS", "-1", "ORVANE_STAND_IN_REGISTER_MS must be 0 to 10000"},
   {"api_version", "ORVANE_STAND_IN_API_VERSION", "0.8", ""},
   {"api_version_lowest", "ORVANE_STAND_IN_API_VERSION", "0.3", ""},
   {"api_version_own", "ORVANE_STAND_IN_API_VERSION", "0.9", ""},
@@ -63,6 +66,7 @@ TEST_P (switches, are_read_or_refused_with_their_value)
       const std::map<std::string, stand_in_fault_t> faults = {
         {"die_in_run", stand_in_fault_t::die_in_run},
         {"fail_first_api_version", stand_in_fault_t::fail_first_api_version},
+        {"refuse_first_stop", stand_in_fault_t::refuse_first_stop},
         {"long_answers", stand_in_fault_t::long_answers},
         {"negative_counts", stand_in_fault_t::negative_counts},
       };
@@ -70,6 +74,8 @@ TEST_P (switches, are_read_or_refused_with_their_value)
     }
   else if (variable_name == "ORVANE_STAND_IN_STEP_MS")
     EXPECT_EQ (read.step_pause, std::chrono::milliseconds (250));
+  else if (variable_name == "ORVANE_STAND_IN_REGISTER_MS")
+    EXPECT_EQ (read.register_pause, std::chrono::milliseconds (250));
   else
     EXPECT_EQ (version_to_text (read.api_version), c.value);
 }
@@ -81,6 +87,14 @@ TEST (switches, defaults_to_the_library_api_version)
 {
   stand_in_switches_t read = read_stand_in_switches ();
   EXPECT_TRUE (read.api_version == rmt_api_version ());
+  EXPECT_EQ (read.register_pause, std::chrono::milliseconds (0));
+}
+
+TEST (switches, refuse_the_first_of_one_request_each)
+{
+  EXPECT_EQ (once_refused_event (stand_in_fault_t::fail_first_api_version), RMT_EVENT_API_VERSION);
+  EXPECT_EQ (once_refused_event (stand_in_fault_t::refuse_first_stop), RMT_EVENT_STOP);
+  EXPECT_EQ (once_refused_event (stand_in_fault_t::growing_counts), -1);
 }
 
 TEST (switches, an_older_job_knows_no_maximal_rate_densities_or_composition)

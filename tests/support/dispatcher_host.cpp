@@ -16,7 +16,11 @@
 // DISPATCHER_HOST_FAULT=huge_queue_list makes it a dispatcher that starts no
 // job and answers the cluster queue names with 12,000,000 empty names (a
 // 60 MB frame, written without building the list), for the tests of clients
-// that must not trust their dispatcher.
+// that must not trust their dispatcher. DISPATCHER_HOST_FAULT=
+// silent_queue_job_ids / silent_kill_job makes it the usual dispatcher that
+// never answers the question for its queue's job ids (30) / the kill of a
+// job (53), and does nothing about it: for clients that must not wait for
+// a silent peer.
 
 #include <unistd.h>
 
@@ -25,8 +29,10 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "dispatcher/rmt_local_dispatcher_thread.h"
+#include "dispatcher/rmt_local_queue_manager.h"
 #include "dispatcher/rmt_server_pipe_loop.h"
 #include "events/dispatcher_group.h"
 #include "events/gui_con_ext_api_group.h"
@@ -87,10 +93,40 @@ public:
   void on_actor_disconnected (rmt_server_connection_t &) override {}
 };
 
-bool huge_queue_list_asked ()
+// The usual dispatcher, silent to one kind of event.
+class silent_queue_manager final : public rmt_local_queue_manager
+{
+public:
+  silent_queue_manager (const rmt_local_engine_settings_t &settings, int32_t silent_to_)
+    : rmt_local_queue_manager (settings), silent_to (silent_to_)
+  {
+  }
+
+  rmt_error_t handle_event (rmt_event_t &event, rmt_server_connection_t &sender) override
+  {
+    if (event.id == silent_to)
+      return rmt_error_t (RMT_ERROR_DISPATCHER_SKIP_MSG);
+    return rmt_local_queue_manager::handle_event (event, sender);
+  }
+
+private:
+  int32_t silent_to;
+};
+
+// The engine the fault asks for; null for the usual one.
+rmt_local_engine_maker_t faulty_engine ()
 {
   const char *fault = std::getenv ("DISPATCHER_HOST_FAULT");
-  return fault && std::strcmp (fault, "huge_queue_list") == 0;
+  const std::string asked = fault ? fault : "";
+  if (asked == "huge_queue_list")
+    return [] (const rmt_local_engine_settings_t &) { return std::make_unique<huge_queue_list_engine> (); };
+  for (auto [name, event] : {std::pair {"silent_queue_job_ids", RMT_EVENT_QUEUE_JOB_IDS},
+                             std::pair {"silent_kill_job", RMT_EVENT_KILL_JOB}})
+    if (asked == name)
+      return [event = int32_t (event)] (const rmt_local_engine_settings_t &settings) {
+        return std::make_unique<silent_queue_manager> (settings, event);
+      };
+  return nullptr;
 }
 
 }
@@ -114,11 +150,9 @@ int main (int argc, char **argv)
   if (local)
     config.second_address = make_local_pipe_name ();
   rmt_stop_flag_t stop {0};
-  rmt_local_dispatcher_thread thread = huge_queue_list_asked ()
-                                        ? rmt_local_dispatcher_thread (&stop, argv[1], argv[2], config, 10,
-                                                                       [] (const rmt_local_engine_settings_t &) {
-                                                                         return std::make_unique<huge_queue_list_engine> ();
-                                                                       })
+  rmt_local_engine_maker_t faulty = faulty_engine ();
+  rmt_local_dispatcher_thread thread = faulty
+                                        ? rmt_local_dispatcher_thread (&stop, argv[1], argv[2], config, 10, faulty)
                                         : rmt_local_dispatcher_thread (&stop, argv[1], argv[2], config, 10);
   rmt_error_t prepared = thread.prepare ();
   if (!prepared.ok ())

@@ -43,12 +43,17 @@ public:
   // ORVN_API_TIME_MOMENT_REQUEST_TYPE__NEXT_REPORT_DATE, run to that moment,
   // then wait_for_state (ORVN_STATE_PAUSED).
   Orvapi_error_t run (const Orvapi_time_moment_t &date, Orvapi_request_t *request = nullptr);
-  // Asks the job to stop; the job then ends. A job launched through this
-  // manager that has not registered with the dispatcher yet takes the stop
-  // as soon as it registers: the call gives 0 at once (with a request, the
-  // request completes when the job answers, or gives 33 when the job ends
-  // first), and freeing the job before it has registered ends it through
-  // the dispatcher.
+  // Asks the job to stop; the job then ends. Without a request the call
+  // gives the job's answer, as every blocking call does: 0 when it took the
+  // stop, its refusal otherwise (36 before its model is open, say). A job
+  // launched through this manager that has not registered with the
+  // dispatcher yet takes the stop as soon as it registers, and the call
+  // waits for that (the manager's other calls are served meanwhile); 33
+  // when the job ends first, 5 when the connection is lost. With a request
+  // the call gives 0 at once and the request completes in the same way:
+  // pass one where a job may never register. Freeing the job before it has
+  // registered takes the stop back: its request completes with 33 at once,
+  // and the job is ended through the dispatcher.
   Orvapi_error_t stop (Orvapi_request_t *request = nullptr);
   // Not supported: 110 for a valid date (is_valid's code for another),
   // nothing sent.
@@ -61,11 +66,16 @@ public:
   // connected; 5 when the connection is lost while waiting. A job that this
   // manager did not launch and has not seen is first looked up in the
   // dispatcher's queue: 35 at once when the dispatcher holds no such job
-  // (a queued job is waited for).
+  // (a queued job is waited for). That question waits at most 3 s for the
+  // dispatcher and keeps no other call of the manager waiting; the job's
+  // start ends it at once, and without an answer the wait goes on.
   Orvapi_error_t wait_for_start ();
   // Blocks until the job is in the wanted state; 33 when it ends first. A
   // value that is no job state (ORVN_STATE_INVALID among them) gives 46 at
-  // once.
+  // once. The job's state is asked at the start and at each of its changes
+  // of state; a job that does not answer that question within 30 s is
+  // asked again at its next change (the question keeps no other call of
+  // the manager waiting).
   Orvapi_error_t wait_for_state (Orvapi_job_state_t wanted);
 
   // The job's own requesters, valid until the job is freed.

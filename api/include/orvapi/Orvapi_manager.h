@@ -90,9 +90,10 @@ public:
   // not null), -1 when none could be started. From the second port tried on,
   // the log file gets the port and "_" in front of its name. Null paths are
   // taken as empty; with an empty log path the dispatcher logs to standard
-  // error. A log file that cannot be opened is refused with 118 ("cannot
-  // open the dispatcher log file '<path>': <reason>") and nothing is
-  // started. Only processes of this user may connect to it. A
+  // error. The log file is a regular file, new or existing; one that
+  // cannot be opened, or anything else (a FIFO, a device, a folder), is
+  // refused at once with 118 ("cannot open the dispatcher log file
+  // '<path>': <reason>") and nothing is started. Only processes of this user may connect to it. A
   // dispatcher this manager runs already is stopped first (with its jobs and
   // main window).
   Orvapi_error_t create_local_dispatcher (const char *executable_path, const char *log_path, int *port = nullptr);
@@ -106,8 +107,8 @@ public:
   // 10 s for the window to register, and checks that it accepts this
   // library; its process id goes to *process_id when not null. 74 when the
   // program cannot be started, 118 when it ends or does not register in
-  // time, 62 when it refuses this library's version; the window is ended on
-  // any failure.
+  // time, 62 when it refuses this library's version, 100 when it does not
+  // answer that check within 30 s; the window is ended on any failure.
   Orvapi_error_t launch_orvn_main_window (const char *executable_path, unsigned *process_id);
   // Opens a model as a graphical document in the launched main window; the
   // document object goes to document when the answer is applied. 75 for an

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "api/job/learned_count.h"
+
+// What a client keeps of one job for every job object of it: a program may
+// hold several objects of one job (get_job_by_id twice, one per window), and
+// what the job said or did holds for all of them.
+//
+//   - the model's component counts as first answered through any object's
+//     requesters (they size every array of components the library reads or
+//     writes for a caller, so every object must check against the same);
+//   - that the job has taken a stop (every object's later operations then
+//     give 33 and send nothing);
+//   - the job's API version once asked (it gates operations of later
+//     versions).
+//
+// What a caller set or was given through one object stays with that object
+// (the number of IPR points, the counts a requester last handed out).
+//
+// Thread safety: every field is atomic; answers are applied in whichever
+// thread waits for them.
+struct job_record_t
+{
+  learned_count_t water_components;
+  learned_count_t hydrocarbon_components;
+  std::atomic<bool> stop_taken {false};
+  // major << 32 | minor, once api_version_known.
+  std::atomic<int64_t> api_version {0};
+  std::atomic<bool> api_version_known {false};
+};
+
+using job_record_p = std::shared_ptr<job_record_t>;
+
+// The job records of one client, by job id. A record lives while a job
+// object refers to it: the first object of a job makes it, the last one to
+// go frees it, and an object made afterwards starts afresh.
+//
+// Thread safety: record_of may be called from any thread.
+class job_records_t
+{
+public:
+  // The record every living object of `job` shares; a new one when none
+  // lives.
+  job_record_p record_of (int32_t job);
+
+private:
+  std::mutex lock;
+  std::map<int32_t, std::weak_ptr<job_record_t>> records;
+};
