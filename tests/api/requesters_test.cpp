@@ -739,7 +739,35 @@ TEST (hostile_job, a_count_that_grows_between_pipelined_calls_writes_nothing_pas
 class hostile_composition : public ::testing::TestWithParam<bool>
 {
 protected:
+  static constexpr int injector = 1, producer = 0;
+  static constexpr Orvapi_phase_t gas = ORVN_API_PHASE__GAS;
+
   static void SetUpTestSuite () { Orvapi::init (); }
+
+  // Four fractions of 0.25: exactly as many as the job's first count.
+  static std::unique_ptr<double[]> first_count_of_fractions ()
+  {
+    auto fractions = std::make_unique<double[]> (4);
+    for (int i = 0; i < 4; i++)
+      fractions[i] = 0.25;
+    return fractions;
+  }
+
+  // The job's first count (4) learnt through the static-data requester
+  // (param true), or by a first composition call (false), which is sent;
+  // then the job's log made current.
+  void learn_the_first_count (paused_job &running, const double *fractions)
+  {
+    if (GetParam ())
+      {
+        int components = -1;
+        ASSERT_TRUE (running.model->compos__get_number_of_hydrocarbon_components (&components).ok ());
+        ASSERT_EQ (components, 4);
+      }
+    else
+      ASSERT_TRUE (running.wells->set_injected_gas_composition (&injector, 1, fractions).ok ());
+    running.settle_log ();
+  }
 };
 
 TEST_P (hostile_composition, a_component_count_other_than_the_first_is_97_and_nothing_is_read_or_written)
@@ -747,25 +775,8 @@ TEST_P (hostile_composition, a_component_count_other_than_the_first_is_97_and_no
   dispatcher_host_process lying (host_kind::tcp, {"ORVANE_STAND_IN_FAULT=growing_counts"});
   paused_job running (lying, "compositional.data");
   ASSERT_NE (running.job, nullptr);
-  const bool first_through_static_data = GetParam ();
-  const int injector = 1, producer = 0;
-  const Orvapi_phase_t gas = ORVN_API_PHASE__GAS;
-  auto fractions = std::make_unique<double[]> (4);
-  for (int i = 0; i < 4; i++)
-    fractions[i] = 0.25;
-  if (first_through_static_data)
-    {
-      // The caller learns the count through the static-data requester.
-      int components = -1;
-      ASSERT_TRUE (running.model->compos__get_number_of_hydrocarbon_components (&components).ok ());
-      ASSERT_EQ (components, 4);
-    }
-  else
-    {
-      // The first composition call learns it itself (4): it is sent.
-      ASSERT_TRUE (running.wells->set_injected_gas_composition (&injector, 1, fractions.get ()).ok ());
-    }
-  running.settle_log ();
+  auto fractions = first_count_of_fractions ();
+  ASSERT_NO_FATAL_FAILURE (learn_the_first_count (running, fractions.get ()));
   const int compositions_sent = running.answered (injected_gas_event);
 
   Orvapi_error_t refused = running.wells->set_injected_gas_composition (&injector, 1, fractions.get ());
@@ -799,21 +810,8 @@ TEST_P (hostile_composition, a_second_object_of_the_job_keeps_to_the_count_the_f
   dispatcher_host_process lying (host_kind::tcp, {"ORVANE_STAND_IN_FAULT=growing_counts"});
   paused_job running (lying, "compositional.data");
   ASSERT_NE (running.job, nullptr);
-  const int injector = 1, producer = 0;
-  const Orvapi_phase_t gas = ORVN_API_PHASE__GAS;
-  // Exactly as many as the first object said: a read past them is ASan's.
-  auto fractions = std::make_unique<double[]> (4);
-  for (int i = 0; i < 4; i++)
-    fractions[i] = 0.25;
-  if (GetParam ())
-    {
-      int components = -1;
-      ASSERT_TRUE (running.model->compos__get_number_of_hydrocarbon_components (&components).ok ());
-      ASSERT_EQ (components, 4);
-    }
-  else
-    ASSERT_TRUE (running.wells->set_injected_gas_composition (&injector, 1, fractions.get ()).ok ());
-  running.settle_log ();
+  auto fractions = first_count_of_fractions ();
+  ASSERT_NO_FATAL_FAILURE (learn_the_first_count (running, fractions.get ()));
   const int compositions_sent = running.answered (injected_gas_event);
 
   Orvapi_job_t *second = nullptr;

@@ -127,7 +127,7 @@ TEST_F (local_start, a_later_port_whose_log_cannot_be_opened_ends_the_search)
   rmt_error_t refused = client->create_local_dispatcher ("", log, nullptr, 10, false);
   EXPECT_EQ (refused.code, RMT_ERROR_CUSTOM);
   EXPECT_STREQ (refused.description (),
-                ("cannot open the dispatcher log file '" + second_log + "': Is a directory").c_str ());
+                ("cannot open the dispatcher log file '" + second_log + "': not a regular file but a folder").c_str ());
   EXPECT_FALSE (client->is_local_dispatcher);
   EXPECT_FALSE (client->local_dispatcher_thread);
   EXPECT_FALSE (client->is_connected ());
