@@ -9,7 +9,7 @@
 
 #include "foundation/vocabulary/rmt_error_codes.h"
 #include "stand_in/calendar.h"
-#include "stand_in/enumeration_names.h"
+#include "stand_in/user_words.h"
 #include "stand_in/well_controls.h"
 
 namespace
@@ -142,11 +142,9 @@ void tank_simulation_t::advance_one_step ()
   phase_values_t fractions = fluid_fractions ();
   double end_pressure = solve_step_pressure (fractions, days);
 
-  // A well open in a step has been active, whatever a later refused check
-  // puts back.
-  for (std::size_t i = 0; i < wells.size (); i++)
-    if (well_is_open (wells[i].controls) && accepted[i].first_active_status == ORVN_WELL_STATUS__NONE)
-      accepted[i].first_active_status = wells[i].first_active_status;
+  // The controls this step runs with are in force from now on: a later
+  // refused check goes back to them, not to an older check.
+  accept_current_controls ();
 
   phase_values_t produced{}, injected{};
   for (well_state_t &state : wells)
@@ -236,9 +234,8 @@ rmt_error_t tank_simulation_t::set_status (int index, int32_t status)
     case ORVN_WELL_STATUS__STOP:
       break;
     default:
-      return rmt_error_t (RMT_ERROR_WRONG_WELL_STATUS,
-                          fmt::format ("well '{}': status {} cannot be set", state.controls.name,
-                                       orvn_api_well_status_name (status)));
+      return rmt_error_t (RMT_ERROR_WRONG_WELL_STATUS, fmt::format ("well '{}': status {} cannot be set",
+                                                                    state.controls.name, well_status_word (status)));
     }
   state.controls.status = static_cast<orvn_api_well_status_t> (status);
   mark_open (state);
@@ -251,7 +248,7 @@ rmt_error_t tank_simulation_t::set_producer_target (int index, int32_t target)
   if (!producer_target_supported (target))
     return rmt_error_t (RMT_ERROR_WELL_CANNOT_WORK_UNDER_SPECIFIED_CONTROL,
                         fmt::format ("well '{}': producer target {} is not supported", state.controls.name,
-                                     orvn_api_producer_limit_name (target)));
+                                     producer_limit_word (target)));
   state.controls.producer_target = static_cast<orvn_api_producer_limit_t> (target);
   return rmt_error_t ();
 }
@@ -262,7 +259,7 @@ rmt_error_t tank_simulation_t::set_injector_target (int index, int32_t target)
   if (!injector_target_supported (target))
     return rmt_error_t (RMT_ERROR_WELL_CANNOT_WORK_UNDER_SPECIFIED_CONTROL,
                         fmt::format ("well '{}': injector target {} is not supported", state.controls.name,
-                                     orvn_api_injector_limit_name (target)));
+                                     injector_limit_word (target)));
   state.controls.injector_target = static_cast<orvn_api_injector_limit_t> (target);
   return rmt_error_t ();
 }
@@ -323,7 +320,7 @@ rmt_error_t tank_simulation_t::set_injection_phase (int index, int32_t phase)
 {
   well_description_t &controls = wells[index].controls;
   if (!valid_phase (phase) || !description.phases[phase])
-    return wrong_value (controls, fmt::format ("the model has no phase {}", orvn_api_phase_name (phase)));
+    return wrong_value (controls, fmt::format ("the model has no phase {}", phase_word (phase)));
   controls.injection_phase = static_cast<orvn_api_phase_t> (phase);
   return rmt_error_t ();
 }
@@ -376,7 +373,7 @@ rmt_error_t tank_simulation_t::set_ipr_shut_phase (int index, int32_t phase)
 {
   well_state_t &state = wells[index];
   if (phase != ORVN_API_PHASE__INVALID && (!valid_phase (phase) || !description.phases[phase]))
-    return wrong_value (state.controls, fmt::format ("the model has no phase {}", orvn_api_phase_name (phase)));
+    return wrong_value (state.controls, fmt::format ("the model has no phase {}", phase_word (phase)));
   state.ipr_shut_phase = static_cast<orvn_api_phase_t> (phase);
   return rmt_error_t ();
 }
@@ -389,13 +386,18 @@ rmt_error_t tank_simulation_t::check_controls () const
   return rmt_error_t ();
 }
 
+void tank_simulation_t::accept_current_controls ()
+{
+  for (std::size_t i = 0; i < wells.size (); i++)
+    accepted[i] = {wells[i].controls, wells[i].first_active_status};
+}
+
 rmt_error_t tank_simulation_t::check_new_controls ()
 {
   rmt_error_t error = check_controls ();
   if (error.ok ())
     {
-      for (std::size_t i = 0; i < wells.size (); i++)
-        accepted[i] = {wells[i].controls, wells[i].first_active_status};
+      accept_current_controls ();
       return error;
     }
   for (std::size_t i = 0; i < wells.size (); i++)

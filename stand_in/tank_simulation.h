@@ -15,8 +15,10 @@
 // A change of controls acts from the next step on, checked or not. The
 // client's check (check_new_controls) either accepts the controls as they
 // are or, when some well's cannot be run, puts every well back on the
-// controls last accepted (those of the model file before any passed
-// check): a refused set of changes leaves no trace but its refusal.
+// controls last accepted: those of the last step run or the last passed
+// check, whichever came later (of the model file before either). A step
+// accepts the controls it runs with, since they are in force from then on:
+// a refused set of changes leaves no trace but its refusal.
 //
 // The tank holds a surface volume of each phase. Its fluid fills
 // sum (volume x volume factor); the pressure follows from that fill:
@@ -111,9 +113,9 @@ public:
   // The controls of every well can be run (check_well_controls).
   rmt_error_t check_controls () const;
   // The client's check: when check_controls passes, the controls become the
-  // accepted ones; otherwise every well's controls return to the accepted
-  // ones (its first active status too, unless a step has run it open since)
-  // and the refusal's text ends with "; the controls are as before".
+  // accepted ones; otherwise every well's controls and first active status
+  // return to the accepted ones and the refusal's text ends with "; the
+  // controls are as before".
   rmt_error_t check_new_controls ();
 
   int ipr_points () const { return ipr_point_count; }
@@ -130,6 +132,10 @@ private:
   // The component flows and bottom-hole temperature of the last step.
   void account_components (well_state_t &state, double days) const;
 
+  // The controls of every well and their first active statuses become the
+  // ones a refused check puts back.
+  void accept_current_controls ();
+
   // What a refused check puts back, per well.
   struct accepted_controls_t
   {
@@ -139,8 +145,8 @@ private:
 
   stand_in_model_t description;
   std::vector<well_state_t> wells;
-  // The controls of the last passed check, or of the model file; one entry
-  // per well.
+  // The controls of the last step run or passed check, whichever came
+  // later, or of the model file; one entry per well.
   std::vector<accepted_controls_t> accepted;
   phase_values_t volumes{};
   // Seconds from the start to the end of each step.

@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "foundation/vocabulary/rmt_error_codes.h"
-#include "stand_in/enumeration_names.h"
+#include "stand_in/user_words.h"
 
 namespace
 {
@@ -105,26 +105,22 @@ bool well_is_open (const well_description_t &well)
 rmt_error_t check_well_controls (const well_description_t &well, const stand_in_model_t &model)
 {
   if (!producer_target_supported (well.producer_target))
-    return inconsistent (well, fmt::format ("producer target {} is not supported",
-                                            short_enumeration_name (orvn_api_producer_limit_name,
-                                                                    well.producer_target)));
+    return inconsistent (
+      well, fmt::format ("producer target {} is not supported", producer_limit_word (well.producer_target)));
   if (!injector_target_supported (well.injector_target))
-    return inconsistent (well, fmt::format ("injector target {} is not supported",
-                                            short_enumeration_name (orvn_api_injector_limit_name,
-                                                                    well.injector_target)));
+    return inconsistent (
+      well, fmt::format ("injector target {} is not supported", injector_limit_word (well.injector_target)));
   if (well.status == ORVN_WELL_STATUS__PRODUCER && well.producer_target != ORVN_API_PRODUCER_LIMIT__BHP
       && !well.producer_limits.enabled[well.producer_target])
-    return inconsistent (well, fmt::format ("target {} has no enabled limit",
-                                            short_enumeration_name (orvn_api_producer_limit_name,
-                                                                    well.producer_target)));
+    return inconsistent (well,
+                         fmt::format ("target {} has no enabled limit", producer_limit_word (well.producer_target)));
   if (well.status != ORVN_WELL_STATUS__INJECTOR)
     return rmt_error_t ();
   if (well.injection_phase < 0 || well.injection_phase >= phase_count || !model.phases[well.injection_phase])
     return inconsistent (well, "an injector needs an injection phase that the model has");
   if (well.injector_target != ORVN_API_INJECTOR_LIMIT__BHP && !well.injector_limits.enabled[well.injector_target])
-    return inconsistent (well, fmt::format ("target {} has no enabled limit",
-                                            short_enumeration_name (orvn_api_injector_limit_name,
-                                                                    well.injector_target)));
+    return inconsistent (well,
+                         fmt::format ("target {} has no enabled limit", injector_limit_word (well.injector_target)));
   return rmt_error_t ();
 }
 
@@ -132,7 +128,7 @@ std::string thermal_value_problem (int32_t parameter, double value)
 {
   if (parameter < 0 || parameter >= thermal_parameter_count)
     return fmt::format ("thermal parameter {} does not exist", parameter);
-  std::string_view name = short_enumeration_name (orvn_api_thermal_injection_parameter_name, parameter);
+  std::string name = thermal_parameter_word (parameter);
   if (!model_value_in_range (value))
     return fmt::format ("{} {} is not 0 or a number from {:g} to {:g} in size", name, value, smallest_model_value,
                         largest_model_value);

@@ -8,7 +8,7 @@
 
 #include "foundation/vocabulary/rmt_error_codes.h"
 #include "stand_in/component_streams.h"
-#include "stand_in/enumeration_names.h"
+#include "stand_in/user_words.h"
 #include "stand_in/well_controls.h"
 
 namespace
@@ -68,8 +68,7 @@ struct ipr_line_t
 
 rmt_error_t phase_error (int32_t phase)
 {
-  return rmt_error_t (RMT_ERROR_WRONG_REQUEST_DATA,
-                      fmt::format ("the model has no phase {}", orvn_api_phase_name (phase)));
+  return rmt_error_t (RMT_ERROR_WRONG_REQUEST_DATA, fmt::format ("the model has no phase {}", phase_word (phase)));
 }
 
 bool injection_mode (const well_state_t &state)
@@ -284,8 +283,8 @@ rmt_error_t bhp_at_rate (const tank_simulation_t &simulation, int well, int32_t 
     bhp = line.injection ? line.pressure + rate / line.slope : line.pressure - rate / line.slope;
   if ((rate != 0 && !(line.slope > 0)) || !std::isfinite (bhp))
     return rmt_error_t (RMT_ERROR_REQUESTED_DATA_CANNOT_BE_COMPUTED,
-                        fmt::format ("well '{}' cannot flow phase {} at rate {}", simulation.well (well).controls.name,
-                                     short_enumeration_name (orvn_api_phase_name, phase), rate));
+                        fmt::format ("well '{}' cannot flow {} at rate {}", simulation.well (well).controls.name,
+                                     phase_word (phase), rate));
   return rmt_error_t ();
 }
 

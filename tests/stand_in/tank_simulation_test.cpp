@@ -261,7 +261,7 @@ TEST (tank_simulation, a_refused_check_puts_the_controls_back)
 }
 
 // A well opened by a refused change was never active; one that a step ran
-// open stays so.
+// open stays open and active.
 TEST (tank_simulation, a_refused_check_puts_back_the_first_active_status_of_a_well_never_run_open)
 {
   tank_simulation_t simulation (load_example ("black_oil.data"));
@@ -277,8 +277,47 @@ TEST (tank_simulation, a_refused_check_puts_back_the_first_active_status_of_a_we
   ASSERT_GT (simulation.well (shut).production_rates[ORVN_API_PHASE__OIL], 0);
   ASSERT_TRUE (simulation.set_producer_target (shut, ORVN_API_PRODUCER_LIMIT__ORAT).ok ());
   EXPECT_EQ (simulation.check_new_controls ().code, RMT_ERROR_INCONSISTENT_NEW_CONTROLS);
-  EXPECT_EQ (simulation.well (shut).controls.status, ORVN_WELL_STATUS__SHUT);
+  EXPECT_EQ (simulation.well (shut).controls.status, ORVN_WELL_STATUS__PRODUCER);
+  EXPECT_EQ (simulation.well (shut).controls.producer_target, ORVN_API_PRODUCER_LIMIT__BHP);
   EXPECT_EQ (simulation.well (shut).first_active_status, ORVN_WELL_STATUS__PRODUCER);
+}
+
+// A refused check goes back to the controls of the last step run or the last
+// passed check, whichever came later: unchecked changes that a step ran
+// stay, and so do the changes of a passed check after that step.
+TEST (tank_simulation, a_refused_check_keeps_the_controls_in_force)
+{
+  tank_simulation_t simulation (load_example ("black_oil.data"));
+  const int p1 = 0, p2 = 1, i1 = 2;
+  ASSERT_TRUE (simulation.check_new_controls ().ok ());
+  ASSERT_TRUE (simulation.enable_producer_limit (p1, ORVN_API_PRODUCER_LIMIT__ORAT, 500).ok ());
+  ASSERT_TRUE (simulation.set_efficiency_factor (p2, 0.5).ok ());
+  simulation.advance_one_step ();
+  ASSERT_DOUBLE_EQ (simulation.well (p1).production_rates[ORVN_API_PHASE__OIL], 500);
+  const well_description_t ran_p1 = simulation.well (p1).controls;
+  const well_description_t ran_p2 = simulation.well (p2).controls;
+
+  simulation.disable_all_limits (p1);
+  rmt_error_t refused = simulation.check_new_controls ();
+  EXPECT_STREQ (refused.description (), "well 'P1': target ORAT has no enabled limit; the controls are as before");
+  expect_same_controls (simulation.well (p1).controls, ran_p1);
+  expect_same_controls (simulation.well (p2).controls, ran_p2);
+  EXPECT_EQ (simulation.well (p1).controls.producer_limits.values[ORVN_API_PRODUCER_LIMIT__ORAT], 500);
+  EXPECT_EQ (simulation.well (p2).controls.efficiency_factor, 0.5);
+  simulation.advance_one_step ();
+  EXPECT_DOUBLE_EQ (simulation.well (p1).production_rates[ORVN_API_PHASE__OIL], 500);
+
+  // A passed check after the step: a refusal goes back to it.
+  ASSERT_TRUE (simulation.enable_injector_limit (i1, ORVN_API_INJECTOR_LIMIT__RATE, 800).ok ());
+  ASSERT_TRUE (simulation.set_efficiency_factor (p2, 0.25).ok ());
+  ASSERT_TRUE (simulation.check_new_controls ().ok ());
+  const well_description_t checked_i1 = simulation.well (i1).controls;
+  ASSERT_TRUE (simulation.set_injector_target (i1, ORVN_API_INJECTOR_LIMIT__RESV).ok ());
+  ASSERT_TRUE (simulation.set_efficiency_factor (p2, 1).ok ());
+  EXPECT_EQ (simulation.check_new_controls ().code, RMT_ERROR_INCONSISTENT_NEW_CONTROLS);
+  expect_same_controls (simulation.well (i1).controls, checked_i1);
+  EXPECT_EQ (simulation.well (p2).controls.efficiency_factor, 0.25);
+  EXPECT_EQ (simulation.well (p1).controls.producer_limits.values[ORVN_API_PRODUCER_LIMIT__ORAT], 500);
 }
 
 }

@@ -1,0 +1,169 @@
+// The texts of a job's refusals, as a client shows them to its user: each
+// names what it refuses in the user's words (THP, gas, steam quality), never
+// an enumerator's wire spelling, and has no doubled blank.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "events/ipr_events.h"
+#include "events/well_control_events.h"
+#include "stand_in/job_answers.h"
+#include "stand_in_test_support.h"
+
+namespace
+{
+
+using refuse_t = std::function<rmt_error_t (tank_simulation_t &)>;
+
+struct refusal_case
+{
+  const char *name;
+  const char *example;
+  refuse_t refuse;
+  const char *text;
+};
+
+template <class Event>
+rmt_error_t answer (tank_simulation_t &simulation, Event event)
+{
+  return answer_job_request (simulation, event);
+}
+
+// One value for one well through the request whose list `values` is.
+template <class Event, class Value>
+rmt_error_t change (tank_simulation_t &simulation, std::vector<Value> Event::*values, int32_t well, int32_t value)
+{
+  Event event;
+  event.well_ids = {well};
+  event.*values = {Value (value)};
+  return answer (simulation, event);
+}
+
+constexpr auto statuses = &rmt_event_set_new_well_statuses::new_well_statuses;
+constexpr auto producer_targets = &rmt_event_set_producer_targets::new_targets;
+constexpr auto injector_targets = &rmt_event_set_injector_targets::new_targets;
+constexpr auto injection_phases = &rmt_event_set_injector_phases::phases;
+constexpr auto ipr_phases = &rmt_event_set_inj_phases_for_ipr_shut_wells::inj_phases;
+
+rmt_error_t set_thermal_parameter (tank_simulation_t &simulation, int32_t well, int32_t parameter, double value)
+{
+  rmt_event_set_injector_thermal_parameters event;
+  event.well_ids = {well};
+  event.parameters = {orvn_api_thermal_injection_parameter_t (parameter)};
+  event.values = {value};
+  return answer (simulation, event);
+}
+
+// The check after a change that the job takes.
+refuse_t check_after (refuse_t taken)
+{
+  return [taken] (tank_simulation_t &simulation) {
+    rmt_error_t changed = taken (simulation);
+    EXPECT_TRUE (changed.ok ()) << changed.description ();
+    return answer (simulation, rmt_event_check_new_controls ());
+  };
+}
+
+// Wells of the examples: black_oil P1 0, I1 2; thermal_compositional HP1 0,
+// STM1 1 (no gas phase).
+const refusal_case refusal_cases[] = {
+  {"status_none", "black_oil.data",
+   [] (tank_simulation_t &s) { return change (s, statuses, 0, ORVN_WELL_STATUS__NONE); },
+   "well 'P1': status none cannot be set"},
+  {"status_out_of_range", "black_oil.data", [] (tank_simulation_t &s) { return change (s, statuses, 0, 9); },
+   "well 'P1': status 9 cannot be set"},
+  {"producer_target_thp", "black_oil.data",
+   [] (tank_simulation_t &s) { return change (s, producer_targets, 0, ORVN_API_PRODUCER_LIMIT__THP); },
+   "well 'P1': producer target THP is not supported"},
+  {"producer_target_ngl", "black_oil.data",
+   [] (tank_simulation_t &s) { return change (s, producer_targets, 0, ORVN_API_PRODUCER_LIMIT__NGL); },
+   "well 'P1': producer target NGL is not supported"},
+  {"producer_target_out_of_range", "black_oil.data",
+   [] (tank_simulation_t &s) { return change (s, producer_targets, 0, -1); },
+   "well 'P1': producer target -1 is not supported"},
+  {"injector_target_thp", "black_oil.data",
+   [] (tank_simulation_t &s) { return change (s, injector_targets, 2, ORVN_API_INJECTOR_LIMIT__THP); },
+   "well 'I1': injector target THP is not supported"},
+  {"injector_target_pfvr", "black_oil.data",
+   [] (tank_simulation_t &s) { return change (s, injector_targets, 2, ORVN_API_INJECTOR_LIMIT__PFVR); },
+   "well 'I1': injector target PFVR is not supported"},
+  {"injection_phase_the_model_lacks", "thermal_compositional.data",
+   [] (tank_simulation_t &s) { return change (s, injection_phases, 0, ORVN_API_PHASE__GAS); },
+   "well 'HP1': the model has no phase gas"},
+  {"injection_phase_out_of_range", "black_oil.data",
+   [] (tank_simulation_t &s) { return change (s, injection_phases, 2, ORVN_API_PHASE__INVALID); },
+   "well 'I1': the model has no phase 3"},
+  {"ipr_phase_the_model_lacks", "thermal_compositional.data",
+   [] (tank_simulation_t &s) { return change (s, ipr_phases, 0, ORVN_API_PHASE__GAS); },
+   "well 'HP1': the model has no phase gas"},
+  {"max_injection_rate_of_a_phase_the_model_lacks", "thermal_compositional.data",
+   [] (tank_simulation_t &s) {
+     rmt_event_get_max_rates event;
+     event.well_ids = {1};
+     event.phases = {ORVN_API_PHASE__GAS};
+     return answer (s, event);
+   },
+   "the model has no phase gas"},
+  {"bhp_of_a_rate_the_well_cannot_flow", "thermal_compositional.data",
+   [] (tank_simulation_t &s) {
+     rmt_event_get_specific_rate_bhp_ipr event;
+     event.well_ids = {0};
+     event.phases = {ORVN_API_PHASE__GAS};
+     event.rates = {10};
+     return answer (s, event);
+   },
+   "well 'HP1' cannot flow gas at rate 10"},
+  {"steam_quality_above_1", "thermal_compositional.data",
+   [] (tank_simulation_t &s) {
+     return set_thermal_parameter (s, 1, ORVN_API_THERMAL_INJECTION_PARAMETER__STEAM_QUALITY, 2);
+   },
+   "well 'STM1': steam quality 2 is not in [0, 1]"},
+  {"negative_injection_pressure", "thermal_compositional.data",
+   [] (tank_simulation_t &s) {
+     return set_thermal_parameter (s, 1, ORVN_API_THERMAL_INJECTION_PARAMETER__PRESSURE, -1);
+   },
+   "well 'STM1': pressure -1 is below 0"},
+  {"efficiency_factor_0", "black_oil.data",
+   [] (tank_simulation_t &s) {
+     rmt_event_set_well_efficiency_factors event;
+     event.well_ids = {0};
+     event.wefac_values = {0};
+     return answer (s, event);
+   },
+   "well 'P1': efficiency factor 0 is not between 1e-30 and 1"},
+  {"checked_target_without_its_limit", "black_oil.data", check_after ([] (tank_simulation_t &s) {
+     rmt_event_disable_all_limits event;
+     event.well_ids = {0};
+     return answer (s, event);
+   }),
+   "well 'P1': target ORAT has no enabled limit; the controls are as before"},
+  {"checked_injector_target_without_its_limit", "black_oil.data",
+   check_after ([] (tank_simulation_t &s) { return change (s, injector_targets, 2, ORVN_API_INJECTOR_LIMIT__RESV); }),
+   "well 'I1': target RESV has no enabled limit; the controls are as before"},
+  {"checked_injector_without_a_phase", "thermal_compositional.data",
+   check_after ([] (tank_simulation_t &s) { return change (s, statuses, 0, ORVN_WELL_STATUS__INJECTOR); }),
+   "well 'HP1': an injector needs an injection phase that the model has; the controls are as before"},
+};
+
+class refusal_texts : public testing::TestWithParam<refusal_case>
+{
+};
+
+TEST_P (refusal_texts, name_what_they_refuse_in_a_users_words)
+{
+  const refusal_case &c = GetParam ();
+  tank_simulation_t simulation (load_example (c.example));
+  const rmt_error_t refused = c.refuse (simulation);
+  ASSERT_FALSE (refused.ok ());
+  const std::string text = refused.description ();
+  EXPECT_EQ (text, c.text);
+  EXPECT_EQ (text.find ("ORVN_"), std::string::npos) << text;
+  EXPECT_EQ (text.find ("  "), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P (stand_in, refusal_texts, testing::ValuesIn (refusal_cases),
+                          [] (const auto &info) { return std::string (info.param.name); });
+
+}
