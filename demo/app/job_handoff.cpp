@@ -6,6 +6,7 @@
 #include <QTreeView>
 
 #include "core/job_reaper.h"
+#include "core/open_workflow.h"
 #include "core/well_table_model.h"
 #include "gui/job_window.h"
 
@@ -25,6 +26,15 @@ void show_job_window (Orvapi_job_t *job, const QString &model_path, const QStrin
   shown_windows ().append (window);
   if (!window->has_failed ())
     window->show ();
+}
+
+QWidget *job_window_of_model (const QString &model_path)
+{
+  for (const QPointer<job_window> &window : shown_windows ())
+    if (!window.isNull () && window->isVisible () && !window->has_failed ()
+        && same_model_file (window->model_file (), model_path))
+      return window.data ();
+  return nullptr;
 }
 
 void release_job (Orvapi_job_t *job)

@@ -4,10 +4,16 @@
 
 #include "Orvapi.h"
 
+class QWidget;
+
 // Where the main window hands its jobs. GUI thread.
 
 // Shows a started, compatible job in a job window, which owns it from then on.
 void show_job_window (Orvapi_job_t *job, const QString &model_path, const QString &std_out, const QString &std_err);
+
+// The open job window whose job runs on the model file (same_model_file),
+// or null.
+QWidget *job_window_of_model (const QString &model_path);
 
 // Takes over a job that is not shown (stopped by the caller when it ran) and
 // frees it once it has ended, without blocking.

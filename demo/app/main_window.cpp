@@ -49,7 +49,7 @@ constexpr int quit_wait_ms = 15000;
 } // namespace
 
 main_window::main_window (QWidget *parent)
-  : QMainWindow (parent), ui (new Ui::MainWindow), handoff {show_job_window, release_job}
+  : QMainWindow (parent), ui (new Ui::MainWindow), handoff {show_job_window, release_job, job_window_of_model}
 {
   ui->setupUi (this);
   keep_window_on_screen (this);
@@ -159,7 +159,7 @@ void main_window::open_model (QString path)
 {
   if (path.isEmpty ())
     path = choose_model_file ();
-  if (path.isEmpty () || !ensure_connected ())
+  if (path.isEmpty () || show_running_job_of (path) || !ensure_connected ())
     return;
   if (manager->is_connected_to_main_window ())
     {
@@ -179,6 +179,29 @@ void main_window::open_model (QString path)
   if (const Orvapi_error_t error = manager->get_job_by_id (job_id, job); !error.ok ())
     return show_api_error ("Cannot get job by job id", error);
   watch_job_start (job, path, std_out, std_err);
+}
+
+bool main_window::show_running_job_of (const QString &model_path)
+{
+  if (QWidget *shown = handoff.window_of ? handoff.window_of (model_path) : nullptr)
+    {
+      if (shown->isMinimized ())
+        shown->showNormal ();
+      shown->raise ();
+      shown->activateWindow ();
+      statusBar ()->showMessage ("The job of this model is already running: its window is brought to the front.",
+                                 10000);
+      return true;
+    }
+  for (const QString &starting_model : starting)
+    if (same_model_file (starting_model, model_path))
+      {
+        show_information_box (this, "Orvane API demo",
+                              QString ("The job of %1 is already starting: its window opens once it has started.")
+                                .arg (QFileInfo (starting_model).fileName ()));
+        return true;
+      }
+  return false;
 }
 
 void main_window::watch_job_start (Orvapi_job_t *job, const QString &model_path, const QString &std_out,
@@ -201,7 +224,7 @@ void main_window::watch_job_start (Orvapi_job_t *job, const QString &model_path,
     },
     this, static_cast<int> (values.job_start_timeout_s * 1000));
   *self = watch;
-  starting.insert (watch);
+  starting.insert (watch, model_path);
   connect (watch, &QObject::destroyed, this, [this] (QObject *gone) { end_start_feedback (gone); });
   QApplication::setOverrideCursor (Qt::BusyCursor);
   if (start_status == nullptr)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
-#include <QSet>
+#include <QHash>
 #include <QString>
 
 #include <functional>
@@ -25,7 +25,9 @@ class MainWindow;
 // Waiting for a job to start never blocks the window: a busy cursor and a
 // status line show it, and a job that has not started within the setting
 // "job_start_timeout_s" (60 s) is given up with a message. The windows it
-// opens are top-level and own their job or document. File > Quit closes
+// opens are top-level and own their job or document. A model file that a
+// job of the demo runs on (or is being started on) is not launched again:
+// its job window comes to the front, or a message says it is starting. File > Quit closes
 // them all as their own close does, waits (at most 15 s) for their jobs to
 // end, and ends the program. Every library call is blocking, on the GUI
 // thread.
@@ -43,13 +45,15 @@ public:
 
   // Where started jobs go: `show` gets a started, compatible job with its
   // model and output paths, `release` a job that is not shown (stopped when
-  // it ran); both take the job over. By default the job window and the
-  // program's release of unshown jobs (app/job_handoff.h).
+  // it ran); both take the job over. `window_of` finds the window showing
+  // the job of a model file (null: none, or no lookup given). By default the
+  // job window and the program's release of unshown jobs (app/job_handoff.h).
   struct job_handoff_t
   {
     std::function<void (Orvapi_job_t *job, const QString &model_path, const QString &std_out, const QString &std_err)>
       show;
     std::function<void (Orvapi_job_t *job)> release;
+    std::function<QWidget *(const QString &model_path)> window_of;
   };
   void set_job_handoff (job_handoff_t handoff_) { handoff = std::move (handoff_); }
 
@@ -62,6 +66,10 @@ private slots:
 
 private:
   void open_model (QString path);
+  // When a job of the demo runs (or is being started) on the model file:
+  // brings its window to the front, or says that it is starting; true then,
+  // and nothing is launched.
+  bool show_running_job_of (const QString &model_path);
   QString choose_model_file ();
   bool ensure_connected ();
   bool connect_to_cluster (const demo_settings_t &values);
@@ -80,8 +88,8 @@ private:
   Orvapi_manager_t *manager = nullptr;
   QSettings *settings;
   job_handoff_t handoff;
-  // Watches of jobs being started, while their feedback shows, and the
-  // status line that says so (made at the first start).
-  QSet<QObject *> starting;
+  // Watches of jobs being started, while their feedback shows, with their
+  // model files, and the status line that says so (made at the first start).
+  QHash<QObject *, QString> starting;
   QLabel *start_status = nullptr;
 };

@@ -1,5 +1,8 @@
 #include "core/open_workflow.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 connection_road_t connection_road (const demo_settings_t &settings)
 {
   if (settings.run_jobs_on_cluster)
@@ -39,4 +42,19 @@ QString local_output_path (const QString &reported, const demo_settings_t &setti
   if (!settings.maps_paths ())
     return reported;
   return settings.mapping.to_local (reported).value_or (reported);
+}
+
+namespace
+{
+QString model_file_key (const QString &path)
+{
+  const QFileInfo file (path);
+  const QString canonical = file.canonicalFilePath ();
+  return canonical.isEmpty () ? QDir::cleanPath (file.absoluteFilePath ()) : canonical;
+}
+} // namespace
+
+bool same_model_file (const QString &a, const QString &b)
+{
+  return !a.isEmpty () && !b.isEmpty () && model_file_key (a) == model_file_key (b);
 }

@@ -40,3 +40,8 @@ launch_path_t launch_path_of (const QString &chosen_file, const demo_settings_t 
 // An output path the cluster reported, as read through the local mount;
 // unchanged without mapping or outside the cluster's folder.
 QString local_output_path (const QString &reported, const demo_settings_t &settings);
+
+// Whether two model paths name the same file: the same file reached through
+// another path or a symbolic link counts as the same. Paths of files that
+// do not exist here (a cluster's) are compared as cleaned absolute paths.
+bool same_model_file (const QString &a, const QString &b);

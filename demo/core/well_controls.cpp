@@ -169,107 +169,174 @@ well_controls_t load_well_controls (well_control_access_t *access, int well, int
 
 namespace
 {
-// The enabled rows of a table as kinds and values.
+// The enabled rows of a table as kinds and values; thermal rows only where
+// the model shows them.
 template <class Kind, std::size_t N>
 void enabled_rows (const std::array<control_row_spec_t, N> &specs, const std::array<control_row_t, N> &rows,
-                   std::vector<Kind> *kinds, std::vector<double> *values)
+                   std::vector<Kind> *kinds, std::vector<double> *values, int math_model_type = -1)
 {
   for (std::size_t i = 0; i < N; ++i)
-    if (rows[i].enabled)
+    if (rows[i].enabled && (math_model_type < 0 || thermal_row_shown (math_model_type, specs[i].kind)))
       {
         kinds->push_back (static_cast<Kind> (specs[i].kind));
         values->push_back (rows[i].value);
       }
 }
 
-Orvapi_error_t apply_producer (well_control_access_t *access, const int *well, const well_controls_t &chosen)
+// Disables the kinds a table shows (*disabled once done), then enables its
+// enabled rows.
+template <class Kind, std::size_t N, class Disable, class Enable>
+Orvapi_error_t send_limits (well_control_access_t *access, const int *well,
+                            const std::array<control_row_spec_t, N> &specs, const std::array<control_row_t, N> &rows,
+                            Disable disable, Enable enable, bool *disabled)
 {
-  Orvapi_error_t error;
-  if (chosen.producer_target >= 0 && chosen.producer_target < ORVN_API_PRODUCER_LIMIT__INVALID)
-    {
-      const auto target = static_cast<Orvapi_producer_limit_t> (chosen.producer_target);
-      if (!(error = access->set_producer_targets (well, 1, &target)).ok ())
-        return error;
-    }
-  const auto shown = kinds_of<Orvapi_producer_limit_t> (producer_rows);
-  if (!(error = access->disable_producer_limits (well, 1, shown.data (), producer_row_count)).ok ())
+  const auto shown = kinds_of<Kind> (specs);
+  Orvapi_error_t error = (access->*disable) (well, 1, shown.data (), static_cast<int> (N));
+  if (!error.ok ())
     return error;
-  std::vector<Orvapi_producer_limit_t> kinds;
+  *disabled = true;
+  std::vector<Kind> kinds;
   std::vector<double> values;
-  enabled_rows (producer_rows, chosen.producer, &kinds, &values);
-  if (!kinds.empty ()
-      && !(error = access->enable_producer_limits (well, 1, kinds.data (), int (kinds.size ()), values.data ())).ok ())
+  enabled_rows (specs, rows, &kinds, &values);
+  if (kinds.empty ())
     return error;
-  return access->set_well_efficiency_factors (well, 1, &chosen.efficiency);
+  return (access->*enable) (well, 1, kinds.data (), static_cast<int> (kinds.size ()), values.data ());
 }
 
-Orvapi_error_t apply_injector (well_control_access_t *access, const int *well, int math_model_type,
-                               const well_controls_t &chosen)
+template <class Value>
+Orvapi_error_t send_one (well_control_access_t *access, const int *well, int value,
+                         Orvapi_error_t (well_control_access_t::*set) (const int *, int, const Value *))
 {
-  Orvapi_error_t error;
-  if (chosen.injector_phase >= 0 && chosen.injector_phase < ORVN_API_PHASE__INVALID)
-    {
-      const auto phase = static_cast<Orvapi_phase_t> (chosen.injector_phase);
-      if (!(error = access->set_injector_phases (well, 1, &phase)).ok ())
-        return error;
-    }
-  if (chosen.injector_target >= 0 && chosen.injector_target < ORVN_API_INJECTOR_LIMIT__INVALID)
-    {
-      const auto target = static_cast<Orvapi_injector_limit_t> (chosen.injector_target);
-      if (!(error = access->set_injector_targets (well, 1, &target)).ok ())
-        return error;
-    }
-  const auto shown = kinds_of<Orvapi_injector_limit_t> (injector_rows);
-  if (!(error = access->disable_injector_limits (well, 1, shown.data (), injector_row_count)).ok ())
-    return error;
-  std::vector<Orvapi_injector_limit_t> kinds;
+  const auto sent = static_cast<Value> (value);
+  return (access->*set) (well, 1, &sent);
+}
+
+Orvapi_error_t send_thermal (well_control_access_t *access, const int *well, int math_model_type,
+                             const well_controls_t &controls)
+{
+  std::vector<Orvapi_thermal_injection_parameter_t> kinds;
   std::vector<double> values;
-  enabled_rows (injector_rows, chosen.injector, &kinds, &values);
-  if (!kinds.empty ()
-      && !(error = access->enable_injector_limits (well, 1, kinds.data (), int (kinds.size ()), values.data ())).ok ())
-    return error;
-  if (is_thermal_model (math_model_type))
-    {
-      std::vector<Orvapi_thermal_injection_parameter_t> thermal;
-      std::vector<double> thermal_values;
-      for (std::size_t i = 0; i < thermal_rows.size (); ++i)
-        if (chosen.thermal[i].enabled && thermal_row_shown (math_model_type, thermal_rows[i].kind))
-          {
-            thermal.push_back (static_cast<Orvapi_thermal_injection_parameter_t> (thermal_rows[i].kind));
-            thermal_values.push_back (chosen.thermal[i].value);
-          }
-      if (!thermal.empty ()
-          && !(error = access->set_injector_thermal_parameters (well, 1, thermal.data (), int (thermal.size ()),
-                                                                thermal_values.data ()))
-                .ok ())
-        return error;
-    }
-  if (!chosen.composition.empty ()
-      && !(error = access->set_injected_gas_composition (well, 1, chosen.composition.data ())).ok ())
-    return error;
-  return access->set_well_efficiency_factors (well, 1, &chosen.efficiency);
+  enabled_rows (thermal_rows, controls.thermal, &kinds, &values, math_model_type);
+  return access->set_injector_thermal_parameters (well, 1, kinds.data (), static_cast<int> (kinds.size ()),
+                                                  values.data ());
+}
+
+bool is_known (int value, int invalid)
+{
+  return value >= 0 && value < invalid;
 }
 } // namespace
 
-Orvapi_error_t apply_well_controls (well_control_access_t *access, int well, int math_model_type,
-                                    const well_controls_t &chosen, bool *refused_by_check)
+std::vector<control_part_t> parts_sent_for (int status)
 {
-  if (refused_by_check != nullptr)
-    *refused_by_check = false;
-  if (chosen.status < ORVN_WELL_STATUS__PRODUCER || chosen.status > ORVN_WELL_STATUS__STOP)
-    return Orvapi_error_t ();
-  const auto status = static_cast<Orvapi_well_status_t> (chosen.status);
-  Orvapi_error_t error = access->set_new_well_statuses (&well, 1, &status);
-  if (error.ok () && status == ORVN_WELL_STATUS__PRODUCER)
-    error = apply_producer (access, &well, chosen);
-  else if (error.ok () && status == ORVN_WELL_STATUS__INJECTOR)
-    error = apply_injector (access, &well, math_model_type, chosen);
-  if (!error.ok ())
-    return error;
-  error = access->check_new_controls ();
-  if (refused_by_check != nullptr)
-    *refused_by_check = !error.ok ();
+  if (status == ORVN_WELL_STATUS__PRODUCER)
+    return {control_part_status, control_part_producer_target, control_part_producer_limits,
+            control_part_efficiency};
+  if (status == ORVN_WELL_STATUS__INJECTOR)
+    return {control_part_status,     control_part_injector_target, control_part_injector_limits,
+            control_part_efficiency, control_part_injector_phase,  control_part_thermal,
+            control_part_composition};
+  if (status == ORVN_WELL_STATUS__SHUT || status == ORVN_WELL_STATUS__STOP)
+    return {control_part_status};
+  return {};
+}
+
+bool part_has_value (const well_controls_t &controls, control_part_t part, int math_model_type)
+{
+  switch (part)
+    {
+    case control_part_status:
+      return controls.status >= ORVN_WELL_STATUS__PRODUCER && controls.status <= ORVN_WELL_STATUS__STOP;
+    case control_part_producer_target:
+      return is_known (controls.producer_target, ORVN_API_PRODUCER_LIMIT__INVALID);
+    case control_part_injector_target:
+      return is_known (controls.injector_target, ORVN_API_INJECTOR_LIMIT__INVALID);
+    case control_part_injector_phase:
+      return is_known (controls.injector_phase, ORVN_API_PHASE__INVALID);
+    case control_part_thermal:
+      for (std::size_t i = 0; i < thermal_rows.size (); ++i)
+        if (controls.thermal[i].enabled && thermal_row_shown (math_model_type, thermal_rows[i].kind))
+          return true;
+      return false;
+    case control_part_composition:
+      return !controls.composition.empty ();
+    default:
+      return true;
+    }
+}
+
+Orvapi_error_t send_control_part (well_control_access_t *access, int well, int math_model_type,
+                                  const well_controls_t &controls, control_part_t part, control_parts_t *changed)
+{
+  bool disabled = false; // a limits part that failed part-way changed them
+  Orvapi_error_t error;
+  switch (part)
+    {
+    case control_part_status:
+      error = send_one (access, &well, controls.status, &well_control_access_t::set_new_well_statuses);
+      break;
+    case control_part_producer_target:
+      error = send_one (access, &well, controls.producer_target, &well_control_access_t::set_producer_targets);
+      break;
+    case control_part_injector_target:
+      error = send_one (access, &well, controls.injector_target, &well_control_access_t::set_injector_targets);
+      break;
+    case control_part_injector_phase:
+      error = send_one (access, &well, controls.injector_phase, &well_control_access_t::set_injector_phases);
+      break;
+    case control_part_producer_limits:
+      error = send_limits<Orvapi_producer_limit_t> (access, &well, producer_rows, controls.producer,
+                                                     &well_control_access_t::disable_producer_limits,
+                                                     &well_control_access_t::enable_producer_limits, &disabled);
+      break;
+    case control_part_injector_limits:
+      error = send_limits<Orvapi_injector_limit_t> (access, &well, injector_rows, controls.injector,
+                                                     &well_control_access_t::disable_injector_limits,
+                                                     &well_control_access_t::enable_injector_limits, &disabled);
+      break;
+    case control_part_thermal:
+      error = send_thermal (access, &well, math_model_type, controls);
+      break;
+    case control_part_composition:
+      error = access->set_injected_gas_composition (&well, 1, controls.composition.data ());
+      break;
+    case control_part_efficiency:
+      error = access->set_well_efficiency_factors (&well, 1, &controls.efficiency);
+      break;
+    }
+  if (error.ok () || disabled)
+    *changed |= part;
   return error;
+}
+
+applied_controls_t apply_well_controls (well_control_access_t *access, int well, int math_model_type,
+                                        const well_controls_t &chosen)
+{
+  applied_controls_t applied;
+  const std::vector<control_part_t> parts = parts_sent_for (chosen.status);
+  if (parts.empty ())
+    return applied; // no status chosen: nothing is sent
+  for (const control_part_t part : parts)
+    if (part_has_value (chosen, part, math_model_type)
+        && !(applied.error = send_control_part (access, well, math_model_type, chosen, part, &applied.changed)).ok ())
+      return applied;
+  applied.error = access->check_new_controls ();
+  applied.refused_by_check = !applied.error.ok ();
+  return applied;
+}
+
+QString invalid_controls (const well_controls_t &chosen, const QString &well_name,
+                          const std::array<bool, 3> &phases_present)
+{
+  const bool open = chosen.status == ORVN_WELL_STATUS__PRODUCER || chosen.status == ORVN_WELL_STATUS__INJECTOR;
+  if (open && !(chosen.efficiency > 0.0 && chosen.efficiency <= 1.0))
+    return QString ("Well '%1': the efficiency factor must be above 0 and at most 1.").arg (well_name);
+  if (chosen.status != ORVN_WELL_STATUS__INJECTOR || !is_known (chosen.injector_phase, ORVN_API_PHASE__INVALID)
+      || phases_present[static_cast<std::size_t> (chosen.injector_phase)])
+    return {};
+  const char *const phase_names[] = {"water", "oil", "gas"};
+  return QString ("Well '%1': the model has no %2 phase: choose another injection phase.")
+    .arg (well_name, phase_names[chosen.injector_phase]);
 }
 
 namespace

@@ -83,18 +83,67 @@ bool thermal_row_shown (int math_model_type, int kind);
 well_controls_t load_well_controls (well_control_access_t *access, int well, int math_model_type,
                                     QStringList *problems);
 
-// Writes the chosen controls: the status (when chosen); for a producer its
-// target (when chosen), the shown producer kinds disabled, the enabled rows
-// enabled with their values, the efficiency factor; for an injector its
-// phase and target (when chosen), the shown injector kinds disabled, the
-// enabled rows, the enabled thermal rows (thermal models), the composition
-// (when chosen) and the efficiency factor; then check_new_controls. Stops
-// at the first failure and returns it without check_new_controls. With no
-// status chosen nothing is sent. *refused_by_check (when given) tells
-// whether the failure returned is check_new_controls's: the job refused the
-// controls as a whole and kept those it had.
-Orvapi_error_t apply_well_controls (well_control_access_t *access, int well, int math_model_type,
-                                    const well_controls_t &chosen, bool *refused_by_check = nullptr);
+// The parts of a well's controls, each sent by its own calls (bits). An Ok
+// that the job refuses part-way has changed the parts sent before the
+// refusal (well_controls_restore.h puts them back).
+enum control_part_t : unsigned
+{
+  control_part_status = 1u << 0,
+  control_part_producer_target = 1u << 1,
+  control_part_producer_limits = 1u << 2,
+  control_part_injector_target = 1u << 3,
+  control_part_injector_limits = 1u << 4,
+  control_part_efficiency = 1u << 5,
+  control_part_injector_phase = 1u << 6,
+  control_part_thermal = 1u << 7,
+  control_part_composition = 1u << 8,
+};
+using control_parts_t = unsigned;
+
+// The parts sent for a status, in sending order: the status, then what a
+// later refusal can undo (target, limits, efficiency factor), then what it
+// may not (an injection phase where none was, a thermal parameter newly
+// set, the injected gas). Empty for an unknown status.
+std::vector<control_part_t> parts_sent_for (int status);
+
+// Whether the controls hold something to send for a part: a known status,
+// target or phase; an enabled thermal row the model shows (thermal models);
+// a chosen composition. Limits and the efficiency factor always.
+bool part_has_value (const well_controls_t &controls, control_part_t part, int math_model_type);
+
+// Sends one part: the status; a target; a phase; the limit kinds the dialog
+// shows disabled, then the enabled rows enabled with their values; the
+// enabled thermal rows the model shows; the composition; the efficiency
+// factor. Stops at the first failed call. *changed gets the part's bit once
+// it has gone through, or, for limits, once they were disabled (a refused
+// call changes nothing).
+Orvapi_error_t send_control_part (well_control_access_t *access, int well, int math_model_type,
+                                  const well_controls_t &controls, control_part_t part, control_parts_t *changed);
+
+// What an Ok sent: the first failure (ok when all went through), the parts
+// it changed, and whether the failure is the job's check (the job refused
+// the controls as a whole and kept those it had).
+struct applied_controls_t
+{
+  Orvapi_error_t error;
+  control_parts_t changed = 0;
+  bool refused_by_check = false;
+};
+
+// Writes the chosen controls: the status (when chosen), then the parts of
+// its kind of well in sending order (parts_sent_for) that hold a value,
+// then check_new_controls. Stops at the first failure, without
+// check_new_controls after a failed part. With no status chosen nothing is
+// sent.
+applied_controls_t apply_well_controls (well_control_access_t *access, int well, int math_model_type,
+                                        const well_controls_t &chosen);
+
+// What the dialog refuses in the chosen values themselves, before anything
+// is sent, as the message to show (the empty text when there is nothing):
+// an open well's efficiency factor outside (0, 1], an injector's phase the
+// model lacks (phases_present, indexed by phase: water, oil, gas).
+QString invalid_controls (const well_controls_t &chosen, const QString &well_name,
+                          const std::array<bool, 3> &phases_present);
 
 // What the dialog refuses before it sends anything, as the message to show
 // (the empty text when the chosen controls can be sent): an open producer

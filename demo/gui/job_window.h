@@ -55,6 +55,7 @@ public:
 
   // For the main window and tests.
   bool has_failed () const { return poll.is_finished (); }
+  const QString &model_file () const { return model_path; }
   bool is_set_up () const { return set_up; }
   bool is_paused () const { return poll.is_paused (); }
   QString log_text () const;

@@ -8,6 +8,7 @@
 
 #include "core/api_text.h"
 #include "core/requester_access.h"
+#include "core/well_controls_restore.h"
 #include "gui/inj_gas_composition_dialog.h"
 #include "gui/message_boxes.h"
 #include "ui_well_limits_dialog.h"
@@ -21,14 +22,22 @@ void fill_combo (QComboBox *combo, const std::array<combo_entry_t, N> &entries)
     combo->addItem (entry.text, entry.value);
 }
 
-// Selects the item whose data is value; none when no item has it. A value
-// the combo does not offer is named in the tooltip as kept (it is not sent
-// unless the user picks another).
+// Marks the item of a value the combo does not offer, added to show it.
+constexpr int kept_role = Qt::UserRole + 1;
+
+// Selects the item whose data is value; none when the value is unknown. A
+// known value the combo does not offer (a target the dialog has no row for)
+// is added as the current item, marked as kept: it is not sent unless the
+// user picks another (chosen_value). The tooltip says so.
 void select_value (QComboBox *combo, int value, const char *const *names, int name_count)
 {
   combo->setCurrentIndex (combo->findData (value));
-  if (combo->currentIndex () < 0 && value >= 0 && value < name_count)
-    combo->setToolTip (QString ("In force: %1 (kept unless another is chosen)").arg (names[value]));
+  if (combo->currentIndex () >= 0 || value < 0 || value >= name_count)
+    return;
+  combo->addItem (names[value], value);
+  combo->setItemData (combo->count () - 1, true, kept_role);
+  combo->setCurrentIndex (combo->count () - 1);
+  combo->setToolTip (QString ("In force: %1 (kept unless another is chosen)").arg (names[value]));
 }
 
 const char *const producer_limit_names[] = {"GRAT", "ORAT", "WRAT", "LRAT", "RESV", "BHP", "THP", "WGRA",
@@ -38,7 +47,15 @@ const char *const phase_names[] = {"Water", "Oil", "Gas"};
 
 int chosen_value (const QComboBox *combo, int none)
 {
-  return combo->currentIndex () < 0 ? none : combo->currentData ().toInt ();
+  if (combo->currentIndex () < 0 || combo->currentData (kept_role).toBool ())
+    return none;
+  return combo->currentData ().toInt ();
+}
+
+// Presence of water, oil and gas, indexed by phase; water is always there.
+std::array<bool, 3> phases_present (const static_data_struct_t &data)
+{
+  return {true, data.oil_present != 0, data.gas_present != 0};
 }
 } // namespace
 
@@ -180,12 +197,25 @@ void well_limits_dialog::load ()
   show_rows (loaded.producer, &producer);
   show_rows (loaded.injector, &injector);
   show_rows (loaded.thermal, &thermal);
+  lock_thermal_rows_in_force ();
   for (row_t *row : {&wefac_prod, &wefac_inj})
     {
       row->loaded = loaded.efficiency;
       row->spin->setValue (loaded.efficiency);
       row->shown = row->spin->value ();
     }
+}
+
+void well_limits_dialog::lock_thermal_rows_in_force ()
+{
+  if (loaded.status != ORVN_WELL_STATUS__INJECTOR)
+    return;
+  for (std::size_t i = 0; i < thermal.size (); ++i)
+    if (loaded.thermal[i].enabled)
+      {
+        thermal[i].check->setEnabled (false);
+        thermal[i].check->setToolTip ("Set in the job: a thermal parameter cannot be unset, only given another value");
+      }
 }
 
 int well_limits_dialog::current_status () const
@@ -231,24 +261,33 @@ void well_limits_dialog::button_clicked (QAbstractButton *button)
   if (view_only)
     return;
   const well_controls_t chosen = chosen_controls ();
-  if (const QString missing = missing_controls (requester, well_index, name, loaded, chosen); !missing.isEmpty ())
+  if (const QString refusal = refusal_before_sending (chosen); !refusal.isEmpty ())
     {
-      report (missing); // the dialog stays, with what the user entered
+      report (refusal); // the dialog stays, with what the user entered
       return;
     }
-  bool refused_by_check = false;
-  const Orvapi_error_t error = apply_well_controls (requester, well_index, math_model_type, chosen, &refused_by_check);
-  if (!error.ok ())
+  const applied_controls_t applied = apply_well_controls (requester, well_index, math_model_type, chosen);
+  if (applied.error.ok ())
     {
-      report (QString ("Error: %1").arg (description_of (error)));
-      // A refused check leaves the job on the controls it had: the user's
-      // input stays to be mended. After any other failure the job holds
-      // part of the change, and the caller reloads.
-      if (!refused_by_check)
-        reject ();
+      accept ();
       return;
     }
-  accept ();
+  // All or nothing: the dialog stays with the user's input, the well as it
+  // was. A refused check leaves the job on the controls it had by itself.
+  const QString refused = QString ("Error: %1").arg (description_of (applied.error));
+  report (applied.refused_by_check ? refused : refused + "\n" + put_back (chosen, applied.changed));
+}
+
+QString well_limits_dialog::refusal_before_sending (const well_controls_t &chosen)
+{
+  const QString invalid = invalid_controls (chosen, name, phases_present (static_data));
+  return invalid.isEmpty () ? missing_controls (requester, well_index, name, loaded, chosen) : invalid;
+}
+
+QString well_limits_dialog::put_back (const well_controls_t &chosen, control_parts_t changed)
+{
+  return restored_controls_text (
+    name, restore_well_controls (requester, well_index, math_model_type, loaded, chosen, changed));
 }
 
 void well_limits_dialog::well_type_changed (bool checked)

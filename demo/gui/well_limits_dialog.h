@@ -26,14 +26,20 @@ class well_limits_dialog;
 //
 // Loading failures are reported in one warning box and leave the dialog
 // view-only (Ok disabled): nothing read from a failed load is ever written
-// back. Ok first checks what it can before sending (missing_controls: a
-// target or injection phase the well lacks, a target whose limit is not
-// ticked); such a refusal is reported and the dialog stays open with the
-// user's input. Otherwise Ok applies and ends the dialog Accepted. When the
-// job's check refuses the controls (the job keeps those it had), the job's
-// text is reported and the dialog stays open with the user's input; at any
-// other failed call it is reported and the dialog ends Rejected. Cancel and
-// the close button send nothing. An Ok without edits changes nothing in the
+// back. A target in force that the combo does not list is shown as its
+// current choice and sent only when the user picks another; a thermal
+// parameter in force cannot be unticked.
+//
+// An Ok is all or nothing. First it refuses what it can see before sending
+// (invalid_controls: an efficiency factor outside (0, 1], an injection
+// phase the model lacks; missing_controls: a target or injection phase the
+// well lacks, a target whose limit is not ticked). Otherwise it applies and
+// ends the dialog Accepted. When the job refuses a call of the sending, the
+// well is put back on the controls loaded at opening
+// (well_controls_restore.h; a refused check has left them by itself). In
+// every refusal the text is reported (the job's, and what putting back could
+// not undo) and the dialog stays open with the user's input. Cancel and the
+// close button send nothing. An Ok without edits changes nothing in the
 // job. The caller runs exec and refreshes its well data afterwards whatever
 // the result. requester and static data are not owned and outlive the
 // dialog. GUI thread.
@@ -83,7 +89,14 @@ private:
   void load ();
   template <std::size_t N>
   void show_rows (const std::array<control_row_t, N> &loaded, std::array<row_t, N> *rows);
+  // Fixes the ticks of the thermal parameters set in the job (no call
+  // unsets one).
+  void lock_thermal_rows_in_force ();
   int current_status () const;
+  // What Ok refuses before sending (the empty text: nothing).
+  QString refusal_before_sending (const well_controls_t &chosen);
+  // Puts the well back after the job refused a call part-way; what to say.
+  QString put_back (const well_controls_t &chosen, control_parts_t changed);
   void show_page ();
   void report (const QString &text);
 

@@ -4,7 +4,8 @@
 // tests of the well control dialog without a job. Every call is logged by
 // name (with what it sent); a call named in `failing` fails with code 5 and
 // its text in `failure_texts` ("<name> failed" when none is given) and
-// neither writes nor changes anything. Writing calls change the tables the
+// neither writes nor changes anything; so does a call named in `failing_at`
+// at the listed occurrences of its name (1: its first call). Writing calls change the tables the
 // way a job does, so a test can compare the wells before and after; a
 // failing check_new_controls puts the wells back as they were before the
 // writes since the last check, as a job that refuses them does.
@@ -74,6 +75,7 @@ struct fake_well_controls_t : well_control_access_t
   std::vector<fake_well_t> wells;
   int component_count = 3;
   std::set<std::string> failing;
+  std::map<std::string, std::set<int>> failing_at;
   std::map<std::string, std::string> failure_texts;
   std::vector<sent_call_t> calls;
   // The wells before the first write since the last check.
@@ -110,7 +112,8 @@ struct fake_well_controls_t : well_control_access_t
     const std::string called = name;
     if (called.rfind ("get_", 0) != 0 && called != "check_new_controls" && !before_writes)
       before_writes = wells;
-    if (failing.count (called) == 0)
+    const auto at = failing_at.find (called);
+    if (failing.count (called) == 0 && (at == failing_at.end () || at->second.count (count_of (called)) == 0))
       return true;
     const auto text = failure_texts.find (called);
     *error = Orvapi_error_t (5, text != failure_texts.end () ? text->second.c_str () : (called + " failed").c_str ());

@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
+#include <QStatusBar>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -72,7 +73,8 @@ struct main_window_fixture : testing::Test
            handed.std_out = out;
            handed.std_err = err;
          },
-         [this] (Orvapi_job_t *job) { handed.released.push_back (job); }});
+         [this] (Orvapi_job_t *job) { handed.released.push_back (job); },
+         [] (const QString &) -> QWidget * { return nullptr; }}); // handed jobs have no window
     window->show ();
   }
 
@@ -571,6 +573,96 @@ int running_children ()
         ++count;
     }
   return count;
+}
+
+// A model whose job runs is not launched again, however it is reached:
+// Open Recent, a symbolic link, another path to the same file, File > Open.
+// Its job window comes to the front; no process starts; the job's log is
+// untouched.
+TEST_F (job_window_road_fixture, a_running_model_is_not_launched_again)
+{
+  const QString model = copy_example ("black_oil.data");
+  use_local_stand_in (model);
+  trigger ("openRecentAct");
+  ASSERT_TRUE (wait_until (shown_job_is_paused_with_wells)) << box_texts ().join ("; ").toStdString ();
+  QPointer<job_window> shown (visible_job_window ());
+  ASSERT_FALSE (shown.isNull ());
+  // The job's log: the job goes on appending to it (every request it
+  // answers); a second job would truncate it and start it anew.
+  const QString log = folder.filePath ("RESULTS/black_oil.job.log");
+  const auto read_log = [&log] {
+    QFile file (log);
+    EXPECT_TRUE (file.open (QIODevice::ReadOnly)) << log.toStdString ();
+    return file.readAll ();
+  };
+  const QByteArray log_before = read_log ();
+  const QByteArray first_line = log_before.left (log_before.indexOf ('\n') + 1);
+  ASSERT_FALSE (first_line.isEmpty ());
+  const int children = running_children ();
+  ASSERT_GT (children, 0);
+
+  QDir ().mkpath (folder.filePath ("elsewhere"));
+  const QString link = folder.filePath ("elsewhere/link.data");
+  ASSERT_TRUE (QFile::link (model, link));
+  for (const QString &path : {model, link, folder.filePath ("elsewhere/../black_oil.data")})
+    {
+      SCOPED_TRACE (path.toStdString ());
+      window->activateWindow ();
+      set (key::last_data_file, path);
+      trigger ("openRecentAct");
+      EXPECT_EQ (window->statusBar ()->currentMessage (),
+                 "The job of this model is already running: its window is brought to the front.");
+      window->statusBar ()->clearMessage ();
+    }
+  watcher.on_dialog = [&link] (QDialog *dialog) {
+    auto *files = qobject_cast<QFileDialog *> (dialog);
+    ASSERT_NE (files, nullptr);
+    files->selectFile (link);
+    static_cast<QDialog *> (files)->accept ();
+  };
+  trigger ("openAct");
+  EXPECT_EQ (window->statusBar ()->currentMessage (),
+             "The job of this model is already running: its window is brought to the front.");
+  EXPECT_TRUE (wait_until ([&] { return QApplication::activeWindow () == shown.data (); }, 5000));
+
+  QTest::qWait (1500); // a launch would have started a process by now
+  EXPECT_EQ (running_children (), children);
+  const QByteArray log_after = read_log ();
+  EXPECT_TRUE (log_after.startsWith (log_before));
+  EXPECT_EQ (log_after.count (first_line), 1) << log_after.toStdString ();
+  int job_windows = 0;
+  for (QWidget *widget : QApplication::topLevelWidgets ())
+    job_windows += qobject_cast<job_window *> (widget) != nullptr;
+  EXPECT_EQ (job_windows, 1);
+  EXPECT_FALSE (shown.isNull ());
+  EXPECT_TRUE (watcher.boxes.empty ()) << box_texts ().join ("; ").toStdString ();
+
+  // Once its window is closed, the model opens again.
+  shown->close ();
+  ASSERT_TRUE (wait_until ([&] { return shown.isNull () && job_reaper_t::instance ().pending () == 0; }));
+  set (key::last_data_file, model);
+  trigger ("openRecentAct");
+  ASSERT_TRUE (wait_until (shown_job_is_paused_with_wells)) << box_texts ().join ("; ").toStdString ();
+  EXPECT_NE (visible_job_window (), nullptr);
+}
+
+// A second open while the model's job is still starting launches nothing
+// and says which job is starting.
+TEST_F (main_window_fixture, a_model_whose_job_is_starting_is_not_launched_again)
+{
+  setenv ("ORVANE_STAND_IN_FAULT", "never_register", 1);
+  use_local_stand_in (copy_example ("black_oil.data"));
+  trigger ("openRecentAct");
+  ASSERT_TRUE (window->get_manager ()->is_connected ());
+  ASSERT_TRUE (wait_until ([] { return running_children () > 0; }, 30000));
+  const int children = running_children ();
+  trigger ("openRecentAct");
+  EXPECT_EQ (box_texts (), QStringList ({"Orvane API demo|The job of black_oil.data is already starting: its window "
+                                         "opens once it has started."}));
+  QTest::qWait (1500);
+  EXPECT_EQ (running_children (), children);
+  EXPECT_EQ (window->start_status_text (), "Starting the job of black_oil.data (at most 60 s)...");
+  EXPECT_TRUE (handed.shown.empty ());
 }
 
 // File > Quit with a job window open: the window closes as its own close

@@ -96,6 +96,31 @@ public:
     return Orvapi_error_t (100, "the job did not reach the wanted state in time");
   }
 
+  // Runs the job to its next report date and waits (bounded) until it has
+  // stepped and is paused there.
+  Orvapi_error_t run_to_next_report ()
+  {
+    int before = -1;
+    Orvapi_time_moment_t next;
+    Orvapi_error_t error = job->current_step (&before);
+    if (error.ok ())
+      error = job->get_time_moment (ORVN_API_TIME_MOMENT_REQUEST_TYPE__NEXT_REPORT_DATE, &next);
+    if (error.ok ())
+      error = job->run (next);
+    const auto deadline = std::chrono::steady_clock::now () + std::chrono::seconds (90);
+    while (error.ok ())
+      {
+        int step = -1;
+        error = job->current_step (&step);
+        if (error.ok () && step > before)
+          return wait_for_state (ORVN_STATE_PAUSED);
+        if (std::chrono::steady_clock::now () > deadline)
+          return Orvapi_error_t (100, "the job did not step in time");
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+      }
+    return error;
+  }
+
   bool ready () const { return ok; }
   // Hands the job over (to a job window, which owns it from then on).
   Orvapi_job_t *release_job ()

@@ -14,6 +14,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
@@ -40,6 +41,7 @@
 #include "modal_watcher.h"
 #include "screenshot.h"
 #include "stand_in_job.h"
+#include "well_dialog_edits.h"
 
 namespace
 {
@@ -496,6 +498,83 @@ TEST (stand_in_well_controls, a_missing_phase_is_refused_before_sending_and_can_
   EXPECT_EQ (after.status, ORVN_WELL_STATUS__INJECTOR);
   EXPECT_EQ (after.phase, ORVN_API_PHASE__WATER);
   EXPECT_EQ (after.injector_values[ORVN_API_INJECTOR_LIMIT__RATE], 400);
+}
+
+// Oks the job used to take in part, on the example models: each is refused
+// (by the dialog before sending, or by the job part-way, the well then put
+// back), the dialog stays open with the input, the job's controls are as
+// they were, also after a step, and a sound change of another well then
+// goes through.
+TEST (stand_in_well_controls, a_refused_ok_leaves_the_job_as_it_was_also_after_a_step)
+{
+  struct case_t
+  {
+    const char *model;
+    int well;
+    const char *name;
+    well_dialog_edit_t edit;
+    std::vector<const char *> text_parts;
+    const char *kept_spin; // holds 500 after the refusal
+    int other;
+    const char *other_name;
+  };
+  const case_t cases[] = {
+    {"black_oil.data", 3, "P3", make_injector (ORVN_API_PHASE__WATER, 0),
+     {"Well 'P3': the efficiency factor must be above 0 and at most 1."}, "injectorRateLimitSpinBox", 2, "I1"},
+    {"compositional.data", 0, "PROD",
+     [] (well_limits_dialog &d) {
+       make_injector (ORVN_API_PHASE__WATER, 1) (d);
+       auto *targets = child<QComboBox> (d, "injectorTargetComboBox");
+       targets->setCurrentIndex (targets->findData (int (ORVN_API_INJECTOR_LIMIT__THP)));
+       child<QCheckBox> (d, "injectorTHPLimitCheckBox")->setChecked (true);
+       child<QDoubleSpinBox> (d, "injectorTHPLimitSpinBox")->setValue (100);
+     },
+     {"Error: well 'PROD': injector target ", " is not supported", "\nNothing was changed: well 'PROD' keeps the "
+                                                                    "controls it had."},
+     "injectorRateLimitSpinBox", 1, "GINJ"},
+    {"black_oil.data", 0, "P1",
+     [] (well_limits_dialog &d) {
+       child<QDoubleSpinBox> (d, "producerOilRateLimitSpinBox")->setValue (500);
+       child<QDoubleSpinBox> (d, "wefacProdSpinBox")->setValue (0);
+     },
+     {"Well 'P1': the efficiency factor must be above 0 and at most 1."}, "producerOilRateLimitSpinBox", 1, "P2"},
+    {"thermal_compositional.data", 0, "HP1", make_injector (ORVN_API_PHASE__GAS, 1),
+     {"Well 'HP1': the model has no gas phase: choose another injection phase."}, "injectorRateLimitSpinBox", 1,
+     "STM1"},
+  };
+  for (const case_t &c : cases)
+    {
+      SCOPED_TRACE (c.name);
+      controls_fixture f (c.model);
+      ASSERT_TRUE (f.loaded);
+      const well_snapshot_t before = snapshot (f.requester, c.well);
+      QImage box;
+      f.watcher.on_box = [&box] (QMessageBox *shown) { box = shown->grab ().toImage (); };
+      auto dialog = f.open (c.well, c.name);
+      dialog->show ();
+      c.edit (*dialog);
+      EXPECT_NE (click_ok (*dialog), QDialog::Accepted);
+      ASSERT_EQ (f.watcher.boxes.size (), 1u);
+      for (const char *part : c.text_parts)
+        EXPECT_TRUE (f.watcher.boxes[0].text.contains (part)) << f.watcher.boxes[0].text.toStdString ();
+      EXPECT_TRUE (dialog->isVisible ());
+      EXPECT_EQ (child<QDoubleSpinBox> (*dialog, c.kept_spin)->value (), 500);
+      EXPECT_EQ (snapshot (f.requester, c.well), before);
+      const QString shot = save_screenshot (*dialog, QString ("well_limits_dialog_refused_%1").arg (c.name));
+      EXPECT_FALSE (is_blank (QImage (shot)));
+      box.save (QDir (DEMO_TEST_OUTPUT).filePath (QString ("well_limits_dialog_refused_%1_box.png").arg (c.name)));
+      dialog.reset (); // cancelled
+
+      ASSERT_TRUE (f.job.run_to_next_report ().ok ());
+      EXPECT_EQ (snapshot (f.requester, c.well), before);
+      const auto other = f.open (c.other, c.other_name);
+      child<QDoubleSpinBox> (*other, "wefacProdSpinBox")->setValue (0.8);
+      child<QDoubleSpinBox> (*other, "wefacInjSpinBox")->setValue (0.8);
+      EXPECT_EQ (click_ok (*other), QDialog::Accepted);
+      EXPECT_EQ (f.watcher.boxes.size (), 1u) << f.watcher.boxes.back ().text.toStdString ();
+      EXPECT_EQ (snapshot (f.requester, c.other).efficiency, 0.8);
+      EXPECT_EQ (snapshot (f.requester, c.well), before);
+    }
 }
 
 TEST (stand_in_job_window, a_close_before_the_first_pause_frees_what_was_made)

@@ -27,6 +27,7 @@
 #include "gui/well_limits_dialog.h"
 #include "modal_watcher.h"
 #include "screenshot.h"
+#include "well_dialog_edits.h"
 
 namespace
 {
@@ -75,6 +76,8 @@ struct dialog_fixture : testing::Test
     static_data.hydrocarbon_component_names = {Orvapi_string ("C1"), Orvapi_string ("C4"), Orvapi_string ("C12")};
     static_data.default_producer_bhp_limit = 1.0e7;
     static_data.default_injector_bhp_limit = 4.5e7;
+    static_data.oil_present = 1;
+    static_data.gas_present = 1;
   }
 
   std::unique_ptr<well_limits_dialog>
@@ -120,8 +123,9 @@ TEST_F (dialog_fixture, ok_without_edits_changes_nothing_for_a_producer)
   EXPECT_FALSE (dialog->is_view_only ());
   // Values two decimals or a 9999 maximum could not hold are shown whole.
   EXPECT_DOUBLE_EQ (child<QDoubleSpinBox> (*dialog, "producerBHPLimitSpinBox")->value (), 12345678.9);
+  // RESV, which the combo does not offer, is shown as the current choice.
   auto *target = child<QComboBox> (*dialog, "producerTargetComboBox");
-  EXPECT_EQ (target->currentIndex (), -1); // RESV is not offered
+  EXPECT_EQ (target->currentText (), "RESV");
   EXPECT_EQ (target->toolTip (), "In force: RESV (kept unless another is chosen)");
 
   EXPECT_EQ (click (*dialog, QDialogButtonBox::Ok), QDialog::Accepted);
@@ -217,34 +221,6 @@ TEST_F (dialog_fixture, a_failed_load_opens_view_only_and_ok_sends_nothing)
       dialog->button_clicked (box->button (QDialogButtonBox::Ok)); // even if it were reached
       EXPECT_TRUE (writes ().empty ());
       EXPECT_EQ (fake.wells[0], c.well);
-    }
-}
-
-TEST_F (dialog_fixture, the_apply_stops_at_its_first_failure)
-{
-  const char *producer_calls[] = {"set_new_well_statuses",  "set_producer_targets",        "disable_producer_limits",
-                                  "enable_producer_limits", "set_well_efficiency_factors", "check_new_controls"};
-  for (const char *failing : producer_calls)
-    {
-      SCOPED_TRACE (failing);
-      watcher.boxes.clear ();
-      auto dialog = open (resv_producer ());
-      dialog->show ();
-      child<QComboBox> (*dialog, "producerTargetComboBox")->setCurrentIndex (0);
-      fake.failing = {failing};
-      EXPECT_EQ (click (*dialog, QDialogButtonBox::Ok), QDialog::Rejected);
-      // Only a refused check keeps the dialog: the job kept its controls.
-      EXPECT_EQ (dialog->isVisible (), std::string (failing) == "check_new_controls");
-      const std::vector<std::string> sent = writes ();
-      ASSERT_FALSE (sent.empty ());
-      EXPECT_EQ (sent.back (), failing); // nothing after the failure
-      if (std::string (failing) != "check_new_controls")
-        {
-          EXPECT_EQ (fake.count_of ("check_new_controls"), 0);
-        }
-      ASSERT_EQ (watcher.boxes.size (), 1u);
-      EXPECT_EQ (watcher.boxes[0].text, QString ("Error: %1 failed").arg (failing));
-      fake.failing.clear ();
     }
 }
 
@@ -481,6 +457,291 @@ TEST_F (dialog_fixture, a_check_the_job_refuses_keeps_the_dialog_with_the_jobs_t
   EXPECT_EQ (fake.wells[0].producer.at (ORVN_API_PRODUCER_LIMIT__BHP), (fake_limit_t {true, 2.5e7}));
 }
 
+namespace
+{
+// The text the dialog shows when the job refused a call and the well is
+// back on its controls.
+QString refused_and_put_back (const std::string &refused_call)
+{
+  return QString ("Error: %1 failed\nNothing was changed: well 'W1' keeps the controls it had.")
+    .arg (QString::fromStdString (refused_call));
+}
+
+// The well's controls in force: the value of a disabled limit does not act
+// (a limit that a refused Ok enabled is disabled again, its value kept).
+fake_well_t in_force (fake_well_t well)
+{
+  for (auto *table : {&well.producer, &well.injector})
+    for (auto it = table->begin (); it != table->end ();)
+      it = it->second.enabled ? std::next (it) : table->erase (it);
+  return well;
+}
+
+// A producer's edits of every part: target, a limit ticked, a value, the
+// efficiency factor.
+void edit_producer (well_limits_dialog &d)
+{
+  child<QComboBox> (d, "producerTargetComboBox")->setCurrentIndex (0); // Oil Rate
+  child<QCheckBox> (d, "producerWaterRateLimitCheckBox")->setChecked (true);
+  child<QDoubleSpinBox> (d, "producerBHPLimitSpinBox")->setValue (2.5e7);
+  child<QDoubleSpinBox> (d, "wefacProdSpinBox")->setValue (0.5);
+}
+
+// A thermal gas injector's edits: a limit unticked, another ticked, a
+// thermal value, the composition, the efficiency factor.
+void edit_injector (well_limits_dialog &d)
+{
+  child<QCheckBox> (d, "injectorBHPLimitCheckBox")->setChecked (false);
+  child<QCheckBox> (d, "injectorRateLimitCheckBox")->setChecked (true);
+  child<QDoubleSpinBox> (d, "injectorRateLimitSpinBox")->setValue (500);
+  child<QDoubleSpinBox> (d, "thermalSteamQualitySpinBox")->setValue (0.5);
+  child<QPushButton> (d, "injGasCompositionButton")->click (); // accepted as offered
+  child<QDoubleSpinBox> (d, "wefacInjSpinBox")->setValue (0.5);
+}
+
+// A producer made a water injector on a THP target.
+void make_thp_injector (well_limits_dialog &d)
+{
+  child<QRadioButton> (d, "injectorWellRadioButton")->setChecked (true);
+  child<QComboBox> (d, "injectorPhaseComboBox")->setCurrentIndex (0); // Water
+  child<QComboBox> (d, "injectorTargetComboBox")->setCurrentIndex (2); // THP
+  child<QCheckBox> (d, "injectorTHPLimitCheckBox")->setChecked (true);
+  child<QDoubleSpinBox> (d, "injectorTHPLimitSpinBox")->setValue (100);
+}
+} // namespace
+
+// An Ok is all or nothing: whichever call of the sending the job refuses,
+// the well is put back on the controls loaded at opening (nothing after
+// the refusal is sent, no check) and the dialog stays open with the job's
+// text and the user's input; the same input then goes through.
+TEST_F (dialog_fixture, a_refusal_part_way_puts_the_well_back_and_keeps_the_input)
+{
+  struct case_t
+  {
+    fake_well_t well;
+    well_dialog_edit_t edit;
+    const char *refused;
+    const char *spin_box; // an edited value that must stay
+    double edited;
+  };
+  const case_t cases[] = {
+    {resv_producer (), edit_producer, "set_new_well_statuses", "producerBHPLimitSpinBox", 2.5e7},
+    {resv_producer (), edit_producer, "set_producer_targets", "producerBHPLimitSpinBox", 2.5e7},
+    {resv_producer (), edit_producer, "disable_producer_limits", "wefacProdSpinBox", 0.5},
+    {resv_producer (), edit_producer, "enable_producer_limits", "wefacProdSpinBox", 0.5},
+    {resv_producer (), edit_producer, "set_well_efficiency_factors", "producerBHPLimitSpinBox", 2.5e7},
+    {resv_producer (), make_thp_injector, "set_injector_targets", "injectorTHPLimitSpinBox", 100},
+    {thermal_injector (), edit_injector, "disable_injector_limits", "injectorRateLimitSpinBox", 500},
+    {thermal_injector (), edit_injector, "enable_injector_limits", "injectorRateLimitSpinBox", 500},
+    {thermal_injector (), edit_injector, "set_well_efficiency_factors", "thermalSteamQualitySpinBox", 0.5},
+    {thermal_injector (), edit_injector, "set_injector_phases", "wefacInjSpinBox", 0.5},
+    {thermal_injector (), edit_injector, "set_injector_thermal_parameters", "injectorRateLimitSpinBox", 500},
+    {thermal_injector (), edit_injector, "set_injected_gas_composition", "thermalSteamQualitySpinBox", 0.5},
+  };
+  watcher.on_dialog = [] (QDialog *d) { d->accept (); }; // the composition dialog
+  for (const case_t &c : cases)
+    {
+      SCOPED_TRACE (c.refused);
+      watcher.boxes.clear ();
+      fake.failing_at = {{c.refused, {1}}};
+      auto dialog = open (c.well);
+      dialog->show ();
+      c.edit (*dialog);
+      EXPECT_NE (click (*dialog, QDialogButtonBox::Ok), QDialog::Accepted);
+      ASSERT_EQ (watcher.boxes.size (), 1u);
+      EXPECT_EQ (watcher.boxes[0].title, "Error");
+      EXPECT_EQ (watcher.boxes[0].text, refused_and_put_back (c.refused));
+      EXPECT_EQ (in_force (fake.wells[0]), in_force (c.well));
+      EXPECT_EQ (fake.count_of ("check_new_controls"), 0);
+      EXPECT_TRUE (dialog->isVisible ());
+      EXPECT_EQ (child<QDoubleSpinBox> (*dialog, c.spin_box)->value (), c.edited);
+
+      // The refusal gone, the same input goes through.
+      EXPECT_EQ (click (*dialog, QDialogButtonBox::Ok), QDialog::Accepted);
+      EXPECT_FALSE (dialog->isVisible ());
+      EXPECT_NE (in_force (fake.wells[0]), in_force (c.well));
+    }
+}
+
+// Putting back can fail too: the message says so and names what may be
+// left as sent; a thermal parameter newly set cannot be unset at all.
+TEST_F (dialog_fixture, a_failed_put_back_names_what_may_be_left)
+{
+  struct case_t
+  {
+    fake_well_t well;
+    well_dialog_edit_t edit;
+    std::map<std::string, std::set<int>> failing_at;
+    const char *text;
+    std::function<bool (const fake_well_t &)> left; // the part left as sent
+  };
+  const case_t cases[] = {
+    {resv_producer (), edit_producer,
+     {{"set_well_efficiency_factors", {1}}, {"set_producer_targets", {2}}},
+     "Error: set_well_efficiency_factors failed\nPutting well 'W1' back on the controls it had failed too: "
+     "set_producer_targets failed. These may be left as sent: producer target.",
+     [] (const fake_well_t &w) { return w.producer_target == ORVN_API_PRODUCER_LIMIT__ORAT; }},
+    {resv_producer (), make_thp_injector,
+     {{"set_injector_targets", {1}}, {"set_new_well_statuses", {2}}},
+     "Error: set_injector_targets failed\nPutting well 'W1' back on the controls it had failed too: "
+     "set_new_well_statuses failed. These may be left as sent: status.",
+     [] (const fake_well_t &w) { return w.status == ORVN_WELL_STATUS__INJECTOR; }},
+    {thermal_injector (),
+     [] (well_limits_dialog &d) {
+       child<QCheckBox> (d, "thermalPressureCheckBox")->setChecked (true);
+       child<QPushButton> (d, "injGasCompositionButton")->click ();
+     },
+     {{"set_injected_gas_composition", {1}}},
+     "Error: set_injected_gas_composition failed\nPutting well 'W1' back on the controls it had failed too (no "
+     "call undoes them). These may be left as sent: thermal parameters.",
+     [] (const fake_well_t &w) { return w.thermal.at (ORVN_API_THERMAL_INJECTION_PARAMETER__PRESSURE).enabled; }},
+  };
+  watcher.on_dialog = [] (QDialog *d) { d->accept (); };
+  for (const case_t &c : cases)
+    {
+      SCOPED_TRACE (c.text);
+      watcher.boxes.clear ();
+      fake.failing_at = c.failing_at;
+      auto dialog = open (c.well);
+      dialog->show ();
+      c.edit (*dialog);
+      click (*dialog, QDialogButtonBox::Ok);
+      ASSERT_EQ (watcher.boxes.size (), 1u);
+      EXPECT_EQ (watcher.boxes[0].text, c.text);
+      EXPECT_TRUE (c.left (fake.wells[0]));
+      EXPECT_TRUE (dialog->isVisible ());
+    }
+}
+
+// What the dialog can see itself it refuses before anything is sent: an
+// open well's efficiency factor of 0, an injection phase the model lacks.
+TEST_F (dialog_fixture, values_the_dialog_can_see_are_refused_before_sending)
+{
+  fake_well_t shut = resv_producer ();
+  shut.status = ORVN_WELL_STATUS__SHUT;
+  struct case_t
+  {
+    const char *name;
+    fake_well_t well;
+    int oil_present, gas_present;
+    well_dialog_edit_t edit;
+    const char *message; // null: sent and accepted
+  };
+  const case_t cases[] = {
+    {"producer efficiency 0", resv_producer (), 1, 1,
+     [] (well_limits_dialog &d) {
+       child<QDoubleSpinBox> (d, "producerOilRateLimitSpinBox")->setValue (500);
+       child<QDoubleSpinBox> (d, "wefacProdSpinBox")->setValue (0);
+     },
+     "Well 'W1': the efficiency factor must be above 0 and at most 1."},
+    {"shut well made injector, efficiency 0", shut, 1, 1, make_injector (ORVN_API_PHASE__WATER, 0),
+     "Well 'W1': the efficiency factor must be above 0 and at most 1."},
+    {"gas injected, no gas", resv_producer (), 1, 0, make_injector (ORVN_API_PHASE__GAS, 1),
+     "Well 'W1': the model has no gas phase: choose another injection phase."},
+    {"oil injected, no oil", resv_producer (), 0, 1, make_injector (ORVN_API_PHASE__OIL, 1),
+     "Well 'W1': the model has no oil phase: choose another injection phase."},
+    {"water injected, no gas", resv_producer (), 1, 0, make_injector (ORVN_API_PHASE__WATER, 1), nullptr},
+    // A shut well's efficiency factor is not sent.
+    {"shut well, efficiency 0", resv_producer (), 1, 1,
+     [] (well_limits_dialog &d) {
+       child<QDoubleSpinBox> (d, "wefacProdSpinBox")->setValue (0);
+       child<QRadioButton> (d, "shutWellRadioButton")->setChecked (true);
+     },
+     nullptr},
+  };
+  for (const case_t &c : cases)
+    {
+      SCOPED_TRACE (c.name);
+      watcher.boxes.clear ();
+      static_data.oil_present = c.oil_present;
+      static_data.gas_present = c.gas_present;
+      auto dialog = open (c.well);
+      dialog->show ();
+      c.edit (*dialog);
+      const int result = click (*dialog, QDialogButtonBox::Ok);
+      if (c.message == nullptr)
+        {
+          EXPECT_TRUE (watcher.boxes.empty ());
+          EXPECT_EQ (result, QDialog::Accepted);
+          continue;
+        }
+      ASSERT_EQ (watcher.boxes.size (), 1u);
+      EXPECT_EQ (watcher.boxes[0].text, c.message);
+      EXPECT_TRUE (writes ().empty ());
+      EXPECT_EQ (fake.wells[0], c.well);
+      EXPECT_TRUE (dialog->isVisible ());
+    }
+}
+
+// Thermal parameters set in the job cannot be unticked (nothing unsets
+// one); their values can be changed. Those not set can be ticked.
+TEST_F (dialog_fixture, thermal_parameters_in_force_cannot_be_unticked)
+{
+  auto dialog = open (thermal_injector ());
+  for (const control_row_spec_t &row : thermal_rows)
+    {
+      SCOPED_TRACE (row.text);
+      const bool in_force = thermal_injector ().thermal.count (row.kind) != 0;
+      auto *check = child<QCheckBox> (*dialog, row.check_box);
+      EXPECT_EQ (check->isChecked (), in_force);
+      EXPECT_EQ (check->isEnabled (), !in_force);
+      EXPECT_EQ (check->toolTip ().isEmpty (), !in_force) << check->toolTip ().toStdString ();
+      EXPECT_TRUE (child<QDoubleSpinBox> (*dialog, row.spin_box)->isEnabled ());
+    }
+  EXPECT_EQ (child<QCheckBox> (*dialog, "thermalTemperatureCheckBox")->toolTip (),
+             "Set in the job: a thermal parameter cannot be unset, only given another value");
+  const QString path = save_screenshot (*dialog, "well_limits_dialog_thermal_in_force");
+  ASSERT_FALSE (path.isEmpty ());
+  EXPECT_FALSE (is_blank (QImage (path)));
+
+  // A producer of the same model has none in force.
+  fake_well_t producer = thermal_injector ();
+  producer.status = ORVN_WELL_STATUS__PRODUCER;
+  dialog = open (producer);
+  for (const control_row_spec_t &row : thermal_rows)
+    EXPECT_TRUE (child<QCheckBox> (*dialog, row.check_box)->isEnabled ()) << row.text;
+}
+
+// A target in force that the combo does not offer is its current choice and
+// is not sent; another one picked is sent, and picking it again sends none.
+TEST_F (dialog_fixture, a_target_the_combo_lacks_is_shown_and_sent_only_when_changed)
+{
+  struct case_t
+  {
+    fake_well_t well;
+    const char *combo, *row_check;
+    const char *set_call;
+    int picked;
+  };
+  const case_t cases[] = {
+    {resv_producer (), "producerTargetComboBox", "producerOilRateLimitCheckBox", "set_producer_targets",
+     ORVN_API_PRODUCER_LIMIT__ORAT},
+    {thermal_injector (), "injectorTargetComboBox", "injectorBHPLimitCheckBox", "set_injector_targets",
+     ORVN_API_INJECTOR_LIMIT__BHP},
+  };
+  for (const case_t &c : cases)
+    {
+      SCOPED_TRACE (c.combo);
+      auto dialog = open (c.well);
+      auto *combo = child<QComboBox> (*dialog, c.combo);
+      EXPECT_EQ (combo->currentText (), "RESV");
+      const int kept = combo->currentIndex ();
+      combo->setCurrentIndex (combo->findData (c.picked));
+      combo->setCurrentIndex (kept); // back to the one in force
+      EXPECT_EQ (click (*dialog, QDialogButtonBox::Ok), QDialog::Accepted);
+      EXPECT_EQ (fake.count_of (c.set_call), 0);
+      EXPECT_EQ (fake.wells[0], c.well);
+
+      dialog = open (c.well);
+      combo = child<QComboBox> (*dialog, c.combo);
+      combo->setCurrentIndex (combo->findData (c.picked));
+      EXPECT_TRUE (child<QCheckBox> (*dialog, c.row_check)->isChecked ());
+      EXPECT_EQ (click (*dialog, QDialogButtonBox::Ok), QDialog::Accepted);
+      ASSERT_EQ (fake.count_of (c.set_call), 1);
+      EXPECT_EQ (fake.find (c.set_call)->kinds, (std::vector<int> {c.picked}));
+    }
+}
+
 TEST_F (dialog_fixture, thermal_rows_by_model_type)
 {
   struct case_t
@@ -494,7 +755,7 @@ TEST_F (dialog_fixture, thermal_rows_by_model_type)
     {ORVN_API_MATH_MODEL_TYPE__BLACK_OIL, 0, true, false},
     {ORVN_API_MATH_MODEL_TYPE__TEMPERATURE_BLACK_OIL, 1, false, true},
     {ORVN_API_MATH_MODEL_TYPE__ISOTHERMAL_COMPOSITIONAL, 0, true, false},
-    {ORVN_API_MATH_MODEL_TYPE__THERMAL_COMPOSITIONAL, 4, true, true},
+    {ORVN_API_MATH_MODEL_TYPE__THERMAL_COMPOSITIONAL, 4, false, true}, // the temperature is in force
   };
   for (const case_t &c : cases)
     {

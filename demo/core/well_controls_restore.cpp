@@ -1,0 +1,103 @@
+#include "core/well_controls_restore.h"
+
+#include <QStringList>
+
+#include "core/api_text.h"
+
+namespace
+{
+constexpr control_parts_t producer_parts = control_part_producer_target | control_part_producer_limits;
+constexpr control_parts_t injector_parts = control_part_injector_target | control_part_injector_limits
+                                           | control_part_injector_phase | control_part_thermal
+                                           | control_part_composition;
+
+// Whether a part acts for a well of the status: the status and efficiency
+// factor always, the rest for its own kind of well.
+bool acts_for (control_part_t part, int status)
+{
+  if ((part & producer_parts) != 0)
+    return status == ORVN_WELL_STATUS__PRODUCER;
+  if ((part & injector_parts) != 0)
+    return status == ORVN_WELL_STATUS__INJECTOR;
+  return true;
+}
+
+// Whether the sending set a thermal parameter that the loaded controls had
+// not set.
+bool newly_set_thermal (const well_controls_t &loaded, const well_controls_t &sent, int math_model_type)
+{
+  for (std::size_t i = 0; i < thermal_rows.size (); ++i)
+    if (sent.thermal[i].enabled && !loaded.thermal[i].enabled
+        && thermal_row_shown (math_model_type, thermal_rows[i].kind))
+      return true;
+  return false;
+}
+
+const char *part_name (control_part_t part)
+{
+  switch (part)
+    {
+    case control_part_status:
+      return "status";
+    case control_part_producer_target:
+      return "producer target";
+    case control_part_producer_limits:
+      return "producer limits";
+    case control_part_injector_target:
+      return "injector target";
+    case control_part_injector_limits:
+      return "injector limits";
+    case control_part_efficiency:
+      return "efficiency factor";
+    case control_part_injector_phase:
+      return "injection phase";
+    case control_part_thermal:
+      return "thermal parameters";
+    case control_part_composition:
+      return "injected gas composition";
+    }
+  return "";
+}
+} // namespace
+
+restored_controls_t restore_well_controls (well_control_access_t *access, int well, int math_model_type,
+                                           const well_controls_t &loaded, const well_controls_t &sent,
+                                           control_parts_t changed)
+{
+  restored_controls_t restored;
+  control_parts_t put_back = 0;
+  for (const control_part_t part : parts_sent_for (sent.status))
+    {
+      if ((changed & part) == 0 || !acts_for (part, loaded.status))
+        continue;
+      if (part == control_part_thermal && newly_set_thermal (loaded, sent, math_model_type))
+        restored.left |= part;
+      if (!part_has_value (loaded, part, math_model_type))
+        {
+          if (part != control_part_thermal) // none loaded set: none to set again
+            restored.left |= part;
+          continue;
+        }
+      const Orvapi_error_t error = send_control_part (access, well, math_model_type, loaded, part, &put_back);
+      if (error.ok ())
+        continue;
+      restored.left |= part;
+      if (restored.error.ok ())
+        restored.error = error;
+    }
+  return restored;
+}
+
+QString restored_controls_text (const QString &well_name, const restored_controls_t &restored)
+{
+  if (restored.left == 0)
+    return QString ("Nothing was changed: well '%1' keeps the controls it had.").arg (well_name);
+  QStringList left;
+  for (control_parts_t bit = 1; bit <= control_part_composition; bit <<= 1)
+    if ((restored.left & bit) != 0)
+      left.append (part_name (static_cast<control_part_t> (bit)));
+  const QString why = restored.error.ok () ? QString (" (no call undoes them)")
+                                           : QString (": %1").arg (description_of (restored.error));
+  return QString ("Putting well '%1' back on the controls it had failed too%2. These may be left as sent: %3.")
+    .arg (well_name, why, left.join (", "));
+}

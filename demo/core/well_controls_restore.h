@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+#include "Orvapi.h"
+#include "core/well_control_access.h"
+#include "core/well_controls.h"
+
+// Putting a well back on the controls the well control dialog loaded when it
+// opened, after the job refused a call of an Ok part-way: the parts that the
+// refused sending changed are sent again with their loaded values, in
+// sending order, each tried even after another failed, and without a check
+// (the loaded controls were those in force). Limits go back as the kinds
+// enabled and their values: a limit the sending enabled is disabled again
+// and keeps the value sent, which does not act while it is disabled.
+//
+// Only what acts for the loaded status is put back, as only that was loaded:
+// a producer's injection phase or a shut well's producer target set on the
+// way does not act while the well keeps its status. What cannot be put back
+// is reported as left as sent: a part whose call fails, a part of which the
+// loaded controls hold no value (a status the well had none of, the
+// injected gas composition, which is never read), and thermal parameters
+// the sending newly set (no call unsets one). GUI thread.
+
+struct restored_controls_t
+{
+  control_parts_t left = 0; // parts that may be left as sent
+  Orvapi_error_t error;     // the first failed call, ok when none failed
+};
+
+// loaded: the controls as loaded; sent: those the refused Ok sent; changed:
+// the parts it changed (applied_controls_t::changed).
+restored_controls_t restore_well_controls (well_control_access_t *access, int well, int math_model_type,
+                                           const well_controls_t &loaded, const well_controls_t &sent,
+                                           control_parts_t changed);
+
+// What the dialog says after the job refused a call of an Ok, below the
+// job's text: that the well keeps its controls, or what putting it back
+// could not undo, named in sending order ("status, injector limits").
+QString restored_controls_text (const QString &well_name, const restored_controls_t &restored);
