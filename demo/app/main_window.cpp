@@ -193,6 +193,13 @@ bool main_window::show_running_job_of (const QString &model_path)
                                  10000);
       return true;
     }
+  if (job_reaper_t::instance ().holds_job_of (model_path))
+    {
+      show_information_box (this, "Orvane API demo",
+                            QString ("The job of %1 is still ending: open the model again once it has ended.")
+                              .arg (QFileInfo (model_path).fileName ()));
+      return true;
+    }
   for (const QString &starting_model : starting)
     if (same_model_file (starting_model, model_path))
       {

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "core/open_workflow.h"
+
 job_reaper_t &job_reaper_t::instance ()
 {
   static QPointer<job_reaper_t> reaper;
@@ -24,12 +26,12 @@ job_reaper_t::~job_reaper_t ()
   free_all ();
 }
 
-void job_reaper_t::hand_over (Orvapi_job_t *job)
+void job_reaper_t::hand_over (Orvapi_job_t *job, const QString &model_path)
 {
   if (job == nullptr)
     return;
   const bool awaiting_start = !job->is_job_started () && !job->is_job_ended ();
-  entry_t entry {job, awaiting_start, QDeadlineTimer (awaiting_start ? unstarted_watch_ms : 0), nullptr};
+  entry_t entry {job, awaiting_start, QDeadlineTimer (awaiting_start ? unstarted_watch_ms : 0), nullptr, model_path};
   if (awaiting_start)
     {
       // Kept by the library until the job registers: this does not wait.
@@ -39,6 +41,13 @@ void job_reaper_t::hand_over (Orvapi_job_t *job)
     }
   jobs.push_back (std::move (entry));
   collect ();
+}
+
+bool job_reaper_t::holds_job_of (const QString &model_path) const
+{
+  return std::any_of (jobs.begin (), jobs.end (), [&] (const entry_t &entry) {
+    return !entry.model_path.isEmpty () && same_model_file (entry.model_path, model_path);
+  });
 }
 
 namespace

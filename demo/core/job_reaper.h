@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QObject>
+#include <QString>
 #include <QTimer>
 
 #include <memory>
@@ -37,8 +38,12 @@ public:
   static job_reaper_t &instance ();
 
   // Takes ownership of a job (null is ignored); a started one must have
-  // been stopped by the caller.
-  void hand_over (Orvapi_job_t *job);
+  // been stopped by the caller. model_path: the model file the job runs,
+  // when known.
+  void hand_over (Orvapi_job_t *job, const QString &model_path = QString ());
+  // Whether a job handed over with that model file (same_model_file) is
+  // still held: it may still write the model's results.
+  bool holds_job_of (const QString &model_path) const;
   // Frees every job that can be freed without waiting.
   void collect ();
   // Frees every job left, waiting for each started one to end.
@@ -62,6 +67,7 @@ private:
     // The stop asked of a job handed over before it started; it goes
     // before the job is freed.
     std::unique_ptr<Orvapi_request_t> stop;
+    QString model_path;
   };
   // Frees the entry's job, its stop's request first.
   static void free_entry (entry_t &entry);

@@ -88,7 +88,7 @@ job_window::~job_window ()
   stop_job ();
   delete ui;
   // The children (table, dialogs) make no call when destroyed.
-  job_reaper_t::instance ().hand_over (job);
+  job_reaper_t::instance ().hand_over (job, model_path);
   job = nullptr;
 }
 

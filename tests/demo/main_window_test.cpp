@@ -665,6 +665,31 @@ TEST_F (main_window_fixture, a_model_whose_job_is_starting_is_not_launched_again
   EXPECT_TRUE (handed.shown.empty ());
 }
 
+// A model whose job's window has closed but whose job is still ending (the
+// reaper holds it) launches nothing either: the first job still writes its
+// results. The job here is one of another manager that never connected, so
+// it stays held until freed.
+TEST_F (main_window_fixture, a_model_whose_job_is_still_ending_is_not_launched_again)
+{
+  const QString model = copy_example ("black_oil.data");
+  use_local_stand_in (model);
+  Orvapi_manager_t *other = nullptr;
+  ASSERT_TRUE (Orvapi::orvn_create_manager (&other).ok ());
+  Orvapi_job_t *ending = nullptr;
+  ASSERT_TRUE (other->get_job_by_id (7, ending).ok ());
+  job_reaper_t &reaper = job_reaper_t::instance ();
+  reaper.hand_over (ending, folder.filePath ("elsewhere/../black_oil.data"));
+  EXPECT_TRUE (reaper.holds_job_of (model));
+  EXPECT_FALSE (reaper.holds_job_of (folder.filePath ("other.data")));
+  trigger ("openRecentAct");
+  EXPECT_EQ (box_texts (), QStringList ({"Orvane API demo|The job of black_oil.data is still ending: open the model "
+                                         "again once it has ended."}));
+  EXPECT_EQ (running_children (), 0);
+  reaper.free_all ();
+  EXPECT_FALSE (reaper.holds_job_of (model));
+  Orvapi::orvn_free_manager (other);
+}
+
 // File > Quit with a job window open: the window closes as its own close
 // does, the job is stopped and ends, and the program is told to quit.
 TEST_F (job_window_road_fixture, quit_ends_the_job_windows_their_jobs_and_the_program)
