@@ -742,44 +742,49 @@ protected:
   static constexpr int injector = 1, producer = 0;
   static constexpr Orvapi_phase_t gas = ORVN_API_PHASE__GAS;
 
+  std::unique_ptr<dispatcher_host_process> lying;
+  std::unique_ptr<paused_job> running;
+  // Four fractions of 0.25: exactly as many as the job's first count.
+  std::unique_ptr<double[]> fractions;
+  // The compositions that reached the job once the first count was learnt.
+  int compositions_sent = 0;
+
   static void SetUpTestSuite () { Orvapi::init (); }
 
-  // Four fractions of 0.25: exactly as many as the job's first count.
-  static std::unique_ptr<double[]> first_count_of_fractions ()
+  // A paused job of the compositional example whose counts grow, and its
+  // first count (4) learnt through the static-data requester (param true),
+  // or by a first composition call (false), which is sent.
+  void SetUp () override
   {
-    auto fractions = std::make_unique<double[]> (4);
+    lying = std::make_unique<dispatcher_host_process> (host_kind::tcp,
+                                                       std::vector<std::string> {"ORVANE_STAND_IN_FAULT=growing_counts"});
+    running = std::make_unique<paused_job> (*lying, "compositional.data");
+    ASSERT_NE (running->job, nullptr);
+    fractions = std::make_unique<double[]> (4);
     for (int i = 0; i < 4; i++)
       fractions[i] = 0.25;
-    return fractions;
-  }
-
-  // The job's first count (4) learnt through the static-data requester
-  // (param true), or by a first composition call (false), which is sent;
-  // then the job's log made current.
-  void learn_the_first_count (paused_job &running, const double *fractions)
-  {
     if (GetParam ())
       {
         int components = -1;
-        ASSERT_TRUE (running.model->compos__get_number_of_hydrocarbon_components (&components).ok ());
+        ASSERT_TRUE (running->model->compos__get_number_of_hydrocarbon_components (&components).ok ());
         ASSERT_EQ (components, 4);
       }
     else
-      ASSERT_TRUE (running.wells->set_injected_gas_composition (&injector, 1, fractions).ok ());
-    running.settle_log ();
+      ASSERT_TRUE (running->wells->set_injected_gas_composition (&injector, 1, fractions.get ()).ok ());
+    running->settle_log ();
+    compositions_sent = running->answered (injected_gas_event);
+  }
+
+  void TearDown () override
+  {
+    running.reset ();
+    lying.reset ();
   }
 };
 
 TEST_P (hostile_composition, a_component_count_other_than_the_first_is_97_and_nothing_is_read_or_written)
 {
-  dispatcher_host_process lying (host_kind::tcp, {"ORVANE_STAND_IN_FAULT=growing_counts"});
-  paused_job running (lying, "compositional.data");
-  ASSERT_NE (running.job, nullptr);
-  auto fractions = first_count_of_fractions ();
-  ASSERT_NO_FATAL_FAILURE (learn_the_first_count (running, fractions.get ()));
-  const int compositions_sent = running.answered (injected_gas_event);
-
-  Orvapi_error_t refused = running.wells->set_injected_gas_composition (&injector, 1, fractions.get ());
+  Orvapi_error_t refused = running->wells->set_injected_gas_composition (&injector, 1, fractions.get ());
   EXPECT_EQ (refused.id (), 97);
   EXPECT_STREQ (refused.description (), "number of hydrocarbon components: the job answered 11, 4 before; a "
                                         "model's components do not change during a job");
@@ -787,18 +792,18 @@ TEST_P (hostile_composition, a_component_count_other_than_the_first_is_97_and_no
   for (int i = 0; i < 4; i++)
     composition[i] = -1;
   Orvapi_request_t request;
-  EXPECT_EQ (running.wells->get_composition_of_max_rates (&producer, 1, &gas, composition.get (), &request).id (), 97);
+  EXPECT_EQ (running->wells->get_composition_of_max_rates (&producer, 1, &gas, composition.get (), &request).id (), 97);
   for (int i = 0; i < 4; i++)
     EXPECT_EQ (composition[i], -1);
 
   // Neither refused call reached the job with its values.
-  running.settle_log ();
-  EXPECT_EQ (running.answered (injected_gas_event), compositions_sent);
-  EXPECT_EQ (running.answered (max_rate_composition_event), 0);
+  running->settle_log ();
+  EXPECT_EQ (running->answered (injected_gas_event), compositions_sent);
+  EXPECT_EQ (running->answered (max_rate_composition_event), 0);
   // The static-data requester refuses the changed count too, and its
   // caller's count stays as it was.
   int count = 77;
-  EXPECT_EQ (running.model->compos__get_number_of_hydrocarbon_components (&count).id (), 97);
+  EXPECT_EQ (running->model->compos__get_number_of_hydrocarbon_components (&count).id (), 97);
   EXPECT_EQ (count, 77);
 }
 
@@ -807,15 +812,8 @@ TEST_P (hostile_composition, a_component_count_other_than_the_first_is_97_and_no
 // answer, and give 97 before they touch the caller's 4 cells.
 TEST_P (hostile_composition, a_second_object_of_the_job_keeps_to_the_count_the_first_learnt)
 {
-  dispatcher_host_process lying (host_kind::tcp, {"ORVANE_STAND_IN_FAULT=growing_counts"});
-  paused_job running (lying, "compositional.data");
-  ASSERT_NE (running.job, nullptr);
-  auto fractions = first_count_of_fractions ();
-  ASSERT_NO_FATAL_FAILURE (learn_the_first_count (running, fractions.get ()));
-  const int compositions_sent = running.answered (injected_gas_event);
-
   Orvapi_job_t *second = nullptr;
-  ASSERT_TRUE (running.manager->get_job_by_id (running.id, second).ok ());
+  ASSERT_TRUE (running->manager->get_job_by_id (running->id, second).ok ());
   Orvapi_well_data_requester_t *wells = second->get_well_data_requester ();
   EXPECT_EQ (wells->set_injected_gas_composition (&injector, 1, fractions.get ()).id (), 97);
   guarded<double> composition (4);
@@ -825,14 +823,14 @@ TEST_P (hostile_composition, a_second_object_of_the_job_keeps_to_the_count_the_f
   int count = 77;
   EXPECT_EQ (second->get_static_data_requester ()->compos__get_number_of_hydrocarbon_components (&count).id (), 97);
   EXPECT_EQ (count, 77);
-  running.settle_log ();
-  EXPECT_EQ (running.answered (injected_gas_event), compositions_sent);
-  EXPECT_EQ (running.answered (max_rate_composition_event), 0);
+  running->settle_log ();
+  EXPECT_EQ (running->answered (injected_gas_event), compositions_sent);
+  EXPECT_EQ (running->answered (max_rate_composition_event), 0);
 
   // A stop taken through the second object holds for the first one too.
   ASSERT_TRUE (second->stop ().ok ());
   Orvapi_job_state_t state = ORVN_STATE_INVALID;
-  EXPECT_EQ (running.job->state (&state).id (), 33);
+  EXPECT_EQ (running->job->state (&state).id (), 33);
   Orvapi::orvn_free_job (second);
 }
 
