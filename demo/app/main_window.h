@@ -26,10 +26,11 @@ class MainWindow;
 // status line show it, and a job that has not started within the setting
 // "job_start_timeout_s" (60 s) is given up with a message. The windows it
 // opens are top-level and own their job or document. A model file that a
-// job of the demo runs on (or is being started on) is not launched again:
-// its job window comes to the front, or a message says it is starting. File > Quit closes
-// them all as their own close does, waits (at most 15 s) for their jobs to
-// end, and ends the program. Every library call is blocking, on the GUI
+// job of the demo runs on (or is being started on, or is still ending on)
+// is not launched again: its job window comes to the front, or a message
+// says the job is starting or ending. File > Quit closes them all as their
+// own close does, waits (at most 15 s) for their jobs to end, and ends the
+// program. Every library call is blocking, on the GUI
 // thread.
 class main_window : public QMainWindow
 {
@@ -66,9 +67,9 @@ private slots:
 
 private:
   void open_model (QString path);
-  // When a job of the demo runs (or is being started) on the model file:
-  // brings its window to the front, or says that it is starting; true then,
-  // and nothing is launched.
+  // When a job of the demo runs (or is being started, or is still ending) on
+  // the model file: brings its window to the front, or says that it is
+  // starting or ending; true then, and nothing is launched.
   bool show_running_job_of (const QString &model_path);
   QString choose_model_file ();
   bool ensure_connected ();
