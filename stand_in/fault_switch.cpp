@@ -80,6 +80,7 @@ stand_in_switches_t read_stand_in_switches ()
     }
   read_pause ("ORVANE_STAND_IN_STEP_MS", switches.step_pause, switches.error);
   read_pause ("ORVANE_STAND_IN_REGISTER_MS", switches.register_pause, switches.error);
+  read_pause ("ORVANE_STAND_IN_CLOSED_QUESTION_MS", switches.closed_question_pause, switches.error);
   if (const char *text = std::getenv ("ORVANE_STAND_IN_API_VERSION"); text && *text)
     {
       Orvapi_version_t version;

@@ -32,6 +32,9 @@
 //   ORVANE_STAND_IN_REGISTER_MS = pause in ms before a job or document
 //                           connects to its dispatcher (default 0, at most
 //                           10000): a job that is slow to register.
+//   ORVANE_STAND_IN_CLOSED_QUESTION_MS = pause in ms before the main window
+//                           answers whether a document is closed (default
+//                           0, at most 10000): a main window slow to answer.
 //   ORVANE_STAND_IN_API_VERSION = "MAJOR.MINOR": the job API version the
 //                           stand-in reports (version events and checks),
 //                           from the lowest a dispatcher accepts (0.3) to
@@ -71,6 +74,7 @@ struct stand_in_switches_t
   stand_in_fault_t fault = stand_in_fault_t::none;
   std::chrono::milliseconds step_pause {10};
   std::chrono::milliseconds register_pause {0};
+  std::chrono::milliseconds closed_question_pause {0};
   Orvapi_version_t api_version = rmt_api_version ();
   bool gui_windows = false;
   // Empty when every switch was understood; else what was not.

@@ -129,6 +129,7 @@ private:
       case RMT_EVENT_IS_DOCUMENT_CLOSED:
         {
           auto &question = static_cast<rmt_event_is_document_closed &> (request);
+          std::this_thread::sleep_for (switches.closed_question_pause);
           question.closed = is_closed (question.document_actor_id);
           return rmt_error_t ();
         }

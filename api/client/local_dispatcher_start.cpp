@@ -85,6 +85,9 @@ rmt_error_t rmt_external_client_t::start_local_dispatcher (const std::string &ex
   if (thread->start () != 0)
     return rmt_error_t (RMT_ERROR_CANNOT_START_THREAD);
   local_dispatcher_thread = std::move (thread);
+  // Another dispatcher than any before it, wherever it listens.
+  own_dispatcher_serial++;
+  own_dispatcher_address = address_of (config);
 
   set_config (config);
   set_create_transport_function (port < 1 ? rmt_create_transport_function_t (create_pipe_transport)

@@ -1,5 +1,7 @@
 #include "api/client/rmt_external_client.h"
 
+#include <fmt/format.h>
+
 #include "api/client/client_authentication.h"
 #include "dispatcher/rmt_local_dispatcher_thread.h"
 #include "events/dispatcher_queue_events.h"
@@ -42,6 +44,11 @@ rmt_error_t rmt_external_client_t::connect_to_dispatcher (const Orvapi_version_t
   main_window_actor_id = -1;
   get_answer_handler ().set_main_window_actor_id (-1);
 
+  // Jobs of another dispatcher are other jobs, whatever their ids: the
+  // tracker starts afresh before the dispatcher can tell of its own.
+  const std::string target = target_identity ();
+  if (target != dispatcher_identity)
+    get_job_tracker ().forget_all ();
   rmt_error_t result = connect (-1, required_version);
   if (result.ok ())
     result = fetch_calc_jobs ();
@@ -51,8 +58,37 @@ rmt_error_t rmt_external_client_t::connect_to_dispatcher (const Orvapi_version_t
       result = authenticate (version ? *version : Orvapi_version_t ());
     }
   if (!result.ok ())
-    disconnect ();
+    {
+      disconnect ();
+      return result;
+    }
+  enter_dispatcher (target);
   return result;
+}
+
+std::string rmt_external_client_t::target_identity () const
+{
+  const std::string address = address_of (get_config ());
+  if (local_dispatcher_thread && address == own_dispatcher_address)
+    return fmt::format ("own dispatcher {}", own_dispatcher_serial);
+  return address;
+}
+
+std::string rmt_external_client_t::address_of (const rmt_manager_config_t &config)
+{
+  return fmt::format ("{}:{} {}", config.host, config.port, config.second_address);
+}
+
+void rmt_external_client_t::enter_dispatcher (const std::string &target)
+{
+  if (target == dispatcher_identity)
+    return;
+  if (!dispatcher_identity.empty ())
+    {
+      job_records.forget_all ();
+      dispatcher_epoch.fetch_add (1, std::memory_order_acq_rel);
+    }
+  dispatcher_identity = target;
 }
 
 rmt_error_t rmt_external_client_t::fetch_calc_jobs ()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -163,6 +164,21 @@ public:
   // the connection's job tracker, which keeps what the dispatcher says).
   job_records_t &get_job_records () { return job_records; }
 
+  // Which dispatcher the client's jobs and documents belong to: what a
+  // dispatcher reports of its jobs and actors holds for that dispatcher
+  // only, since another one numbers its own from 0 again. The epoch starts
+  // at 0 and grows by one each time the client has connected to another
+  // dispatcher than the one it was last connected to; the connect then
+  // forgets every job the tracker knew and every job record. Another
+  // dispatcher is one at another address (host, port and local socket as
+  // configured, compared as text), or one the client starts anew: each
+  // start of its own dispatcher is another dispatcher, and a connect to the
+  // address of the one it runs is a connect to that one. A disconnect and a
+  // connect to the same dispatcher keep the epoch; so does a connect that
+  // fails. Objects made before the first connect belong to the first
+  // dispatcher.
+  uint64_t get_dispatcher_epoch () const { return dispatcher_epoch.load (std::memory_order_acquire); }
+
   // Set when the client connected to the in-process dispatcher it started.
   bool is_local_dispatcher = false;
   // The simulator main window's actor id, -1 when there is none.
@@ -176,11 +192,25 @@ public:
 private:
   std::unique_ptr<rmt_request_handler_t> own_request_handler;
   job_records_t job_records;
+  std::atomic<uint64_t> dispatcher_epoch {0};
+  // The dispatcher of the epoch (empty before the first connect), and how
+  // its own dispatcher is known: the serial number of its start and its
+  // address.
+  std::string dispatcher_identity;
+  uint64_t own_dispatcher_serial = 0;
+  std::string own_dispatcher_address;
   rmt_external_client_timeouts_t timeouts;
   rmt_local_start_settings_t local_start;
 
   // Joins, closes, and terminates the main-window process when `connected`.
   void shut_down (bool connected);
+  // The dispatcher the configuration leads to, as dispatcher_identity
+  // names it.
+  std::string target_identity () const;
+  // Where a configuration leads, as text.
+  static std::string address_of (const rmt_manager_config_t &config);
+  // After a connect to `target`: a new epoch when it is another dispatcher.
+  void enter_dispatcher (const std::string &target);
   // Terminates the main-window process when it still runs (SIGKILL, then
   // reaped: bounded) and forgets the main window's actor id.
   void end_main_window ();

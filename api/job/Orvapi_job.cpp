@@ -124,12 +124,16 @@ Orvapi_error_t Orvapi_job_t::stop (Orvapi_request_t *request)
   return send_to_job (*impl, [&] (iface_t &iface) {
     // The record, not the object: a request may be waited for after its
     // job object was freed.
-    return iface.stop (
+    rmt_request_handle_t *handle = request_handle_of (request);
+    rmt_error_t sent = iface.stop (
       [record = impl->record] (rmt_event_stop &) {
         record->stop_taken.store (true, std::memory_order_release);
         return rmt_error_t ();
       },
-      request_handle_of (request));
+      handle);
+    if (sent.ok () && handle)
+      impl->stops_with_request.push_back (handle->request_number);
+    return sent;
   });
 }
 
@@ -143,7 +147,8 @@ Orvapi_error_t Orvapi_job_t::reset_model_end_date (const Orvapi_time_moment_t &d
 
 int Orvapi_job_t::is_job_started () const
 {
-  client_link_p held = impl->client.lock ();
+  rmt_error_t why;
+  client_link_p held = impl->hold_client (why);
   if (!held || !held->client ().is_connected ())
     return 0;
   return held->client ().get_job_tracker ().is_job_known (impl->handler_job ()) ? 1 : 0;
@@ -151,7 +156,8 @@ int Orvapi_job_t::is_job_started () const
 
 int Orvapi_job_t::is_job_ended () const
 {
-  client_link_p held = impl->client.lock ();
+  rmt_error_t why;
+  client_link_p held = impl->hold_client (why);
   if (!held || !held->client ().is_connected ())
     return 0;
   return held->client ().get_job_tracker ().is_job_ended (impl->handler_job ()) ? 1 : 0;
@@ -159,7 +165,11 @@ int Orvapi_job_t::is_job_ended () const
 
 Orvapi_error_t Orvapi_job_t::wait_for_start ()
 {
-  client_link_p held = impl->client.lock ();
+  rmt_error_t why;
+  client_link_p held = impl->hold_client (why);
+  // A freed manager is not connected; a dispatcher left behind says so.
+  if (!held && !impl->client.expired ())
+    return to_exported_error (why);
   if (!held || !held->client ().is_connected ())
     return Orvapi_error_t (RMT_ERROR_NOT_CONNECTED);
   // Ends with 5 when the connection is lost meanwhile, and with 0 when the
@@ -176,8 +186,12 @@ Orvapi_error_t Orvapi_job_t::wait_for_state (Orvapi_job_state_t wanted)
   if (!checked.ok ())
     return to_exported_error (checked);
   return to_exported_error (impl->with_client ([this, wanted] (rmt_external_client_t &client, iface_t &iface) {
+    rmt_job_tracker_t &jobs = client.get_job_tracker ();
     for (;;)
       {
+        // Taken before the job is asked: a change after the answer was
+        // made, which the answer does not show, comes after the mark.
+        const rmt_job_tracker_t::mark_t asked_at = jobs.mark ();
         int32_t current = ORVN_STATE_INVALID;
         rmt_error_t result = own_question::ask_within (
           "the job's state", own_question::simulator_answer_ms,
@@ -188,8 +202,7 @@ Orvapi_error_t Orvapi_job_t::wait_for_state (Orvapi_job_state_t wanted)
         // change of state.
         if (!result.ok () && result.code != RMT_ERROR_WAIT_TIMEOUT)
           return result;
-        result = client.get_job_tracker ().wait_for_notification (RMT_NOTIFICATION_TASK_STATUS_CHANGED,
-                                                                     impl->handler_job ());
+        result = jobs.wait_for_notification (RMT_NOTIFICATION_TASK_STATUS_CHANGED, impl->handler_job (), asked_at);
         if (!result.ok ())
           return result;
       }

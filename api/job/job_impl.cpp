@@ -15,6 +15,7 @@ Orvapi_job_t *job_impl_t::make_job (int32_t job_id, const client_link_p &client)
   auto impl = std::make_unique<job_impl_t> ();
   impl->job_id = job_id;
   impl->client = client;
+  impl->dispatcher_epoch = client->client ().get_dispatcher_epoch ();
   impl->record = client->client ().get_job_records ().record_of (impl->handler_job ());
   impl->job_interface = std::make_unique<rmt_iface_to_job_for_external_client_t> (client->sender (), job_id);
   impl->well_data_requester = well_data_requester_impl_t::create (impl.get ());
@@ -28,12 +29,17 @@ namespace
 {
 
 // Why a stop kept for a job that never registered is not sent: the job is
-// ended through the dispatcher instead.
-rmt_error_t stop_taken_back ()
+// ended through the dispatcher instead. `own`: the stop was asked through
+// the object being freed, not through another object of the job.
+rmt_error_t stop_taken_back (bool own)
 {
+  if (own)
+    return rmt_error_t (RMT_ERROR_TASK_ENDED,
+                        "Task already ended: the job object was freed before the job registered, so its stop was "
+                        "taken back and the job is ended through the dispatcher");
   return rmt_error_t (RMT_ERROR_TASK_ENDED,
-                      "Task already ended: the job object was freed before the job registered, so its stop was "
-                      "taken back and the job is ended through the dispatcher");
+                      "Task already ended: another object of the job was freed before the job registered, so the "
+                      "stop kept for the job was taken back and the job is ended through the dispatcher");
 }
 
 // Waits for the dispatcher's answer to a question about its queue while the
@@ -69,7 +75,11 @@ void job_impl_t::free_job (Orvapi_job_t *job)
     const int32_t job = impl->handler_job ();
     if (!client.is_connected ())
       return rmt_error_t ();
-    if (client.take_back_held (job, stop_taken_back ()))
+    auto why = [impl] (int32_t number) {
+      const std::vector<int32_t> &own = impl->stops_with_request;
+      return stop_taken_back (std::find (own.begin (), own.end (), number) != own.end ());
+    };
+    if (client.take_back_held (job, why))
       {
         // Its stop never reached it. The job may have gone meanwhile: the
         // dispatcher's answer changes nothing, and is not waited for.
@@ -108,9 +118,28 @@ rmt_error_t job_impl_t::check_issued (rmt_external_client_t &client, rmt_request
                       fmt::format ("Task is not started: the dispatcher holds no job {}", job));
 }
 
+client_link_p job_impl_t::hold_client (rmt_error_t &why) const
+{
+  client_link_p held = client.lock ();
+  if (!held)
+    why = manager_freed_error ();
+  else if (held->client ().get_dispatcher_epoch () != dispatcher_epoch)
+    {
+      why = other_dispatcher_error ();
+      held.reset ();
+    }
+  return held;
+}
+
 rmt_error_t job_impl_t::manager_freed_error ()
 {
   return rmt_error_t (RMT_ERROR_DISPATCHER_IS_DOWN, "the manager of this job has been freed");
+}
+
+rmt_error_t job_impl_t::other_dispatcher_error ()
+{
+  return rmt_error_t (RMT_ERROR_DISPATCHER_IS_DOWN,
+                      "Dispatcher is down: the job ran on a dispatcher that its manager has left for another one");
 }
 
 rmt_error_t job_impl_t::stopped_job_error ()

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "Orvapi.h"
 #include "api/iface/rmt_peer_interfaces.h"
@@ -11,16 +13,21 @@
 
 // The hidden record of an Orvapi_job_t: the interface to the job, the job's
 // two requesters and the job id, a weak reference to the client of the
-// manager that made it, and the job's record, which every object of the
-// same job on that manager shares (job_record.h).
+// manager that made it, the dispatcher epoch the job belongs to, and the
+// job's record, which every object of the same job on that manager and
+// dispatcher shares (job_record.h).
 //
 // Every operation that needs the client runs inside with_client: the client
 // is held for the operation's duration, and once the manager has been freed
 // the operation fails with RMT_ERROR_DISPATCHER_IS_DOWN (83) without touching
-// anything of it. Once the job has taken a stop, every operation fails with
-// RMT_ERROR_TASK_ENDED (33) and sends nothing: the job is ending, and what
-// reached it meanwhile would end in whatever way its going happened to
-// give. The requesters send through the job's record the same way.
+// anything of it. So does every operation once the manager has moved to
+// another dispatcher (rmt_external_client_t::get_dispatcher_epoch): the
+// job belongs to the dispatcher the manager left, and the job of the same
+// id on the new one is another job. Once the job has taken a stop, every
+// operation fails with RMT_ERROR_TASK_ENDED (33) and sends nothing: the job
+// is ending, and what reached it meanwhile would end in whatever way its
+// going happened to give. The requesters send through the job's record the
+// same way.
 //
 // Ownership: the record owns the interface and the requesters; the exported
 // object owns the record. A job is used by one thread at a time; its
@@ -33,8 +40,13 @@ public:
   Orvapi_static_data_requester_t *static_data_requester = nullptr;
   int32_t job_id = -1;
   std::weak_ptr<client_link_t> client;
+  uint64_t dispatcher_epoch = 0;
   // Shared by every object of the job on its manager; never null.
   job_record_p record;
+  // The request numbers of the stops asked through this object with a
+  // request: when a free takes back a kept stop, its caller is told whose
+  // free it was. A job is used by one thread at a time.
+  std::vector<int32_t> stops_with_request;
 
   // A job object for the id (0 or more); nothing is sent.
   static Orvapi_job_t *make_job (int32_t job_id, const client_link_p &client);
@@ -60,29 +72,39 @@ public:
   static const job_impl_t &of (const Orvapi_job_t &job) { return *job.impl; }
 
   // Runs call (client, job interface) with the client held; 83 once the
-  // manager was freed, 33 once the job has taken a stop.
+  // manager was freed or has moved to another dispatcher, else 33 once the
+  // job has taken a stop.
   template <class Call>
   rmt_error_t with_client (Call &&call)
   {
-    if (record->stop_taken.load (std::memory_order_acquire))
-      return stopped_job_error ();
-    return with_client_held (std::forward<Call> (call));
+    return with_client_held ([this, &call] (rmt_external_client_t &held, rmt_iface_to_job_for_external_client_t &iface) {
+      if (record->stop_taken.load (std::memory_order_acquire))
+        return stopped_job_error ();
+      return std::forward<Call> (call) (held, iface);
+    });
   }
 
   // The same whatever the job did: for freeing.
   template <class Call>
   rmt_error_t with_client_held (Call &&call)
   {
-    client_link_p held = client.lock ();
+    rmt_error_t why;
+    client_link_p held = hold_client (why);
     if (!held)
-      return manager_freed_error ();
+      return why;
     return std::forward<Call> (call) (held->client (), *job_interface);
   }
+
+  // The client of the manager, held, while it serves the dispatcher of the
+  // job; null once the manager was freed or has moved to another
+  // dispatcher, with `why` (83).
+  client_link_p hold_client (rmt_error_t &why) const;
 
   // The job's number as the answer handler keeps it: the id, -1 for a
   // negative id.
   int32_t handler_job () const { return job_id < 0 ? -1 : job_id; }
 
   static rmt_error_t manager_freed_error ();
+  static rmt_error_t other_dispatcher_error ();
   static rmt_error_t stopped_job_error ();
 };

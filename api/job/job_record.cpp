@@ -18,3 +18,9 @@ job_record_p job_records_t::record_of (int32_t job)
     }
   return record;
 }
+
+void job_records_t::forget_all ()
+{
+  std::lock_guard<std::mutex> hold (lock);
+  records.clear ();
+}

@@ -37,9 +37,11 @@ struct job_record_t
 
 using job_record_p = std::shared_ptr<job_record_t>;
 
-// The job records of one client, by job id. A record lives while a job
-// object refers to it: the first object of a job makes it, the last one to
-// go frees it, and an object made afterwards starts afresh.
+// The job records of one client, by job id, for the dispatcher it is
+// connected to (rmt_external_client_t::get_dispatcher_epoch). A record
+// lives while a job object refers to it: the first object of a job makes
+// it, the last one to go frees it, and an object made afterwards starts
+// afresh.
 //
 // Thread safety: record_of may be called from any thread.
 class job_records_t
@@ -48,6 +50,9 @@ public:
   // The record every living object of `job` shares; a new one when none
   // lives.
   job_record_p record_of (int32_t job);
+  // For another dispatcher, whose job ids name other jobs: later objects
+  // get new records. Living objects keep theirs.
+  void forget_all ();
 
 private:
   std::mutex lock;

@@ -321,11 +321,11 @@ rmt_error_t rmt_connection_t::send (rmt_actor_id_t &peer, rmt_event_p &event, rm
   return outcome;
 }
 
-bool rmt_connection_t::take_back_held (int32_t job, const rmt_error_t &why)
+bool rmt_connection_t::take_back_held (int32_t job, const std::function<rmt_error_t (int32_t request_number)> &why)
 {
   const std::vector<int32_t> numbers = jobs->take_back_deferred (job);
   for (int32_t number : numbers)
-    answer_handler->fail_request (number, why);
+    answer_handler->fail_request (number, why (number));
   return !numbers.empty ();
 }
 

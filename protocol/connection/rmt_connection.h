@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -118,9 +119,9 @@ public:
   // other peer, or a job already known, it is send_event.
   rmt_error_t send_event_once_started (rmt_actor_id_t &peer, rmt_event_p &event, rmt_request_handle_t *handle);
   // Takes back the requests kept for a job that has not started (they are
-  // never sent): each one's caller gets `why` as its answer. Whether any
-  // was kept.
-  bool take_back_held (int32_t job, const rmt_error_t &why);
+  // never sent): each one's caller gets why (its request number) as its
+  // answer. Whether any was kept.
+  bool take_back_held (int32_t job, const std::function<rmt_error_t (int32_t request_number)> &why);
 
   // A transport exists and is connected.
   bool is_connected () const;

@@ -2,13 +2,6 @@
 
 #include "foundation/vocabulary/rmt_error_codes.h"
 
-namespace
-{
-
-constexpr int notification_type_count = 9;
-
-} // namespace
-
 rmt_job_tracker_t::rmt_job_tracker_t () = default;
 
 rmt_job_tracker_t::~rmt_job_tracker_t () = default;
@@ -20,7 +13,7 @@ void rmt_job_tracker_t::on_notification (rmt_actor_id_t peer, rmt_notification_t
   std::function<void (rmt_event_p)> sender;
   {
     spin_lock_guard hold (lock.get ());
-    changed = on_notification_locked (peer, type, due);
+    changed = on_notification_locked (rmt_job_id_of_actor (peer), type, due);
     if (!due.empty ())
       sender = deferred_sender;
   }
@@ -32,45 +25,39 @@ void rmt_job_tracker_t::on_notification (rmt_actor_id_t peer, rmt_notification_t
       sender (std::move (event));
 }
 
-bool rmt_job_tracker_t::on_notification_locked (rmt_actor_id_t peer, rmt_notification_type_t type,
+bool rmt_job_tracker_t::on_notification_locked (int32_t job, rmt_notification_type_t type,
                                                 std::vector<rmt_event_p> &due)
 {
-  const int32_t job = rmt_job_id_of_actor (peer);
-  // A launch counts until the job is known: it has registered or ended.
-  if (type == RMT_NOTIFICATION_TASK_STARTED || type == RMT_NOTIFICATION_TASK_ENDED)
-    launched_jobs.erase (job);
+  // Documents and the main window raise notifications too; they are no jobs.
+  if (job < 0)
+    return false;
   if (type == RMT_NOTIFICATION_TASK_STARTED)
     {
-      started_jobs.insert (job);
-      ended_jobs.erase (job);
-      notification_bits.try_emplace (job, notification_bits_t (0));
-      if (auto kept = deferred.find (job); kept != deferred.end ())
-        {
-          due = std::move (kept.value ());
-          deferred.erase (kept);
-        }
+      job_entry_t &entry = jobs[job];
+      // A launch counts until the job is known.
+      entry.launched = false;
+      entry.started = true;
+      entry.ended = false;
+      due = std::move (entry.deferred);
+      entry.deferred.clear ();
     }
   else if (type == RMT_NOTIFICATION_TASK_ENDED)
     {
+      job_entry_t &entry = jobs[job];
+      entry.launched = false;
       // What was kept for a job that ends without starting goes with it
       // (the answer handler fails its requests).
-      deferred.erase (job);
-      if (!ended_jobs.count (job) && started_jobs.count (job))
-        {
-          auto bits = notification_bits.find (job);
-          if (bits != notification_bits.end () && bits->second == 0)
-            notification_bits.erase (bits);
-          started_jobs.erase (job);
-        }
-      if (job >= 0)
-        ended_jobs.insert (job);
+      entry.deferred.clear ();
+      entry.started = false;
+      entry.ended = true;
+      entry.last_end = ++last_mark;
     }
   else if (type > RMT_NOTIFICATION_TASK_ENDED && type < notification_type_count)
     {
-      auto bits = notification_bits.find (job);
-      if (bits == notification_bits.end ())
+      auto entry = jobs.find (job);
+      if (entry == jobs.end () || !entry->second.started)
         return false;
-      bits.value () |= notification_bits_t (1u << type);
+      entry->second.last_raised[type] = ++last_mark;
     }
   else
     return false;
@@ -84,9 +71,15 @@ void rmt_job_tracker_t::on_connection_lost ()
     if (connection_lost)
       return;
     connection_lost = true;
-    ended_jobs.insert (started_jobs.begin (), started_jobs.end ());
-    started_jobs.clear ();
-    deferred.clear ();
+    for (auto &[job, entry] : jobs)
+      {
+        entry.deferred.clear ();
+        if (!entry.started)
+          continue;
+        entry.started = false;
+        entry.ended = true;
+        entry.last_end = ++last_mark;
+      }
   }
   event_condition_notify_all (condition.get ());
 }
@@ -94,42 +87,78 @@ void rmt_job_tracker_t::on_connection_lost ()
 void rmt_job_tracker_t::reset ()
 {
   spin_lock_guard hold (lock.get ());
-  ended_jobs.clear ();
-  launched_jobs.clear ();
-  deferred.clear ();
+  for (auto entry = jobs.begin (); entry != jobs.end ();)
+    {
+      entry->second.launched = false;
+      entry->second.ended = false;
+      entry->second.deferred.clear ();
+      if (entry->second.started)
+        ++entry;
+      else
+        entry = jobs.erase (entry);
+    }
   connection_lost = false;
+}
+
+void rmt_job_tracker_t::forget_all ()
+{
+  {
+    spin_lock_guard hold (lock.get ());
+    jobs.clear ();
+    connection_lost = false;
+    forgotten++;
+  }
+  event_condition_notify_all (condition.get ());
+}
+
+const rmt_job_tracker_t::job_entry_t *rmt_job_tracker_t::find_locked (int32_t job) const
+{
+  auto entry = jobs.find (job);
+  return entry == jobs.end () ? nullptr : &entry->second;
+}
+
+void rmt_job_tracker_t::drop_if_empty_locked (std::map<int32_t, job_entry_t>::iterator entry)
+{
+  const job_entry_t &kept = entry->second;
+  if (!kept.launched && !kept.started && !kept.ended && kept.deferred.empty ())
+    jobs.erase (entry);
 }
 
 bool rmt_job_tracker_t::is_job_ended (int32_t job)
 {
   spin_lock_guard hold (lock.get ());
-  return ended_jobs.count (job) != 0;
+  const job_entry_t *entry = find_locked (job);
+  return entry && entry->ended;
 }
 
 bool rmt_job_tracker_t::is_job_known (int32_t job)
 {
   spin_lock_guard hold (lock.get ());
-  return started_jobs.count (job) || ended_jobs.count (job);
+  const job_entry_t *entry = find_locked (job);
+  return entry && (entry->started || entry->ended);
 }
 
 void rmt_job_tracker_t::mark_job_launched (int32_t job)
 {
   spin_lock_guard hold (lock.get ());
-  launched_jobs.insert (job);
+  jobs[job].launched = true;
 }
 
 bool rmt_job_tracker_t::is_job_launched (int32_t job)
 {
   spin_lock_guard hold (lock.get ());
-  return launched_jobs.count (job) != 0;
+  const job_entry_t *entry = find_locked (job);
+  return entry && entry->launched;
 }
 
 rmt_job_tracker_t::deferral_t rmt_job_tracker_t::defer_until_started (int32_t job, rmt_event_p &event)
 {
   spin_lock_guard hold (lock.get ());
-  if (connection_lost || started_jobs.count (job) || ended_jobs.count (job) || !launched_jobs.count (job))
+  auto entry = jobs.find (job);
+  if (connection_lost || entry == jobs.end () || entry->second.started || entry->second.ended
+      || !entry->second.launched)
     return deferral_t::send_now;
-  deferred[job].push_back (std::move (event));
+  entry->second.deferred.push_back (std::move (event));
   return deferral_t::kept;
 }
 
@@ -137,12 +166,13 @@ std::vector<int32_t> rmt_job_tracker_t::take_back_deferred (int32_t job)
 {
   std::vector<int32_t> numbers;
   spin_lock_guard hold (lock.get ());
-  auto kept = deferred.find (job);
-  if (kept == deferred.end ())
+  auto entry = jobs.find (job);
+  if (entry == jobs.end ())
     return numbers;
-  for (const rmt_event_p &event : kept->second)
+  for (const rmt_event_p &event : entry->second.deferred)
     numbers.push_back (event->request_number);
-  deferred.erase (kept);
+  entry->second.deferred.clear ();
+  drop_if_empty_locked (entry);
   return numbers;
 }
 
@@ -152,23 +182,31 @@ void rmt_job_tracker_t::set_deferred_sender (std::function<void (rmt_event_p)> s
   deferred_sender = std::move (sender);
 }
 
-void rmt_job_tracker_t::mark_jobs_started (const std::vector<int32_t> &jobs)
+void rmt_job_tracker_t::mark_jobs_started (const std::vector<int32_t> &listed)
 {
   spin_lock_guard hold (lock.get ());
-  for (int32_t job : jobs)
+  for (int32_t job : listed)
     {
-      started_jobs.insert (job);
-      notification_bits[job] = 0;
+      job_entry_t &entry = jobs[job];
+      entry.started = true;
+      entry.ended = false;
     }
+}
+
+rmt_job_tracker_t::mark_t rmt_job_tracker_t::mark ()
+{
+  spin_lock_guard hold (lock.get ());
+  return last_mark;
 }
 
 template <class Check>
 rmt_error_t rmt_job_tracker_t::wait_job_state (Check done)
 {
   spin_lock_guard hold (lock.get ());
+  const uint64_t begun = forgotten;
   for (;;)
     {
-      if (connection_lost)
+      if (connection_lost || forgotten != begun)
         return rmt_error_t (RMT_ERROR_CONNECTION_LOST);
       int result = 0;
       if (done (result))
@@ -179,28 +217,33 @@ rmt_error_t rmt_job_tracker_t::wait_job_state (Check done)
 
 rmt_error_t rmt_job_tracker_t::wait_job_ended (int32_t job)
 {
-  return wait_job_state ([this, job] (int &) { return ended_jobs.count (job) != 0; });
+  const mark_t since = mark ();
+  return wait_job_state ([this, job, since] (int &) {
+    const job_entry_t *entry = find_locked (job);
+    return entry && (entry->ended || entry->last_end > since);
+  });
 }
 
 rmt_error_t rmt_job_tracker_t::wait_job_started (int32_t job)
 {
-  return wait_job_state ([this, job] (int &) { return started_jobs.count (job) || ended_jobs.count (job); });
+  return wait_job_state ([this, job] (int &) {
+    const job_entry_t *entry = find_locked (job);
+    return entry && (entry->started || entry->ended);
+  });
 }
 
-rmt_error_t rmt_job_tracker_t::wait_for_notification (rmt_notification_type_t type, int32_t job)
+rmt_error_t rmt_job_tracker_t::wait_for_notification (rmt_notification_type_t type, int32_t job, mark_t since)
 {
-  const notification_bits_t bit =
-    type >= 0 && type < notification_type_count ? notification_bits_t (1u << type) : notification_bits_t (0);
-  return wait_job_state ([this, job, bit] (int &result) {
-    if (ended_jobs.count (job))
+  const bool counted = type >= 0 && type < notification_type_count;
+  return wait_job_state ([this, job, type, since, counted] (int &result) {
+    const job_entry_t *entry = find_locked (job);
+    if (!entry)
+      return false;
+    if (entry->ended)
       {
         result = RMT_ERROR_TASK_ENDED;
         return true;
       }
-    auto bits = notification_bits.find (job);
-    if (bits == notification_bits.end () || (bits->second & bit) == 0)
-      return false;
-    bits.value () &= notification_bits_t (~bit);
-    return true;
+    return counted && entry->last_raised[type] > since;
   });
 }

@@ -1,11 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
-#include <set>
+#include <map>
 #include <vector>
-
-#include <tsl/robin_map.h>
 
 #include "foundation/error_record.h"
 #include "foundation/event_condition.h"
@@ -16,15 +15,17 @@
 
 // What a connection knows of the jobs its dispatcher runs, learnt from the
 // dispatcher's notifications (which the answer handler passes on) and from
-// the dispatcher's job list: which jobs have started, which have ended, and
-// which notifications each running job has raised since they were last
-// waited for. Callers test a job's state or wait for it to change.
+// the dispatcher's job list, kept in one entry per job: whether the job was
+// launched by this side, has started, has ended, when it last raised each
+// notification, and the requests kept for it until it starts. Callers test
+// a job's state or wait for it to change.
 //
 // A job is known once it has started or ended. A job that starts again after
 // it ended is started again. A new connection (reset) forgets the ended jobs
-// and the launched ones, not the started ones. Connection loss ends every
-// started job and makes every job wait return RMT_ERROR_CONNECTION_LOST (5)
-// until reset.
+// and the launched ones, not the started ones; a connection to another
+// dispatcher (forget_all) forgets every job, since its job ids name other
+// jobs. Connection loss ends every started job and makes every job wait
+// return RMT_ERROR_CONNECTION_LOST (5) until reset.
 //
 // A job this side launched (its id came from a launch answer) is issued
 // before it is known: it registers with the dispatcher some time later.
@@ -32,6 +33,13 @@
 // start notification arrives, then handed to the deferred sender; kept
 // requests go when the job ends without starting, when the connection is
 // lost, and when taken back.
+//
+// Waits and marks: every notification the tracker takes gets the next
+// number of one counter that only grows (never reset, not even by
+// forget_all). A waiter takes a mark (the counter now) before it looks at
+// what it waits for, and waits for a change numbered after the mark: so
+// every waiter sees every change that happens after it began, however many
+// wait for the same job, and nothing is used up by the first to wake.
 //
 // Thread safety: every operation takes `lock` for its whole duration (the
 // waits release it while they sleep on `condition`). Every change a waiter
@@ -42,6 +50,9 @@
 class rmt_job_tracker_t
 {
 public:
+  // A point in the order of the notifications the tracker took.
+  using mark_t = uint64_t;
+
   rmt_job_tracker_t ();
   rmt_job_tracker_t (const rmt_job_tracker_t &) = delete;
   rmt_job_tracker_t &operator= (const rmt_job_tracker_t &) = delete;
@@ -49,14 +60,20 @@ public:
 
   // What notification `type` from actor `peer` says about the peer's job:
   // it started, it ended, or (any later type) it raised that notification,
-  // which is kept for a running job until waited for. Other types, and the
-  // notifications of a job not running, change nothing.
+  // which counts for a running job only. Other types, notifications of
+  // actors that are no jobs, and the notifications of a job not running
+  // change nothing.
   void on_notification (rmt_actor_id_t peer, rmt_notification_type_t type);
   // Ends every started job and fails every job wait with 5; acts once per
   // connect.
   void on_connection_lost ();
-  // At every connect: forgets the ended jobs and the connection loss.
+  // At every connect: forgets the ended jobs, the launches and the
+  // connection loss.
   void reset ();
+  // Before a connect to another dispatcher than the last one: forgets every
+  // job (started ones too, with their kept requests) and the connection
+  // loss; a job wait that began before ends with 5. Marks keep growing.
+  void forget_all ();
 
   bool is_job_ended (int32_t job);
   bool is_job_known (int32_t job);
@@ -85,36 +102,57 @@ public:
   // the thread that delivers the start notification, outside the lock.
   // Set before the connection's threads start.
   void set_deferred_sender (std::function<void (rmt_event_p)> sender);
-  // Records jobs the dispatcher lists as running, each with no notification
-  // raised. Wakes nobody.
+  // Records jobs the dispatcher lists as running. Wakes nobody.
   void mark_jobs_started (const std::vector<int32_t> &jobs);
+
+  // The mark of now: every notification taken later has a later one.
+  mark_t mark ();
   // Each waits without time-out. RMT_ERROR_CONNECTION_LOST (5) while the
   // connection is lost.
-  rmt_error_t wait_job_ended (int32_t job);
   rmt_error_t wait_job_started (int32_t job);
-  // RMT_ERROR_OK once the job has raised the notification since it was last
-  // waited for (the notification is used up), RMT_ERROR_TASK_ENDED (33)
-  // when the job has ended.
-  rmt_error_t wait_for_notification (rmt_notification_type_t type, int32_t job);
+  // OK once the job has ended: it is ended now, or it ended after the wait
+  // began and has started again since.
+  rmt_error_t wait_job_ended (int32_t job);
+  // RMT_ERROR_OK once the job has raised the notification after `since`
+  // (a mark taken before the caller looked at the job),
+  // RMT_ERROR_TASK_ENDED (33) when the job has ended.
+  rmt_error_t wait_for_notification (rmt_notification_type_t type, int32_t job, mark_t since);
 
 private:
-  using notification_bits_t = uint16_t;
+  static constexpr int notification_type_count = 9;
+
+  // All the tracker keeps of one job.
+  struct job_entry_t
+  {
+    bool launched = false;
+    bool started = false;
+    bool ended = false;
+    // The mark of its last end, and of the last notification of each type
+    // it raised while running (0: never).
+    mark_t last_end = 0;
+    std::array<mark_t, notification_type_count> last_raised {};
+    // Requests kept until it starts.
+    std::vector<rmt_event_p> deferred;
+  };
 
   spin_lock_p lock = make_spin_lock ();
   event_condition_p condition = make_event_condition ();
   bool connection_lost = false;
-  tsl::robin_map<int32_t, notification_bits_t> notification_bits;
-  std::set<int32_t> started_jobs;
-  std::set<int32_t> ended_jobs;
-  std::set<int32_t> launched_jobs;
-  tsl::robin_map<int32_t, std::vector<rmt_event_p>> deferred;
+  mark_t last_mark = 0;
+  // How many times forget_all ran.
+  uint64_t forgotten = 0;
+  std::map<int32_t, job_entry_t> jobs;
   std::function<void (rmt_event_p)> deferred_sender;
 
+  // The job's entry, or null.
+  const job_entry_t *find_locked (int32_t job) const;
   // Whether the notification changed anything a waiter may wait for. The
   // requests kept for a job that starts move to `due`.
-  bool on_notification_locked (rmt_actor_id_t peer, rmt_notification_type_t type, std::vector<rmt_event_p> &due);
+  bool on_notification_locked (int32_t job, rmt_notification_type_t type, std::vector<rmt_event_p> &due);
+  // Drops entries that hold nothing a caller may ask about.
+  void drop_if_empty_locked (std::map<int32_t, job_entry_t>::iterator entry);
   // Sleeps on `condition` until `done` gives a result: the result, or 5
-  // once the connection is lost.
+  // once the connection is lost or every job forgotten.
   template <class Check>
   rmt_error_t wait_job_state (Check done);
 };

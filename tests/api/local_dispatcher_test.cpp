@@ -20,6 +20,7 @@
 
 #include "Orvapi.h"
 #include "support/child_processes.h"
+#include "support/client_test_guards.h"
 #include "support/client_test_support.h"
 #include "support/dispatcher_host_process.h"
 #include "support/document_road_scenario.h"
@@ -31,49 +32,6 @@ namespace
 {
 
 using namespace client_test;
-
-constexpr auto watchdog = std::chrono::seconds (60);
-
-// A manager made with the library's entry points, freed at the end (on
-// another thread, under the watchdog).
-struct manager_holder
-{
-  Orvapi_manager_t *manager = nullptr;
-
-  manager_holder () { EXPECT_TRUE (Orvapi::orvn_create_manager (&manager).ok ()); }
-  manager_holder (const manager_holder &) = delete;
-  manager_holder &operator= (const manager_holder &) = delete;
-  ~manager_holder () { free (); }
-
-  Orvapi_manager_t *operator->() const { return manager; }
-
-  void free ()
-  {
-    if (!manager)
-      return;
-    auto freed = std::async (std::launch::async, [m = manager] { Orvapi::orvn_free_manager (m); });
-    manager = nullptr;
-    if (freed.wait_for (watchdog) != std::future_status::ready)
-      {
-        ADD_FAILURE () << "freeing the manager did not end";
-        std::abort ();
-      }
-  }
-};
-
-// Sets an environment entry for the stand-ins this test starts, and takes it
-// away again.
-class scoped_environment
-{
-public:
-  scoped_environment (const char *name_, const char *value) : name (name_) { setenv (name, value, 1); }
-  scoped_environment (const scoped_environment &) = delete;
-  scoped_environment &operator= (const scoped_environment &) = delete;
-  ~scoped_environment () { unsetenv (name); }
-
-private:
-  const char *name;
-};
 
 bool file_exists (const std::string &path)
 {
@@ -291,19 +249,6 @@ TEST_F (local_dispatcher, a_second_start_replaces_the_first_and_a_remote_connect
   host.shut_down ();
 }
 
-// Runs `wait` on another thread and gives its result once it has ended, or
-// aborts the test program when it has not ended after `limit`.
-Orvapi_error_t bounded (std::function<Orvapi_error_t ()> wait, std::chrono::seconds limit = std::chrono::seconds (20))
-{
-  auto waiting = std::async (std::launch::async, std::move (wait));
-  if (waiting.wait_for (limit) != std::future_status::ready)
-    {
-      ADD_FAILURE () << "the wait did not end";
-      std::abort ();
-    }
-  return waiting.get ();
-}
-
 // A stop asked at once after the launch, before the job can have
 // registered, is not lost: it reaches the job when it registers, or freeing
 // the job object ends a job that never took it. Ten launches, each followed
@@ -421,15 +366,6 @@ TEST_F (local_dispatcher, a_wait_for_a_job_never_issued_ends_at_once_and_one_for
   watcher.free ();
 }
 
-// How long `call` took, in milliseconds.
-template <class Call>
-int64_t milliseconds_of (Call call)
-{
-  const auto start = std::chrono::steady_clock::now ();
-  call ();
-  return std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now () - start).count ();
-}
-
 // A manager connected to the host.
 void connect_to (manager_holder &manager, const dispatcher_host_process &host)
 {
@@ -524,6 +460,39 @@ TEST_F (local_dispatcher, a_kill_never_answered_keeps_neither_the_free_nor_later
   host.shut_down ();
 }
 
+// The stops kept for a job that has not registered are taken back by the
+// free of any object of the job: each caller learns whose free it was.
+TEST_F (local_dispatcher, a_stop_taken_back_by_the_free_of_another_object_says_so)
+{
+  dispatcher_host_process host (host_kind::tcp, {"ORVANE_STAND_IN_FAULT=never_register"});
+  manager_holder manager;
+  connect_to (manager, host);
+  Orvapi_start_params_t params (example ("black_oil.data").c_str ());
+  int id = -1;
+  ASSERT_TRUE (manager->launch_job (params, &id).ok ());
+  Orvapi_job_t *kept = nullptr, *freed = nullptr;
+  ASSERT_TRUE (manager->get_job_by_id (id, kept).ok ());
+  ASSERT_TRUE (manager->get_job_by_id (id, freed).ok ());
+  Orvapi_request_t through_kept, through_freed;
+  ASSERT_TRUE (kept->stop (&through_kept).ok ());
+  ASSERT_TRUE (freed->stop (&through_freed).ok ());
+
+  (void) bounded ([freed] { Orvapi::orvn_free_job (freed); return Orvapi_error_t (); });
+  Orvapi_error_t other = bounded ([&] { return through_kept.wait (); }, std::chrono::seconds (1));
+  EXPECT_EQ (other.id (), 33);
+  EXPECT_STREQ (other.description (),
+                "Task already ended: another object of the job was freed before the job registered, so the stop "
+                "kept for the job was taken back and the job is ended through the dispatcher");
+  Orvapi_error_t own = bounded ([&] { return through_freed.wait (); }, std::chrono::seconds (1));
+  EXPECT_EQ (own.id (), 33);
+  EXPECT_STREQ (own.description (),
+                "Task already ended: the job object was freed before the job registered, so its stop was taken "
+                "back and the job is ended through the dispatcher");
+  EXPECT_LT (milliseconds_of ([kept] { Orvapi::orvn_free_job (kept); }), 1000);
+  manager.free ();
+  host.shut_down ();
+}
+
 // A stop that the job refuses when it registers is not success: the
 // caller gets the job's refusal, with or without a request, the job runs
 // on and takes a later stop, and nothing waits forever.
@@ -561,10 +530,10 @@ TEST_F (local_dispatcher, a_kept_stop_that_the_job_refuses_gives_the_refusal)
   host.shut_down ();
 }
 
-// The log file of a client's own dispatcher is a regular file: anything
-// else is refused at once, saying why, by the port search and the forced
-// start alike (a FIFO without a reader once kept the start waiting for
-// good).
+// The log file of a client's own dispatcher is a regular file of an
+// ordinary file system: anything else is refused at once, saying why, by
+// the port search and the forced start alike (a FIFO without a reader once
+// kept the start waiting for good).
 TEST_F (local_dispatcher, a_log_path_that_is_no_regular_file_is_refused_at_once_saying_why)
 {
   const std::string fifo = logs / "fifo.log";
@@ -578,12 +547,20 @@ TEST_F (local_dispatcher, a_log_path_that_is_no_regular_file_is_refused_at_once_
     {fifo, "not a regular file but a FIFO"},
     {logs.root, "not a regular file but a folder"},
     {"/dev/null", "not a regular file but a device"},
-    {"/proc/version", ""},
+    // Files of the kernel look regular; a write to the first would rename
+    // the host.
+    {"/proc/sys/kernel/hostname", "not a regular file but a file of the kernel (proc file system)"},
+    {"/proc/version", "not a regular file but a file of the kernel (proc file system)"},
+    {"/proc/self/new.log", "not a regular file but a file of the kernel (proc file system)"},
+    {"/sys/kernel/uevent_seqnum", "not a regular file but a file of the kernel (sysfs file system)"},
   };
   manager_holder manager;
   for (const auto &c : cases)
     for (const bool search : {true, false})
       {
+        // A machine without sysfs mounted has no such folder.
+        if (!std::filesystem::exists (std::filesystem::path (c.path).parent_path ()))
+          continue;
         SCOPED_TRACE (c.path + (search ? ", port search" : ", forced local socket"));
         Orvapi_error_t refused = bounded ([&] {
           return search ? manager->create_local_dispatcher (STAND_IN_CONSOLE_PATH, c.path.c_str ())

@@ -35,31 +35,102 @@ TEST (rmt_job_tracker, job_states_follow_the_notifications)
   EXPECT_TRUE (jobs.is_job_known (7));
 }
 
-TEST (rmt_job_tracker, notifications_are_kept_for_running_jobs_until_waited_for)
+// A notification wakes every wait that began before it, whatever the other
+// waiters do: none uses it up.
+TEST (rmt_job_tracker, a_notification_after_its_mark_ends_every_wait_for_it)
 {
   rmt_job_tracker_t jobs;
   constexpr rmt_notification_type_t calculated = RMT_NOTIFICATION_TASK_CALCULATED_SUCCESS;
-  // Without a bits entry the notification changes nothing.
+  // Of a job that is not running: nothing.
+  const rmt_job_tracker_t::mark_t before_start = jobs.mark ();
   jobs.on_notification (5, calculated);
   jobs.mark_jobs_started ({5});
   jobs.on_notification (5, calculated);
-  EXPECT_TRUE (jobs.wait_for_notification (RMT_NOTIFICATION_TASK_CALCULATED_SUCCESS, 5).ok ());
+  EXPECT_TRUE (jobs.wait_for_notification (calculated, 5, before_start).ok ());
+  EXPECT_TRUE (jobs.wait_for_notification (calculated, 5, before_start).ok ());
 
-  // Used up: the next wait sleeps until something happens (here the
-  // connection loss).
-  auto second = std::async (std::launch::async, [&jobs] {
-    return jobs.wait_for_notification (RMT_NOTIFICATION_TASK_CALCULATED_SUCCESS, 5).code;
+  // Three waiters from one mark, two on one type: all of them wake.
+  const rmt_job_tracker_t::mark_t seen = jobs.mark ();
+  auto wait_for = [&jobs, seen] (rmt_notification_type_t type) {
+    return std::async (std::launch::async, [&jobs, seen, type] { return jobs.wait_for_notification (type, 5, seen).code; });
+  };
+  auto first = wait_for (calculated);
+  auto second = wait_for (calculated);
+  auto other_type = wait_for (RMT_NOTIFICATION_TASK_STATUS_CHANGED);
+  EXPECT_EQ (first.wait_for (std::chrono::milliseconds (20)), std::future_status::timeout);
+  jobs.on_notification (5, calculated);
+  EXPECT_EQ (first.get (), RMT_ERROR_OK);
+  EXPECT_EQ (second.get (), RMT_ERROR_OK);
+  EXPECT_EQ (other_type.wait_for (std::chrono::milliseconds (20)), std::future_status::timeout);
+  jobs.on_notification (5, RMT_NOTIFICATION_TASK_STATUS_CHANGED);
+  EXPECT_EQ (other_type.get (), RMT_ERROR_OK);
+
+  // A later mark waits for a later notification (here the connection loss
+  // ends it).
+  auto later = std::async (std::launch::async, [&jobs, mark = jobs.mark ()] {
+    return jobs.wait_for_notification (calculated, 5, mark).code;
   });
-  EXPECT_EQ (second.wait_for (std::chrono::milliseconds (20)), std::future_status::timeout);
+  EXPECT_EQ (later.wait_for (std::chrono::milliseconds (20)), std::future_status::timeout);
   jobs.on_connection_lost ();
-  EXPECT_EQ (second.get (), RMT_ERROR_CONNECTION_LOST);
+  EXPECT_EQ (later.get (), RMT_ERROR_CONNECTION_LOST);
 
-  // An ended job gives 33 even with its bit set.
+  // An ended job gives 33 even with the notification raised.
   rmt_job_tracker_t ended;
   ended.mark_jobs_started ({6});
+  const rmt_job_tracker_t::mark_t mark = ended.mark ();
   ended.on_notification (6, calculated);
   ended.on_notification (6, RMT_NOTIFICATION_TASK_ENDED);
-  EXPECT_EQ (ended.wait_for_notification (RMT_NOTIFICATION_TASK_CALCULATED_SUCCESS, 6).code, RMT_ERROR_TASK_ENDED);
+  EXPECT_EQ (ended.wait_for_notification (calculated, 6, mark).code, RMT_ERROR_TASK_ENDED);
+}
+
+// Two waiters for one job's end both see it, even when the job starts again
+// before they wake.
+TEST (rmt_job_tracker, an_end_ends_every_wait_for_it)
+{
+  rmt_job_tracker_t jobs;
+  jobs.mark_jobs_started ({4});
+  auto first = std::async (std::launch::async, [&jobs] { return jobs.wait_job_ended (4).code; });
+  auto second = std::async (std::launch::async, [&jobs] { return jobs.wait_job_ended (4).code; });
+  EXPECT_EQ (first.wait_for (std::chrono::milliseconds (20)), std::future_status::timeout);
+  jobs.on_notification (4, RMT_NOTIFICATION_TASK_ENDED);
+  jobs.on_notification (4, RMT_NOTIFICATION_TASK_STARTED);
+  EXPECT_EQ (first.get (), RMT_ERROR_OK);
+  EXPECT_EQ (second.get (), RMT_ERROR_OK);
+  EXPECT_FALSE (jobs.is_job_ended (4));
+}
+
+// Another dispatcher's job ids name other jobs: everything is forgotten,
+// started jobs and kept requests too, and a wait that began before ends.
+TEST (rmt_job_tracker, forgetting_all_forgets_every_job_and_ends_the_waits)
+{
+  rmt_job_tracker_t jobs;
+  std::vector<int32_t> sent;
+  jobs.set_deferred_sender ([&sent] (rmt_event_p event) { sent.push_back (event->request_number); });
+  jobs.mark_jobs_started ({0});
+  jobs.mark_job_launched (1);
+  rmt_event_p kept = make_probe (2, 7, 1);
+  ASSERT_EQ (jobs.defer_until_started (1, kept), rmt_job_tracker_t::deferral_t::kept);
+  const rmt_job_tracker_t::mark_t before = jobs.mark ();
+  jobs.on_notification (-2, RMT_NOTIFICATION_TASK_STATUS_CHANGED);
+  auto ending = std::async (std::launch::async, [&jobs] { return jobs.wait_job_ended (0).code; });
+  EXPECT_EQ (ending.wait_for (std::chrono::milliseconds (20)), std::future_status::timeout);
+
+  jobs.forget_all ();
+  EXPECT_EQ (ending.get (), RMT_ERROR_CONNECTION_LOST);
+  EXPECT_FALSE (jobs.is_job_known (0));
+  EXPECT_FALSE (jobs.is_job_launched (1));
+  EXPECT_TRUE (jobs.take_back_deferred (1).empty ());
+  // The new dispatcher's job 0 and 1: nothing of the old ones.
+  EXPECT_GT (jobs.mark (), before);
+  jobs.on_notification (-2, RMT_NOTIFICATION_TASK_STARTED);
+  jobs.on_notification (1, RMT_NOTIFICATION_TASK_STARTED);
+  EXPECT_TRUE (sent.empty ());
+  auto changed = std::async (std::launch::async, [&jobs, mark = jobs.mark ()] {
+    return jobs.wait_for_notification (RMT_NOTIFICATION_TASK_STATUS_CHANGED, 0, mark).code;
+  });
+  EXPECT_EQ (changed.wait_for (std::chrono::milliseconds (20)), std::future_status::timeout);
+  jobs.on_notification (-2, RMT_NOTIFICATION_TASK_STATUS_CHANGED);
+  EXPECT_EQ (changed.get (), RMT_ERROR_OK);
 }
 
 TEST (rmt_job_tracker, connection_loss_ends_jobs_and_every_job_wait)
@@ -68,8 +139,8 @@ TEST (rmt_job_tracker, connection_loss_ends_jobs_and_every_job_wait)
   jobs.mark_jobs_started ({3});
   auto started = std::async (std::launch::async, [&jobs] { return jobs.wait_job_started (9).code; });
   auto ended = std::async (std::launch::async, [&jobs] { return jobs.wait_job_ended (9).code; });
-  auto notified = std::async (std::launch::async, [&jobs] {
-    return jobs.wait_for_notification (RMT_NOTIFICATION_MODEL_OPEN_ERROR, 3).code;
+  auto notified = std::async (std::launch::async, [&jobs, mark = jobs.mark ()] {
+    return jobs.wait_for_notification (RMT_NOTIFICATION_MODEL_OPEN_ERROR, 3, mark).code;
   });
   EXPECT_EQ (started.wait_for (std::chrono::milliseconds (20)), std::future_status::timeout);
   jobs.on_connection_lost ();

@@ -43,11 +43,14 @@ public:
   static void orvn_free_manager (Orvapi_manager_t *manager);
 
   // Frees a job object, first waiting (without time-out) until a started
-  // job has ended or the connection is lost. Null is ignored.
+  // job has ended or the connection is lost. Null is ignored. An object of
+  // a dispatcher the manager has left for another one is freed at once.
   static void orvn_free_job (Orvapi_job_t *job);
 
-  // Frees a document object, first asking a document that is still open to
-  // close. Null is ignored.
+  // Frees a document object, first asking the main window whether the
+  // document is closed (for at most 30 s) and asking the document to close
+  // unless the main window answered that it is: also when no answer came.
+  // Null is ignored.
   static void orvn_free_document (Orvapi_graphical_document_t *document);
 
   Orvapi &operator= (const Orvapi &) { return *this; }

@@ -14,8 +14,10 @@ class graphical_document_impl_t;
 // freed by Orvapi::orvn_free_document before the manager. Run and pause work
 // only for a document opened in calculation mode (118 otherwise, nothing
 // sent). Data operations take an optional request last (see
-// Orvapi_manager_t). A document held after its manager was freed only
-// reports errors (83) until it is freed. Used by one thread at a time.
+// Orvapi_manager_t). A document held after its manager was freed, or after
+// the manager has connected to another dispatcher (launch_orvn_main_window
+// starts one anew), only reports errors (83) until it is freed. Used by one
+// thread at a time.
 class ORVAPI_EXPORT Orvapi_graphical_document_t
 {
 public:

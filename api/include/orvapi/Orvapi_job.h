@@ -17,6 +17,19 @@ class job_impl_t;
 // manager. Whether the job has started or ended is learnt from the
 // dispatcher's notifications on the manager's connection.
 //
+// A job object belongs to the dispatcher its manager is connected to when
+// the object is made (the first one it connects to, for an object made
+// before): every object of one job shares what the job said and did
+// (its component counts, a stop it took, its API version). A disconnect
+// and a connect to the same dispatcher (the same address, or the manager's
+// own dispatcher while it runs) keep the object working. Once the manager
+// has connected to another dispatcher (another address, or an own
+// dispatcher started anew, whose job ids start again from 0), the object
+// belongs to none: every operation gives 83 at once and sends nothing
+// (wait_for_start too), is_job_started and is_job_ended give 0, and
+// freeing it returns at once. An object made afterwards for the same id
+// is the new dispatcher's job, as if the earlier one had never been.
+//
 // Data operations return their error record and take an optional request
 // last (see Orvapi_manager_t). Once the job has ended, or has taken a stop
 // (stop succeeded, or its request was waited for with success), every data
@@ -51,8 +64,9 @@ public:
   // waits for that (the manager's other calls are served meanwhile); 33
   // when the job ends first, 5 when the connection is lost. With a request
   // the call gives 0 at once and the request completes in the same way:
-  // pass one where a job may never register. Freeing the job before it has
-  // registered takes the stop back: its request completes with 33 at once,
+  // pass one where a job may never register. Freeing the job (this object
+  // or another object of the job) before it has registered takes the stop
+  // back: its request completes with 33 at once, saying whose free it was,
   // and the job is ended through the dispatcher.
   Orvapi_error_t stop (Orvapi_request_t *request = nullptr);
   // Not supported: 110 for a valid date (is_valid's code for another),
@@ -72,7 +86,9 @@ public:
   Orvapi_error_t wait_for_start ();
   // Blocks until the job is in the wanted state; 33 when it ends first. A
   // value that is no job state (ORVN_STATE_INVALID among them) gives 46 at
-  // once. The job's state is asked at the start and at each of its changes
+  // once. Any number of threads may wait for one job at once, through one
+  // object or several: each sees every change of state made after its wait
+  // began. The job's state is asked at the start and at each of its changes
   // of state; a job that does not answer that question within 30 s is
   // asked again at its next change (the question keeps no other call of
   // the manager waiting).

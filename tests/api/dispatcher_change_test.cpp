@@ -1,0 +1,271 @@
+// Job objects and the dispatcher they belong to, through Orvapi.h alone. A
+// manager that moves to another dispatcher (its own dispatcher started
+// anew, or a dispatcher at another address) leaves its earlier job objects
+// behind: they act on nothing, and the new dispatcher's jobs, numbered from
+// 0 again, owe them nothing of what their jobs said or did. A disconnect
+// and a connect to the same dispatcher keep them working. And every thread
+// that waits for a job's state wakes, through one object or several.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <string>
+
+#include "Orvapi.h"
+#include "support/child_processes.h"
+#include "support/client_test_guards.h"
+#include "support/client_test_support.h"
+#include "support/dispatcher_host_process.h"
+
+namespace
+{
+
+using namespace client_test;
+using host_kind = dispatcher_host_process::kind_t;
+
+const char *const left_behind_text
+  = "Dispatcher is down: the job ran on a dispatcher that its manager has left for another one";
+
+// Launches an example model on the manager's dispatcher: its job's object
+// once the job is paused, and the job's id.
+Orvapi_job_t *paused_job (Orvapi_manager_t *manager, const char *model, int &id)
+{
+  Orvapi_start_params_t params (example (model).c_str ());
+  id = -1;
+  Orvapi_error_t launched = manager->launch_job (params, &id);
+  EXPECT_TRUE (launched.ok ()) << launched.description ();
+  Orvapi_job_t *job = nullptr;
+  EXPECT_TRUE (manager->get_job_by_id (id, job).ok ());
+  if (!job)
+    return nullptr;
+  EXPECT_TRUE (bounded ([job] { return job->wait_for_start (); }).ok ());
+  EXPECT_TRUE (bounded ([job] { return job->wait_for_state (ORVN_STATE_PAUSED); }).ok ());
+  return job;
+}
+
+Orvapi_error_t connect_to (Orvapi_manager_t *manager, int port)
+{
+  Orvapi_connection_options_t options;
+  options.set_remote_ip ("127.0.0.1");
+  options.set_port (port);
+  return manager->connect_to_dispatcher (options);
+}
+
+// The hydrocarbon component count the job answers through `job`.
+int hydrocarbon_components (Orvapi_job_t *job, Orvapi_error_t &answered)
+{
+  int count = -1;
+  answered = job->get_static_data_requester ()->compos__get_number_of_hydrocarbon_components (&count);
+  return count;
+}
+
+// The surface density of the first well's maximal oil rate: a request that
+// needs a job of API version 0.9.
+Orvapi_error_t max_rate_density (Orvapi_job_t *job)
+{
+  const int well = 0;
+  const Orvapi_phase_t oil = ORVN_API_PHASE__OIL;
+  double density = 0;
+  return job->get_well_data_requester ()->get_sc_densities_of_max_rates (&well, 1, &oil, &density);
+}
+
+// An object of a job on a dispatcher the manager has left: every call gives
+// 83 at once, nothing says the job started or ended, and freeing it returns
+// at once.
+void expect_left_behind (Orvapi_job_t *job)
+{
+  Orvapi_job_state_t state = ORVN_STATE_INVALID;
+  Orvapi_error_t asked = job->state (&state);
+  EXPECT_EQ (asked.id (), 83);
+  EXPECT_STREQ (asked.description (), left_behind_text);
+  EXPECT_EQ (state, ORVN_STATE_INVALID);
+  Orvapi_error_t answered;
+  EXPECT_EQ (hydrocarbon_components (job, answered), -1);
+  EXPECT_EQ (answered.id (), 83);
+  EXPECT_EQ (max_rate_density (job).id (), 83);
+  EXPECT_EQ (job->run (Orvapi_time_moment_t (2024, MAR, 2)).id (), 83);
+  EXPECT_EQ (bounded ([job] { return job->wait_for_start (); }, std::chrono::seconds (1)).id (), 83);
+  EXPECT_EQ (bounded ([job] { return job->wait_for_state (ORVN_STATE_PAUSED); }, std::chrono::seconds (1)).id (), 83);
+  EXPECT_EQ (bounded ([job] { return job->stop (); }, std::chrono::seconds (1)).id (), 83);
+  EXPECT_EQ (job->is_job_started (), 0);
+  EXPECT_EQ (job->is_job_ended (), 0);
+  EXPECT_LT (milliseconds_of ([job] { Orvapi::orvn_free_job (job); }), 1000);
+}
+
+class dispatcher_change : public ::testing::Test
+{
+protected:
+  void SetUp () override { Orvapi::init (); }
+  void TearDown () override
+  {
+    EXPECT_TRUE (eventually ([] { return child_processes ().empty (); }))
+      << child_processes ().size () << " child processes left";
+  }
+};
+
+// Dispatcher A runs an older job of a model with two hydrocarbon
+// components, which the first object learns, then stops it and keeps the
+// object. Dispatcher B, started by the same manager, runs a job of the
+// current version with four components, also job 0: its new object knows
+// nothing of A's job.
+TEST_F (dispatcher_change, an_own_dispatcher_started_anew_owes_nothing_to_the_objects_of_the_one_before)
+{
+  manager_holder manager;
+  ASSERT_TRUE (manager->create_local_dispatcher__force_ports (STAND_IN_CONSOLE_PATH, nullptr, 0).ok ());
+  int id = -1;
+  Orvapi_job_t *left = nullptr;
+  {
+    scoped_environment older ("ORVANE_STAND_IN_API_VERSION", "0.8");
+    left = paused_job (manager.manager, "thermal_compositional.data", id);
+  }
+  ASSERT_NE (left, nullptr);
+  ASSERT_EQ (id, 0);
+  Orvapi_error_t answered;
+  EXPECT_EQ (hydrocarbon_components (left, answered), 2);
+  EXPECT_EQ (max_rate_density (left).id (), 29);
+  ASSERT_TRUE (bounded ([left] { return left->stop (); }).ok ());
+
+  ASSERT_TRUE (manager->create_local_dispatcher__force_ports (STAND_IN_CONSOLE_PATH, nullptr, 0).ok ());
+  Orvapi_job_t *next = paused_job (manager.manager, "compositional.data", id);
+  ASSERT_NE (next, nullptr);
+  ASSERT_EQ (id, 0);
+  EXPECT_EQ (hydrocarbon_components (next, answered), 4);
+  EXPECT_TRUE (answered.ok ()) << answered.description ();
+  Orvapi_error_t density = max_rate_density (next);
+  EXPECT_TRUE (density.ok ()) << density.description ();
+  // Two steps ahead of the model's start, 2025-03-01 06:00.
+  Orvapi_error_t ran = next->run (Orvapi_time_moment_t (2025, MAY, 1));
+  EXPECT_TRUE (ran.ok ()) << ran.description ();
+  EXPECT_TRUE (bounded ([next] { return next->wait_for_state (ORVN_STATE_PAUSED); }).ok ());
+
+  expect_left_behind (left);
+  // Freeing the old object did nothing to the new job.
+  Orvapi_job_state_t state = ORVN_STATE_INVALID;
+  EXPECT_TRUE (next->state (&state).ok ());
+  EXPECT_EQ (state, ORVN_STATE_PAUSED);
+  EXPECT_TRUE (bounded ([next] { return next->stop (); }).ok ());
+  EXPECT_LT (milliseconds_of ([next] { Orvapi::orvn_free_job (next); }), 1000);
+}
+
+// The same with two dispatchers at two addresses: the manager connects to
+// the second without a disconnect, and A's job 0 is still paused there.
+TEST_F (dispatcher_change, a_dispatcher_at_another_address_owes_nothing_to_the_objects_of_the_one_before)
+{
+  dispatcher_host_process first (host_kind::tcp), second (host_kind::tcp);
+  manager_holder manager;
+  ASSERT_TRUE (connect_to (manager.manager, first.port).ok ());
+  int id = -1;
+  Orvapi_job_t *left = paused_job (manager.manager, "black_oil.data", id);
+  ASSERT_NE (left, nullptr);
+  ASSERT_EQ (id, 0);
+
+  ASSERT_TRUE (connect_to (manager.manager, second.port).ok ());
+  Orvapi_job_t *next = paused_job (manager.manager, "black_oil.data", id);
+  ASSERT_NE (next, nullptr);
+  ASSERT_EQ (id, 0);
+  expect_left_behind (left);
+  Orvapi_error_t ran = next->run (Orvapi_time_moment_t (2024, MAR, 2));
+  EXPECT_TRUE (ran.ok ()) << ran.description ();
+  EXPECT_TRUE (bounded ([next] { return next->wait_for_state (ORVN_STATE_PAUSED); }).ok ());
+  EXPECT_TRUE (bounded ([next] { return next->stop (); }).ok ());
+  EXPECT_LT (milliseconds_of ([next] { Orvapi::orvn_free_job (next); }), 1000);
+  manager.free ();
+}
+
+// A program that loses its dispatcher for a while and connects to it again
+// keeps its job objects: the job still runs there.
+TEST_F (dispatcher_change, a_disconnect_and_a_connect_to_the_same_dispatcher_keep_the_job_objects)
+{
+  dispatcher_host_process host (host_kind::tcp);
+  for (const bool own : {true, false})
+    {
+      SCOPED_TRACE (own ? "own dispatcher" : "dispatcher at an address");
+      manager_holder manager;
+      int port = host.port;
+      if (own)
+        ASSERT_TRUE (manager->create_local_dispatcher (STAND_IN_CONSOLE_PATH, nullptr, &port).ok ());
+      else
+        ASSERT_TRUE (connect_to (manager.manager, port).ok ());
+      int id = -1;
+      Orvapi_job_t *job = paused_job (manager.manager, "black_oil.data", id);
+      ASSERT_NE (job, nullptr);
+      Orvapi_job_t *second = nullptr;
+      ASSERT_TRUE (manager->get_job_by_id (id, second).ok ());
+
+      manager->disconnect ();
+      Orvapi_job_state_t state = ORVN_STATE_INVALID;
+      EXPECT_EQ (job->state (&state).id (), 83);
+      ASSERT_TRUE (connect_to (manager.manager, port).ok ());
+      EXPECT_EQ (job->is_job_started (), 1);
+      ASSERT_TRUE (job->state (&state).ok ());
+      EXPECT_EQ (state, ORVN_STATE_PAUSED);
+      Orvapi_error_t ran = job->run (Orvapi_time_moment_t (2024, MAR, 2));
+      EXPECT_TRUE (ran.ok ()) << ran.description ();
+      EXPECT_TRUE (bounded ([second] { return second->wait_for_state (ORVN_STATE_PAUSED); }).ok ());
+      // A stop through one object holds for the other.
+      EXPECT_TRUE (bounded ([job] { return job->stop (); }).ok ());
+      EXPECT_EQ (second->state (&state).id (), 33);
+      Orvapi::orvn_free_job (second);
+      EXPECT_LT (milliseconds_of ([job] { Orvapi::orvn_free_job (job); }), 5000);
+    }
+  host.shut_down ();
+}
+
+// Two threads wait for one job to pause while it runs to a date, each
+// through an object of its own or both through one: both wake when it
+// pauses.
+TEST_F (dispatcher_change, every_waiter_for_a_job_state_wakes)
+{
+  scoped_environment pace ("ORVANE_STAND_IN_STEP_MS", "300");
+  manager_holder manager;
+  ASSERT_TRUE (manager->create_local_dispatcher__force_ports (STAND_IN_CONSOLE_PATH, nullptr, 0).ok ());
+  int id = -1;
+  Orvapi_job_t *job = paused_job (manager.manager, "black_oil.data", id);
+  ASSERT_NE (job, nullptr);
+  Orvapi_job_t *other = nullptr;
+  ASSERT_TRUE (manager->get_job_by_id (id, other).ok ());
+  const struct
+  {
+    const char *name;
+    Orvapi_job_t *second;
+    Orvapi_time_moment_t date;
+  } cases[] = {
+    {"two objects", other, Orvapi_time_moment_t (2024, MAR, 2)},
+    {"one object", job, Orvapi_time_moment_t (2024, MAY, 2)},
+  };
+  for (const auto &c : cases)
+    {
+      SCOPED_TRACE (c.name);
+      Orvapi_error_t ran = job->run (c.date);
+      ASSERT_TRUE (ran.ok ()) << ran.description ();
+      auto wait = [] (Orvapi_job_t *waiting) {
+        return std::async (std::launch::async, [waiting] { return waiting->wait_for_state (ORVN_STATE_PAUSED); });
+      };
+      auto first = wait (job);
+      auto second = wait (c.second);
+      ASSERT_EQ (first.wait_for (std::chrono::seconds (20)), std::future_status::ready);
+      if (second.wait_for (std::chrono::seconds (1)) != std::future_status::ready)
+        {
+          ADD_FAILURE () << "the second waiter did not wake with the pause";
+          // Ends the job, and with it the wait (33).
+          Orvapi_job_t *stopper = nullptr;
+          ASSERT_TRUE (manager->get_job_by_id (id, stopper).ok ());
+          (void) bounded ([stopper] { return stopper->stop (); });
+          (void) second.get ();
+          Orvapi::orvn_free_job (stopper);
+          break;
+        }
+      EXPECT_TRUE (first.get ().ok ());
+      EXPECT_TRUE (second.get ().ok ());
+    }
+  Orvapi_job_state_t state = ORVN_STATE_INVALID;
+  if (job->state (&state).ok ())
+    {
+      EXPECT_TRUE (bounded ([job] { return job->stop (); }).ok ());
+    }
+  Orvapi::orvn_free_job (other);
+  Orvapi::orvn_free_job (job);
+}
+
+}
