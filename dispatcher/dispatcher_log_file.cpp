@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <filesystem>
 
+#include <fmt/format.h>
+
 #include "foundation/system_info.h"
 
 namespace
@@ -64,7 +66,7 @@ bool ordinary (const struct statfs &system, std::string &reason)
   const char *kernel = kernel_file_system (system);
   if (!kernel)
     return true;
-  reason = std::string ("not a regular file but a file of the kernel (") + kernel + " file system)";
+  reason = fmt::format ("not a regular file but a file of the kernel ({} file system)", kernel);
   return false;
 }
 
@@ -76,9 +78,9 @@ bool on_ordinary_file_system (const std::string &path, std::string &reason)
   struct statfs system {};
   if (::statfs (path.c_str (), &system) == 0)
     return ordinary (system, reason);
-  std::string folder = std::filesystem::path (path).parent_path ().string ();
+  std::filesystem::path folder = std::filesystem::path (path).parent_path ();
   if (folder.empty ())
-    folder = ".";
+    folder = std::filesystem::path (".");
   if (::statfs (folder.c_str (), &system) == 0)
     return ordinary (system, reason);
   return true;
