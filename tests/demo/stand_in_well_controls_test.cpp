@@ -125,7 +125,7 @@ TEST (stand_in_well_controls, a_missing_phase_is_refused_before_sending_and_can_
   EXPECT_EQ (injector.injector_values[ORVN_API_INJECTOR_LIMIT__RATE], 400);
 
   // The water injector I1, shut and opened again as an injector (a shut
-  // well's limits are not loaded: its rate limit is given again): the job
+  // well's limits are not shown: its rate limit is given again): the job
   // still holds its phase and target, so none need be chosen.
   for (const char *radio : {"shutWellRadioButton", "injectorWellRadioButton"})
     {
