@@ -73,6 +73,8 @@ Orvapi_error_t static_data_struct_t::load (static_data_access_t *requester)
     error = requester->get_phase_presence (ORVN_API_PHASE__OIL, &oil_present);
   if (error.ok ())
     error = requester->get_phase_presence (ORVN_API_PHASE__GAS, &gas_present);
+  if (error.ok ())
+    error = requester->get_phase_presence (ORVN_API_PHASE__WATER, &water_present);
   if (!error.ok ())
     return error;
   if (is_compositional ())

@@ -9,10 +9,11 @@
 #include "core/static_data_access.h"
 
 // A job's static model data as the demo keeps it, loaded once through the
-// static-data requester (7 calls for black oil, 14 thermal compositional, 16
-// isothermal compositional). Every count the job answers is checked before
-// anything is sized (checked_count.h); a failed load keeps what was stored
-// before the failure. Not thread-safe; GUI thread.
+// static-data requester (8 calls for black oil, 15 thermal compositional, 17
+// isothermal compositional; the presence of oil, gas and water is asked in
+// that order). Every count the job answers is checked before anything is
+// sized (checked_count.h); a failed load keeps what was stored before the
+// failure. Not thread-safe; GUI thread.
 //
 // Layouts (n = hydrocarbon component count, regions from 0):
 //   component_properties[i + (kind_count x r + k) x n]: component i, kind at
@@ -45,8 +46,10 @@ public:
   Orvapi_unit_system_t unit_system = ORVN_API_UNIT_SYSTEM__INVALID;
   int pvt_region_count = -1;
   std::vector<double> black_oil_sc_densities;
+  // Non-zero when the model has the phase.
   int oil_present = 0;
   int gas_present = 0;
+  int water_present = 0;
   int water_component_count = -1;
   int hydrocarbon_component_count = -1;
   std::vector<Orvapi_string> all_component_names;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
-#include <optional>
 
 #include "core/api_text.h"
 #include "core/well_param_item.h"
@@ -97,6 +96,22 @@ public:
   }
   void invalid (const char *what) { problems->append (QString ("Error: %1").arg (what)); }
 
+  // Reads a target or phase. One read for the loaded status must be in its
+  // enumeration (else invalid_text is reported); read for another status, a
+  // value outside it only means the well has none. The invalid value then.
+  template <class Value>
+  int one (Orvapi_error_t (well_control_access_t::*get) (const int *, int, Value *), Value invalid_value,
+           bool of_the_status, const char *invalid_text)
+  {
+    Value value = invalid_value;
+    check ((access->*get) (&well, 1, &value));
+    if (value >= 0 && value < invalid_value)
+      return int (value);
+    if (of_the_status)
+      invalid (invalid_text);
+    return int (invalid_value);
+  }
+
   // Reads the enabled flags and values of a table of rows.
   template <class Kind, std::size_t N, class Flags, class Values>
   void rows (const std::array<control_row_spec_t, N> &specs, std::array<control_row_t, N> *out, Flags get_flags,
@@ -127,44 +142,49 @@ well_controls_t load_well_controls (well_control_access_t *access, int well, int
   controls.status = status >= ORVN_WELL_STATUS__PRODUCER && status <= ORVN_WELL_STATUS__STOP
                       ? int (status)
                       : int (ORVN_WELL_STATUS__INVALID);
-  if (controls.status == ORVN_WELL_STATUS__PRODUCER)
-    {
-      Orvapi_producer_limit_t target = ORVN_API_PRODUCER_LIMIT__INVALID;
-      load.check (access->get_producer_targets (&well, 1, &target));
-      if (target < 0 || target >= ORVN_API_PRODUCER_LIMIT__INVALID)
-        load.invalid ("Invalid producer target received");
-      else
-        controls.producer_target = target;
-      load.rows<Orvapi_producer_limit_t> (producer_rows, &controls.producer,
-                                          &well_control_access_t::get_producer_enabled_limits,
-                                          &well_control_access_t::get_producer_limit_values);
-    }
-  else if (controls.status == ORVN_WELL_STATUS__INJECTOR)
-    {
-      Orvapi_phase_t phase = ORVN_API_PHASE__INVALID;
-      load.check (access->get_injector_phases (&well, 1, &phase));
-      if (phase < 0 || phase >= ORVN_API_PHASE__INVALID)
-        load.invalid ("Invalid injection phase received");
-      else
-        controls.injector_phase = phase;
-      Orvapi_injector_limit_t target = ORVN_API_INJECTOR_LIMIT__INVALID;
-      load.check (access->get_injector_targets (&well, 1, &target));
-      if (target < 0 || target >= ORVN_API_INJECTOR_LIMIT__INVALID)
-        load.invalid ("Invalid injector target received");
-      else
-        controls.injector_target = target;
-      load.rows<Orvapi_injector_limit_t> (injector_rows, &controls.injector,
-                                          &well_control_access_t::get_injector_enabled_limits,
-                                          &well_control_access_t::get_injector_limit_values);
-      if (is_thermal_model (math_model_type))
-        load.rows<Orvapi_thermal_injection_parameter_t> (thermal_rows, &controls.thermal,
-                                                         &well_control_access_t::get_injector_set_thermal_parameters,
-                                                         &well_control_access_t::get_injector_thermal_parameter_values);
-    }
+  const bool producer = controls.status == ORVN_WELL_STATUS__PRODUCER;
+  const bool injector = controls.status == ORVN_WELL_STATUS__INJECTOR;
+
+  controls.producer_target = load.one (&well_control_access_t::get_producer_targets, ORVN_API_PRODUCER_LIMIT__INVALID,
+                                       producer, "Invalid producer target received");
+  load.rows<Orvapi_producer_limit_t> (producer_rows, &controls.producer,
+                                      &well_control_access_t::get_producer_enabled_limits,
+                                      &well_control_access_t::get_producer_limit_values);
+  controls.injector_phase = load.one (&well_control_access_t::get_injector_phases, ORVN_API_PHASE__INVALID, injector,
+                                      "Invalid injection phase received");
+  controls.injector_target = load.one (&well_control_access_t::get_injector_targets, ORVN_API_INJECTOR_LIMIT__INVALID,
+                                       injector, "Invalid injector target received");
+  load.rows<Orvapi_injector_limit_t> (injector_rows, &controls.injector,
+                                      &well_control_access_t::get_injector_enabled_limits,
+                                      &well_control_access_t::get_injector_limit_values);
+  if (is_thermal_model (math_model_type))
+    load.rows<Orvapi_thermal_injection_parameter_t> (thermal_rows, &controls.thermal,
+                                                     &well_control_access_t::get_injector_set_thermal_parameters,
+                                                     &well_control_access_t::get_injector_thermal_parameter_values);
   double factor = 1.0;
   load.check (access->get_well_efficiency_factors (&well, 1, &factor));
   controls.efficiency = factor;
   return controls;
+}
+
+well_controls_t controls_of_status (const well_controls_t &loaded)
+{
+  well_controls_t shown;
+  shown.status = loaded.status;
+  shown.efficiency = loaded.efficiency;
+  if (loaded.status == ORVN_WELL_STATUS__PRODUCER)
+    {
+      shown.producer_target = loaded.producer_target;
+      shown.producer = loaded.producer;
+    }
+  if (loaded.status == ORVN_WELL_STATUS__INJECTOR)
+    {
+      shown.injector_phase = loaded.injector_phase;
+      shown.injector_target = loaded.injector_target;
+      shown.injector = loaded.injector;
+      shown.thermal = loaded.thermal;
+    }
+  return shown;
 }
 
 namespace
@@ -230,8 +250,7 @@ bool is_known (int value, int invalid)
 std::vector<control_part_t> parts_sent_for (int status)
 {
   if (status == ORVN_WELL_STATUS__PRODUCER)
-    return {control_part_status, control_part_producer_target, control_part_producer_limits,
-            control_part_efficiency};
+    return {control_part_status, control_part_producer_target, control_part_producer_limits, control_part_efficiency};
   if (status == ORVN_WELL_STATUS__INJECTOR)
     return {control_part_status,     control_part_injector_target, control_part_injector_limits,
             control_part_efficiency, control_part_injector_phase,  control_part_thermal,
@@ -286,13 +305,13 @@ Orvapi_error_t send_control_part (well_control_access_t *access, int well, int m
       break;
     case control_part_producer_limits:
       error = send_limits<Orvapi_producer_limit_t> (access, &well, producer_rows, controls.producer,
-                                                     &well_control_access_t::disable_producer_limits,
-                                                     &well_control_access_t::enable_producer_limits, &disabled);
+                                                    &well_control_access_t::disable_producer_limits,
+                                                    &well_control_access_t::enable_producer_limits, &disabled);
       break;
     case control_part_injector_limits:
       error = send_limits<Orvapi_injector_limit_t> (access, &well, injector_rows, controls.injector,
-                                                     &well_control_access_t::disable_injector_limits,
-                                                     &well_control_access_t::enable_injector_limits, &disabled);
+                                                    &well_control_access_t::disable_injector_limits,
+                                                    &well_control_access_t::enable_injector_limits, &disabled);
       break;
     case control_part_thermal:
       error = send_thermal (access, &well, math_model_type, controls);
@@ -341,22 +360,12 @@ QString invalid_controls (const well_controls_t &chosen, const QString &well_nam
 
 namespace
 {
-// A target or phase as it will be once the controls are sent: chosen,
-// loaded with the same status, or in force in the job (asked). `invalid`
-// when the well has none; nullopt when the job did not answer the question.
-template <class Value>
-std::optional<int> value_in_force (int chosen, int loaded, bool loaded_same_status, int invalid,
-                                   Orvapi_error_t (well_control_access_t::*ask) (const int *, int, Value *),
-                                   well_control_access_t *access, int well)
+// A target or phase as it will be once the controls are sent: the one
+// chosen, else the one loaded (in force in the job); `invalid` when the well
+// has none.
+int value_in_force (int chosen, int loaded, int invalid)
 {
-  if (chosen != invalid)
-    return chosen;
-  if (loaded_same_status && loaded != invalid)
-    return loaded;
-  Value in_force = static_cast<Value> (invalid);
-  if (!(access->*ask) (&well, 1, &in_force).ok ())
-    return std::nullopt;
-  return in_force >= 0 && in_force < invalid ? int (in_force) : invalid;
+  return chosen != invalid ? chosen : loaded;
 }
 
 // The row text of a target whose limit the rows leave disabled; null when
@@ -381,35 +390,25 @@ QString no_enabled_limit (const QString &well_name, const char *target)
 }
 } // namespace
 
-QString missing_controls (well_control_access_t *access, int well, const QString &well_name,
-                          const well_controls_t &loaded, const well_controls_t &chosen)
+QString missing_controls (const QString &well_name, const well_controls_t &loaded, const well_controls_t &chosen)
 {
-  const bool same_status = loaded.status == chosen.status;
   if (chosen.status == ORVN_WELL_STATUS__PRODUCER)
     {
-      const std::optional<int> target
-        = value_in_force (chosen.producer_target, loaded.producer_target, same_status,
-                          ORVN_API_PRODUCER_LIMIT__INVALID, &well_control_access_t::get_producer_targets, access, well);
+      const int target =
+        value_in_force (chosen.producer_target, loaded.producer_target, ORVN_API_PRODUCER_LIMIT__INVALID);
       if (target == ORVN_API_PRODUCER_LIMIT__INVALID)
         return QString ("Well '%1' has no producer target: choose one.").arg (well_name);
-      if (const char *row = target ? target_without_limit (producer_rows, chosen.producer, *target,
-                                                           ORVN_API_PRODUCER_LIMIT__BHP)
-                                   : nullptr)
+      if (const char *row = target_without_limit (producer_rows, chosen.producer, target, ORVN_API_PRODUCER_LIMIT__BHP))
         return no_enabled_limit (well_name, row);
     }
   if (chosen.status != ORVN_WELL_STATUS__INJECTOR)
     return {};
-  if (value_in_force (chosen.injector_phase, loaded.injector_phase, same_status, ORVN_API_PHASE__INVALID,
-                      &well_control_access_t::get_injector_phases, access, well)
-      == ORVN_API_PHASE__INVALID)
+  if (value_in_force (chosen.injector_phase, loaded.injector_phase, ORVN_API_PHASE__INVALID) == ORVN_API_PHASE__INVALID)
     return QString ("Well '%1' has no injection phase: choose one.").arg (well_name);
-  const std::optional<int> target
-    = value_in_force (chosen.injector_target, loaded.injector_target, same_status, ORVN_API_INJECTOR_LIMIT__INVALID,
-                      &well_control_access_t::get_injector_targets, access, well);
+  const int target = value_in_force (chosen.injector_target, loaded.injector_target, ORVN_API_INJECTOR_LIMIT__INVALID);
   if (target == ORVN_API_INJECTOR_LIMIT__INVALID)
     return QString ("Well '%1' has no injector target: choose one.").arg (well_name);
-  if (const char *row
-      = target ? target_without_limit (injector_rows, chosen.injector, *target, ORVN_API_INJECTOR_LIMIT__BHP) : nullptr)
+  if (const char *row = target_without_limit (injector_rows, chosen.injector, target, ORVN_API_INJECTOR_LIMIT__BHP))
     return no_enabled_limit (well_name, row);
   return {};
 }

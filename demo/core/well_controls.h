@@ -15,8 +15,9 @@
 //
 // The dialog shows fixed rows: six producer limits, three injector limits and
 // four thermal injection parameters (tables below, in the order of every
-// array sent or asked). Loading reads the well's status, targets, phase,
-// rows and efficiency factor; applying writes back what the dialog holds.
+// array sent or asked). Loading reads the well's status and every part an
+// Ok may send, whatever the status; the dialog shows those of the status;
+// applying writes back what the dialog holds.
 // An Ok without edits changes nothing in the job: nothing unchosen is sent
 // (a status, target or phase the dialog has no value for stays as it is),
 // only the kinds the dialog shows are disabled (limits it cannot show stay),
@@ -76,12 +77,23 @@ struct well_controls_t
 // black-oil model, none otherwise.
 bool thermal_row_shown (int math_model_type, int kind);
 
-// Reads the controls of a well. Every call is made even after a failure (so
-// the dialog shows what could be read); each failure and each invalid
-// answer adds a line to *problems ("Error: ..." texts of the dialog). The
+// Reads the controls of a well: its status, then every part an Ok may send
+// whatever the status (the producer target and limits, the injection phase,
+// injector target and limits, the thermal parameters of a thermal model, the
+// efficiency factor), so that a refused Ok can put each back. Every call is
+// made even after a failure (so the dialog shows what could be read); each
+// failure adds a line to *problems ("Error: ..." texts of the dialog), and
+// so does a target or phase outside its enumeration for a well of its
+// kind (a producer's target; an injector's phase and target); for a well of
+// another status such a value means it has none (the invalid value). The
 // load is complete exactly when *problems stays empty.
 well_controls_t load_well_controls (well_control_access_t *access, int well, int math_model_type,
                                     QStringList *problems);
+
+// The loaded controls as the dialog shows them: the status, the efficiency
+// factor and the parts of the well's own kind; the others as unknown (none
+// chosen, no row ticked, values 0).
+well_controls_t controls_of_status (const well_controls_t &loaded);
 
 // The parts of a well's controls, each sent by its own calls (bits). An Ok
 // that the job refuses part-way has changed the parts sent before the
@@ -148,14 +160,12 @@ QString invalid_controls (const well_controls_t &chosen, const QString &well_nam
 // What the dialog refuses before it sends anything, as the message to show
 // (the empty text when the chosen controls can be sent): an open producer
 // needs a target, an injector an injection phase and a target. Each is
-// chosen in the dialog, loaded with the well (same status), or else asked
-// of the job now (the one in force; a failed question lets the send go on
-// and report). The target then needs its limit enabled: the row of a target
-// the dialog shows must be ticked, except BHP (the job's default BHP limit
-// serves); a target without a row is left to the job's check. A well of
-// another status needs nothing.
-QString missing_controls (well_control_access_t *access, int well, const QString &well_name,
-                          const well_controls_t &loaded, const well_controls_t &chosen);
+// chosen in the dialog or else the one loaded with the well (in force in
+// the job, whatever the status). The target then needs its limit enabled:
+// the row of a target the dialog shows must be ticked, except BHP (the
+// job's default BHP limit serves); a target without a row is left to the
+// job's check. A well of another status needs nothing. Makes no call.
+QString missing_controls (const QString &well_name, const well_controls_t &loaded, const well_controls_t &chosen);
 
 // Mole fractions made to add up to 1: left as they are when their sum is
 // within 1e-6 of 1; scaled by 1/sum when the sum is above 1e-6; otherwise

@@ -6,22 +6,6 @@
 
 namespace
 {
-constexpr control_parts_t producer_parts = control_part_producer_target | control_part_producer_limits;
-constexpr control_parts_t injector_parts = control_part_injector_target | control_part_injector_limits
-                                           | control_part_injector_phase | control_part_thermal
-                                           | control_part_composition;
-
-// Whether a part acts for a well of the status: the status and efficiency
-// factor always, the rest for its own kind of well.
-bool acts_for (control_part_t part, int status)
-{
-  if ((part & producer_parts) != 0)
-    return status == ORVN_WELL_STATUS__PRODUCER;
-  if ((part & injector_parts) != 0)
-    return status == ORVN_WELL_STATUS__INJECTOR;
-  return true;
-}
-
 // Whether the sending set a thermal parameter that the loaded controls had
 // not set.
 bool newly_set_thermal (const well_controls_t &loaded, const well_controls_t &sent, int math_model_type)
@@ -31,6 +15,45 @@ bool newly_set_thermal (const well_controls_t &loaded, const well_controls_t &se
         && thermal_row_shown (math_model_type, thermal_rows[i].kind))
       return true;
   return false;
+}
+
+// Gives the limits of a table that the sending enabled with another value,
+// and that were disabled when loaded, their loaded value again: enabled
+// with it (the put-back of the part then disables them).
+template <class Kind, std::size_t N>
+Orvapi_error_t restore_disabled_values (
+  well_control_access_t *access, int well, const std::array<control_row_spec_t, N> &specs,
+  const std::array<control_row_t, N> &loaded, const std::array<control_row_t, N> &sent,
+  Orvapi_error_t (well_control_access_t::*enable) (const int *, int, const Kind *, int, const double *))
+{
+  std::vector<Kind> kinds;
+  std::vector<double> values;
+  for (std::size_t i = 0; i < N; ++i)
+    if (sent[i].enabled && !loaded[i].enabled && sent[i].value != loaded[i].value)
+      {
+        kinds.push_back (static_cast<Kind> (specs[i].kind));
+        values.push_back (loaded[i].value);
+      }
+  if (kinds.empty ())
+    return Orvapi_error_t ();
+  return (access->*enable) (&well, 1, kinds.data (), static_cast<int> (kinds.size ()), values.data ());
+}
+
+// Sends one part again with its loaded value; limits get back the values
+// of those the sending enabled too. Every call is made; the first failure.
+Orvapi_error_t put_back_part (well_control_access_t *access, int well, int math_model_type,
+                              const well_controls_t &loaded, const well_controls_t &sent, control_part_t part)
+{
+  Orvapi_error_t values;
+  if (part == control_part_producer_limits)
+    values = restore_disabled_values (access, well, producer_rows, loaded.producer, sent.producer,
+                                      &well_control_access_t::enable_producer_limits);
+  if (part == control_part_injector_limits)
+    values = restore_disabled_values (access, well, injector_rows, loaded.injector, sent.injector,
+                                      &well_control_access_t::enable_injector_limits);
+  control_parts_t put_back = 0;
+  const Orvapi_error_t error = send_control_part (access, well, math_model_type, loaded, part, &put_back);
+  return values.ok () ? error : values;
 }
 
 const char *part_name (control_part_t part)
@@ -65,10 +88,9 @@ restored_controls_t restore_well_controls (well_control_access_t *access, int we
                                            control_parts_t changed)
 {
   restored_controls_t restored;
-  control_parts_t put_back = 0;
   for (const control_part_t part : parts_sent_for (sent.status))
     {
-      if ((changed & part) == 0 || !acts_for (part, loaded.status))
+      if ((changed & part) == 0)
         continue;
       if (part == control_part_thermal && newly_set_thermal (loaded, sent, math_model_type))
         restored.left |= part;
@@ -78,7 +100,7 @@ restored_controls_t restore_well_controls (well_control_access_t *access, int we
             restored.left |= part;
           continue;
         }
-      const Orvapi_error_t error = send_control_part (access, well, math_model_type, loaded, part, &put_back);
+      const Orvapi_error_t error = put_back_part (access, well, math_model_type, loaded, sent, part);
       if (error.ok ())
         continue;
       restored.left |= part;
@@ -96,8 +118,8 @@ QString restored_controls_text (const QString &well_name, const restored_control
   for (control_parts_t bit = 1; bit <= control_part_composition; bit <<= 1)
     if ((restored.left & bit) != 0)
       left.append (part_name (static_cast<control_part_t> (bit)));
-  const QString why = restored.error.ok () ? QString (" (no call undoes them)")
-                                           : QString (": %1").arg (description_of (restored.error));
+  const QString why =
+    restored.error.ok () ? QString (" (no call undoes them)") : QString (": %1").arg (description_of (restored.error));
   return QString ("Putting well '%1' back on the controls it had failed too%2. These may be left as sent: %3.")
     .arg (well_name, why, left.join (", "));
 }

@@ -7,20 +7,21 @@
 #include "core/well_controls.h"
 
 // Putting a well back on the controls the well control dialog loaded when it
-// opened, after the job refused a call of an Ok part-way: the parts that the
-// refused sending changed are sent again with their loaded values, in
+// opened, after the job refused a call of an Ok part-way: every part that
+// the refused sending changed is sent again with its loaded value, in
 // sending order, each tried even after another failed, and without a check
-// (the loaded controls were those in force). Limits go back as the kinds
-// enabled and their values: a limit the sending enabled is disabled again
-// and keeps the value sent, which does not act while it is disabled.
+// (the loaded controls were those in force). The parts that do not act for
+// the well's status go back too (a producer's injector target and limits
+// sent on the way to making it an injector): a client reads them all. Limits
+// go back as the kinds enabled and their values; a limit the sending
+// enabled that was disabled gets its loaded value back (enabled with it,
+// then disabled again).
 //
-// Only what acts for the loaded status is put back, as only that was loaded:
-// a producer's injection phase or a shut well's producer target set on the
-// way does not act while the well keeps its status. What cannot be put back
-// is reported as left as sent: a part whose call fails, a part of which the
-// loaded controls hold no value (a status the well had none of, the
-// injected gas composition, which is never read), and thermal parameters
-// the sending newly set (no call unsets one). GUI thread.
+// What cannot be put back is reported as left as sent: a part whose call
+// fails, a part of which the loaded controls hold no value (a status or
+// injection phase the well had none of, the injected gas composition,
+// which is never read), and thermal parameters the sending newly set (no
+// call unsets one). GUI thread.
 
 struct restored_controls_t
 {

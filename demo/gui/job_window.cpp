@@ -123,9 +123,7 @@ void job_window::check_and_update ()
     case job_poll_t::NOTHING:
       return;
     case job_poll_t::ENDED:
-      timer.stop ();
-      warn ("Error", "Job ended");
-      end_window ();
+      report_job_end ();
       return;
     case job_poll_t::FAILED:
       handle_api_error (poll.error ());
@@ -158,8 +156,7 @@ bool job_window::handle_api_error (const Orvapi_error_t &error)
   // as the poll would have.
   if (means_job_ended (error.id (), poll.is_started (), job->is_job_started () != 0) || job->is_job_ended ())
     {
-      warn ("Error", "Job ended");
-      end_window ();
+      report_job_end ();
       return false;
     }
   stop_job ();
@@ -167,6 +164,17 @@ bool job_window::handle_api_error (const Orvapi_error_t &error)
   run_modal (dialog);
   end_window ();
   return false;
+}
+
+void job_window::report_job_end ()
+{
+  ended = true;
+  poll.finish ();
+  timer.stop ();
+  update_controls ();
+  emit job_ended ();
+  warn ("Error", "Job ended");
+  end_window ();
 }
 
 void job_window::end_window ()
@@ -284,7 +292,8 @@ void job_window::on_pause ()
   show_moment (ui->runToDateTimeEdit, job_data.next_report_date);
 }
 
-// After a well dialog: the well data again; a failure is only reported.
+// After a well dialog: the well data again; a failure is only reported,
+// unless it says that the job has ended.
 void job_window::refresh_after_dialog ()
 {
   if (well_table == nullptr || poll.is_finished ())
@@ -292,7 +301,11 @@ void job_window::refresh_after_dialog ()
   const Orvapi_error_t error = well_table->refresh ();
   job_data.take_well_states (*well_table);
   column_fitter->fit ();
-  if (!error.ok ())
+  if (error.ok ())
+    return;
+  if (means_job_ended (error.id (), poll.is_started (), job->is_job_started () != 0) || job->is_job_ended ())
+    report_job_end ();
+  else
     warn ("Warning!", QString ("The well data could not be refreshed: %1").arg (description_of (error)));
 }
 
@@ -302,7 +315,7 @@ void job_window::update_view ()
   show_moment (ui->endDateTimeEdit, job_data.end_date);
   show_moment (ui->nextReportDateTimeEdit, job_data.next_report_date);
   show_moment (ui->currentSimDateTimeEdit, job_data.current_date);
-  const QString state_text = job_state_text (poll.state ());
+  const QString state_text = ended ? QString ("Ended") : job_state_text (poll.state ());
   ui->stateLabel->setText (state_text.isEmpty () ? QString ("Error") : state_text);
   ui->jobProgressBar->setRange (0, std::max (job_data.total_steps, 0));
   ui->jobProgressBar->setValue (poll.current_step ());
@@ -398,6 +411,7 @@ void job_window::show_well_control_dialog ()
   const static_data_struct_t &statics = job_data.static_data;
   well_limits_dialog dialog (well_requester, statics.math_model_type, well,
                              job_data.well_names[static_cast<std::size_t> (well)].c_str (), statics, this);
+  connect (this, &job_window::job_ended, &dialog, &well_limits_dialog::job_has_ended);
   if (!run_modal (dialog))
     return;
   refresh_after_dialog ();

@@ -37,11 +37,13 @@ class jobWindow;
 //
 // The window owns the job. A failed call stops the job, shows the error
 // dialog and closes the window; a job that ends (seen by the poll, or by a
-// call failing because of it) shows "Job ended" and closes it; either
-// happens once. A close asked while one of the window's
-// modal dialogs runs waits until that dialog has returned. Closing stops the
-// job and hands it to job_reaper_t, which frees it once it has ended: no
-// close waits for the job's process. Top-level, deletes itself on close.
+// call failing because of it) shows "Ended" as its state, disables the
+// controls, signals job_ended (a running well control dialog then allows
+// no change), shows "Job ended" and closes the window; either happens
+// once. A close asked while one of the window's modal dialogs runs waits
+// until that dialog has returned. Closing stops the job and hands it to
+// job_reaper_t, which frees it once it has ended: no close waits for the
+// job's process. Top-level, deletes itself on close.
 // Every library call blocks on the GUI thread.
 class job_window : public QWidget
 {
@@ -66,6 +68,10 @@ public:
   QMenu *wells_tree_menu () const { return wells_menu; }
   const job_data_t &shown_data () const { return job_data; }
 
+signals:
+  // The job has ended; emitted once, before "Job ended" is shown.
+  void job_ended ();
+
 public slots:
   void check_and_update ();
   void run_simulation_to_date ();
@@ -89,6 +95,8 @@ private:
   int selected_well_index () const;
   void fill_wells_tree ();
   void append_log (const QString &line);
+  // The job has ended: state, controls, job_ended, "Job ended", the end.
+  void report_job_end ();
   // Ends the window: closes it now, or after the running modal dialog.
   void end_window ();
   // exec of one of the window's modal dialogs or boxes; false when the
@@ -113,6 +121,7 @@ private:
   // views and dialogs.
   job_data_t job_data;
   bool set_up = false;
+  bool ended = false;
   bool setting_up = false;
   bool in_tick = false;
   int modal_depth = 0;

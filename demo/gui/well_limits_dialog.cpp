@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "core/api_text.h"
+#include "core/job_poll.h"
 #include "core/requester_access.h"
 #include "core/well_controls_restore.h"
 #include "gui/inj_gas_composition_dialog.h"
@@ -52,11 +53,14 @@ int chosen_value (const QComboBox *combo, int none)
   return combo->currentData ().toInt ();
 }
 
-// Presence of water, oil and gas, indexed by phase; water is always there.
+// Presence of water, oil and gas, indexed by phase, as the static data
+// lists them.
 std::array<bool, 3> phases_present (const static_data_struct_t &data)
 {
-  return {true, data.oil_present != 0, data.gas_present != 0};
+  return {data.water_present != 0, data.oil_present != 0, data.gas_present != 0};
 }
+
+const char *const job_ended_text = "The job has ended: nothing can be changed.";
 } // namespace
 
 well_limits_dialog::well_limits_dialog (well_control_access_t *requester_, Orvapi_math_model_type_t math_model_type_,
@@ -121,6 +125,7 @@ void well_limits_dialog::construct (const char *well_name)
       ui->buttonBox->button (QDialogButtonBox::Ok)->setEnabled (false);
       setWindowTitle (windowTitle () + " (view only)");
     }
+  ui->jobEndedLabel->hide ();
   adjustSize ();
   update_inj_gas_composition_button_visibility ();
   if (!problems.isEmpty ())
@@ -178,40 +183,35 @@ void well_limits_dialog::load ()
 {
   loaded = load_well_controls (requester, well_index, math_model_type, &problems);
   view_only = !problems.isEmpty ();
-  ui->producerWellRadioButton->setChecked (loaded.status == ORVN_WELL_STATUS__PRODUCER);
-  ui->injectorWellRadioButton->setChecked (loaded.status == ORVN_WELL_STATUS__INJECTOR);
-  ui->shutWellRadioButton->setChecked (loaded.status == ORVN_WELL_STATUS__SHUT);
-  ui->stopWellRadioButton->setChecked (loaded.status == ORVN_WELL_STATUS__STOP);
+  const well_controls_t shown = controls_of_status (loaded);
+  ui->producerWellRadioButton->setChecked (shown.status == ORVN_WELL_STATUS__PRODUCER);
+  ui->injectorWellRadioButton->setChecked (shown.status == ORVN_WELL_STATUS__INJECTOR);
+  ui->shutWellRadioButton->setChecked (shown.status == ORVN_WELL_STATUS__SHUT);
+  ui->stopWellRadioButton->setChecked (shown.status == ORVN_WELL_STATUS__STOP);
   ui->producerTargetComboBox->setCurrentIndex (-1);
   ui->injectorTargetComboBox->setCurrentIndex (-1);
   ui->injectorPhaseComboBox->setCurrentIndex (-1);
-  if (loaded.status == ORVN_WELL_STATUS__PRODUCER)
-    select_value (ui->producerTargetComboBox, loaded.producer_target, producer_limit_names,
-                  std::size (producer_limit_names));
-  if (loaded.status == ORVN_WELL_STATUS__INJECTOR)
-    {
-      select_value (ui->injectorPhaseComboBox, loaded.injector_phase, phase_names, std::size (phase_names));
-      select_value (ui->injectorTargetComboBox, loaded.injector_target, injector_limit_names,
-                    std::size (injector_limit_names));
-    }
-  show_rows (loaded.producer, &producer);
-  show_rows (loaded.injector, &injector);
-  show_rows (loaded.thermal, &thermal);
-  lock_thermal_rows_in_force ();
+  select_value (ui->producerTargetComboBox, shown.producer_target, producer_limit_names,
+                std::size (producer_limit_names));
+  select_value (ui->injectorPhaseComboBox, shown.injector_phase, phase_names, std::size (phase_names));
+  select_value (ui->injectorTargetComboBox, shown.injector_target, injector_limit_names,
+                std::size (injector_limit_names));
+  show_rows (shown.producer, &producer);
+  show_rows (shown.injector, &injector);
+  show_rows (shown.thermal, &thermal);
+  lock_thermal_rows_in_force (shown);
   for (row_t *row : {&wefac_prod, &wefac_inj})
     {
-      row->loaded = loaded.efficiency;
-      row->spin->setValue (loaded.efficiency);
+      row->loaded = shown.efficiency;
+      row->spin->setValue (shown.efficiency);
       row->shown = row->spin->value ();
     }
 }
 
-void well_limits_dialog::lock_thermal_rows_in_force ()
+void well_limits_dialog::lock_thermal_rows_in_force (const well_controls_t &shown)
 {
-  if (loaded.status != ORVN_WELL_STATUS__INJECTOR)
-    return;
   for (std::size_t i = 0; i < thermal.size (); ++i)
-    if (loaded.thermal[i].enabled)
+    if (shown.thermal[i].enabled)
       {
         thermal[i].check->setEnabled (false);
         thermal[i].check->setToolTip ("Set in the job: a thermal parameter cannot be unset, only given another value");
@@ -258,7 +258,7 @@ void well_limits_dialog::button_clicked (QAbstractButton *button)
       reject ();
       return;
     }
-  if (view_only)
+  if (view_only || ended)
     return;
   const well_controls_t chosen = chosen_controls ();
   if (const QString refusal = refusal_before_sending (chosen); !refusal.isEmpty ())
@@ -273,21 +273,51 @@ void well_limits_dialog::button_clicked (QAbstractButton *button)
       return;
     }
   // All or nothing: the dialog stays with the user's input, the well as it
-  // was. A refused check leaves the job on the controls it had by itself.
+  // was. A refused check leaves the job on the controls it had by itself;
+  // a job that has ended takes nothing more, and its controls no longer
+  // matter.
   const QString refused = QString ("Error: %1").arg (description_of (applied.error));
+  if (says_job_ended (applied.error))
+    {
+      job_has_ended ();
+      report (refused + "\n" + job_ended_text);
+      return;
+    }
   report (applied.refused_by_check ? refused : refused + "\n" + put_back (chosen, applied.changed));
+}
+
+bool well_limits_dialog::says_job_ended (const Orvapi_error_t &error)
+{
+  return means_job_ended (error.id (), true, false);
+}
+
+void well_limits_dialog::job_has_ended ()
+{
+  ended = true;
+  ui->buttonBox->button (QDialogButtonBox::Ok)->setEnabled (false);
+  ui->widget_2->setEnabled (false);
+  ui->controlsStackedWidget->setEnabled (false);
+  ui->jobEndedLabel->setText (job_ended_text);
+  ui->jobEndedLabel->show ();
+  adjustSize ();
 }
 
 QString well_limits_dialog::refusal_before_sending (const well_controls_t &chosen)
 {
   const QString invalid = invalid_controls (chosen, name, phases_present (static_data));
-  return invalid.isEmpty () ? missing_controls (requester, well_index, name, loaded, chosen) : invalid;
+  return invalid.isEmpty () ? missing_controls (name, loaded, chosen) : invalid;
 }
 
 QString well_limits_dialog::put_back (const well_controls_t &chosen, control_parts_t changed)
 {
-  return restored_controls_text (
-    name, restore_well_controls (requester, well_index, math_model_type, loaded, chosen, changed));
+  const restored_controls_t restored =
+    restore_well_controls (requester, well_index, math_model_type, loaded, chosen, changed);
+  if (says_job_ended (restored.error))
+    {
+      job_has_ended (); // ended under the put-back
+      return job_ended_text;
+    }
+  return restored_controls_text (name, restored);
 }
 
 void well_limits_dialog::well_type_changed (bool checked)

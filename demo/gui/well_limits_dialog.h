@@ -24,23 +24,31 @@ class well_limits_dialog;
 // and injected gas composition (compositional gas injectors), and the
 // efficiency factor (load_well_controls / apply_well_controls).
 //
-// Loading failures are reported in one warning box and leave the dialog
-// view-only (Ok disabled): nothing read from a failed load is ever written
-// back. A target in force that the combo does not list is shown as its
-// current choice and sent only when the user picks another; a thermal
-// parameter in force cannot be unticked.
+// Loading reads every part an Ok may send, whatever the well's status, and
+// shows those of its status. Loading failures are reported in one warning
+// box and leave the dialog view-only (Ok disabled): nothing read from a
+// failed load is ever written back. A target in force that the combo does
+// not list is shown as its current choice and sent only when the user picks
+// another; a thermal parameter in force cannot be unticked.
 //
 // An Ok is all or nothing. First it refuses what it can see before sending
 // (invalid_controls: an efficiency factor outside (0, 1], an injection
-// phase the model lacks; missing_controls: a target or injection phase the
-// well lacks, a target whose limit is not ticked). Otherwise it applies and
-// ends the dialog Accepted. When the job refuses a call of the sending, the
-// well is put back on the controls loaded at opening
+// phase the model lacks as the static data lists its phases;
+// missing_controls: a target or injection phase the well lacks, a target
+// whose limit is not ticked). Otherwise it applies and ends the dialog
+// Accepted. When the job refuses a call of the sending, the well is put
+// back on the controls loaded at opening, in every part the sending changed
 // (well_controls_restore.h; a refused check has left them by itself). In
 // every refusal the text is reported (the job's, and what putting back could
 // not undo) and the dialog stays open with the user's input. Cancel and the
 // close button send nothing. An Ok without edits changes nothing in the
-// job. The caller runs exec and refreshes its well data afterwards whatever
+// job.
+//
+// Once the job has ended (job_has_ended, or a call of an Ok answering so)
+// nothing can be changed: the Ok is disabled, the controls are greyed and
+// the dialog says so ("The job has ended: nothing can be changed."); an Ok
+// that found the end reports the call's text and that line, and puts
+// nothing back. The caller runs exec and refreshes its well data afterwards whatever
 // the result. requester and static data are not owned and outlive the
 // dialog. GUI thread.
 class well_limits_dialog : public QDialog
@@ -69,6 +77,8 @@ public slots:
   void set_default_inj_bhp ();
   void update_inj_gas_composition_button_visibility ();
   void set_inj_gas_composition ();
+  // The job has ended (its window saw it): nothing can be changed any more.
+  void job_has_ended ();
 
 private:
   // One row of the form: its widgets, the loaded value and what the box
@@ -91,12 +101,14 @@ private:
   void show_rows (const std::array<control_row_t, N> &loaded, std::array<row_t, N> *rows);
   // Fixes the ticks of the thermal parameters set in the job (no call
   // unsets one).
-  void lock_thermal_rows_in_force ();
+  void lock_thermal_rows_in_force (const well_controls_t &shown);
   int current_status () const;
   // What Ok refuses before sending (the empty text: nothing).
   QString refusal_before_sending (const well_controls_t &chosen);
   // Puts the well back after the job refused a call part-way; what to say.
   QString put_back (const well_controls_t &chosen, control_parts_t changed);
+  // Whether a call's failure says that the job has ended.
+  static bool says_job_ended (const Orvapi_error_t &error);
   void show_page ();
   void report (const QString &text);
 
@@ -114,6 +126,8 @@ private:
   std::vector<double> composition;
   QStringList problems;
   bool view_only = false;
+  bool ended = false;
   QString name;
+  // Every part as loaded, whatever the status (what a put-back restores).
   well_controls_t loaded;
 };

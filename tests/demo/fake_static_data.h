@@ -15,7 +15,7 @@ struct fake_static_data_t : static_data_access_t
 {
   Orvapi_math_model_type_t type = ORVN_API_MATH_MODEL_TYPE__BLACK_OIL;
   Orvapi_unit_system_t units = ORVN_API_UNIT_SYSTEM__METRIC;
-  int oil = 1, gas = 1, miscible = 0;
+  int oil = 1, gas = 1, water = 1, miscible = 0;
   int pvt_regions = 2;
   int eos_regions = 2;
   std::vector<std::string> water_names = {"H2O"};
@@ -60,9 +60,10 @@ struct fake_static_data_t : static_data_access_t
   Orvapi_error_t get_phase_presence (Orvapi_phase_t phase, int *out) override
   {
     return answer ("get_phase_presence", out,
-                   phase == ORVN_API_PHASE__OIL   ? oil
-                   : phase == ORVN_API_PHASE__GAS ? gas
-                                                  : 1);
+                   phase == ORVN_API_PHASE__OIL     ? oil
+                   : phase == ORVN_API_PHASE__GAS   ? gas
+                   : phase == ORVN_API_PHASE__WATER ? water
+                                                    : -1);
   }
   Orvapi_error_t unit_system (Orvapi_unit_system_t *out) override { return answer ("unit_system", out, units); }
   Orvapi_error_t get_number_of_pvt_regions (int *out) override

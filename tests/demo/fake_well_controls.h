@@ -2,11 +2,12 @@
 
 // Wells made of hand-made controls behind the well control calls, for
 // tests of the well control dialog without a job. Every call is logged by
-// name (with what it sent); a call named in `failing` fails with code 5 and
-// its text in `failure_texts` ("<name> failed" when none is given) and
-// neither writes nor changes anything; so does a call named in `failing_at`
-// at the listed occurrences of its name (1: its first call). Writing calls change the tables the
-// way a job does, so a test can compare the wells before and after; a
+// name (with what it sent); a call named in `failing` fails with code 5 (or
+// its code in `failure_codes`) and its text in `failure_texts` ("<name>
+// failed" when none is given) and neither writes nor changes anything; so
+// does a call named in `failing_at` at the listed occurrences of its name
+// (1: its first call). Writing calls change the tables the way a job does,
+// so a test can compare the wells before and after; a
 // failing check_new_controls puts the wells back as they were before the
 // writes since the last check, as a job that refuses them does.
 #include <map>
@@ -77,6 +78,7 @@ struct fake_well_controls_t : well_control_access_t
   std::set<std::string> failing;
   std::map<std::string, std::set<int>> failing_at;
   std::map<std::string, std::string> failure_texts;
+  std::map<std::string, int> failure_codes;
   std::vector<sent_call_t> calls;
   // The wells before the first write since the last check.
   std::optional<std::vector<fake_well_t>> before_writes;
@@ -116,7 +118,9 @@ struct fake_well_controls_t : well_control_access_t
     if (failing.count (called) == 0 && (at == failing_at.end () || at->second.count (count_of (called)) == 0))
       return true;
     const auto text = failure_texts.find (called);
-    *error = Orvapi_error_t (5, text != failure_texts.end () ? text->second.c_str () : (called + " failed").c_str ());
+    const auto code = failure_codes.find (called);
+    *error = Orvapi_error_t (code != failure_codes.end () ? code->second : 5,
+                             text != failure_texts.end () ? text->second.c_str () : (called + " failed").c_str ());
     return false;
   }
   fake_well_t &well (const int *wells) { return wells_at (wells[0]); }

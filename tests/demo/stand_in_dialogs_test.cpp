@@ -113,6 +113,7 @@ TEST (stand_in_static_data, black_oil_densities_to_six_digits)
   static_data_dialog_t dialog (data, QString::fromStdString (job.model_path));
   EXPECT_EQ (child<QLabel> (dialog, "pvtRegNumLabel")->text (), "2");
   EXPECT_EQ (child<QLabel> (dialog, "phasePresenceLabel")->text (), "All Phases Presented");
+  EXPECT_EQ (data.water_present, 1);
   EXPECT_EQ (child<QLabel> (dialog, "blackOilWaterSCDensityLabel")->text (), "1015");
   EXPECT_EQ (child<QLabel> (dialog, "blackOilOilSCDensityLabel")->text (), "840");
   EXPECT_EQ (child<QLabel> (dialog, "blackOilGasSCDensityLabel")->text (), "0.8");

@@ -5,7 +5,8 @@
 // ephemeral loopback port; environment entries given here reach the jobs it
 // starts, e.g. the stand-in's faults), a manager connected to it, the
 // stand-in console program launched on a copy of an example model in a
-// temporary folder, and a wait (bounded) until the job is paused at its
+// temporary folder (with edits of its text, when given: a model the
+// examples lack), and a wait (bounded) until the job is paused at its
 // start. The destructor stops the job, frees it (which waits
 // until it has ended), frees every job handed to the reaper (a job given to
 // a job window ends there) and frees the manager.
@@ -16,19 +17,28 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <signal.h>
+
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Orvapi.h"
 #include "core/job_reaper.h"
+#include "support/child_processes.h"
 #include "support/dispatcher_host_process.h"
+
+// An edit of a model's text: every occurrence of the first text becomes the
+// second (it must occur).
+using model_edit_t = std::pair<QByteArray, QByteArray>;
 
 class stand_in_job
 {
 public:
-  explicit stand_in_job (const char *example_name, const std::vector<std::string> &environment = {})
+  explicit stand_in_job (const char *example_name, const std::vector<std::string> &environment = {},
+                         const std::vector<model_edit_t> &edits = {})
     : host (client_test::dispatcher_host_process::kind_t::tcp, environment)
   {
     Orvapi::init ();
@@ -38,11 +48,8 @@ public:
         return;
       }
     model_path = folder.filePath (example_name).toUtf8 ().toStdString ();
-    if (!QFile::copy (QDir (DEMO_TEST_EXAMPLES).filePath (example_name), QString::fromStdString (model_path)))
-      {
-        fail ("cannot copy the example model");
-        return;
-      }
+    if (!copy_model (QDir (DEMO_TEST_EXAMPLES).filePath (example_name), edits))
+      return;
     Orvapi_error_t error = Orvapi::orvn_create_manager (&manager);
     if (error.ok ())
       {
@@ -121,6 +128,27 @@ public:
     return error;
   }
 
+  // Kills the job's process (found by the model path on its command line),
+  // as a crash would end it; false when no such process was found.
+  bool kill_job_process () const
+  {
+    bool killed = false;
+    for (const QString &entry : QDir ("/proc").entryList (QDir::Dirs | QDir::NoDotAndDotDot))
+      {
+        bool number = false;
+        const int pid = entry.toInt (&number);
+        if (!number || pid == getpid ())
+          continue;
+        for (const std::string &argument : client_test::command_line_of (pid))
+          if (argument.find (model_path) != std::string::npos)
+            {
+              killed = kill (pid, SIGKILL) == 0 || killed;
+              break;
+            }
+      }
+    return killed;
+  }
+
   bool ready () const { return ok; }
   // Hands the job over (to a job window, which owns it from then on).
   Orvapi_job_t *release_job ()
@@ -141,6 +169,33 @@ public:
   Orvapi_string std_out, std_err;
 
 private:
+  bool copy_model (const QString &example, const std::vector<model_edit_t> &edits)
+  {
+    QFile in (example);
+    if (!in.open (QIODevice::ReadOnly))
+      {
+        fail ("cannot read the example model");
+        return false;
+      }
+    QByteArray text = in.readAll ();
+    for (const auto &[from, to] : edits)
+      {
+        if (!text.contains (from))
+          {
+            fail ("a model edit does not apply");
+            return false;
+          }
+        text.replace (from, to);
+      }
+    QFile out (QString::fromStdString (model_path));
+    if (!out.open (QIODevice::WriteOnly) || out.write (text) != text.size ())
+      {
+        fail ("cannot write the model");
+        return false;
+      }
+    return true;
+  }
+
   void fail (const char *why)
   {
     ok = false;

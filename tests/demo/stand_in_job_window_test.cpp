@@ -1,8 +1,8 @@
-// The job window and the well control dialog against stand-in jobs: the
-// window follows the job from its first pause to its end, every end is
-// reported once and never destroys the window under a running dialog,
-// closing never waits for the job; an Ok without edits in the well control
-// dialog changes nothing in the job, read back through the requester.
+// The job window against stand-in jobs: the window follows the job from
+// its first pause to its end, every end is reported once, shown in the
+// window's state and told to a running well control dialog, and never
+// destroys the window under a running dialog; closing never waits for the
+// job.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -23,6 +23,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -41,7 +42,6 @@
 #include "modal_watcher.h"
 #include "screenshot.h"
 #include "stand_in_job.h"
-#include "well_dialog_edits.h"
 
 namespace
 {
@@ -292,6 +292,65 @@ TEST (stand_in_job_window, a_job_ending_under_an_open_dialog)
     }
 }
 
+// The job's process is killed while the well control dialog is open: the
+// window reports "Job ended" once and shows the end in its state; the
+// dialog, still open, has its Ok disabled and says that the job has ended
+// and nothing can be changed; an Ok reached anyway sends nothing and claims
+// nothing. The window closes once the dialog has returned.
+TEST (stand_in_job_window, a_job_killed_under_the_well_control_dialog)
+{
+  window_fixture f ("black_oil.data");
+  ASSERT_TRUE (f.set_up);
+  auto *tree = child<QTreeView> (*f.window, "wellsTreeView");
+  tree->setCurrentIndex (tree->model ()->index (3, 0)); // P3
+  bool killed = false, seen = false;
+  f.watcher.on_dialog = [&] (QDialog *dialog) {
+    auto *controls = qobject_cast<well_limits_dialog *> (dialog);
+    if (controls == nullptr)
+      {
+        dialog->reject ();
+        return;
+      }
+    if (seen)
+      return; // closed by the Ok below
+    if (!killed)
+      {
+        killed = f.job->kill_job_process ();
+        return;
+      }
+    if (f.watcher.boxes.empty ())
+      return; // "Job ended" not shown yet
+    seen = true;
+    QPushButton *ok = child<QDialogButtonBox> (*controls, "buttonBox")->button (QDialogButtonBox::Ok);
+    EXPECT_FALSE (ok->isEnabled ());
+    auto *label = child<QLabel> (*controls, "jobEndedLabel");
+    EXPECT_TRUE (label != nullptr && label->isVisible ());
+    EXPECT_EQ (label != nullptr ? label->text () : QString (), "The job has ended: nothing can be changed.");
+    EXPECT_FALSE (f.window.isNull ());
+    if (!f.window.isNull ())
+      {
+        EXPECT_EQ (child<QLabel> (*f.window, "stateLabel")->text (), "Ended");
+        EXPECT_FALSE (child<QToolButton> (*f.window, "calculateStepToolButton")->isEnabled ());
+        f.window->resize (1103, 727);
+        EXPECT_FALSE (is_blank (QImage (save_screenshot (*f.window, "job_window_job_ended"))));
+      }
+    EXPECT_FALSE (is_blank (QImage (save_screenshot (*controls, "well_limits_dialog_job_ended_in_window"))));
+    // An Ok reached anyway (outside this look, so that a box it opened
+    // would be answered and counted).
+    QTimer::singleShot (0, controls, [controls, ok] {
+      controls->button_clicked (ok);
+      controls->reject ();
+    });
+  };
+  f.window->show_well_control_dialog ();
+  EXPECT_TRUE (killed);
+  EXPECT_TRUE (seen);
+  ASSERT_TRUE (f.wait_closed ());
+  QTest::qWait (500); // later ticks would report again
+  ASSERT_EQ (f.watcher.boxes.size (), 1u);
+  EXPECT_EQ (f.watcher.boxes[0].text, "Job ended");
+}
+
 TEST (stand_in_job_window, closing_does_not_wait_for_the_job)
 {
   window_fixture f ("black_oil.data");
@@ -301,280 +360,6 @@ TEST (stand_in_job_window, closing_does_not_wait_for_the_job)
   ASSERT_TRUE (f.wait_closed ());
   EXPECT_TRUE (QTest::qWaitFor ([] { return job_reaper_t::instance ().pending () == 0; }, patience_ms));
   EXPECT_TRUE (f.watcher.boxes.empty ());
-}
-
-namespace
-{
-// Everything the well control dialog can change, read through the requester.
-struct well_snapshot_t
-{
-  int status = -1, producer_target = -1, injector_target = -1, phase = -1;
-  std::vector<bool> producer_enabled, injector_enabled, thermal_set;
-  std::vector<double> producer_values, injector_values, thermal_values;
-  double efficiency = -1;
-
-  bool operator== (const well_snapshot_t &o) const
-  {
-    return std::tie (status, producer_target, injector_target, phase, producer_enabled, injector_enabled, thermal_set,
-                     producer_values, injector_values, thermal_values, efficiency)
-           == std::tie (o.status, o.producer_target, o.injector_target, o.phase, o.producer_enabled, o.injector_enabled,
-                        o.thermal_set, o.producer_values, o.injector_values, o.thermal_values, o.efficiency);
-  }
-};
-
-template <class Kind>
-std::vector<Kind> all_kinds (int count)
-{
-  std::vector<Kind> kinds;
-  for (int k = 0; k < count; ++k)
-    kinds.push_back (static_cast<Kind> (k));
-  return kinds;
-}
-
-well_snapshot_t snapshot (Orvapi_well_data_requester_t *r, int well)
-{
-  well_snapshot_t s;
-  Orvapi_well_status_t status;
-  Orvapi_producer_limit_t producer_target;
-  Orvapi_injector_limit_t injector_target;
-  Orvapi_phase_t phase;
-  const auto producer = all_kinds<Orvapi_producer_limit_t> (ORVN_API_PRODUCER_LIMIT__INVALID);
-  const auto injector = all_kinds<Orvapi_injector_limit_t> (ORVN_API_INJECTOR_LIMIT__INVALID);
-  const auto thermal = all_kinds<Orvapi_thermal_injection_parameter_t> (ORVN_API_THERMAL_INJECTION_PARAMETER__INVALID);
-  bool flags[16] = {};
-  s.producer_values.resize (producer.size ());
-  s.injector_values.resize (injector.size ());
-  s.thermal_values.resize (thermal.size ());
-  const Orvapi_error_t errors[] = {
-    r->get_well_statuses (&well, 1, &status),
-    r->get_producer_targets (&well, 1, &producer_target),
-    r->get_injector_targets (&well, 1, &injector_target),
-    r->get_injector_phases (&well, 1, &phase),
-    r->get_producer_limit_values (&well, 1, producer.data (), int (producer.size ()), s.producer_values.data ()),
-    r->get_injector_limit_values (&well, 1, injector.data (), int (injector.size ()), s.injector_values.data ()),
-    r->get_injector_thermal_parameter_values (&well, 1, thermal.data (), int (thermal.size ()),
-                                              s.thermal_values.data ()),
-    r->get_well_efficiency_factors (&well, 1, &s.efficiency),
-  };
-  for (const Orvapi_error_t &error : errors)
-    EXPECT_TRUE (error.ok ()) << error.description ();
-  s.status = status;
-  s.producer_target = producer_target;
-  s.injector_target = injector_target;
-  s.phase = phase;
-  EXPECT_TRUE (r->get_producer_enabled_limits (&well, 1, producer.data (), int (producer.size ()), flags).ok ());
-  s.producer_enabled.assign (flags, flags + producer.size ());
-  EXPECT_TRUE (r->get_injector_enabled_limits (&well, 1, injector.data (), int (injector.size ()), flags).ok ());
-  s.injector_enabled.assign (flags, flags + injector.size ());
-  EXPECT_TRUE (r->get_injector_set_thermal_parameters (&well, 1, thermal.data (), int (thermal.size ()), flags).ok ());
-  s.thermal_set.assign (flags, flags + thermal.size ());
-  return s;
-}
-
-void PrintTo (const well_snapshot_t &s, std::ostream *out)
-{
-  out->precision (17);
-  *out << "status " << s.status << " targets " << s.producer_target << "/" << s.injector_target << " phase " << s.phase
-       << " efficiency " << s.efficiency << " producer";
-  for (std::size_t k = 0; k < s.producer_values.size (); ++k)
-    *out << " " << k << (s.producer_enabled[k] ? "+" : "-") << s.producer_values[k];
-  *out << " injector";
-  for (std::size_t k = 0; k < s.injector_values.size (); ++k)
-    *out << " " << k << (s.injector_enabled[k] ? "+" : "-") << s.injector_values[k];
-  *out << " thermal";
-  for (std::size_t k = 0; k < s.thermal_values.size (); ++k)
-    *out << " " << k << (s.thermal_set[k] ? "+" : "-") << s.thermal_values[k];
-}
-
-int click_ok (well_limits_dialog &dialog)
-{
-  child<QDialogButtonBox> (dialog, "buttonBox")->button (QDialogButtonBox::Ok)->click ();
-  return dialog.result ();
-}
-
-// A stand-in job paused at its start with its static data loaded, for well
-// control dialogs.
-struct controls_fixture
-{
-  explicit controls_fixture (const char *model) : job (model)
-  {
-    loaded = job.ready () && static_data.load (job.static_requester ()).ok ();
-    if (loaded)
-      requester = job.well_requester ();
-  }
-
-  // The control dialog of one well (not yet shown).
-  std::unique_ptr<well_limits_dialog> open (int well, const char *name)
-  {
-    return std::make_unique<well_limits_dialog> (requester, static_data.math_model_type, well, name, static_data);
-  }
-
-  stand_in_job job;
-  modal_watcher watcher;
-  static_data_struct_t static_data;
-  Orvapi_well_data_requester_t *requester = nullptr;
-  bool loaded = false;
-};
-} // namespace
-
-TEST (stand_in_well_controls, ok_without_edits_changes_nothing)
-{
-  controls_fixture f ("well_controls_si.data");
-  ASSERT_TRUE (f.loaded);
-  Orvapi_well_data_requester_t *requester = f.requester;
-  const char *names[] = {"PROD1", "WINJ", "GINJ", "PROD2"};
-  for (int well = 0; well < 4; ++well)
-    {
-      SCOPED_TRACE (names[well]);
-      const well_snapshot_t before = snapshot (requester, well);
-      const auto dialog = f.open (well, names[well]);
-      EXPECT_FALSE (dialog->is_view_only ());
-      if (well == 0)
-        {
-          const QString path = save_screenshot (*dialog, "well_limits_dialog_stand_in");
-          EXPECT_FALSE (is_blank (QImage (path)));
-        }
-      EXPECT_EQ (click_ok (*dialog), QDialog::Accepted);
-      EXPECT_EQ (snapshot (requester, well), before);
-    }
-  EXPECT_TRUE (f.watcher.boxes.empty ());
-
-  // An edit does reach the job.
-  const auto dialog = f.open (0, "PROD1");
-  child<QDoubleSpinBox> (*dialog, "producerBHPLimitSpinBox")->setValue (11111111.125);
-  EXPECT_EQ (click_ok (*dialog), QDialog::Accepted);
-  EXPECT_DOUBLE_EQ (snapshot (requester, 0).producer_values[ORVN_API_PRODUCER_LIMIT__BHP], 11111111.125);
-}
-
-// The user makes a producer an injector and forgets its phase: the dialog
-// says so before anything reaches the job, and keeps what was entered; the
-// phase chosen, the same dialog turns the producer into an injector. A
-// well the job knows a phase of needs none chosen.
-TEST (stand_in_well_controls, a_missing_phase_is_refused_before_sending_and_can_be_chosen_after)
-{
-  controls_fixture f ("black_oil.data");
-  ASSERT_TRUE (f.loaded);
-  Orvapi_well_data_requester_t *requester = f.requester;
-  const well_snapshot_t before = snapshot (requester, 0);
-  ASSERT_EQ (before.status, ORVN_WELL_STATUS__PRODUCER);
-  const auto dialog = f.open (0, "P1");
-  dialog->show ();
-  child<QRadioButton> (*dialog, "injectorWellRadioButton")->setChecked (true);
-  child<QCheckBox> (*dialog, "injectorRateLimitCheckBox")->setChecked (true);
-  child<QDoubleSpinBox> (*dialog, "injectorRateLimitSpinBox")->setValue (400);
-  click_ok (*dialog);
-  ASSERT_EQ (f.watcher.boxes.size (), 1u);
-  EXPECT_EQ (f.watcher.boxes[0].title, "Error");
-  EXPECT_EQ (f.watcher.boxes[0].text, "Well 'P1' has no injection phase: choose one.");
-  EXPECT_TRUE (dialog->isVisible ());
-  EXPECT_EQ (child<QDoubleSpinBox> (*dialog, "injectorRateLimitSpinBox")->value (), 400);
-  EXPECT_EQ (snapshot (requester, 0), before);
-
-  // With the phase chosen in the same dialog, the producer becomes an injector.
-  QComboBox *phase = child<QComboBox> (*dialog, "injectorPhaseComboBox");
-  phase->setCurrentIndex (phase->findData (int (ORVN_API_PHASE__WATER)));
-  ASSERT_GE (phase->currentIndex (), 0);
-  EXPECT_EQ (click_ok (*dialog), QDialog::Accepted);
-  const well_snapshot_t injector = snapshot (requester, 0);
-  EXPECT_EQ (injector.status, ORVN_WELL_STATUS__INJECTOR);
-  EXPECT_EQ (injector.phase, ORVN_API_PHASE__WATER);
-  EXPECT_EQ (injector.injector_values[ORVN_API_INJECTOR_LIMIT__RATE], 400);
-
-  // The water injector I1, shut and opened again as an injector (a shut
-  // well's limits are not loaded: its rate limit is given again): the job
-  // still holds its phase and target, so none need be chosen.
-  for (const char *radio : {"shutWellRadioButton", "injectorWellRadioButton"})
-    {
-      SCOPED_TRACE (radio);
-      const auto again = f.open (2, "I1");
-      again->show ();
-      child<QRadioButton> (*again, radio)->setChecked (true);
-      child<QCheckBox> (*again, "injectorRateLimitCheckBox")->setChecked (true);
-      child<QDoubleSpinBox> (*again, "injectorRateLimitSpinBox")->setValue (400);
-      EXPECT_EQ (click_ok (*again), QDialog::Accepted);
-    }
-  EXPECT_EQ (f.watcher.boxes.size (), 1u) << f.watcher.boxes.back ().text.toStdString ();
-  const well_snapshot_t after = snapshot (requester, 2);
-  EXPECT_EQ (after.status, ORVN_WELL_STATUS__INJECTOR);
-  EXPECT_EQ (after.phase, ORVN_API_PHASE__WATER);
-  EXPECT_EQ (after.injector_values[ORVN_API_INJECTOR_LIMIT__RATE], 400);
-}
-
-// Oks the job used to take in part, on the example models: each is refused
-// (by the dialog before sending, or by the job part-way, the well then put
-// back), the dialog stays open with the input, the job's controls are as
-// they were, also after a step, and a sound change of another well then
-// goes through.
-TEST (stand_in_well_controls, a_refused_ok_leaves_the_job_as_it_was_also_after_a_step)
-{
-  struct case_t
-  {
-    const char *model;
-    int well;
-    const char *name;
-    well_dialog_edit_t edit;
-    std::vector<const char *> text_parts;
-    const char *kept_spin; // holds 500 after the refusal
-    int other;
-    const char *other_name;
-  };
-  const case_t cases[] = {
-    {"black_oil.data", 3, "P3", make_injector (ORVN_API_PHASE__WATER, 0),
-     {"Well 'P3': the efficiency factor must be above 0 and at most 1."}, "injectorRateLimitSpinBox", 2, "I1"},
-    {"compositional.data", 0, "PROD",
-     [] (well_limits_dialog &d) {
-       make_injector (ORVN_API_PHASE__WATER, 1) (d);
-       auto *targets = child<QComboBox> (d, "injectorTargetComboBox");
-       targets->setCurrentIndex (targets->findData (int (ORVN_API_INJECTOR_LIMIT__THP)));
-       child<QCheckBox> (d, "injectorTHPLimitCheckBox")->setChecked (true);
-       child<QDoubleSpinBox> (d, "injectorTHPLimitSpinBox")->setValue (100);
-     },
-     {"Error: well 'PROD': injector target ", " is not supported", "\nNothing was changed: well 'PROD' keeps the "
-                                                                    "controls it had."},
-     "injectorRateLimitSpinBox", 1, "GINJ"},
-    {"black_oil.data", 0, "P1",
-     [] (well_limits_dialog &d) {
-       child<QDoubleSpinBox> (d, "producerOilRateLimitSpinBox")->setValue (500);
-       child<QDoubleSpinBox> (d, "wefacProdSpinBox")->setValue (0);
-     },
-     {"Well 'P1': the efficiency factor must be above 0 and at most 1."}, "producerOilRateLimitSpinBox", 1, "P2"},
-    {"thermal_compositional.data", 0, "HP1", make_injector (ORVN_API_PHASE__GAS, 1),
-     {"Well 'HP1': the model has no gas phase: choose another injection phase."}, "injectorRateLimitSpinBox", 1,
-     "STM1"},
-  };
-  for (const case_t &c : cases)
-    {
-      SCOPED_TRACE (c.name);
-      controls_fixture f (c.model);
-      ASSERT_TRUE (f.loaded);
-      const well_snapshot_t before = snapshot (f.requester, c.well);
-      QImage box;
-      f.watcher.on_box = [&box] (QMessageBox *shown) { box = shown->grab ().toImage (); };
-      auto dialog = f.open (c.well, c.name);
-      dialog->show ();
-      c.edit (*dialog);
-      EXPECT_NE (click_ok (*dialog), QDialog::Accepted);
-      ASSERT_EQ (f.watcher.boxes.size (), 1u);
-      for (const char *part : c.text_parts)
-        EXPECT_TRUE (f.watcher.boxes[0].text.contains (part)) << f.watcher.boxes[0].text.toStdString ();
-      EXPECT_TRUE (dialog->isVisible ());
-      EXPECT_EQ (child<QDoubleSpinBox> (*dialog, c.kept_spin)->value (), 500);
-      EXPECT_EQ (snapshot (f.requester, c.well), before);
-      const QString shot = save_screenshot (*dialog, QString ("well_limits_dialog_refused_%1").arg (c.name));
-      EXPECT_FALSE (is_blank (QImage (shot)));
-      box.save (QDir (DEMO_TEST_OUTPUT).filePath (QString ("well_limits_dialog_refused_%1_box.png").arg (c.name)));
-      dialog.reset (); // cancelled
-
-      ASSERT_TRUE (f.job.run_to_next_report ().ok ());
-      EXPECT_EQ (snapshot (f.requester, c.well), before);
-      const auto other = f.open (c.other, c.other_name);
-      child<QDoubleSpinBox> (*other, "wefacProdSpinBox")->setValue (0.8);
-      child<QDoubleSpinBox> (*other, "wefacInjSpinBox")->setValue (0.8);
-      EXPECT_EQ (click_ok (*other), QDialog::Accepted);
-      EXPECT_EQ (f.watcher.boxes.size (), 1u) << f.watcher.boxes.back ().text.toStdString ();
-      EXPECT_EQ (snapshot (f.requester, c.other).efficiency, 0.8);
-      EXPECT_EQ (snapshot (f.requester, c.well), before);
-    }
 }
 
 TEST (stand_in_job_window, a_close_before_the_first_pause_frees_what_was_made)

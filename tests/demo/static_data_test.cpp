@@ -54,7 +54,8 @@ QString names_of (const std::vector<Orvapi_string> &names)
 TEST (static_data, load_calls_per_model_type)
 {
   const strings common = {"get_math_model_type",    "unit_system",        "get_number_of_pvt_regions",
-                          "get_default_bhp_limits", "get_phase_presence", "get_phase_presence"};
+                          "get_default_bhp_limits", "get_phase_presence", "get_phase_presence",
+                          "get_phase_presence"};
   const strings names = {"compos__get_number_of_water_components", "compos__get_water_component_names",
                          "compos__get_number_of_hydrocarbon_components", "compos__get_hc_component_names",
                          "compos__get_number_of_eos_regions"};

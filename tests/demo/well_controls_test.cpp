@@ -10,6 +10,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
@@ -76,6 +77,7 @@ struct dialog_fixture : testing::Test
     static_data.hydrocarbon_component_names = {Orvapi_string ("C1"), Orvapi_string ("C4"), Orvapi_string ("C12")};
     static_data.default_producer_bhp_limit = 1.0e7;
     static_data.default_injector_bhp_limit = 4.5e7;
+    static_data.water_present = 1;
     static_data.oil_present = 1;
     static_data.gas_present = 1;
   }
@@ -222,6 +224,26 @@ TEST_F (dialog_fixture, a_failed_load_opens_view_only_and_ok_sends_nothing)
       EXPECT_TRUE (writes ().empty ());
       EXPECT_EQ (fake.wells[0], c.well);
     }
+}
+
+// A well's parts of another kind are read too (to put them back); a value
+// outside its enumeration there only means the well has none of it: the
+// dialog opens editable, and an Ok without edits changes nothing.
+TEST_F (dialog_fixture, values_of_another_kind_outside_their_enumeration_mean_none)
+{
+  fake.forced_answers = {{"get_injector_phases", 77}, {"get_injector_targets", -1}};
+  auto dialog = open (resv_producer ());
+  EXPECT_FALSE (dialog->is_view_only ());
+  EXPECT_TRUE (watcher.boxes.empty ());
+  EXPECT_EQ (click (*dialog, QDialogButtonBox::Ok), QDialog::Accepted);
+  EXPECT_EQ (fake.wells[0], resv_producer ());
+
+  fake.forced_answers = {{"get_producer_targets", 40}};
+  fake_well_t shut = resv_producer ();
+  shut.status = ORVN_WELL_STATUS__SHUT;
+  dialog = open (shut);
+  EXPECT_FALSE (dialog->is_view_only ());
+  EXPECT_TRUE (watcher.boxes.empty ());
 }
 
 TEST_F (dialog_fixture, nothing_unchosen_is_sent)
@@ -467,13 +489,13 @@ QString refused_and_put_back (const std::string &refused_call)
     .arg (QString::fromStdString (refused_call));
 }
 
-// The well's controls in force: the value of a disabled limit does not act
-// (a limit that a refused Ok enabled is disabled again, its value kept).
-fake_well_t in_force (fake_well_t well)
+// The well as a client reads it back: a limit never set reads as one
+// disabled at 0.
+fake_well_t as_read (fake_well_t well)
 {
-  for (auto *table : {&well.producer, &well.injector})
+  for (auto *table : {&well.producer, &well.injector, &well.thermal})
     for (auto it = table->begin (); it != table->end ();)
-      it = it->second.enabled ? std::next (it) : table->erase (it);
+      it = it->second == fake_limit_t {} ? table->erase (it) : std::next (it);
   return well;
 }
 
@@ -499,11 +521,32 @@ void edit_injector (well_limits_dialog &d)
   child<QDoubleSpinBox> (d, "wefacInjSpinBox")->setValue (0.5);
 }
 
+// A producer made a water injector on a rate target of 500.
+void make_rate_injector (well_limits_dialog &d)
+{
+  child<QRadioButton> (d, "injectorWellRadioButton")->setChecked (true);
+  child<QComboBox> (d, "injectorPhaseComboBox")->setCurrentIndex (0);  // Water
+  child<QComboBox> (d, "injectorTargetComboBox")->setCurrentIndex (0); // Rate
+  child<QCheckBox> (d, "injectorRateLimitCheckBox")->setChecked (true);
+  child<QDoubleSpinBox> (d, "injectorRateLimitSpinBox")->setValue (500);
+}
+
+// A producer that has never injected: no phase, the injector target BHP,
+// a disabled injector rate limit that keeps a value.
+fake_well_t never_injected ()
+{
+  fake_well_t well = resv_producer ();
+  well.phase = ORVN_API_PHASE__INVALID;
+  well.injector_target = ORVN_API_INJECTOR_LIMIT__BHP;
+  well.injector[ORVN_API_INJECTOR_LIMIT__RATE] = {false, 75.0};
+  return well;
+}
+
 // A producer made a water injector on a THP target.
 void make_thp_injector (well_limits_dialog &d)
 {
   child<QRadioButton> (d, "injectorWellRadioButton")->setChecked (true);
-  child<QComboBox> (d, "injectorPhaseComboBox")->setCurrentIndex (0); // Water
+  child<QComboBox> (d, "injectorPhaseComboBox")->setCurrentIndex (0);  // Water
   child<QComboBox> (d, "injectorTargetComboBox")->setCurrentIndex (2); // THP
   child<QCheckBox> (d, "injectorTHPLimitCheckBox")->setChecked (true);
   child<QDoubleSpinBox> (d, "injectorTHPLimitSpinBox")->setValue (100);
@@ -511,9 +554,12 @@ void make_thp_injector (well_limits_dialog &d)
 } // namespace
 
 // An Ok is all or nothing: whichever call of the sending the job refuses,
-// the well is put back on the controls loaded at opening (nothing after
-// the refusal is sent, no check) and the dialog stays open with the job's
-// text and the user's input; the same input then goes through.
+// the well is put back on the controls loaded at opening in every part a
+// client reads, also the parts that do not act for its status (a
+// producer's injector target and limits) and the values of limits the
+// sending enabled (nothing after the refusal is sent, no check); the dialog
+// stays open with the job's text and the user's input; the same input then
+// goes through.
 TEST_F (dialog_fixture, a_refusal_part_way_puts_the_well_back_and_keeps_the_input)
 {
   struct case_t
@@ -531,6 +577,9 @@ TEST_F (dialog_fixture, a_refusal_part_way_puts_the_well_back_and_keeps_the_inpu
     {resv_producer (), edit_producer, "enable_producer_limits", "wefacProdSpinBox", 0.5},
     {resv_producer (), edit_producer, "set_well_efficiency_factors", "producerBHPLimitSpinBox", 2.5e7},
     {resv_producer (), make_thp_injector, "set_injector_targets", "injectorTHPLimitSpinBox", 100},
+    {never_injected (), make_rate_injector, "enable_injector_limits", "injectorRateLimitSpinBox", 500},
+    {never_injected (), make_rate_injector, "set_well_efficiency_factors", "injectorRateLimitSpinBox", 500},
+    {never_injected (), make_rate_injector, "set_injector_phases", "injectorRateLimitSpinBox", 500},
     {thermal_injector (), edit_injector, "disable_injector_limits", "injectorRateLimitSpinBox", 500},
     {thermal_injector (), edit_injector, "enable_injector_limits", "injectorRateLimitSpinBox", 500},
     {thermal_injector (), edit_injector, "set_well_efficiency_factors", "thermalSteamQualitySpinBox", 0.5},
@@ -551,7 +600,7 @@ TEST_F (dialog_fixture, a_refusal_part_way_puts_the_well_back_and_keeps_the_inpu
       ASSERT_EQ (watcher.boxes.size (), 1u);
       EXPECT_EQ (watcher.boxes[0].title, "Error");
       EXPECT_EQ (watcher.boxes[0].text, refused_and_put_back (c.refused));
-      EXPECT_EQ (in_force (fake.wells[0]), in_force (c.well));
+      EXPECT_EQ (as_read (fake.wells[0]), as_read (c.well));
       EXPECT_EQ (fake.count_of ("check_new_controls"), 0);
       EXPECT_TRUE (dialog->isVisible ());
       EXPECT_EQ (child<QDoubleSpinBox> (*dialog, c.spin_box)->value (), c.edited);
@@ -559,7 +608,7 @@ TEST_F (dialog_fixture, a_refusal_part_way_puts_the_well_back_and_keeps_the_inpu
       // The refusal gone, the same input goes through.
       EXPECT_EQ (click (*dialog, QDialogButtonBox::Ok), QDialog::Accepted);
       EXPECT_FALSE (dialog->isVisible ());
-      EXPECT_NE (in_force (fake.wells[0]), in_force (c.well));
+      EXPECT_NE (as_read (fake.wells[0]), as_read (c.well));
     }
 }
 
@@ -576,12 +625,14 @@ TEST_F (dialog_fixture, a_failed_put_back_names_what_may_be_left)
     std::function<bool (const fake_well_t &)> left; // the part left as sent
   };
   const case_t cases[] = {
-    {resv_producer (), edit_producer,
+    {resv_producer (),
+     edit_producer,
      {{"set_well_efficiency_factors", {1}}, {"set_producer_targets", {2}}},
      "Error: set_well_efficiency_factors failed\nPutting well 'W1' back on the controls it had failed too: "
      "set_producer_targets failed. These may be left as sent: producer target.",
      [] (const fake_well_t &w) { return w.producer_target == ORVN_API_PRODUCER_LIMIT__ORAT; }},
-    {resv_producer (), make_thp_injector,
+    {resv_producer (),
+     make_thp_injector,
      {{"set_injector_targets", {1}}, {"set_new_well_statuses", {2}}},
      "Error: set_injector_targets failed\nPutting well 'W1' back on the controls it had failed too: "
      "set_new_well_statuses failed. These may be left as sent: status.",
@@ -595,6 +646,21 @@ TEST_F (dialog_fixture, a_failed_put_back_names_what_may_be_left)
      "Error: set_injected_gas_composition failed\nPutting well 'W1' back on the controls it had failed too (no "
      "call undoes them). These may be left as sent: thermal parameters.",
      [] (const fake_well_t &w) { return w.thermal.at (ORVN_API_THERMAL_INJECTION_PARAMETER__PRESSURE).enabled; }},
+    // A producer that never injected has no phase to go back to.
+    {never_injected (),
+     [] (well_limits_dialog &d) {
+       child<QRadioButton> (d, "injectorWellRadioButton")->setChecked (true);
+       child<QComboBox> (d, "injectorPhaseComboBox")->setCurrentIndex (1); // Gas
+       child<QPushButton> (d, "injGasCompositionButton")->click ();
+     },
+     {{"set_injected_gas_composition", {1}}},
+     "Error: set_injected_gas_composition failed\nPutting well 'W1' back on the controls it had failed too (no "
+     "call undoes them). These may be left as sent: injection phase.",
+     [] (const fake_well_t &w) {
+       fake_well_t back = never_injected ();
+       back.phase = ORVN_API_PHASE__GAS;
+       return as_read (w) == as_read (back);
+     }},
   };
   watcher.on_dialog = [] (QDialog *d) { d->accept (); };
   for (const case_t &c : cases)
@@ -613,6 +679,53 @@ TEST_F (dialog_fixture, a_failed_put_back_names_what_may_be_left)
     }
 }
 
+// Once the job has ended nothing can be changed: told so by its window, the
+// dialog disables its Ok and says it; an Ok whose call finds the job ended
+// (at once or part-way) says the same, tries no put-back and claims nothing
+// about the well.
+TEST_F (dialog_fixture, a_job_that_has_ended_changes_nothing)
+{
+  const QString ended = "The job has ended: nothing can be changed.";
+  const auto expect_ended = [&] (well_limits_dialog &dialog) {
+    EXPECT_FALSE (child<QDialogButtonBox> (dialog, "buttonBox")->button (QDialogButtonBox::Ok)->isEnabled ());
+    auto *label = child<QLabel> (dialog, "jobEndedLabel");
+    ASSERT_NE (label, nullptr);
+    EXPECT_TRUE (label->isVisible ());
+    EXPECT_EQ (label->text (), ended);
+    EXPECT_TRUE (dialog.isVisible ());
+  };
+  auto dialog = open (resv_producer ());
+  dialog->show ();
+  auto *label = child<QLabel> (*dialog, "jobEndedLabel");
+  ASSERT_NE (label, nullptr);
+  EXPECT_FALSE (label->isVisible ());
+  dialog->job_has_ended ();
+  expect_ended (*dialog);
+  const QString path = save_screenshot (*dialog, "well_limits_dialog_job_ended");
+  EXPECT_FALSE (is_blank (QImage (path)));
+  dialog->button_clicked (child<QDialogButtonBox> (*dialog, "buttonBox")->button (QDialogButtonBox::Ok));
+  EXPECT_TRUE (fake.calls.empty ());
+  EXPECT_TRUE (watcher.boxes.empty ());
+
+  for (const char *ending : {"set_new_well_statuses", "set_well_efficiency_factors"})
+    {
+      SCOPED_TRACE (ending);
+      watcher.boxes.clear ();
+      fake.failing = {ending};
+      fake.failure_codes[ending] = 33;
+      fake.failure_texts[ending] = "Task already ended";
+      dialog = open (resv_producer ());
+      dialog->show ();
+      child<QDoubleSpinBox> (*dialog, "producerBHPLimitSpinBox")->setValue (2.5e7);
+      click (*dialog, QDialogButtonBox::Ok);
+      ASSERT_EQ (watcher.boxes.size (), 1u);
+      EXPECT_EQ (watcher.boxes[0].text, "Error: Task already ended\n" + ended);
+      EXPECT_EQ (writes ().back (), ending);
+      expect_ended (*dialog);
+      EXPECT_EQ (child<QDoubleSpinBox> (*dialog, "producerBHPLimitSpinBox")->value (), 2.5e7);
+    }
+}
+
 // What the dialog can see itself it refuses before anything is sent: an
 // open well's efficiency factor of 0, an injection phase the model lacks.
 TEST_F (dialog_fixture, values_the_dialog_can_see_are_refused_before_sending)
@@ -623,26 +736,29 @@ TEST_F (dialog_fixture, values_the_dialog_can_see_are_refused_before_sending)
   {
     const char *name;
     fake_well_t well;
-    int oil_present, gas_present;
+    int water_present, oil_present, gas_present;
     well_dialog_edit_t edit;
     const char *message; // null: sent and accepted
   };
   const case_t cases[] = {
-    {"producer efficiency 0", resv_producer (), 1, 1,
+    {"producer efficiency 0", resv_producer (), 1, 1, 1,
      [] (well_limits_dialog &d) {
        child<QDoubleSpinBox> (d, "producerOilRateLimitSpinBox")->setValue (500);
        child<QDoubleSpinBox> (d, "wefacProdSpinBox")->setValue (0);
      },
      "Well 'W1': the efficiency factor must be above 0 and at most 1."},
-    {"shut well made injector, efficiency 0", shut, 1, 1, make_injector (ORVN_API_PHASE__WATER, 0),
+    {"shut well made injector, efficiency 0", shut, 1, 1, 1, make_injector (ORVN_API_PHASE__WATER, 0),
      "Well 'W1': the efficiency factor must be above 0 and at most 1."},
-    {"gas injected, no gas", resv_producer (), 1, 0, make_injector (ORVN_API_PHASE__GAS, 1),
+    {"gas injected, no gas", resv_producer (), 1, 1, 0, make_injector (ORVN_API_PHASE__GAS, 1),
      "Well 'W1': the model has no gas phase: choose another injection phase."},
-    {"oil injected, no oil", resv_producer (), 0, 1, make_injector (ORVN_API_PHASE__OIL, 1),
+    {"oil injected, no oil", resv_producer (), 1, 0, 1, make_injector (ORVN_API_PHASE__OIL, 1),
      "Well 'W1': the model has no oil phase: choose another injection phase."},
-    {"water injected, no gas", resv_producer (), 1, 0, make_injector (ORVN_API_PHASE__WATER, 1), nullptr},
+    {"water injected, no water", resv_producer (), 0, 1, 1, make_injector (ORVN_API_PHASE__WATER, 1),
+     "Well 'W1': the model has no water phase: choose another injection phase."},
+    {"water injected, no gas", resv_producer (), 1, 1, 0, make_injector (ORVN_API_PHASE__WATER, 1), nullptr},
+    {"gas injected, no water", resv_producer (), 0, 1, 1, make_injector (ORVN_API_PHASE__GAS, 1), nullptr},
     // A shut well's efficiency factor is not sent.
-    {"shut well, efficiency 0", resv_producer (), 1, 1,
+    {"shut well, efficiency 0", resv_producer (), 1, 1, 1,
      [] (well_limits_dialog &d) {
        child<QDoubleSpinBox> (d, "wefacProdSpinBox")->setValue (0);
        child<QRadioButton> (d, "shutWellRadioButton")->setChecked (true);
@@ -653,6 +769,7 @@ TEST_F (dialog_fixture, values_the_dialog_can_see_are_refused_before_sending)
     {
       SCOPED_TRACE (c.name);
       watcher.boxes.clear ();
+      static_data.water_present = c.water_present;
       static_data.oil_present = c.oil_present;
       static_data.gas_present = c.gas_present;
       auto dialog = open (c.well);
