@@ -10,7 +10,7 @@
 #include "events/ipr_events.h"
 #include "events/well_control_events.h"
 #include "events/well_query_events.h"
-#include "foundation/packed_buffer.h"
+#include "events/event_test_support.h"
 #include "protocol/events/rmt_message.h"
 #include "stand_in/job_answers.h"
 #include "stand_in_test_support.h"
@@ -42,12 +42,7 @@ Event through_the_wire (const Event &sent)
 {
   rmt_message_t written;
   EXPECT_TRUE (sent.write (written).ok ());
-  packed_buffer bytes;
-  EXPECT_TRUE (written.pack (bytes).ok ());
-  bytes.position = 0;
-  rmt_message_t received;
-  EXPECT_TRUE (received.unpack (bytes).ok ());
-  EXPECT_TRUE (received.parse_xml ().ok ());
+  rmt_message_t received = event_test::through_the_wire (written);
   Event read;
   EXPECT_TRUE (read.read (received).ok ());
   return read;
