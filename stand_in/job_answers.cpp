@@ -12,6 +12,7 @@
 #include "events/well_control_events.h"
 #include "events/well_query_events.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
+#include "protocol/wire/wire_enumerations.h"
 #include "stand_in/well_controls.h"
 #include "stand_in/well_performance.h"
 
@@ -44,6 +45,25 @@ rmt_error_t check_wells (const tank_simulation_t &simulation, const std::vector<
 rmt_error_t length_mismatch (const char *what)
 {
   return rmt_error_t (RMT_ERROR_ARRAY_LENGHT_MISMATCH, std::string ("wrong number of ") + what);
+}
+
+// The entries of a request's enumeration list as the job takes them. An
+// entry that the wire turned into INVALID is taken as the number its sender
+// gave it when that number is none of the enumeration's values: the job
+// refuses it as it refuses INVALID, and the refusal names the number that
+// came. Every other entry is taken as read (a number that is one of the
+// job's values but came under a name the job does not know stays INVALID,
+// so that it is never taken for that value).
+template <class Event, class E>
+std::vector<int32_t> as_sent (const Event &event, std::vector<E> Event::*member)
+{
+  const std::vector<E> &read = event.*member;
+  std::vector<int32_t> entries = event.numbers_sent (member);
+  constexpr int32_t invalid = wire_enum_traits<E>::count;
+  for (std::size_t i = 0; i < entries.size (); ++i)
+    if (read[i] == invalid && entries[i] >= 0 && entries[i] < invalid)
+      entries[i] = invalid;
+  return entries;
 }
 
 // One answer value per well: out[i] = value (well i).
@@ -83,10 +103,15 @@ rmt_error_t per_well_item (const tank_simulation_t &simulation, const std::vecto
   return rmt_error_t ();
 }
 
+rmt_error_t unknown_limit (int32_t kind)
+{
+  return rmt_error_t (RMT_ERROR_WRONG_PARAM, fmt::format ("limit {} does not exist", kind));
+}
+
 rmt_error_t limit_flag (int32_t kind, int count, const bool *enabled, bool &out)
 {
   if (kind < 0 || kind >= count)
-    return rmt_error_t (RMT_ERROR_WRONG_PARAM, "unknown limit");
+    return unknown_limit (kind);
   out = enabled[kind];
   return rmt_error_t ();
 }
@@ -94,7 +119,7 @@ rmt_error_t limit_flag (int32_t kind, int count, const bool *enabled, bool &out)
 rmt_error_t limit_value (int32_t kind, int count, const double *values, double &out)
 {
   if (kind < 0 || kind >= count)
-    return rmt_error_t (RMT_ERROR_WRONG_PARAM, "unknown limit");
+    return unknown_limit (kind);
   out = values[kind];
   return rmt_error_t ();
 }
@@ -162,7 +187,7 @@ rmt_error_t change_each_limit (tank_simulation_t &simulation, const std::vector<
 // Answers of (well, phase) pairs: `append` adds the answer of one pair.
 template <class F>
 rmt_error_t per_pair (const tank_simulation_t &simulation, const std::vector<int32_t> &well_ids,
-                      const std::vector<orvn_api_phase_t> &phases, std::vector<double> &out, F append)
+                      const std::vector<int32_t> &phases, std::vector<double> &out, F append)
 {
   if (phases.size () != well_ids.size ())
     return length_mismatch ("phases");
@@ -274,10 +299,11 @@ rmt_error_t well_query (tank_simulation_t &simulation, rmt_event_t &request, boo
     case RMT_EVENT_GET_PRODUCER_ENABLED_LIMITS:
       {
         auto &event = static_cast<rmt_event_get_producer_enabled_limits &> (request);
+        const std::vector<int32_t> kinds = as_sent (event, &rmt_event_get_producer_enabled_limits::limits_to_ask);
         std::vector<bool> flags;
-        rmt_error_t result = per_well_item (sim, event.well_ids, event.limits_to_ask, flags,
+        rmt_error_t result = per_well_item (sim, event.well_ids, kinds, flags,
                                             [&] (int32_t well, std::size_t j, bool &out) {
-                                              return limit_flag (event.limits_to_ask[j], producer_limit_count,
+                                              return limit_flag (kinds[j], producer_limit_count,
                                                                  sim.well (well).controls.producer_limits.enabled.data (),
                                                                  out);
                                             });
@@ -288,10 +314,11 @@ rmt_error_t well_query (tank_simulation_t &simulation, rmt_event_t &request, boo
     case RMT_EVENT_GET_INJECTOR_ENABLED_LIMITS:
       {
         auto &event = static_cast<rmt_event_get_injector_enabled_limits &> (request);
+        const std::vector<int32_t> kinds = as_sent (event, &rmt_event_get_injector_enabled_limits::limits_to_ask);
         std::vector<bool> flags;
-        rmt_error_t result = per_well_item (sim, event.well_ids, event.limits_to_ask, flags,
+        rmt_error_t result = per_well_item (sim, event.well_ids, kinds, flags,
                                             [&] (int32_t well, std::size_t j, bool &out) {
-                                              return limit_flag (event.limits_to_ask[j], injector_limit_count,
+                                              return limit_flag (kinds[j], injector_limit_count,
                                                                  sim.well (well).controls.injector_limits.enabled.data (),
                                                                  out);
                                             });
@@ -302,27 +329,30 @@ rmt_error_t well_query (tank_simulation_t &simulation, rmt_event_t &request, boo
     case RMT_EVENT_GET_PRODUCER_LIMIT_VALUES:
       {
         auto &event = static_cast<rmt_event_get_producer_limit_values &> (request);
-        return per_well_item (sim, event.well_ids, event.limits_to_ask, event.limit_values,
+        const std::vector<int32_t> kinds = as_sent (event, &rmt_event_get_producer_limit_values::limits_to_ask);
+        return per_well_item (sim, event.well_ids, kinds, event.limit_values,
                               [&] (int32_t well, std::size_t j, double &out) {
-                                return limit_value (event.limits_to_ask[j], producer_limit_count,
+                                return limit_value (kinds[j], producer_limit_count,
                                                     sim.well (well).controls.producer_limits.values.data (), out);
                               });
       }
     case RMT_EVENT_GET_INJECTOR_LIMIT_VALUES:
       {
         auto &event = static_cast<rmt_event_get_injector_limit_values &> (request);
-        return per_well_item (sim, event.well_ids, event.limits_to_ask, event.limit_values,
+        const std::vector<int32_t> kinds = as_sent (event, &rmt_event_get_injector_limit_values::limits_to_ask);
+        return per_well_item (sim, event.well_ids, kinds, event.limit_values,
                               [&] (int32_t well, std::size_t j, double &out) {
-                                return limit_value (event.limits_to_ask[j], injector_limit_count,
+                                return limit_value (kinds[j], injector_limit_count,
                                                     sim.well (well).controls.injector_limits.values.data (), out);
                               });
       }
     case RMT_EVENT_GET_WELL_PARAMS:
       {
         auto &event = static_cast<rmt_event_get_well_params &> (request);
-        return per_well_item (sim, event.well_ids, event.params_to_ask, event.param_values,
+        const std::vector<int32_t> kinds = as_sent (event, &rmt_event_get_well_params::params_to_ask);
+        return per_well_item (sim, event.well_ids, kinds, event.param_values,
                               [&] (int32_t well, std::size_t j, double &out) {
-                                return well_parameter (sim, well, event.params_to_ask[j], out);
+                                return well_parameter (sim, well, kinds[j], out);
                               });
       }
     case RMT_EVENT_GET_WELL_PARAMS_BY_MNEMONICS:
@@ -339,10 +369,10 @@ rmt_error_t well_query (tank_simulation_t &simulation, rmt_event_t &request, boo
         auto &event = static_cast<rmt_event_get_component_well_params &> (request);
         if (event.components.size () != event.params_to_ask.size ())
           return length_mismatch ("components");
-        return per_well_item (sim, event.well_ids, event.params_to_ask, event.param_values,
+        const std::vector<int32_t> kinds = as_sent (event, &rmt_event_get_component_well_params::params_to_ask);
+        return per_well_item (sim, event.well_ids, kinds, event.param_values,
                               [&] (int32_t well, std::size_t j, double &out) {
-                                return component_well_parameter (sim, well, event.params_to_ask[j],
-                                                                 event.components[j], out);
+                                return component_well_parameter (sim, well, kinds[j], event.components[j], out);
                               });
       }
     default:
@@ -359,22 +389,27 @@ rmt_error_t well_control (tank_simulation_t &simulation, rmt_event_t &request, b
     case RMT_EVENT_SET_NEW_WELL_STATUSES:
       {
         auto &event = static_cast<rmt_event_set_new_well_statuses &> (request);
-        return set_each_well (simulation, event.well_ids, event.new_well_statuses, &tank_simulation_t::set_status);
+        return set_each_well (simulation, event.well_ids,
+                              as_sent (event, &rmt_event_set_new_well_statuses::new_well_statuses),
+                              &tank_simulation_t::set_status);
       }
     case RMT_EVENT_SET_PRODUCER_TARGETS:
       {
         auto &event = static_cast<rmt_event_set_producer_targets &> (request);
-        return set_each_well (simulation, event.well_ids, event.new_targets, &tank_simulation_t::set_producer_target);
+        return set_each_well (simulation, event.well_ids, as_sent (event, &rmt_event_set_producer_targets::new_targets),
+                              &tank_simulation_t::set_producer_target);
       }
     case RMT_EVENT_SET_INJECTOR_TARGETS:
       {
         auto &event = static_cast<rmt_event_set_injector_targets &> (request);
-        return set_each_well (simulation, event.well_ids, event.new_targets, &tank_simulation_t::set_injector_target);
+        return set_each_well (simulation, event.well_ids, as_sent (event, &rmt_event_set_injector_targets::new_targets),
+                              &tank_simulation_t::set_injector_target);
       }
     case RMT_EVENT_SET_INJECTOR_PHASES:
       {
         auto &event = static_cast<rmt_event_set_injector_phases &> (request);
-        return set_each_well (simulation, event.well_ids, event.phases, &tank_simulation_t::set_injection_phase);
+        return set_each_well (simulation, event.well_ids, as_sent (event, &rmt_event_set_injector_phases::phases),
+                              &tank_simulation_t::set_injection_phase);
       }
     case RMT_EVENT_SET_WELL_EFFICIENCY_FACTORS:
       {
@@ -386,7 +421,7 @@ rmt_error_t well_control (tank_simulation_t &simulation, rmt_event_t &request, b
         auto &event = static_cast<rmt_event_enable_producer_limits &> (request);
         if (event.limit_values.size () != event.well_ids.size () * event.limits.size ())
           return length_mismatch ("limit values");
-        return change_each_limit (simulation, event.well_ids, event.limits,
+        return change_each_limit (simulation, event.well_ids, as_sent (event, &rmt_event_enable_producer_limits::limits),
                                   [&] (tank_simulation_t &trial, int32_t well, int32_t limit, std::size_t k) {
                                     return trial.enable_producer_limit (well, limit, event.limit_values[k]);
                                   });
@@ -396,7 +431,7 @@ rmt_error_t well_control (tank_simulation_t &simulation, rmt_event_t &request, b
         auto &event = static_cast<rmt_event_enable_injector_limits &> (request);
         if (event.limit_values.size () != event.well_ids.size () * event.limits.size ())
           return length_mismatch ("limit values");
-        return change_each_limit (simulation, event.well_ids, event.limits,
+        return change_each_limit (simulation, event.well_ids, as_sent (event, &rmt_event_enable_injector_limits::limits),
                                   [&] (tank_simulation_t &trial, int32_t well, int32_t limit, std::size_t k) {
                                     return trial.enable_injector_limit (well, limit, event.limit_values[k]);
                                   });
@@ -404,7 +439,7 @@ rmt_error_t well_control (tank_simulation_t &simulation, rmt_event_t &request, b
     case RMT_EVENT_DISABLE_PRODUCER_LIMITS:
       {
         auto &event = static_cast<rmt_event_disable_producer_limits &> (request);
-        return change_each_limit (simulation, event.well_ids, event.limits,
+        return change_each_limit (simulation, event.well_ids, as_sent (event, &rmt_event_disable_producer_limits::limits),
                                   [] (tank_simulation_t &trial, int32_t well, int32_t limit, std::size_t) {
                                     return trial.disable_producer_limit (well, limit);
                                   });
@@ -412,7 +447,7 @@ rmt_error_t well_control (tank_simulation_t &simulation, rmt_event_t &request, b
     case RMT_EVENT_DISABLE_INJECTOR_LIMITS:
       {
         auto &event = static_cast<rmt_event_disable_injector_limits &> (request);
-        return change_each_limit (simulation, event.well_ids, event.limits,
+        return change_each_limit (simulation, event.well_ids, as_sent (event, &rmt_event_disable_injector_limits::limits),
                                   [] (tank_simulation_t &trial, int32_t well, int32_t limit, std::size_t) {
                                     return trial.disable_injector_limit (well, limit);
                                   });
@@ -458,7 +493,8 @@ rmt_error_t ipr_request (tank_simulation_t &simulation, rmt_event_t &request, bo
     case RMT_EVENT_GET_RATE_BHP_IPR:
       {
         auto &event = static_cast<rmt_event_get_rate_bhp_ipr &> (request);
-        if (event.phases.size () != event.well_ids.size ())
+        const std::vector<int32_t> phases = as_sent (event, &rmt_event_get_rate_bhp_ipr::phases);
+        if (phases.size () != event.well_ids.size ())
           return length_mismatch ("phases");
         if (rmt_error_t size = check_answer_size (event.well_ids.size (), std::size_t (sim.ipr_points ()));
             !size.ok ())
@@ -467,7 +503,7 @@ rmt_error_t ipr_request (tank_simulation_t &simulation, rmt_event_t &request, bo
           return checked;
         std::vector<double> rates, bhps;
         for (std::size_t i = 0; i < event.well_ids.size (); ++i)
-          if (rmt_error_t curve = ipr_curve (sim, event.well_ids[i], event.phases[i], rates, bhps); !curve.ok ())
+          if (rmt_error_t curve = ipr_curve (sim, event.well_ids[i], phases[i], rates, bhps); !curve.ok ())
             return curve;
         event.rates = std::move (rates);
         event.bhps = std::move (bhps);
@@ -479,7 +515,8 @@ rmt_error_t ipr_request (tank_simulation_t &simulation, rmt_event_t &request, bo
         // IPR points: a client may ask at more or fewer rates than its
         // curves have.
         auto &event = static_cast<rmt_event_get_specific_rate_bhp_ipr &> (request);
-        if (event.phases.size () != event.well_ids.size ())
+        const std::vector<int32_t> phases = as_sent (event, &rmt_event_get_specific_rate_bhp_ipr::phases);
+        if (phases.size () != event.well_ids.size ())
           return length_mismatch ("phases");
         if (event.well_ids.empty () ? !event.rates.empty () : event.rates.size () % event.well_ids.size () != 0)
           return length_mismatch ("rates");
@@ -490,7 +527,7 @@ rmt_error_t ipr_request (tank_simulation_t &simulation, rmt_event_t &request, bo
         for (std::size_t k = 0; k < event.rates.size (); ++k)
           {
             std::size_t i = k / points;
-            if (rmt_error_t found = bhp_at_rate (sim, event.well_ids[i], event.phases[i], event.rates[k], bhps[k]);
+            if (rmt_error_t found = bhp_at_rate (sim, event.well_ids[i], phases[i], event.rates[k], bhps[k]);
                 !found.ok ())
               return found;
           }
@@ -500,8 +537,8 @@ rmt_error_t ipr_request (tank_simulation_t &simulation, rmt_event_t &request, bo
     case RMT_EVENT_GET_MAX_RATES:
       {
         auto &event = static_cast<rmt_event_get_max_rates &> (request);
-        return per_pair (sim, event.well_ids, event.phases, event.rates,
-                         [&] (int32_t well, orvn_api_phase_t phase, std::vector<double> &out) {
+        return per_pair (sim, event.well_ids, as_sent (event, &rmt_event_get_max_rates::phases), event.rates,
+                         [&] (int32_t well, int32_t phase, std::vector<double> &out) {
                            double rate = 0;
                            rmt_error_t found = max_rate (sim, well, phase, rate);
                            out.push_back (rate);
@@ -511,8 +548,8 @@ rmt_error_t ipr_request (tank_simulation_t &simulation, rmt_event_t &request, bo
     case RMT_EVENT_GET_SC_DENSITIES_OF_MAX_RATES:
       {
         auto &event = static_cast<rmt_event_get_sc_densities_of_max_rates &> (request);
-        return per_pair (sim, event.well_ids, event.phases, event.densities,
-                         [&] (int32_t well, orvn_api_phase_t phase, std::vector<double> &out) {
+        return per_pair (sim, event.well_ids, as_sent (event, &rmt_event_get_sc_densities_of_max_rates::phases), event.densities,
+                         [&] (int32_t well, int32_t phase, std::vector<double> &out) {
                            double density = 0;
                            rmt_error_t found = max_rate_density (sim, well, phase, density);
                            out.push_back (density);
@@ -522,8 +559,8 @@ rmt_error_t ipr_request (tank_simulation_t &simulation, rmt_event_t &request, bo
     case RMT_EVENT_GET_COMPOSITION_OF_MAX_RATES:
       {
         auto &event = static_cast<rmt_event_get_composition_of_max_rates &> (request);
-        return per_pair (sim, event.well_ids, event.phases, event.composition,
-                         [&] (int32_t well, orvn_api_phase_t phase, std::vector<double> &out) {
+        return per_pair (sim, event.well_ids, as_sent (event, &rmt_event_get_composition_of_max_rates::phases), event.composition,
+                         [&] (int32_t well, int32_t phase, std::vector<double> &out) {
                            return max_rate_composition (sim, well, phase, out);
                          });
       }
@@ -541,7 +578,7 @@ rmt_error_t ipr_request (tank_simulation_t &simulation, rmt_event_t &request, bo
 rmt_error_t thermal_parameter_index (int32_t parameter)
 {
   if (parameter < 0 || parameter >= thermal_parameter_count)
-    return rmt_error_t (RMT_ERROR_WRONG_PARAM, "unknown thermal parameter");
+    return rmt_error_t (RMT_ERROR_WRONG_PARAM, fmt::format ("thermal parameter {} does not exist", parameter));
   return rmt_error_t ();
 }
 
@@ -554,10 +591,11 @@ rmt_error_t thermal_and_regions (tank_simulation_t &simulation, rmt_event_t &req
     case RMT_EVENT_GET_INJECTOR_SET_THERMAL_PARAMETERS:
       {
         auto &event = static_cast<rmt_event_get_injector_set_thermal_parameters &> (request);
+        const std::vector<int32_t> kinds = as_sent (event, &rmt_event_get_injector_set_thermal_parameters::parameters);
         std::vector<bool> flags;
-        rmt_error_t result = per_well_item (sim, event.well_ids, event.parameters, flags,
+        rmt_error_t result = per_well_item (sim, event.well_ids, kinds, flags,
                                             [&] (int32_t well, std::size_t j, bool &out) {
-                                              int32_t parameter = event.parameters[j];
+                                              int32_t parameter = kinds[j];
                                               rmt_error_t known = thermal_parameter_index (parameter);
                                               if (known.ok ())
                                                 out = sim.well (well).controls.thermal_parameters.enabled[parameter];
@@ -570,9 +608,11 @@ rmt_error_t thermal_and_regions (tank_simulation_t &simulation, rmt_event_t &req
     case RMT_EVENT_GET_INJECTOR_THERMAL_PARAMETER_VALUES:
       {
         auto &event = static_cast<rmt_event_get_injector_thermal_parameter_values &> (request);
-        return per_well_item (sim, event.well_ids, event.parameters, event.values,
+        const std::vector<int32_t> kinds
+          = as_sent (event, &rmt_event_get_injector_thermal_parameter_values::parameters);
+        return per_well_item (sim, event.well_ids, kinds, event.values,
                               [&] (int32_t well, std::size_t j, double &out) {
-                                int32_t parameter = event.parameters[j];
+                                int32_t parameter = kinds[j];
                                 rmt_error_t known = thermal_parameter_index (parameter);
                                 if (known.ok ())
                                   out = sim.well (well).controls.thermal_parameters.values[parameter];
@@ -584,7 +624,8 @@ rmt_error_t thermal_and_regions (tank_simulation_t &simulation, rmt_event_t &req
         auto &event = static_cast<rmt_event_set_injector_thermal_parameters &> (request);
         if (event.values.size () != event.well_ids.size () * event.parameters.size ())
           return length_mismatch ("thermal parameter values");
-        return change_each_limit (simulation, event.well_ids, event.parameters,
+        return change_each_limit (simulation, event.well_ids,
+                                  as_sent (event, &rmt_event_set_injector_thermal_parameters::parameters),
                                   [&] (tank_simulation_t &trial, int32_t well, int32_t parameter, std::size_t k) {
                                     return trial.set_thermal_parameter (well, parameter, event.values[k]);
                                   });

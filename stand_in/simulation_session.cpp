@@ -11,6 +11,7 @@
 #include "stand_in/calendar.h"
 #include "stand_in/false_answers.h"
 #include "stand_in/job_answers.h"
+#include "stand_in/request_numbers.h"
 
 bool answer_version_request (rmt_event_t &request, const stand_in_switches_t &switches)
 {
@@ -146,7 +147,9 @@ bool simulation_session_t::handle (rmt_event_p request)
 {
   rmt_error_t result;
   bool goes_on = true;
-  if (request->id == once_refused_event (switches.fault) && !first_refusal_given)
+  if (rmt_error_t numbers = check_request_numbers (*request); !numbers.ok ())
+    result = std::move (numbers);
+  else if (request->id == once_refused_event (switches.fault) && !first_refusal_given)
     {
       first_refusal_given = true;
       result = rmt_error_t (RMT_ERROR_UNAVAILABLE_BEFORE_OPEN,

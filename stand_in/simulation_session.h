@@ -48,7 +48,9 @@ public:
   const tank_simulation_t &simulation () const { return tank; }
 
 private:
-  // Answers one request; false when it ends the session.
+  // Answers one request; false when it ends the session. A request that
+  // brings a number that is not finite is refused before anything else
+  // (check_request_numbers).
   bool handle (rmt_event_p request);
   // The receiver thread's share: serves a request that leaves the schedule
   // alone and returns true; false (request untouched) for the others.

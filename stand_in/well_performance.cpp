@@ -277,14 +277,16 @@ rmt_error_t bhp_at_rate (const tank_simulation_t &simulation, int well, int32_t 
   ipr_line_t line;
   if (rmt_error_t error = make_ipr_line (simulation, well, phase, line); !error.ok ())
     return error;
-  if (rate == 0)
-    bhp = line.pressure;
-  else if (line.slope > 0)
-    bhp = line.injection ? line.pressure + rate / line.slope : line.pressure - rate / line.slope;
-  if ((rate != 0 && !(line.slope > 0)) || !std::isfinite (bhp))
+  // A rate whose BHP would lie more than the largest model number away from
+  // the tank's pressure (any rate but 0 on a flat line) is refused before
+  // it is divided: the quotient could overflow, which traps on a thread
+  // with floating-point traps on.
+  if (rate != 0 && !(line.slope > 0 && std::fabs (rate) <= line.slope * largest_model_value))
     return rmt_error_t (RMT_ERROR_REQUESTED_DATA_CANNOT_BE_COMPUTED,
                         fmt::format ("well '{}' cannot flow {} at rate {}", simulation.well (well).controls.name,
                                      phase_word (phase), rate));
+  const double drawdown = rate == 0 ? 0 : rate / line.slope;
+  bhp = line.injection ? line.pressure + drawdown : line.pressure - drawdown;
   return rmt_error_t ();
 }
 

@@ -43,7 +43,10 @@ rmt_error_t component_well_parameter (const tank_simulation_t &simulation, int w
 rmt_error_t ipr_curve (const tank_simulation_t &simulation, int well, int32_t phase, std::vector<double> &rates,
                        std::vector<double> &bhps);
 // The bottom-hole pressure at which the well's curve of the phase has the
-// rate; the straight line goes on past the BHP limit.
+// rate; the straight line goes on past the BHP limit, up to the largest
+// model number (model.h) away from the tank's pressure. A rate that would
+// take it farther, or any rate but 0 on a curve of rate 0, cannot be
+// computed. The rate must be a finite number.
 rmt_error_t bhp_at_rate (const tank_simulation_t &simulation, int well, int32_t phase, double rate,
                          double &bhp);
 rmt_error_t max_rate (const tank_simulation_t &simulation, int well, int32_t phase, double &rate);

@@ -8,6 +8,7 @@
 
 #include "protocol/events/output_binding.h"
 #include "protocol/events/rmt_event.h"
+#include "protocol/wire/unknown_enumerator.h"
 
 // The one pattern every concrete event class follows.
 //
@@ -115,6 +116,27 @@ public:
 
   rmt_overlong_list_t overlong_list;
 
+  // The entries of enumeration lists that read turned into INVALID (a
+  // number beyond the sender's names, or a name this side does not know),
+  // each with the number the sender gave it; empty for an event built here.
+  std::vector<rmt_unknown_enumerator_t> unknown_enumerators;
+
+  // The entries of an enumeration list as numbers, each as the sender gave
+  // it where read turned it into INVALID, every other one as it is. Takes
+  // time in proportion to the list and the notes.
+  template <class E>
+  std::vector<int32_t> numbers_sent (std::vector<E> Derived::*member) const
+  {
+    const std::vector<E> &values = static_cast<const Derived &> (*this).*member;
+    std::vector<int32_t> numbers (values.begin (), values.end ());
+    const char *name = nullptr;
+    std::apply ([&] (const auto &...field) { (find_field_name (field, member, name), ...); }, Derived::fields ());
+    for (const rmt_unknown_enumerator_t &entry : unknown_enumerators)
+      if (entry.list == name && entry.index < numbers.size ())
+        numbers[entry.index] = entry.number;
+    return numbers;
+  }
+
   // The length the answer gave a list: its element count, or the length it
   // announced when read left it undecoded as too long.
   template <class T>
@@ -167,6 +189,14 @@ protected:
   }
 
 private:
+  template <class Field, class Member>
+  static void find_field_name (const Field &field, Member member, const char *&name)
+  {
+    if constexpr (std::is_same_v<decltype (field.member), Member>)
+      if (field.member == member)
+        name = field.name;
+  }
+
   template <class Field, class Member>
   void take_announced_length (const Field &field, Member member, uint64_t &length) const
   {

@@ -120,6 +120,22 @@ struct reading
   }
 };
 
+// Reads an enumeration list as its codec does and notes, under the list's
+// name, the entries that became INVALID (the notes of an earlier read of
+// the same list go first).
+template <class E>
+rmt_error_t read_enumeration_list (rmt_message_t &message, const char *name, std::vector<E> &values,
+                                   std::vector<rmt_unknown_enumerator_t> &unknown)
+{
+  std::erase_if (unknown, [name] (const rmt_unknown_enumerator_t &entry) { return entry.list == name; });
+  const size_t before = unknown.size ();
+  rmt_enumeration_list_reading_t<E> reading {values, unknown};
+  rmt_error_t result = message.read_variable (name, reading);
+  for (size_t i = before; i < unknown.size (); i++)
+    unknown[i].list = name;
+  return result;
+}
+
 // Reading an answer list into a caller's array that has a limit: true when
 // the message announces more elements than the array holds. The list is then
 // left empty, undecoded, and the first such list is noted in the event.
@@ -164,8 +180,16 @@ rmt_error_t transfer_variables (rmt_message_t &message, Event &event)
     if (Derived::is_flag_class && traits::is_answer != answer_side)
       return true;
     if constexpr (std::is_same_v<Direction, reading>)
-      if (skip_overlong_list (message, event, field))
-        return true;
+      {
+        if (skip_overlong_list (message, event, field))
+          return true;
+        using member_t = std::remove_cvref_t<decltype (event.*field.member)>;
+        if constexpr (rmt_is_enumeration_list<member_t> && std::is_same_v<typename traits::codec, rmt_variable_codec>)
+          {
+            result = read_enumeration_list (message, field.name, event.*field.member, event.unknown_enumerators);
+            return result.ok ();
+          }
+      }
     result = Direction::template transfer<typename traits::codec> (message, field.name, event.*field.member);
     return result.ok ();
   });

@@ -43,8 +43,11 @@ std::vector<int32_t> translation_table (const std::vector<std::string> &sender_n
   return table;
 }
 
+// Appends the entries; with `unknown`, also notes each entry that becomes
+// INVALID with the number that came.
 template <typename E>
-rmt_error_t unpack_enumeration_list (packed_buffer &block, std::vector<E> &values)
+rmt_error_t unpack_enumeration_list (packed_buffer &block, std::vector<E> &values,
+                                     std::vector<rmt_unknown_enumerator_t> *unknown = nullptr)
 {
   std::vector<std::string> sender_names;
   rmt_error_t result = unpack_value (block, sender_names);
@@ -61,7 +64,10 @@ rmt_error_t unpack_enumeration_list (packed_buffer &block, std::vector<E> &value
   for (int32_t number : numbers)
     {
       bool known = number >= 0 && static_cast<size_t> (number) < table.size ();
-      values.push_back (static_cast<E> (known ? table[number] : invalid));
+      const int32_t value = known ? table[number] : invalid;
+      if (unknown && value == invalid)
+        unknown->push_back ({nullptr, static_cast<uint32_t> (values.size ()), number});
+      values.push_back (static_cast<E> (value));
     }
   return rmt_error_t ();
 }
@@ -121,6 +127,15 @@ ORVN_SINGLE_VALUE_ENUMERATIONS (ORVN_DEFINE_SINGLE_VALUE_CODEC)
   template <> rmt_error_t unpack_list_length<std::vector<type>> (packed_buffer &block, uint64_t &length) \
   {                                                                         \
     return enumeration_list_length (block, length);                         \
+  }                                                                         \
+  template <> const char *rmt_type_name<rmt_enumeration_list_reading_t<type>> () \
+  {                                                                         \
+    return rmt_type_name<std::vector<type>> ();                             \
+  }                                                                         \
+  template <> rmt_error_t unpack_value<rmt_enumeration_list_reading_t<type>> ( \
+    packed_buffer &block, rmt_enumeration_list_reading_t<type> &reading)    \
+  {                                                                         \
+    return unpack_enumeration_list (block, reading.values, &reading.unknown); \
   }
 ORVN_LIST_ENUMERATIONS (ORVN_DEFINE_LIST_CODEC)
 #undef ORVN_DEFINE_LIST_CODEC

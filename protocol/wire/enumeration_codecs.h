@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "protocol/wire/typed_values.h"
+#include "protocol/wire/unknown_enumerator.h"
 #include "protocol/wire/value_codec.h"
 #include "protocol/wire/wire_enumerations.h"
 
@@ -46,9 +47,28 @@
   X (orvn_api_well_parameter_t) \
   X (orvn_api_well_status_t)
 
+// A list read that also notes the entries that became INVALID, so that a
+// reader can name such an entry by the number that came (a refusal text);
+// the values are read exactly as a read of the list itself reads them. Read
+// only: it has a type name (the list's) and unpack_value, nothing to pack.
+template <typename E>
+struct rmt_enumeration_list_reading_t
+{
+  std::vector<E> &values;
+  std::vector<rmt_unknown_enumerator_t> &unknown;
+};
+
+// Whether T is one of the enumeration lists above.
+template <typename T>
+inline constexpr bool rmt_is_enumeration_list = false;
+
 #define ORVN_DECLARE_LIST_CODEC(type) \
   RMT_DECLARE_VALUE_CODEC (std::vector<type>) \
-  RMT_DECLARE_LIST_LENGTH (std::vector<type>)
+  RMT_DECLARE_LIST_LENGTH (std::vector<type>) \
+  template <> inline constexpr bool rmt_is_enumeration_list<std::vector<type>> = true; \
+  template <> const char *rmt_type_name<rmt_enumeration_list_reading_t<type>> (); \
+  template <> rmt_error_t unpack_value<rmt_enumeration_list_reading_t<type>> ( \
+    packed_buffer &, rmt_enumeration_list_reading_t<type> &);
 ORVN_SINGLE_VALUE_ENUMERATIONS (RMT_DECLARE_VALUE_CODEC)
 ORVN_LIST_ENUMERATIONS (ORVN_DECLARE_LIST_CODEC)
 #undef ORVN_DECLARE_LIST_CODEC

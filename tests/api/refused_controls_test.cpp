@@ -3,10 +3,15 @@
 // force (they read back as before and the next step runs on them), says
 // so, and a later sound change of another well is accepted. The controls in
 // force are those a step last ran with, unchecked changes included, or
-// those of a later passed check.
+// those of a later passed check. A number that is not finite (NaN, either
+// infinity) in any change or question that takes one is sent as it is, and
+// the job refuses it with 102 and a text naming it, and then answers and
+// runs on.
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -171,5 +176,101 @@ TEST_F (refused_controls, keep_the_unchecked_changes_a_step_ran)
   EXPECT_EQ (next[p2][ORVN_API_WELL_PARAMETER__EFAC], half);
   check_material_balance (black_oil, next);
 }
+
+// well_controls_si: PROD1 0, WINJ 1, GINJ 2, PROD2 3.
+struct number_operation
+{
+  const char *name;
+  std::function<Orvapi_error_t (Orvapi_well_data_requester_t *, double)> call;
+  const char *words;
+};
+
+const number_operation number_operations[] = {
+  {"producer_limit_value",
+   [] (Orvapi_well_data_requester_t *wells, double value) {
+     const int well = 0;
+     const Orvapi_producer_limit_t kind = ORVN_API_PRODUCER_LIMIT__ORAT;
+     return wells->enable_producer_limits (&well, 1, &kind, 1, &value);
+   },
+   "producer limit value"},
+  {"injector_limit_value",
+   [] (Orvapi_well_data_requester_t *wells, double value) {
+     const int well = 1;
+     const Orvapi_injector_limit_t kind = ORVN_API_INJECTOR_LIMIT__BHP;
+     return wells->enable_injector_limits (&well, 1, &kind, 1, &value);
+   },
+   "injector limit value"},
+  {"efficiency_factor",
+   [] (Orvapi_well_data_requester_t *wells, double value) {
+     const int well = 0;
+     return wells->set_well_efficiency_factors (&well, 1, &value);
+   },
+   "efficiency factor"},
+  {"temperature",
+   [] (Orvapi_well_data_requester_t *wells, double value) {
+     const int well = 1;
+     const Orvapi_thermal_injection_parameter_t kind = ORVN_API_THERMAL_INJECTION_PARAMETER__TEMPERATURE;
+     return wells->set_injector_thermal_parameters (&well, 1, &kind, 1, &value);
+   },
+   "thermal parameter value"},
+  {"injected_gas_fraction",
+   [] (Orvapi_well_data_requester_t *wells, double value) {
+     const int well = 2;
+     const double fractions[] = {value, 0.3, 0.5};
+     return wells->set_injected_gas_composition (&well, 1, fractions);
+   },
+   "injected gas mole fraction"},
+  {"ipr_rate",
+   [] (Orvapi_well_data_requester_t *wells, double value) {
+     int points = 0;
+     EXPECT_TRUE (wells->get_number_of_ipr_points (&points).ok ());
+     const int well = 0;
+     const Orvapi_phase_t phase = ORVN_API_PHASE__OIL;
+     std::vector<double> rates (static_cast<size_t> (points), 100.0);
+     std::vector<double> bhps (static_cast<size_t> (points));
+     rates.back () = value;
+     return wells->get_specific_rate_bhp_ipr (&well, 1, &phase, rates.data (), bhps.data ());
+   },
+   "IPR rate"},
+};
+
+struct non_finite_value
+{
+  double value;
+  const char *word;
+};
+
+const non_finite_value non_finite_values[] = {
+  {std::numeric_limits<double>::quiet_NaN (), "nan"},
+  {std::numeric_limits<double>::infinity (), "inf"},
+  {-std::numeric_limits<double>::infinity (), "-inf"},
+};
+
+class non_finite_controls : public refused_controls, public ::testing::WithParamInterface<number_operation>
+{
+};
+
+TEST_P (non_finite_controls, are_refused_and_the_job_runs_on)
+{
+  ASSERT_NO_FATAL_FAILURE (open (example_models::well_controls_si));
+  for (const non_finite_value &sent : non_finite_values)
+    {
+      SCOPED_TRACE (sent.word);
+      Orvapi_error_t refused = GetParam ().call (wells, sent.value);
+      EXPECT_EQ (refused.id (), 102);
+      EXPECT_EQ (std::string (refused.description ()),
+                 std::string (GetParam ().words) + " " + sent.word + " is not a number");
+      Orvapi_job_state_t state = ORVN_STATE_INVALID;
+      Orvapi_error_t asked = job->state (&state);
+      ASSERT_TRUE (asked.ok ()) << asked.description ();
+      EXPECT_EQ (state, ORVN_STATE_PAUSED);
+      ASSERT_NO_FATAL_FAILURE (requester_controls::step (job));
+    }
+  Orvapi_error_t sound = GetParam ().call (wells, 0.2);
+  EXPECT_TRUE (sound.ok ()) << sound.description ();
+}
+
+INSTANTIATE_TEST_SUITE_P (well_controls_si, non_finite_controls, ::testing::ValuesIn (number_operations),
+                          [] (const auto &info) { return std::string (info.param.name); });
 
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "protocol/wire/enumeration_codecs.h"
@@ -62,6 +63,39 @@ TEST (enumeration_codecs, lists_are_translated_by_the_senders_names)
       EXPECT_EQ (numbers_of (phases), c.read);
       EXPECT_EQ (block.position, block.size);
     }
+}
+
+// The read that notes what became INVALID reads every value as the plain
+// read does and notes each INVALID entry, in order, with the number sent:
+// numbers beyond the sender's names and names this side does not know.
+TEST (enumeration_codecs, a_noting_read_keeps_the_numbers_sent_of_what_became_invalid)
+{
+  for (const translation_case &c : translation_cases)
+    {
+      SCOPED_TRACE (c.label);
+      packed_buffer block = list_block (c.sender_names, c.sent);
+      std::vector<orvn_api_phase_t> phases = {ORVN_API_PHASE__OIL};
+      std::vector<rmt_unknown_enumerator_t> unknown;
+      rmt_enumeration_list_reading_t<orvn_api_phase_t> reading {phases, unknown};
+      EXPECT_TRUE (unpack_value (block, reading).ok ());
+      std::vector<int32_t> read = {ORVN_API_PHASE__OIL};
+      read.insert (read.end (), c.read.begin (), c.read.end ());
+      EXPECT_EQ (numbers_of (phases), read);
+      EXPECT_EQ (block.position, block.size);
+
+      std::vector<std::pair<uint32_t, int32_t>> noted, wanted;
+      for (const rmt_unknown_enumerator_t &entry : unknown)
+        {
+          EXPECT_EQ (entry.list, nullptr);
+          noted.emplace_back (entry.index, entry.number);
+        }
+      for (size_t i = 0; i < c.read.size (); i++)
+        if (c.read[i] == ORVN_API_PHASE__INVALID)
+          wanted.emplace_back (uint32_t (i + 1), c.sent[i]);
+      EXPECT_EQ (noted, wanted);
+    }
+  EXPECT_STREQ (rmt_type_name<rmt_enumeration_list_reading_t<orvn_api_phase_t>> (),
+                rmt_type_name<std::vector<orvn_api_phase_t>> ());
 }
 
 TEST (enumeration_codecs, list_write_carries_every_name_then_the_values)

@@ -9,6 +9,9 @@
 
 #include "events/ipr_events.h"
 #include "events/well_control_events.h"
+#include "events/well_query_events.h"
+#include "events/event_test_support.h"
+#include "protocol/events/rmt_message.h"
 #include "stand_in/job_answers.h"
 #include "stand_in_test_support.h"
 
@@ -31,6 +34,26 @@ rmt_error_t answer (tank_simulation_t &simulation, Event event)
   return answer_job_request (simulation, event);
 }
 
+// The event as the job reads it off the wire: written, packed, unpacked,
+// parsed and read into a new event, as the job's receiver does. A number
+// outside an enumeration's names arrives as its INVALID value.
+template <class Event>
+Event through_the_wire (const Event &sent)
+{
+  rmt_message_t written;
+  EXPECT_TRUE (sent.write (written).ok ());
+  rmt_message_t received = event_test::through_the_wire (written);
+  Event read;
+  EXPECT_TRUE (read.read (received).ok ());
+  return read;
+}
+
+template <class Event>
+rmt_error_t answer_sent (tank_simulation_t &simulation, const Event &event)
+{
+  return answer (simulation, through_the_wire (event));
+}
+
 // One value for one well through the request whose list `values` is.
 template <class Event, class Value>
 rmt_error_t change (tank_simulation_t &simulation, std::vector<Value> Event::*values, int32_t well, int32_t value)
@@ -39,6 +62,40 @@ rmt_error_t change (tank_simulation_t &simulation, std::vector<Value> Event::*va
   event.well_ids = {well};
   event.*values = {Value (value)};
   return answer (simulation, event);
+}
+
+// The same, sent over the wire.
+template <class Event, class Value>
+rmt_error_t change_sent (tank_simulation_t &simulation, std::vector<Value> Event::*values, int32_t well,
+                         int32_t value)
+{
+  Event event;
+  event.well_ids = {well};
+  event.*values = {Value (value)};
+  return answer_sent (simulation, event);
+}
+
+// Limit `kind` of one well enabled (with a sound value) or disabled, sent
+// over the wire.
+template <class Event>
+rmt_error_t change_limit_sent (tank_simulation_t &simulation, int32_t well, int32_t kind)
+{
+  Event event;
+  event.well_ids = {well};
+  event.limits = {typename decltype (event.limits)::value_type (kind)};
+  if constexpr (requires { event.limit_values; })
+    event.limit_values = {100};
+  return answer_sent (simulation, event);
+}
+
+// One kind asked of one well, sent over the wire.
+template <class Event, class Kind>
+rmt_error_t ask_sent (tank_simulation_t &simulation, std::vector<Kind> Event::*kinds, int32_t kind)
+{
+  Event event;
+  event.well_ids = {0};
+  event.*kinds = {Kind (kind)};
+  return answer_sent (simulation, event);
 }
 
 constexpr auto statuses = &rmt_event_set_new_well_statuses::new_well_statuses;
@@ -145,6 +202,62 @@ const refusal_case refusal_cases[] = {
   {"checked_injector_without_a_phase", "thermal_compositional.data",
    check_after ([] (tank_simulation_t &s) { return change (s, statuses, 0, ORVN_WELL_STATUS__INJECTOR); }),
    "well 'HP1': an injector needs an injection phase that the model has; the controls are as before"},
+
+  // Numbers outside an enumeration, sent over the wire, where they arrive
+  // as its INVALID value: named by the number sent.
+  {"status_77_sent", "black_oil.data", [] (tank_simulation_t &s) { return change_sent (s, statuses, 0, 77); },
+   "well 'P1': status 77 cannot be set"},
+  {"status_minus_1_sent", "black_oil.data", [] (tank_simulation_t &s) { return change_sent (s, statuses, 0, -1); },
+   "well 'P1': status -1 cannot be set"},
+  {"status_invalid_sent", "black_oil.data",
+   [] (tank_simulation_t &s) { return change_sent (s, statuses, 0, ORVN_WELL_STATUS__INVALID); },
+   "well 'P1': status 5 cannot be set"},
+  {"producer_target_40_sent", "black_oil.data",
+   [] (tank_simulation_t &s) { return change_sent (s, producer_targets, 0, 40); },
+   "well 'P1': producer target 40 is not supported"},
+  {"injector_target_9_sent", "black_oil.data",
+   [] (tank_simulation_t &s) { return change_sent (s, injector_targets, 2, 9); },
+   "well 'I1': injector target 9 is not supported"},
+  {"producer_limit_40_enabled_sent", "black_oil.data",
+   [] (tank_simulation_t &s) { return change_limit_sent<rmt_event_enable_producer_limits> (s, 0, 40); },
+   "well 'P1': limit 40 does not exist"},
+  {"producer_limit_40_disabled_sent", "black_oil.data",
+   [] (tank_simulation_t &s) { return change_limit_sent<rmt_event_disable_producer_limits> (s, 0, 40); },
+   "well 'P1': limit 40 does not exist"},
+  {"injector_limit_9_enabled_sent", "black_oil.data",
+   [] (tank_simulation_t &s) { return change_limit_sent<rmt_event_enable_injector_limits> (s, 2, 9); },
+   "well 'I1': limit 9 does not exist"},
+  {"injector_limit_minus_3_disabled_sent", "black_oil.data",
+   [] (tank_simulation_t &s) { return change_limit_sent<rmt_event_disable_injector_limits> (s, 2, -3); },
+   "well 'I1': limit -3 does not exist"},
+  {"injection_phase_minus_2_sent", "black_oil.data",
+   [] (tank_simulation_t &s) { return change_sent (s, injection_phases, 2, -2); },
+   "well 'I1': the model has no phase -2"},
+  {"thermal_parameter_6_sent", "thermal_compositional.data",
+   [] (tank_simulation_t &s) {
+     rmt_event_set_injector_thermal_parameters event;
+     event.well_ids = {1};
+     event.parameters = {orvn_api_thermal_injection_parameter_t (6)};
+     event.values = {1};
+     return answer_sent (s, event);
+   },
+   "well 'STM1': thermal parameter 6 does not exist"},
+  {"asked_limit_40_sent", "black_oil.data",
+   [] (tank_simulation_t &s) {
+     return ask_sent (s, &rmt_event_get_producer_limit_values::limits_to_ask, 40);
+   },
+   "limit 40 does not exist"},
+  {"asked_thermal_parameter_minus_1_sent", "thermal_compositional.data",
+   [] (tank_simulation_t &s) {
+     return ask_sent (s, &rmt_event_get_injector_thermal_parameter_values::parameters, -1);
+   },
+   "thermal parameter -1 does not exist"},
+  {"asked_well_parameter_30_sent", "black_oil.data",
+   [] (tank_simulation_t &s) { return ask_sent (s, &rmt_event_get_well_params::params_to_ask, 30); },
+   "well parameter 30 does not exist"},
+  {"ipr_phase_minus_2_sent", "black_oil.data",
+   [] (tank_simulation_t &s) { return ask_sent (s, &rmt_event_get_max_rates::phases, -2); },
+   "the model has no phase -2"},
 };
 
 class refusal_texts : public testing::TestWithParam<refusal_case>

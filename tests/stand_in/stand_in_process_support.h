@@ -120,28 +120,28 @@ public:
   // The answer to `request`, of whatever class; as ask otherwise.
   rmt_event_p ask_event (rmt_event_t &request, rmt_actor_id_t peer, int *error_code = nullptr)
   {
-    int32_t number = actor->send (request, peer);
-    for (;;)
+    rmt_event_p event = exchange (request, peer);
+    if (auto *error = dynamic_cast<rmt_event_error *> (event.get ()))
       {
-        rmt_event_p event = actor->receive_event ();
-        if (!event)
-          return nullptr;
-        if (auto *notification = dynamic_cast<rmt_event_notification *> (event.get ()))
-          {
-            note (*notification);
-            continue;
-          }
-        EXPECT_EQ (event->request_number, number);
-        if (auto *error = dynamic_cast<rmt_event_error *> (event.get ()))
-          {
-            if (error_code)
-              *error_code = error->error.code;
-            else
-              ADD_FAILURE () << "error answer " << error->error.description ();
-            return nullptr;
-          }
-        return event;
+        if (error_code)
+          *error_code = error->error.code;
+        else
+          ADD_FAILURE () << "error answer " << error->error.description ();
+        return nullptr;
       }
+    return event;
+  }
+
+  // The error record of the answer to `request`: its code and text; code 0
+  // for an answer that is not an error, RMT_ERROR_CONNECTION_LOST for none.
+  rmt_error_t refusal_of (rmt_event_t &request, rmt_actor_id_t peer)
+  {
+    rmt_event_p event = exchange (request, peer);
+    if (!event)
+      return rmt_error_t (RMT_ERROR_CONNECTION_LOST);
+    if (auto *error = dynamic_cast<rmt_event_error *> (event.get ()))
+      return error->error;
+    return rmt_error_t ();
   }
 
   // The error code of the answer to `request`; 0 for an answer that is not
@@ -205,6 +205,26 @@ public:
   std::vector<std::pair<rmt_notification_type_t, rmt_actor_id_t>> notified;
 
 private:
+  // Sends `request` and reads until its answer, noting the notifications
+  // that come before it; null when the connection ends first.
+  rmt_event_p exchange (rmt_event_t &request, rmt_actor_id_t peer)
+  {
+    int32_t number = actor->send (request, peer);
+    for (;;)
+      {
+        rmt_event_p event = actor->receive_event ();
+        if (!event)
+          return nullptr;
+        if (auto *notification = dynamic_cast<rmt_event_notification *> (event.get ()))
+          {
+            note (*notification);
+            continue;
+          }
+        EXPECT_EQ (event->request_number, number);
+        return event;
+      }
+  }
+
   void note (const rmt_event_notification &notification)
   {
     notified.emplace_back (notification.notification, notification.peer_actor_id);

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <limits>
+
 #include "control_cases.h"
 #include "stand_in_process_support.h"
 
@@ -127,6 +133,194 @@ INSTANTIATE_TEST_SUITE_P (stand_in, set_step_get_on_the_wire, testing::ValuesIn 
 
 namespace
 {
+
+// Numbers that are not finite, as a careless or hostile client sends them
+// (the signalling NaN raises even an equality test's floating-point
+// exception).
+struct non_finite_value
+{
+  const char *name;
+  double value;
+  const char *word;
+};
+
+double signalling_nan ()
+{
+  const std::uint64_t bits = 0x7FF0000000000001u;
+  double value;
+  std::memcpy (&value, &bits, sizeof value);
+  return value;
+}
+
+const non_finite_value non_finite_values[] = {
+  {"quiet NaN", std::numeric_limits<double>::quiet_NaN (), "nan"},
+  {"signalling NaN", signalling_nan (), "nan"},
+  {"infinity", std::numeric_limits<double>::infinity (), "inf"},
+  {"minus infinity", -std::numeric_limits<double>::infinity (), "-inf"},
+};
+
+// A request of well_controls_si (PROD1 0, WINJ 1, GINJ 2, PROD2 3) that
+// carries `value` in one of its numbers, and the words its refusal names
+// that number by.
+struct number_case
+{
+  const char *name;
+  std::function<rmt_event_p (double value)> request;
+  const char *words;
+};
+
+template <class Event>
+rmt_event_p request_of (Event event)
+{
+  return std::make_unique<Event> (std::move (event));
+}
+
+const number_case number_cases[] = {
+  {"producer_limit_value",
+   [] (double value) {
+     rmt_event_enable_producer_limits event;
+     event.well_ids = {0};
+     event.limits = {ORVN_API_PRODUCER_LIMIT__ORAT};
+     event.limit_values = {value};
+     return request_of (event);
+   },
+   "producer limit value"},
+  {"last_of_two_wells_two_limits",
+   [] (double value) {
+     rmt_event_enable_producer_limits event;
+     event.well_ids = {0, 3};
+     event.limits = {ORVN_API_PRODUCER_LIMIT__ORAT, ORVN_API_PRODUCER_LIMIT__BHP};
+     event.limit_values = {500, 1.1e7, 500, value};
+     return request_of (event);
+   },
+   "producer limit value"},
+  {"injector_limit_value",
+   [] (double value) {
+     rmt_event_enable_injector_limits event;
+     event.well_ids = {1};
+     event.limits = {ORVN_API_INJECTOR_LIMIT__RESV};
+     event.limit_values = {value};
+     return request_of (event);
+   },
+   "injector limit value"},
+  {"efficiency_factor",
+   [] (double value) {
+     rmt_event_set_well_efficiency_factors event;
+     event.well_ids = {0};
+     event.wefac_values = {value};
+     return request_of (event);
+   },
+   "efficiency factor"},
+  {"thermal_value",
+   [] (double value) {
+     rmt_event_set_injector_thermal_parameters event;
+     event.well_ids = {1};
+     event.parameters = {ORVN_API_THERMAL_INJECTION_PARAMETER__TEMPERATURE};
+     event.values = {value};
+     return request_of (event);
+   },
+   "thermal parameter value"},
+  {"injected_gas_fraction",
+   [] (double value) {
+     rmt_event_set_injected_gas_composition event;
+     event.well_ids = {2};
+     event.component_mole_fractions = {0.2, value, 0.5};
+     return request_of (event);
+   },
+   "injected gas mole fraction"},
+  {"ipr_rate",
+   [] (double value) {
+     rmt_event_get_specific_rate_bhp_ipr event;
+     event.well_ids = {0};
+     event.phases = {ORVN_API_PHASE__OIL};
+     event.rates = {100, value};
+     return request_of (event);
+   },
+   "IPR rate"},
+  // A question's answer slots travel with it too.
+  {"answer_list_of_a_question",
+   [] (double value) {
+     rmt_event_get_well_params event;
+     event.well_ids = {0};
+     event.params_to_ask = {ORVN_API_WELL_PARAMETER__BHP};
+     event.param_values = {value};
+     return request_of (event);
+   },
+   "'param_values' value"},
+  {"answer_value_of_a_question",
+   [] (double value) {
+     rmt_event_get_default_bhp_limits event;
+     event.default_inj_bhp_limit = value;
+     return request_of (event);
+   },
+   "'default_inj_bhp_limit' value"},
+};
+
+class non_finite_numbers_on_the_wire : public testing::TestWithParam<number_case>
+{
+};
+
+// Sent raw, as a peer that skips every check would: each is refused with
+// 102 and a text that names it, and the job goes on answering and running.
+TEST_P (non_finite_numbers_on_the_wire, are_refused_and_the_job_runs_on)
+{
+  running_dispatcher dispatcher {loop_kind_t::tcp};
+  job_on_the_wire job (dispatcher, "well_controls_si.data", 12);
+  ASSERT_TRUE (job.start ());
+  for (const non_finite_value &sent : non_finite_values)
+    {
+      SCOPED_TRACE (sent.name);
+      rmt_event_p request = GetParam ().request (sent.value);
+      rmt_error_t refused = job.client->refusal_of (*request, job.queue_id);
+      EXPECT_EQ (refused.code, RMT_ERROR_WRONG_REQUEST_DATA);
+      EXPECT_EQ (std::string (refused.description ()),
+                 std::string (GetParam ().words) + " " + sent.word + " is not a number");
+      EXPECT_EQ (job.client->state_of (job.queue_id), ORVN_STATE_PAUSED) << job.job.output () << job.job.errors ();
+      ASSERT_NO_FATAL_FAILURE (job.step ());
+    }
+  // The same request with a finite number goes through.
+  rmt_event_p sound = GetParam ().request (0.3);
+  EXPECT_EQ (job.client->refusal_of (*sound, job.queue_id).code, 0);
+  job.stop ();
+  EXPECT_EQ (job.job.errors (), "");
+}
+
+INSTANTIATE_TEST_SUITE_P (stand_in, non_finite_numbers_on_the_wire, testing::ValuesIn (number_cases),
+                          [] (const auto &info) { return std::string (info.param.name); });
+
+// Finite rates whose BHP lies beyond every number the model uses (the
+// quotient of the largest ones by the line's slope overflows) cannot be
+// computed; a rate within reach still can, and the job runs on.
+TEST (ipr_rates_on_the_wire, too_large_for_any_bhp_are_refused_and_the_job_runs_on)
+{
+  running_dispatcher dispatcher {loop_kind_t::tcp};
+  job_on_the_wire job (dispatcher, "well_controls_si.data", 13);
+  ASSERT_TRUE (job.start ());
+  for (double rate : {std::numeric_limits<double>::max (), -1e300, 1e40})
+    {
+      SCOPED_TRACE (rate);
+      rmt_event_get_specific_rate_bhp_ipr question;
+      question.well_ids = {0};
+      question.phases = {ORVN_API_PHASE__OIL};
+      question.rates = {rate};
+      rmt_error_t refused = job.client->refusal_of (question, job.queue_id);
+      EXPECT_EQ (refused.code, RMT_ERROR_REQUESTED_DATA_CANNOT_BE_COMPUTED) << refused.description ();
+      EXPECT_EQ (std::string (refused.description ()).rfind ("well 'PROD1' cannot flow oil at rate ", 0), 0u)
+        << refused.description ();
+      EXPECT_EQ (job.client->state_of (job.queue_id), ORVN_STATE_PAUSED) << job.job.output () << job.job.errors ();
+    }
+  rmt_event_get_specific_rate_bhp_ipr within;
+  within.well_ids = {0};
+  within.phases = {ORVN_API_PHASE__OIL};
+  within.rates = {1e6};
+  auto answer = job.client->ask (within, job.queue_id);
+  ASSERT_NE (answer, nullptr);
+  ASSERT_EQ (answer->bhps.size (), 1u);
+  EXPECT_TRUE (std::isfinite (answer->bhps[0]));
+  ASSERT_NO_FATAL_FAILURE (job.step ());
+  job.stop ();
+  EXPECT_EQ (job.job.errors (), "");
+}
 
 // The answer a benchmark of large answers asks: every parameter of 2000
 // wells, after a step.
