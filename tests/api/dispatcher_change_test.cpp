@@ -17,6 +17,7 @@
 #include "support/client_test_guards.h"
 #include "support/client_test_support.h"
 #include "support/dispatcher_host_process.h"
+#include "support/held_port.h"
 
 namespace
 {
@@ -182,9 +183,11 @@ TEST_F (dispatcher_change, a_disconnect_and_a_connect_to_the_same_dispatcher_kee
     {
       SCOPED_TRACE (own ? "own dispatcher" : "dispatcher at an address");
       manager_holder manager;
-      int port = host.port;
+      // A port that was free a moment ago: the port search from 5555 is
+      // another test's.
+      const int port = own ? held_port (0).port : host.port;
       if (own)
-        ASSERT_TRUE (manager->create_local_dispatcher (STAND_IN_CONSOLE_PATH, nullptr, &port).ok ());
+        ASSERT_TRUE (manager->create_local_dispatcher__force_ports (STAND_IN_CONSOLE_PATH, nullptr, port).ok ());
       else
         ASSERT_TRUE (connect_to (manager.manager, port).ok ());
       int id = -1;

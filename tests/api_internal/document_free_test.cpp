@@ -14,6 +14,7 @@
 #include "support/child_processes.h"
 #include "support/client_test_guards.h"
 #include "support/client_test_support.h"
+#include "support/held_port.h"
 
 namespace
 {
@@ -31,6 +32,11 @@ protected:
   void SetUp () override
   {
     Orvapi::init ();
+    // The main window's dispatcher on a port that was free a moment ago:
+    // the port search from 5555 is another test's.
+    rmt_local_start_settings_t settings;
+    settings.first_port = held_port (0).port;
+    manager_impl_t::of (*manager.manager).client ().set_local_start_settings (settings);
     Orvapi_error_t launched = manager->launch_orvn_main_window (STAND_IN_GUI_PATH, nullptr);
     ASSERT_TRUE (launched.ok ()) << launched.description ();
   }

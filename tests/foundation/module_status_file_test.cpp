@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -282,6 +283,15 @@ register_and_exit (const std::string &path)
 
 TEST_F (module_status_file_test, registered_files_finish_their_modules_at_exit)
 {
-  EXPECT_EXIT (register_and_exit (file.path), ::testing::ExitedWithCode (0), "");
+  // A fresh process: a child forked while another thread of the test
+  // program (the hang watchdog's, just starting) held the allocator's lock
+  // would wait for it for good in the leak check at exit. The child runs
+  // the test afresh, with a folder of its own: it is told the parent's file.
+  GTEST_FLAG_SET (death_test_style, "threadsafe");
+  const char *parents = std::getenv ("MODULE_STATUS_TEST_FILE");
+  const std::string path = parents ? parents : file.path;
+  setenv ("MODULE_STATUS_TEST_FILE", path.c_str (), 1);
+  EXPECT_EXIT (register_and_exit (path), ::testing::ExitedWithCode (0), "");
+  unsetenv ("MODULE_STATUS_TEST_FILE");
   EXPECT_EQ (field ("simulator", "STATUS"), "finished");
 }

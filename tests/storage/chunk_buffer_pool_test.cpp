@@ -70,6 +70,9 @@ TEST (chunk_buffer_pool, arrays_are_recycled_while_the_pool_has_users_only)
 #if defined(__SANITIZE_ADDRESS__)
 TEST (chunk_buffer_pool, bytes_beyond_the_request_and_idle_blocks_are_poisoned)
 {
+  // Each death in a fresh process: a child forked while another thread held
+  // one of the sanitizer's locks would wait for it for good.
+  GTEST_FLAG_SET (death_test_style, "threadsafe");
   const chunk_buffer_pool::user user;
   const std::uint64_t n = 3 << 20;
   byte_array bytes = make_byte_array (n);
