@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -83,9 +84,14 @@ protected:
 
 TEST_F (local_dispatcher, the_port_search_passes_taken_ports_and_names_the_log_after_the_port_used)
 {
-  // Taken by this test, or by someone else already: taken either way.
-  held_port first (5555);
-  held_port second (5556);
+  // Held by this test: other tests search from 5555 too, and a port they
+  // hold now may be free again when the search comes to it.
+  std::unique_ptr<held_port> first, second;
+  ASSERT_TRUE (eventually ([&] {
+    first = std::make_unique<held_port> (5555);
+    second = std::make_unique<held_port> (5556);
+    return first->held && second->held;
+  }, 60000)) << "other tests held 5555 or 5556 for a minute";
   const std::string log = logs / "d.log";
   manager_holder manager;
   int port = -7;
