@@ -113,6 +113,9 @@ protected:
 TEST_F (dispatcher_change, an_own_dispatcher_started_anew_owes_nothing_to_the_objects_of_the_one_before)
 {
   manager_holder manager;
+  // Made before the first connect: an object of the first dispatcher's job.
+  Orvapi_job_t *early = nullptr;
+  ASSERT_TRUE (manager->get_job_by_id (0, early).ok ());
   ASSERT_TRUE (manager->create_local_dispatcher__force_ports (STAND_IN_CONSOLE_PATH, nullptr, 0).ok ());
   int id = -1;
   Orvapi_job_t *left = nullptr;
@@ -125,7 +128,11 @@ TEST_F (dispatcher_change, an_own_dispatcher_started_anew_owes_nothing_to_the_ob
   Orvapi_error_t answered;
   EXPECT_EQ (hydrocarbon_components (left, answered), 2);
   EXPECT_EQ (max_rate_density (left).id (), 29);
+  Orvapi_job_state_t state = ORVN_STATE_INVALID;
+  EXPECT_TRUE (early->state (&state).ok ());
+  EXPECT_EQ (state, ORVN_STATE_PAUSED);
   ASSERT_TRUE (bounded ([left] { return left->stop (); }).ok ());
+  Orvapi::orvn_free_job (early);
 
   ASSERT_TRUE (manager->create_local_dispatcher__force_ports (STAND_IN_CONSOLE_PATH, nullptr, 0).ok ());
   Orvapi_job_t *next = paused_job (manager.manager, "compositional.data", id);
@@ -142,7 +149,6 @@ TEST_F (dispatcher_change, an_own_dispatcher_started_anew_owes_nothing_to_the_ob
 
   expect_left_behind (left);
   // Freeing the old object did nothing to the new job.
-  Orvapi_job_state_t state = ORVN_STATE_INVALID;
   EXPECT_TRUE (next->state (&state).ok ());
   EXPECT_EQ (state, ORVN_STATE_PAUSED);
   EXPECT_TRUE (bounded ([next] { return next->stop (); }).ok ());
@@ -175,7 +181,8 @@ TEST_F (dispatcher_change, a_dispatcher_at_another_address_owes_nothing_to_the_o
 }
 
 // A program that loses its dispatcher for a while and connects to it again
-// keeps its job objects: the job still runs there.
+// keeps its job objects, also after a failed try elsewhere: the job still
+// runs there.
 TEST_F (dispatcher_change, a_disconnect_and_a_connect_to_the_same_dispatcher_keep_the_job_objects)
 {
   dispatcher_host_process host (host_kind::tcp);
@@ -199,6 +206,9 @@ TEST_F (dispatcher_change, a_disconnect_and_a_connect_to_the_same_dispatcher_kee
       manager->disconnect ();
       Orvapi_job_state_t state = ORVN_STATE_INVALID;
       EXPECT_EQ (job->state (&state).id (), 83);
+      // A connect elsewhere that fails changes nothing.
+      held_port refusing (0, false);
+      EXPECT_EQ (connect_to (manager.manager, refusing.port).id (), 10);
       ASSERT_TRUE (connect_to (manager.manager, port).ok ());
       EXPECT_EQ (job->is_job_started (), 1);
       ASSERT_TRUE (job->state (&state).ok ());
