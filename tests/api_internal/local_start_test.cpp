@@ -156,11 +156,16 @@ TEST_F (local_start, a_failed_connect_stops_the_dispatcher_it_started)
   client->set_timeouts (timeouts);
   for (int32_t port : {0, -1})
     {
-      // The job list is not waited for at all, so its answer comes too late
-      // unless this thread was held up for the whole exchange: then again.
-      rmt_error_t started = client->create_local_dispatcher__force_ports ("", "", port, 10);
-      for (int attempt = 0; started.ok () && attempt < 10; attempt++)
-        started = client->create_local_dispatcher__force_ports ("", "", port, 10);
+      // The job list is waited for a millisecond at most, and the own
+      // dispatcher often answers within one: then again, until an answer
+      // comes too late.
+      rmt_error_t started;
+      EXPECT_TRUE (client_test::eventually (
+        [&] {
+          started = client->create_local_dispatcher__force_ports ("", "", port, 10);
+          return !started.ok ();
+        },
+        60000));
       EXPECT_EQ (started.code, RMT_ERROR_WAIT_TIMEOUT) << port;
       EXPECT_FALSE (client->is_local_dispatcher);
       EXPECT_FALSE (client->local_dispatcher_thread);
