@@ -9,6 +9,7 @@
 #include "fake_well_data.h"
 #include "gui/ipr_dialog.h"
 #include "modal_watcher.h"
+#include "named_child.h"
 
 namespace
 {
@@ -48,12 +49,6 @@ QStringList headers (const QAbstractItemModel *model, Qt::Orientation orientatio
   for (int section = 0; section < count; ++section)
     texts.append (model->headerData (section, orientation).toString ());
   return texts;
-}
-
-template <class T>
-T *child (QWidget &parent, const char *name)
-{
-  return parent.findChild<T *> (name);
 }
 } // namespace
 

@@ -19,6 +19,7 @@
 #include "core/demo_settings.h"
 #include "gui/options_dialog.h"
 #include "modal_watcher.h"
+#include "named_child.h"
 #include "screenshot.h"
 
 namespace
@@ -30,14 +31,6 @@ struct options_fixture : testing::Test
   QObject owner;
   QSettings *settings = open_demo_settings (&owner);
   modal_watcher watcher;
-
-  template <class T>
-  static T *child (QWidget &dialog, const char *name)
-  {
-    T *found = dialog.findChild<T *> (name);
-    EXPECT_NE (found, nullptr) << name;
-    return found;
-  }
 
   static void press (QWidget &dialog, QDialogButtonBox::StandardButton which)
   {

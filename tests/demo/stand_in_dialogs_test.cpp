@@ -18,20 +18,13 @@
 #include "gui/shown_props_dialog.h"
 #include "gui/static_data_dialog.h"
 #include "modal_watcher.h"
+#include "named_child.h"
 #include "recording_well_access.h"
 #include "screenshot.h"
 #include "stand_in_job.h"
 
 namespace
 {
-template <class T>
-T *child (QWidget &parent, const char *name)
-{
-  T *found = parent.findChild<T *> (name);
-  EXPECT_NE (found, nullptr) << name;
-  return found;
-}
-
 QStringList names_of (const std::vector<Orvapi_string> &names)
 {
   QStringList texts;

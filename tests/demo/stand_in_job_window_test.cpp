@@ -40,20 +40,13 @@
 #include "gui/static_data_dialog.h"
 #include "gui/well_limits_dialog.h"
 #include "modal_watcher.h"
+#include "named_child.h"
 #include "screenshot.h"
 #include "stand_in_job.h"
 
 namespace
 {
 constexpr int patience_ms = 90000;
-
-template <class T>
-T *child (QWidget &parent, const char *name)
-{
-  T *found = parent.findChild<T *> (name);
-  EXPECT_NE (found, nullptr) << name;
-  return found;
-}
 
 // A stand-in job followed by a job window (which owns the job), set up at
 // the job's first pause.

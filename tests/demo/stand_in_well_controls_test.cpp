@@ -17,20 +17,13 @@
 #include <algorithm>
 #include <vector>
 
+#include "named_child.h"
 #include "screenshot.h"
 #include "stand_in_well_controls.h"
 
 namespace
 {
 constexpr int patience_ms = 90000;
-
-template <class T>
-T *child (QWidget &parent, const char *name)
-{
-  T *found = parent.findChild<T *> (name);
-  EXPECT_NE (found, nullptr) << name;
-  return found;
-}
 
 // The black-oil example without water: oil and gas only, its injector
 // injecting gas.

@@ -14,6 +14,7 @@
 #include "gui/shown_props_dialog.h"
 #include "gui/static_data_dialog.h"
 #include "modal_watcher.h"
+#include "named_child.h"
 
 namespace
 {
@@ -24,14 +25,6 @@ fake_static_data_t model_of (Orvapi_math_model_type_t type)
   fake_static_data_t fake;
   fake.type = type;
   return fake;
-}
-
-template <class T>
-T *child (QWidget &parent, const char *name)
-{
-  T *found = parent.findChild<T *> (name);
-  EXPECT_NE (found, nullptr) << name;
-  return found;
 }
 
 QStringList column_headers (const QAbstractItemModel *model)

@@ -27,6 +27,7 @@
 #include "gui/inj_gas_composition_dialog.h"
 #include "gui/well_limits_dialog.h"
 #include "modal_watcher.h"
+#include "named_child.h"
 #include "screenshot.h"
 #include "well_dialog_edits.h"
 
@@ -109,13 +110,6 @@ struct dialog_fixture : testing::Test
   }
 };
 
-template <class T>
-T *child (QWidget &parent, const char *name)
-{
-  T *found = parent.findChild<T *> (name);
-  EXPECT_NE (found, nullptr) << name;
-  return found;
-}
 } // namespace
 
 TEST_F (dialog_fixture, ok_without_edits_changes_nothing_for_a_producer)
