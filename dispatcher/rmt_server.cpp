@@ -410,7 +410,9 @@ rmt_error_t rmt_server::answer_event (rmt_server_connection_t &sender, rmt_event
   if (!written.ok ())
     return written;
   rmt_error_t sent = bytes_.send_message (sender.connection_id, answer);
-  if (sent.ok ())
+  // An answer too large for a frame was not queued: the sender gets a
+  // refusal in its place and the connection stays.
+  if (sent.ok () || sent.code == RMT_ERROR_INVALID_SIZE)
     return sent;
   close = true;
   return make_error_with_text (
@@ -463,7 +465,9 @@ rmt_error_t rmt_server::forward_event (rmt_actor_id_t receiver, rmt_message_t &m
     set_frame_peer_actor_id (raw->bytes, message.peer_actor_id);
   rmt_error_t sent = raw ? bytes_.send_frame_bytes (target->connection_id, raw->bytes, raw->size)
                          : bytes_.send_message (target->connection_id, message);
-  if (sent.ok ())
+  // A message too large for a frame was not queued: the receiver's
+  // connection is as it was.
+  if (sent.ok () || sent.code == RMT_ERROR_INVALID_SIZE)
     return sent;
   close_list.insert (target->connection_id);
   report (report_message_type_message, 1, "requesting to close connection with id %s because of send error (%s)\n",

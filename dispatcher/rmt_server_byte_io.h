@@ -86,9 +86,10 @@ public:
 
   // Queues one frame of the message (to its peer_actor_id) for the
   // connection and sends what its peer takes now, or holds it. Fails with
-  // the connection's earlier failure, when it has one; with 5 when the peer
-  // is dropped for the bytes waiting; with the send failure (5, or 8 with
-  // the system's text).
+  // the connection's earlier failure, when it has one; with 12 for a frame
+  // longer than a frame may be (append_frame: nothing queued, the
+  // connection as it was); with 5 when the peer is dropped for the bytes
+  // waiting; with the send failure (5, or 8 with the system's text).
   rmt_error_t send_message (int32_t connection_id, const rmt_message_t &message);
   // The same for bytes that form whole frames already.
   rmt_error_t send_frame_bytes (int32_t connection_id, const unsigned char *frame, uint64_t size);

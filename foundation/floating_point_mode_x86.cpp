@@ -34,3 +34,13 @@ bool set_fpu_exceptions (bool unmask)
   _mm_setcsr (mode);
   return were_unmasked;
 }
+
+unsigned int floating_point_mode () { return _mm_getcsr (); }
+
+scoped_floating_point_mode_t::scoped_floating_point_mode_t (unsigned int mode) : own (_mm_getcsr ())
+{
+  // The other thread's controls, none of its pending exception flags.
+  _mm_setcsr (mode & ~exception_flags);
+}
+
+scoped_floating_point_mode_t::~scoped_floating_point_mode_t () { _mm_setcsr (own); }

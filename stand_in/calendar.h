@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "foundation/time_moment.h"
@@ -15,3 +16,10 @@ time_moment_record add_seconds (const time_moment_record &from, std::int64_t sec
 
 // Seconds from a to b (negative when b is earlier); both valid.
 std::int64_t seconds_between (const time_moment_record &a, const time_moment_record &b);
+
+// Where a run of steps that has lasted `elapsed_days` ends, in whole seconds
+// from the start (rounded to the nearest): the dates a model's steps reach.
+inline std::int64_t elapsed_seconds (double elapsed_days)
+{
+  return std::llround (elapsed_days * seconds_per_day);
+}

@@ -13,29 +13,15 @@
 #include "events/well_query_events.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/wire/wire_enumerations.h"
+#include "stand_in/request_size.h"
 #include "stand_in/well_controls.h"
 #include "stand_in/well_performance.h"
 
 namespace
 {
 
-// The most values one answer carries (32 MiB of doubles): a request for
-// more is refused before anything is computed.
-constexpr std::size_t max_answer_values = std::size_t (1) << 22;
-
-rmt_error_t check_answer_size (std::size_t wells, std::size_t per_well)
-{
-  if (per_well == 0 || wells <= max_answer_values / per_well)
-    return rmt_error_t ();
-  return rmt_error_t (RMT_ERROR_INVALID_SIZE,
-                      fmt::format ("{} wells x {} values: an answer holds at most {} values", wells, per_well,
-                                   max_answer_values));
-}
-
 rmt_error_t check_wells (const tank_simulation_t &simulation, const std::vector<int32_t> &well_ids)
 {
-  if (rmt_error_t size = check_answer_size (well_ids.size (), 1); !size.ok ())
-    return size;
   for (int32_t id : well_ids)
     if (rmt_error_t checked = simulation.check_well_index (id); !checked.ok ())
       return checked;
@@ -85,8 +71,6 @@ template <class T, class Item, class F>
 rmt_error_t per_well_item (const tank_simulation_t &simulation, const std::vector<int32_t> &well_ids,
                            const std::vector<Item> &items, std::vector<T> &out, F value)
 {
-  if (rmt_error_t size = check_answer_size (well_ids.size (), items.size ()); !size.ok ())
-    return size;
   if (rmt_error_t checked = check_wells (simulation, well_ids); !checked.ok ())
     return checked;
   std::vector<T> values;
@@ -496,9 +480,6 @@ rmt_error_t ipr_request (tank_simulation_t &simulation, rmt_event_t &request, bo
         const std::vector<int32_t> phases = as_sent (event, &rmt_event_get_rate_bhp_ipr::phases);
         if (phases.size () != event.well_ids.size ())
           return length_mismatch ("phases");
-        if (rmt_error_t size = check_answer_size (event.well_ids.size (), std::size_t (sim.ipr_points ()));
-            !size.ok ())
-          return size;
         if (rmt_error_t checked = check_wells (sim, event.well_ids); !checked.ok ())
           return checked;
         std::vector<double> rates, bhps;
@@ -567,7 +548,9 @@ rmt_error_t ipr_request (tank_simulation_t &simulation, rmt_event_t &request, bo
     case RMT_EVENT_SET_INJ_PHASES_FOR_IPR_SHUT_WELLS:
       {
         auto &event = static_cast<rmt_event_set_inj_phases_for_ipr_shut_wells &> (request);
-        return set_each_well (simulation, event.well_ids, event.inj_phases, &tank_simulation_t::set_ipr_shut_phase);
+        return set_each_well (simulation, event.well_ids,
+                              as_sent (event, &rmt_event_set_inj_phases_for_ipr_shut_wells::inj_phases),
+                              &tank_simulation_t::set_ipr_shut_phase);
       }
     default:
       served = false;
@@ -728,15 +711,18 @@ rmt_error_t static_data (const stand_in_model_t &model, rmt_event_t &request, bo
     case RMT_EVENT_COMPOS__GET_COMPONENT_PROPERTIES:
       {
         auto &event = static_cast<rmt_event_compos__get_component_properties &> (request);
+        const std::vector<int32_t> properties
+          = as_sent (event, &rmt_event_compos__get_component_properties::properties);
+        for (int32_t property : properties)
+          if (property < 0 || property >= component_property_count)
+            return rmt_error_t (RMT_ERROR_COMPONENT_PROPERTY_NOT_AVAILABLE,
+                                fmt::format ("component property {} does not exist", property));
         std::vector<double> values;
+        values.reserve (model.eos_regions.size () * properties.size () * components);
         for (std::size_t region = 0; region < model.eos_regions.size (); ++region)
-          for (orvn_api_component_property_t property : event.properties)
-            {
-              if (property < 0 || property >= component_property_count)
-                return rmt_error_t (RMT_ERROR_COMPONENT_PROPERTY_NOT_AVAILABLE);
-              for (const hydrocarbon_component_t &component : model.components)
-                values.push_back (component.properties[property]);
-            }
+          for (int32_t property : properties)
+            for (const hydrocarbon_component_t &component : model.components)
+              values.push_back (component.properties[property]);
         event.values = std::move (values);
         return rmt_error_t ();
       }
@@ -770,6 +756,8 @@ rmt_error_t static_data (const stand_in_model_t &model, rmt_event_t &request, bo
 
 rmt_error_t answer_job_request (tank_simulation_t &simulation, rmt_event_t &request)
 {
+  if (rmt_error_t size = check_request_size (simulation, request); !size.ok ())
+    return size;
   using family_t = rmt_error_t (*) (tank_simulation_t &, rmt_event_t &, bool &);
   static constexpr family_t families[] = {
     job_control, well_query, well_control, ipr_request, thermal_and_regions,

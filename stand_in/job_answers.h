@@ -9,8 +9,10 @@
 // thermal and region requests and the model's static data. Each fills the
 // request's answer values from the simulation (or changes its controls) and
 // returns the outcome; a request that fails changes nothing (changes of
-// several wells are tried on a copy first). Events of other ids give
-// RMT_ERROR_UNSUPPORTED_EVENT. Run, stop and state belong to the caller.
+// several wells are tried on a copy first). A request past the bounds of
+// request_size.h is refused before anything is computed. Events of other
+// ids give RMT_ERROR_UNSUPPORTED_EVENT. Run, stop and state belong to the
+// caller.
 //
 // Called on the thread that owns the simulation; nothing is locked.
 rmt_error_t answer_job_request (tank_simulation_t &simulation, rmt_event_t &request);

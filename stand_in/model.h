@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,10 +33,22 @@ using phase_values_t = std::array<double, phase_count>;
 constexpr double smallest_model_value = 1e-30;
 constexpr double largest_model_value = 1e30;
 
+// Whether `value` is 0 (of either sign) or lies within those bounds in
+// size. Told from the value's bits before any comparison: a thread that
+// treats subnormal numbers as 0 (denormals-are-zero, as the library's own
+// threads run) would take 1e-310 for 0 in a comparison, and a NaN or an
+// infinity is never in range and raises nothing here.
 inline bool model_value_in_range (double value)
 {
-  double size = value < 0 ? -value : value;
-  return value == 0 || (size >= smallest_model_value && size <= largest_model_value);
+  constexpr std::uint64_t sign = std::uint64_t (1) << 63;
+  constexpr std::uint64_t exponent = std::uint64_t (0x7FF) << 52;
+  const std::uint64_t size_bits = std::bit_cast<std::uint64_t> (value) & ~sign;
+  if (size_bits == 0)
+    return true;
+  if ((size_bits & exponent) == 0 || (size_bits & exponent) == exponent)
+    return false;
+  const double size = std::bit_cast<double> (size_bits);
+  return size >= smallest_model_value && size <= largest_model_value;
 }
 
 // Which entries of a list of well limits (or thermal parameters) are

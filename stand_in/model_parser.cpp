@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "stand_in/calendar.h"
 #include "stand_in/enumeration_names.h"
 #include "stand_in/well_controls.h"
 
@@ -324,9 +325,17 @@ void model_parser_t::add_step (double days)
 {
   if (model.step_days.size () >= limits::steps)
     fail (fmt::format ("more than {} time steps", limits::steps));
+  const std::int64_t step_start = elapsed_seconds (run_days);
   run_days += days;
   if (run_days > limits::run_days)
     fail (fmt::format ("the steps add up to more than {} days", limits::run_days));
+  // Dates are whole seconds: a step that ends on the second it began would
+  // leave the date where it was, and a run to the next date would never
+  // get past it.
+  if (elapsed_seconds (run_days) <= step_start)
+    fail (fmt::format ("step {} of {} days does not reach the next second: a step must move the date by at "
+                       "least a second",
+                       model.step_days.size () + 1, days));
   model.step_days.push_back (days);
 }
 

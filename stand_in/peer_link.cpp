@@ -6,6 +6,7 @@
 #include "events/dispatcher_group.h"
 #include "events/gui_con_ext_api_group.h"
 #include "events/gui_ext_api_events.h"
+#include "foundation/floating_point_mode.h"
 #include "protocol/events/base_events.h"
 #include "protocol/transport/network_init.h"
 #include "protocol/transport/pipe_transport.h"
@@ -27,9 +28,11 @@ public:
 
   void set_inline_server (inline_server_t server)
   {
+    const unsigned int mode = floating_point_mode ();
     std::unique_lock<std::mutex> hold (turn_mutex);
     turn_free.wait (hold, [this] { return !serving_inline; });
     inline_server = std::move (server);
+    owner_mode = mode;
   }
 
   void handle (rmt_event_p event) override
@@ -48,7 +51,11 @@ public:
         }
       serving_inline = true;
     }
-    const bool served = inline_server (event);
+    bool served = false;
+    {
+      const scoped_floating_point_mode_t as_the_owner (owner_mode);
+      served = inline_server (event);
+    }
     {
       std::lock_guard<std::mutex> hold (turn_mutex);
       serving_inline = false;
@@ -81,6 +88,11 @@ private:
   std::condition_variable turn_free;
   // Changed only while nothing is served inline.
   inline_server_t inline_server;
+  // The floating-point mode of the owner's thread, in which the receiver
+  // serves too: the library's threads treat subnormal numbers as 0 and trap
+  // on some results, the owner's need not, and a request gets the same
+  // answer on either thread.
+  unsigned int owner_mode = 0;
   // The owner waits in next_request and has left its state to the receiver.
   bool owner_waiting = false;
   // The receiver serves a request: the owner waits for it to end.

@@ -28,6 +28,9 @@ void prepare_stand_in_protocol ();
 // thread fewer to wake per request. That function and the owner's handling
 // never overlap: the owner gets back from next_request only after a request
 // served this way is done, and requests are served in the order they came.
+// The receiver serves in the floating-point mode of the thread that set the
+// function (floating_point_mode.h), so that a request gets the same answer
+// on either thread.
 //
 // Lifetime: the destructor stops the transfer threads after sending what is
 // queued (answers included).

@@ -8,11 +8,8 @@
 
 #include <fmt/format.h>
 
-#include "events/dispatcher_classes.h"
-#include "events/gui_con_ext_api_classes.h"
-#include "events/gui_ext_api_classes.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
-#include "protocol/events/base_event_classes.h"
+#include "stand_in/listed_events.h"
 
 namespace
 {
@@ -76,36 +73,6 @@ bool check_variable (const Event &event, const Field &field, rmt_error_t &result
   return result.ok ();
 }
 
-template <class Event>
-rmt_error_t check_variables (const Event &event)
-{
-  rmt_error_t result;
-  std::apply ([&] (const auto &...field) { (void) (check_variable (event, field, result) && ...); },
-              Event::fields ());
-  return result;
-}
-
-// The check of the listed class the request is of; nothing for others.
-template <class... E>
-rmt_error_t check_listed (rmt_event_class_list<E...>, const rmt_event_t &request)
-{
-  rmt_error_t result;
-  auto try_class = [&] (auto *type) {
-    using event_t = std::remove_pointer_t<decltype (type)>;
-    if (request.id != event_t::event_id)
-      return false;
-    if (const auto *event = dynamic_cast<const event_t *> (&request))
-      result = check_variables (*event);
-    return true;
-  };
-  (void) (try_class (static_cast<E *> (nullptr)) || ...);
-  return result;
-}
-
-using checked_event_classes
-  = rmt_joined_event_class_lists_t<rmt_gui_con_ext_api_event_classes, rmt_gui_ext_api_event_classes,
-                                   rmt_dispatcher_event_classes, rmt_base_event_classes>;
-
 }
 
 bool is_finite_number (double value) { return (bits_of (value) & exponent_bits) != exponent_bits; }
@@ -120,5 +87,11 @@ std::string non_finite_word (double value)
 
 rmt_error_t check_request_numbers (const rmt_event_t &request)
 {
-  return check_listed (checked_event_classes (), request);
+  rmt_error_t result;
+  (void) visit_as_listed_class (request, [&] (const auto &event) {
+    (void) for_each_variable (event, [&] (const auto &self, const auto &field) {
+      return check_variable (self, field, result);
+    });
+  });
+  return result;
 }

@@ -39,7 +39,7 @@ tank_simulation_t::tank_simulation_t (stand_in_model_t model) : description (std
   for (double days : description.step_days)
     {
       elapsed_days += days;
-      step_ends.push_back (std::llround (elapsed_days * seconds_per_day));
+      step_ends.push_back (elapsed_seconds (elapsed_days));
     }
   for (const well_description_t &controls : description.wells)
     {
@@ -273,7 +273,7 @@ rmt_error_t change_limit (const well_description_t &well, limit_set_t<count> &li
 {
   if (limit < 0 || limit >= count)
     return wrong_value (well, fmt::format ("limit {} does not exist", limit));
-  if (value && !(*value >= 0 && model_value_in_range (*value)))
+  if (value && !(model_value_in_range (*value) && *value >= 0))
     return wrong_value (well, fmt::format ("limit value {} is not 0 or a number from {:g} to {:g}", *value,
                                            smallest_model_value, largest_model_value));
   if (value)
@@ -328,7 +328,7 @@ rmt_error_t tank_simulation_t::set_injection_phase (int index, int32_t phase)
 rmt_error_t tank_simulation_t::set_efficiency_factor (int index, double factor)
 {
   well_description_t &controls = wells[index].controls;
-  if (!(factor > 0 && factor <= 1 && model_value_in_range (factor)))
+  if (!(model_value_in_range (factor) && factor > 0 && factor <= 1))
     return wrong_value (controls, fmt::format ("efficiency factor {} is not between {:g} and 1", factor,
                                                  smallest_model_value));
   controls.efficiency_factor = factor;
@@ -347,7 +347,7 @@ rmt_error_t tank_simulation_t::set_injected_gas (int index, std::span<const doub
   double sum = 0;
   for (double fraction : fractions)
     {
-      if (!(fraction >= 0 && fraction <= 1 && model_value_in_range (fraction)))
+      if (!(model_value_in_range (fraction) && fraction >= 0 && fraction <= 1))
         return wrong_value (controls, fmt::format ("mole fraction {} is not 0 or between {:g} and 1", fraction,
                                                    smallest_model_value));
       sum += fraction;

@@ -14,9 +14,11 @@ struct id_range_t
   int32_t last;
 };
 
-// The plain-class requests that a client sends. The job list and the two
-// authentications are among them, so that a failed send wakes their caller
-// with the failure at once instead of after the request's time-out.
+// The plain-class requests that a client sends. The job list, the two
+// authentications, the parameters by mnemonic and the densities and
+// composition of maximal rates are among them, so that a failed send (a
+// request too large for a frame) wakes their caller with the failure at
+// once, instead of going to the job as a refusal of an answer.
 constexpr id_range_t client_request_ids[] = {
   {RMT_EVENT_STOP, RMT_EVENT_STOP},
   {RMT_EVENT_RUN_TO_DATE, RMT_EVENT_STATE},
@@ -26,9 +28,7 @@ constexpr id_range_t client_request_ids[] = {
   {RMT_EVENT_GET_QUEUES, RMT_EVENT_GET_QUEUES},
   {RMT_EVENT_GET_DEFAULT_QUEUE, RMT_EVENT_CHECK_API_VERSION},
   {RMT_EVENT_START_JOB_GET_STDOUTERR, RMT_EVENT_START_JOB_GET_STDOUTERR},
-  {RMT_EVENT_GET_WELL_STATUSES, RMT_EVENT_GET_WELL_PARAMS},
-  {RMT_EVENT_GET_COMPONENT_WELL_PARAMS, RMT_EVENT_GET_MAX_RATES},
-  {RMT_EVENT_SET_INJ_PHASES_FOR_IPR_SHUT_WELLS, RMT_EVENT_GET_DEFAULT_BHP_LIMITS},
+  {RMT_EVENT_GET_WELL_STATUSES, RMT_EVENT_GET_DEFAULT_BHP_LIMITS},
 };
 
 bool is_client_request_id (int32_t id)

@@ -25,7 +25,7 @@ public:
 //   - every other incoming event is an answer (a client serves no requests);
 //   - an outgoing event is a request when its id is one of the plain-class
 //     requests a client sends (2, 11 to 17, 19, 20, 21, 36, 48, 49, 51, 63,
-//     64, 74 to 84, 86 to 103, 106 to 127), and an answer otherwise.
+//     64, 74 to 127), and an answer otherwise.
 class rmt_external_client_event_separator_t final : public rmt_event_separator_t
 {
 public:

@@ -1,6 +1,9 @@
 #include "protocol/connection/rmt_frame_writer.h"
 
+#include <fmt/format.h>
+
 #include "protocol/wire/event_ids.h"
+#include "protocol/wire/wire_frame.h"
 #include "protocol/connection/rmt_answer_handler.h"
 #include "protocol/connection/rmt_connection_log.h"
 #include "protocol/connection/rmt_event_separator.h"
@@ -35,10 +38,30 @@ bool rmt_frame_writer_t::write_message (const rmt_event_t &event, rmt_message_t 
 {
   if (verbose)
     log->message ("sending event %s\n", event_name_for_log (event.id));
+  const bool answer = separator->is_for_answer_handler (false, event);
   rmt_error_t written = event.write (message);
   if (written.ok ())
+    if (rmt_error_t fits = check_frame_length (message); !fits.ok ())
+      written = rmt_error_t (fits.code, fmt::format ("the {} is too large to send: {}", answer ? "answer" : "request",
+                                                     fits.description ()));
+  if (written.ok ())
     return true;
+  if (answer && event.id != RMT_EVENT_ERROR && event.id != RMT_EVENT_NOTIFICATION)
+    return write_refusal (event, written, message);
   on_send_failed (event, written);
+  return false;
+}
+
+bool rmt_frame_writer_t::write_refusal (const rmt_event_t &answer, const rmt_error_t &failure, rmt_message_t &message)
+{
+  log->error ("data_sender error: %s\n", failure.description ());
+  message = rmt_message_t ();
+  rmt_error_t written = answer.make_error_answer (failure)->write (message);
+  if (written.ok ())
+    written = check_frame_length (message);
+  if (written.ok ())
+    return true;
+  on_send_failed (answer, written);
   return false;
 }
 

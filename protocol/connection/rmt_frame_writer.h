@@ -22,8 +22,15 @@ void rmt_on_transport_lost (rmt_stop_flag_t &stop_flag, rmt_answer_handler_t &an
 // the send queue's turn says who writes, so frames go out one at a time and
 // in the order their events were pushed.
 //
-// Each event is written into a message and sent as one frame. When that
-// fails, "data_sender error: %s\n" is logged, and then
+// Each event is written into a message and sent as one frame. A message
+// whose frame would be longer than a frame may be (check_frame_length) is
+// not sent: it fails with 12 (RMT_ERROR_INVALID_SIZE), "the request is too
+// large to send: a frame of <n> bytes, ...", and the transport stays as it
+// is. An answer to a peer (an event the separator calls an answer, other
+// than an error event or a notification) that cannot be written or is too
+// long goes out as an error event in its place, with the failure's code and
+// text ("the answer is too large to send: ..."), so that its peer is told.
+// When sending fails, "data_sender error: %s\n" is logged, and then
 //   - an event the separator calls an answer is dropped (nobody waits);
 //   - for a request, while the transport is still connected (a failure
 //     that did not touch it, such as a write error), the error answers the
@@ -75,8 +82,11 @@ private:
   // The event whose frame is unfinished.
   rmt_event_p unfinished_event;
 
-  // The event written into `message`; false (failure handled) when it
-  // cannot be.
+  // The event written into `message` (for an answer that cannot be sent,
+  // its refusal); false (failure handled) when nothing can be.
   bool write_message (const rmt_event_t &event, rmt_message_t &message);
+  // The error event answering the peer's request in place of `answer`,
+  // written into `message`.
+  bool write_refusal (const rmt_event_t &answer, const rmt_error_t &failure, rmt_message_t &message);
   void on_send_failed (const rmt_event_t &event, const rmt_error_t &failure, bool logged = false);
 };

@@ -63,9 +63,9 @@ rmt_error_t rmt_message_channel_t::send (const xml_message_t &message, int32_t p
 {
   const outgoing_frame_t frame {&message, peer_actor_id};
   rmt_error_t result = pack_frames (&frame, 1);
-  if (result.ok ())
-    result = write_rest ();
-  return end_send (std::move (result));
+  if (!result.ok ())
+    return end_unwritten_send (std::move (result));
+  return end_send (write_rest ());
 }
 
 rmt_error_t rmt_message_channel_t::send_without_waiting (const xml_message_t &message, int32_t peer_actor_id,
@@ -80,8 +80,9 @@ rmt_error_t rmt_message_channel_t::send_frames_without_waiting (const outgoing_f
 {
   finished = true;
   rmt_error_t result = pack_frames (frames, count);
-  if (result.ok ())
-    result = write_without_waiting (finished);
+  if (!result.ok ())
+    return end_unwritten_send (std::move (result));
+  result = write_without_waiting (finished);
   if (result.ok () && !finished)
     {
       unfinished = true;
@@ -104,6 +105,19 @@ rmt_error_t rmt_message_channel_t::end_send (rmt_error_t result)
   if (!result.ok ())
     transport->close ();
   return result;
+}
+
+rmt_error_t rmt_message_channel_t::end_unwritten_send (rmt_error_t result)
+{
+  // Nothing went out: a frame refused for its length leaves the stream as
+  // it was, ready for the next frame.
+  if (result.code == RMT_ERROR_INVALID_SIZE)
+    {
+      if (send_buffer.capacity > kept_send_buffer_capacity)
+        send_buffer.release ();
+      return result;
+    }
+  return end_send (std::move (result));
 }
 
 rmt_error_t rmt_message_channel_t::receive (xml_message_t &message, int32_t &peer_actor_id)

@@ -24,7 +24,10 @@ using rmt_stop_flag_t = std::atomic<uint8_t>;
 //     length below min_frame_body_length or above max_body_length (refused
 //     before anything is allocated), or a missing or wrong trailer;
 //   18, 20: the body does not unpack (xml_message_t::unpack); a packing
-//     error of the outgoing message; 17 for a body too long for a frame;
+//     error of the outgoing message;
+//   12 (INVALID_SIZE): an outgoing frame longer than a frame may be
+//     (check_frame_length), refused before anything is written; the only
+//     failure that leaves the transport open;
 //   2 (EXIT_INTERRUPT): the stop flag was set when a transport wait ended
 //     without progress;
 //   1 (TIMEOUT): the fifth wait without progress within the frame of a send
@@ -33,7 +36,7 @@ using rmt_stop_flag_t = std::atomic<uint8_t>;
 //     limit_receive_retries is set (otherwise a receive waits through any
 //     number of them);
 //   any other: the transport's failure, text included.
-// Every failure closes the transport before it is returned, so that the
+// Every other failure closes the transport before it is returned, so that the
 // other channel over the same transport sees it closed (its calls then give
 // 3, or the transport's 6 from a call under way). A partly written frame is
 // not completed.
@@ -135,6 +138,9 @@ private:
   // After a frame went or failed: frees a large buffer, closes the
   // transport on failure.
   rmt_error_t end_send (rmt_error_t result);
+  // After the frames failed to pack: end_send, except that a frame
+  // refused for its length leaves the transport open.
+  rmt_error_t end_unwritten_send (rmt_error_t result);
   // One transport receive into buffer, through the read-ahead bytes.
   rmt_error_t receive_some (unsigned char *buffer, int32_t length, int32_t &count);
   rmt_error_t receive_frame (xml_message_t &message, int32_t &peer_actor_id);

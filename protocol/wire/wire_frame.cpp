@@ -1,6 +1,6 @@
 #include "protocol/wire/wire_frame.h"
 
-#include <limits>
+#include <fmt/format.h>
 
 #include "foundation/packed_buffer.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
@@ -51,8 +51,24 @@ void set_frame_peer_actor_id (unsigned char *at, int32_t peer_actor_id)
   put_word (at + frame_peer_actor_id_offset, static_cast<uint32_t> (peer_actor_id));
 }
 
+uint64_t frame_body_length (const xml_message_t &message)
+{
+  return message.packed_size () + sizeof (frame_trailer);
+}
+
+rmt_error_t check_frame_length (const xml_message_t &message)
+{
+  const uint64_t length = frame_body_length (message);
+  if (length <= static_cast<uint64_t> (default_max_frame_body_length))
+    return rmt_error_t ();
+  return rmt_error_t (RMT_ERROR_INVALID_SIZE, fmt::format ("a frame of {} bytes, more than the {} a frame may carry",
+                                                           length, default_max_frame_body_length));
+}
+
 rmt_error_t append_frame (packed_buffer &out, const xml_message_t &message, int32_t peer_actor_id)
 {
+  if (rmt_error_t fits = check_frame_length (message); !fits.ok ())
+    return fits;
   out.position = out.size;
   const uint64_t start = out.position;
   unsigned char header[frame_header_size] = {};
@@ -61,12 +77,9 @@ rmt_error_t append_frame (packed_buffer &out, const xml_message_t &message, int3
   if (result.ok ())
     {
       out.append_int32 (static_cast<int32_t> (frame_trailer));
-      uint64_t body_length = out.position - start - frame_header_size;
-      if (body_length > static_cast<uint64_t> (std::numeric_limits<int32_t>::max ()))
-        result = rmt_error_t (RMT_ERROR_CANNOT_PACK);
-      else
-        write_frame_header (out.storage + start,
-                            frame_header_t {peer_actor_id, message.request_number, static_cast<int32_t> (body_length)});
+      const uint64_t body_length = out.position - start - frame_header_size;
+      write_frame_header (out.storage + start,
+                          frame_header_t {peer_actor_id, message.request_number, static_cast<int32_t> (body_length)});
     }
   if (!result.ok ())
     {

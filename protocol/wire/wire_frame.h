@@ -27,7 +27,8 @@ constexpr int32_t frame_peer_actor_id_offset = 4;
 // The smallest body a message can have: an XML text of one byte with its
 // NUL (4 + 2), the value block's length (4) and the trailer (4).
 constexpr int32_t min_frame_body_length = 14;
-// The default bound on L for frames received.
+// The bound on L: no frame with a longer body is written (append_frame) or
+// read (read_frame_header with this bound, the default of every reader).
 constexpr int32_t default_max_frame_body_length = 64 * 1024 * 1024;
 
 // The numbers of a frame header.
@@ -47,11 +48,19 @@ bool read_frame_header (const unsigned char *at, int32_t max_body_length, frame_
 // Overwrites the peer actor id of the header at `at`.
 void set_frame_peer_actor_id (unsigned char *at, int32_t peer_actor_id);
 
+// The body length L of the message's frame: its packed form and the
+// trailer. Counted without packing it.
+uint64_t frame_body_length (const xml_message_t &message);
+// The one bound on what is sent: 12 (RMT_ERROR_INVALID_SIZE) when the
+// message's frame would have a body longer than default_max_frame_body_length,
+// with a text that gives both lengths ("a frame of 70000000 bytes, more than
+// the 67108864 a frame may carry"); success otherwise.
+rmt_error_t check_frame_length (const xml_message_t &message);
 // Appends one whole frame of the message (header, packed message, trailer)
 // at the end of `out` (its cursor is moved there first), addressed to
 // peer_actor_id with the message's request number. On failure nothing is
-// appended: the packing error, or 17 (RMT_ERROR_CANNOT_PACK) for a body too
-// long for a frame.
+// appended: 12 from check_frame_length, checked before anything is packed,
+// or the packing error.
 rmt_error_t append_frame (packed_buffer &out, const xml_message_t &message, int32_t peer_actor_id);
 // Reads a frame body that starts at body.position and ends at body.size into
 // `message` (xml_message_t::unpack: 18, 20), then checks the trailer that

@@ -32,6 +32,15 @@ private:
   std::string &out;
 };
 
+// The document as pack prints it.
+std::string printed_document (const pugi::xml_document &document)
+{
+  std::string printed;
+  string_writer_t writer (printed);
+  document.save (writer, " ", pugi::format_indent, pugi::encoding_auto);
+  return printed;
+}
+
 pugi::xml_node first_child (pugi::xml_node parent, const char *name, bool create)
 {
   if (!parent || !name)
@@ -126,9 +135,7 @@ rmt_error_t xml_message_t::pack (packed_buffer &out) const
 {
   if (document)
     {
-      std::string printed;
-      string_writer_t writer (printed);
-      document->save (writer, " ", pugi::format_indent, pugi::encoding_auto);
+      const std::string printed = printed_document (*document);
       if (printed.empty ())
         return rmt_error_t (RMT_ERROR_CANNOT_PACK);
       out.append_string (printed.c_str ());
@@ -140,6 +147,20 @@ rmt_error_t xml_message_t::pack (packed_buffer &out) const
   out.append_int32 (static_cast<int32_t> (value_block.size));
   out.append_bytes (value_block.storage, value_block.size);
   return rmt_error_t ();
+}
+
+uint64_t xml_message_t::packed_size () const
+{
+  // A counted text (u32 length, the text, a NUL), then the value block with
+  // its u32 length.
+  uint64_t text = 0;
+  if (document)
+    text = printed_document (*document).size ();
+  else if (!outline.empty ())
+    text = outline.printed_size ();
+  else
+    text = xml_text.size ();
+  return 4 + text + 1 + 4 + value_block.size;
 }
 
 rmt_error_t xml_message_t::unpack (packed_buffer &in)

@@ -102,6 +102,9 @@ public:
   // document is printed when there is one, else the stored xml_text is
   // sent. An empty printed text: 17, nothing appended.
   rmt_error_t pack (packed_buffer &out) const;
+  // The number of bytes pack appends, counted without packing (a document
+  // is printed to count it).
+  uint64_t packed_size () const;
   // Reads the packed form at in.position into xml_text and the value block
   // (cursor 0; its array is reused when large enough); does not parse. No
   // XML text: 18; value block length missing or longer than the bytes left:

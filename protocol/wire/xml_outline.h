@@ -45,6 +45,8 @@ public:
   void pack (packed_buffer &out) const;
   // The printed text.
   std::string text () const;
+  // Its length in bytes (without the NUL that pack appends).
+  size_t printed_size () const;
 
 private:
   bool has_event_name = false;
@@ -55,7 +57,6 @@ private:
   std::vector<std::pair<size_t, size_t>> variables;
   bool variable_open = false;
 
-  size_t printed_size () const;
   void print (char *out) const;
 };
 

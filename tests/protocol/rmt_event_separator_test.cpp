@@ -47,11 +47,13 @@ TEST (rmt_external_client_event_separator, tells_answers_from_requests)
     {73, false, true},
     {74, false, false},
     {84, false, false},
-    {85, false, true},
+    // The parameters by mnemonic and the densities and composition of
+    // maximal rates too: a request too large to send wakes its caller.
+    {85, false, false},
     {86, false, false},
     {103, false, false},
-    {104, false, true},
-    {105, false, true},
+    {104, false, false},
+    {105, false, false},
     {106, false, false},
     {127, false, false},
     {128, false, true},

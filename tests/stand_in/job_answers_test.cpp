@@ -5,7 +5,9 @@
 #include "events/well_control_events.h"
 #include "events/well_query_events.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
+#include "size_bound_cases.h"
 #include "stand_in/job_answers.h"
+#include "stand_in/request_size.h"
 #include "stand_in_test_support.h"
 
 namespace
@@ -76,25 +78,39 @@ TEST (job_answers, bhp_at_rates_answers_each_rate_whatever_the_number_of_ipr_poi
   EXPECT_TRUE (request.bhps.empty ());
 }
 
-TEST (job_answers, an_answer_too_large_to_send_is_refused_before_it_is_computed)
+class request_size_bound : public testing::TestWithParam<size_bound_cases::size_case>
 {
-  tank_simulation_t simulation (parse_or_fail (small_black_oil_model));
-  rmt_event_get_well_params params;
-  params.well_ids.assign (std::size_t (1) << 12, 0);
-  params.params_to_ask.assign ((std::size_t (1) << 10) + 1, ORVN_API_WELL_PARAMETER__BHP);
-  EXPECT_EQ (answer_job_request (simulation, params).code, RMT_ERROR_INVALID_SIZE);
-  EXPECT_TRUE (params.param_values.empty ());
-  params.params_to_ask.resize (std::size_t (1) << 10);
-  ASSERT_TRUE (answer_job_request (simulation, params).ok ());
-  EXPECT_EQ (params.param_values.size (), std::size_t (1) << 22);
+};
 
-  // IPR curves count their points.
-  ASSERT_TRUE (simulation.set_ipr_points (1000).ok ());
-  rmt_event_get_rate_bhp_ipr curves;
-  curves.well_ids.assign (5000, 0);
-  curves.phases.assign (5000, ORVN_API_PHASE__OIL);
-  EXPECT_EQ (answer_job_request (simulation, curves).code, RMT_ERROR_INVALID_SIZE);
+// Just under the bound the request is answered in full; just over it, it
+// is refused with the count before anything is computed or changed.
+TEST_P (request_size_bound, answers_under_it_and_refuses_over_it_untouched)
+{
+  const size_bound_cases::size_case &c = GetParam ();
+  tank_simulation_t simulation (load_example (c.example));
+  if (c.ipr_points > 0)
+    {
+      ASSERT_TRUE (simulation.set_ipr_points (c.ipr_points).ok ());
+    }
+  const tank_simulation_t before = simulation;
+
+  rmt_event_p over = c.request (c.over);
+  const rmt_error_t refused = answer_job_request (simulation, *over);
+  EXPECT_EQ (refused.code, RMT_ERROR_INVALID_SIZE);
+  EXPECT_NE (std::string (refused.description ()).find (std::to_string (c.over_count)), std::string::npos)
+    << refused.description ();
+  EXPECT_EQ (c.answered (*over), 0u);
+  EXPECT_EQ (simulation.well (0).controls.producer_limits.enabled, before.well (0).controls.producer_limits.enabled);
+
+  rmt_event_p under = c.request (c.under);
+  const rmt_error_t answered = answer_job_request (simulation, *under);
+  ASSERT_TRUE (answered.ok ()) << answered.description ();
+  EXPECT_EQ (c.answered (*under), c.under_answered);
+  EXPECT_LE (carried_list_values (*under), size_bound_cases::bound);
 }
+
+INSTANTIATE_TEST_SUITE_P (stand_in, request_size_bound, testing::ValuesIn (size_bound_cases::cases ()),
+                          [] (const auto &info) { return size_bound_cases::case_name (info.param); });
 
 TEST (job_answers, component_properties_by_region_property_and_component)
 {

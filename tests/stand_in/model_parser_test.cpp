@@ -114,6 +114,11 @@ const bad_model_case bad_models[] = {
   {"step_count_zero", "STEPS 0*10", "a step count must be a whole number"},
   {"step_length_zero", "STEPS 10*0", "a step length must be above 0"},
   {"run_too_long", "STEPS 2000*366", "the steps add up to more than"},
+  // Dates are whole seconds: a step that would not move the date is
+  // refused, and a run to the next date always gets there.
+  {"step_under_a_second", "STEPS 1e-6", "test:5: step 1 of 1e-06 days does not reach the next second"},
+  {"later_step_under_a_second", "STEPS 10 2*7e-6",
+   "test:5: step 3 of 7e-06 days does not reach the next second: a step must move the date by at least a second"},
   {"pvt_out_of_order", "PVT 3 1000 800 1", "test:17: the PVT region must be a whole number from 1 to 2"},
   {"pvt_again", "PVT 1 1000 800 1", "PVT region 1 is already given; the next is 2"},
   {"component_in_black_oil", "COMPONENT C1 MOLECULAR_WEIGHT=16", "test:17: COMPONENT needs a compositional model"},

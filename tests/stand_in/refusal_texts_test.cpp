@@ -8,6 +8,7 @@
 #include <string>
 
 #include "events/ipr_events.h"
+#include "events/static_data_events.h"
 #include "events/well_control_events.h"
 #include "events/well_query_events.h"
 #include "events/event_test_support.h"
@@ -103,6 +104,14 @@ constexpr auto producer_targets = &rmt_event_set_producer_targets::new_targets;
 constexpr auto injector_targets = &rmt_event_set_injector_targets::new_targets;
 constexpr auto injection_phases = &rmt_event_set_injector_phases::phases;
 constexpr auto ipr_phases = &rmt_event_set_inj_phases_for_ipr_shut_wells::inj_phases;
+
+// One component property asked, sent over the wire, after a sound one.
+rmt_error_t component_property_sent (tank_simulation_t &simulation, int32_t property)
+{
+  rmt_event_compos__get_component_properties event;
+  event.properties = {ORVN_API_COMPONENT_PROPERTY__MOLECULAR_WEIGHT, orvn_api_component_property_t (property)};
+  return answer_sent (simulation, event);
+}
 
 rmt_error_t set_thermal_parameter (tank_simulation_t &simulation, int32_t well, int32_t parameter, double value)
 {
@@ -258,6 +267,31 @@ const refusal_case refusal_cases[] = {
   {"ipr_phase_minus_2_sent", "black_oil.data",
    [] (tank_simulation_t &s) { return ask_sent (s, &rmt_event_get_max_rates::phases, -2); },
    "the model has no phase -2"},
+  {"ipr_shut_phase_77_sent", "black_oil.data", [] (tank_simulation_t &s) { return change_sent (s, ipr_phases, 0, 77); },
+   "well 'P1': the model has no phase 77"},
+  {"ipr_shut_phase_minus_1_sent", "black_oil.data",
+   [] (tank_simulation_t &s) { return change_sent (s, ipr_phases, 0, -1); }, "well 'P1': the model has no phase -1"},
+  {"ipr_shut_phase_4_sent", "black_oil.data", [] (tank_simulation_t &s) { return change_sent (s, ipr_phases, 0, 4); },
+   "well 'P1': the model has no phase 4"},
+  {"ipr_shut_phase_int_min_sent", "black_oil.data",
+   [] (tank_simulation_t &s) { return change_sent (s, ipr_phases, 0, INT32_MIN); },
+   "well 'P1': the model has no phase -2147483648"},
+  {"ipr_shut_phase_int_max_sent", "black_oil.data",
+   [] (tank_simulation_t &s) { return change_sent (s, ipr_phases, 0, INT32_MAX); },
+   "well 'P1': the model has no phase 2147483647"},
+  {"component_property_minus_1_sent", "compositional.data",
+   [] (tank_simulation_t &s) { return component_property_sent (s, -1); }, "component property -1 does not exist"},
+  {"component_property_10_sent", "compositional.data",
+   [] (tank_simulation_t &s) { return component_property_sent (s, 10); }, "component property 10 does not exist"},
+  {"component_property_77_sent", "compositional.data",
+   [] (tank_simulation_t &s) { return component_property_sent (s, 77); }, "component property 77 does not exist"},
+  {"component_property_int_max_sent", "compositional.data",
+   [] (tank_simulation_t &s) { return component_property_sent (s, INT32_MAX); },
+   "component property 2147483647 does not exist"},
+  // A black-oil model has no components, but the property is refused all
+  // the same.
+  {"component_property_77_sent_to_black_oil", "black_oil.data",
+   [] (tank_simulation_t &s) { return component_property_sent (s, 77); }, "component property 77 does not exist"},
 };
 
 class refusal_texts : public testing::TestWithParam<refusal_case>
@@ -278,5 +312,34 @@ TEST_P (refusal_texts, name_what_they_refuse_in_a_users_words)
 
 INSTANTIATE_TEST_SUITE_P (stand_in, refusal_texts, testing::ValuesIn (refusal_cases),
                           [] (const auto &info) { return std::string (info.param.name); });
+
+}
+
+namespace
+{
+
+// The shut producer of black_oil (well 3) shows the injection of water;
+// a phase outside the enumeration is refused and that setting stays, while
+// INVALID itself still means production.
+TEST (refused_numbers, an_ipr_shut_phase_outside_the_enumeration_keeps_the_one_set_before)
+{
+  tank_simulation_t simulation (load_example ("black_oil.data"));
+  ASSERT_EQ (simulation.well (3).controls.status, ORVN_WELL_STATUS__SHUT);
+  ASSERT_TRUE (change_sent (simulation, ipr_phases, 3, ORVN_API_PHASE__WATER).ok ());
+  for (int32_t phase : {77, -1, 4, INT32_MIN, INT32_MAX})
+    {
+      SCOPED_TRACE (phase);
+      EXPECT_EQ (change_sent (simulation, ipr_phases, 3, phase).code, RMT_ERROR_WRONG_REQUEST_DATA);
+      EXPECT_EQ (simulation.well (3).ipr_shut_phase, ORVN_API_PHASE__WATER);
+    }
+  EXPECT_TRUE (change_sent (simulation, ipr_phases, 3, ORVN_API_PHASE__INVALID).ok ());
+  EXPECT_EQ (simulation.well (3).ipr_shut_phase, ORVN_API_PHASE__INVALID);
+}
+
+TEST (refused_numbers, a_component_property_outside_the_enumeration_keeps_its_code)
+{
+  tank_simulation_t simulation (load_example ("compositional.data"));
+  EXPECT_EQ (component_property_sent (simulation, 77).code, RMT_ERROR_COMPONENT_PROPERTY_NOT_AVAILABLE);
+}
 
 }

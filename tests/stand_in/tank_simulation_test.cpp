@@ -339,7 +339,8 @@ const extreme_case extreme_cases[] = {
   {"huge_productivity", {{"PI=20", "PI=1e30"}, {"PI=10", "PI=1e30"}, {"DEFAULT_BHP 50 300", "DEFAULT_BHP 0 1e30"}}},
   {"tiny_productivity", {{"PI=20", "PI=1e-30"}, {"PI=10", "PI=1e-30"}}},
   {"tiny_limits", {{"LIMIT P1 ORAT 400", "LIMIT P1 ORAT 1e-30"}, {"LIMIT I1 RATE 300", "LIMIT I1 RATE 1e-30"}}},
-  {"tiny_steps", {{"STEPS 10*10", "STEPS 10*1e-30"}}},
+  // About a second each: the shortest step that moves the date.
+  {"tiny_steps", {{"STEPS 10*10", "STEPS 10*1.16e-5"}}},
 };
 
 class extreme_model : public testing::TestWithParam<extreme_case>
