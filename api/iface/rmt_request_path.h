@@ -2,17 +2,22 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "Orvapi.h"
 #include "api/iface/rmt_request_arguments.h"
 #include "api/iface/rmt_request_sender.h"
 #include "foundation/orvn_string.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/events/event_class.h"
+#include "protocol/wire/wire_frame.h"
 
 class rmt_request_handle_t;
 
@@ -27,7 +32,11 @@ class rmt_request_handle_t;
 //   4. attach the answer callback, when the method takes one;
 //   5. hand the event to the sender with the peer id and the handle.
 // A failed check (RMT_ERROR_WRONG_PARAM, 46, see rmt_request_arguments.h)
-// returns before anything is sent; the event is then dropped.
+// returns before anything is sent; the event is then dropped. So does a
+// request whose input lists alone take more bytes on the wire than a frame
+// may carry (RMT_ERROR_INVALID_SIZE, 12): nothing of it is copied. One that
+// is only a little larger than a frame is refused where frames are written
+// (check_frame_length).
 //
 // rmt_send_request<Event> (sender, peer, handle, inputs, outputs[, callback]):
 // inputs is a tuple with one entry per request value of Event, outputs one
@@ -135,6 +144,51 @@ rmt_error_t bind_output (Target *&binding, Target *output, const char *)
   return rmt_error_t ();
 }
 
+// The bytes an input list takes on the wire at least: four for each
+// number and enumeration value, eight for each double, a string with its
+// length field and its NUL; nothing for a list whose count is refused (its
+// copy tells why) and for a single value.
+template <class Value>
+uint64_t wire_bytes_at_least (const rmt_in<Value> &input)
+{
+  int32_t count = 0;
+  if (!rmt_resolve_input_count ("", input.data, input.count, count).ok ())
+    return 0;
+  if constexpr (std::is_same_v<Value, Orvapi_string>)
+    {
+      uint64_t bytes = 0;
+      for (int32_t i = 0; i < count; i++)
+        bytes += 4 + std::strlen (input.data[i].c_str ()) + 1;
+      return bytes;
+    }
+  else if constexpr (std::is_enum_v<Value> || std::is_same_v<Value, int32_t>)
+    return 4 * uint64_t (count);
+  else if constexpr (std::is_same_v<Value, double>)
+    return 8 * uint64_t (count);
+  else
+    return 0;
+}
+
+template <class Value>
+uint64_t wire_bytes_at_least (const Value &)
+{
+  return 0;
+}
+
+// 12 when the inputs alone would make a frame longer than a frame may be.
+template <class... Inputs>
+rmt_error_t check_input_bytes (const std::tuple<Inputs...> &inputs)
+{
+  const uint64_t bytes = std::apply (
+    [] (const auto &...input) { return (uint64_t (0) + ... + wire_bytes_at_least (input)); }, inputs);
+  if (bytes <= uint64_t (default_max_frame_body_length))
+    return rmt_error_t ();
+  return rmt_error_t (RMT_ERROR_INVALID_SIZE,
+                      fmt::format ("the request is too large to send: its lists alone take {} bytes, more than the "
+                                   "{} a frame may carry",
+                                   bytes, default_max_frame_body_length));
+}
+
 template <class Event, class Inputs, size_t... J>
 rmt_error_t copy_inputs (Event &event, const Inputs &inputs, std::index_sequence<J...>)
 {
@@ -171,6 +225,9 @@ std::unique_ptr<Event> build_event (const std::tuple<Inputs...> &inputs, const s
                  "one input for each request value of the event");
   static_assert (sizeof...(Outputs) == field_positions<Event, false> ().size (),
                  "one output for each bound answer value of the event");
+  result = check_input_bytes (inputs);
+  if (!result.ok ())
+    return nullptr;
   auto event = std::make_unique<Event> ();
   result = copy_inputs (*event, inputs, std::index_sequence_for<Inputs...> ());
   if (result.ok ())

@@ -213,6 +213,7 @@ constexpr int hydrocarbon_count_event = 119;
 constexpr int injected_gas_event = 96;
 constexpr int max_rate_densities_event = 104;
 constexpr int max_rate_composition_event = 105;
+constexpr int producer_enabled_limits_event = 77;
 
 struct refused_call
 {
@@ -462,6 +463,51 @@ TEST_F (requesters, a_failed_version_question_is_asked_again)
   ASSERT_TRUE (running.wells->get_sc_densities_of_max_rates (&well, 1, &oil, densities.data ()).ok ());
   running.settle_log ();
   EXPECT_EQ (running.answered (api_version_event), 2);
+}
+
+// A request larger than a frame may carry (one well and 17,000,000 limit
+// kinds, 68 MB of kinds) is refused by the library with 12, its size
+// named, blocking or through a request; nothing reaches the dispatcher, so
+// the connection stays and the job answers and runs on.
+TEST_F (requesters, a_request_over_the_frame_limit_is_refused_and_the_connection_stays)
+{
+  paused_job running (*host, "black_oil.data");
+  ASSERT_NE (running.job, nullptr);
+  const int well = 0;
+  std::vector<Orvapi_producer_limit_t> kinds (17000000, ORVN_API_PRODUCER_LIMIT__ORAT);
+  std::unique_ptr<bool[]> enabled (new bool[kinds.size ()]);
+  Orvapi_error_t refused;
+  const int64_t growth_mb = peak_memory::growth_mb ([&] {
+    refused = running.wells->get_producer_enabled_limits (&well, 1, kinds.data (), int (kinds.size ()), enabled.get ());
+  });
+  EXPECT_EQ (refused.id (), 12);
+  const std::string text = refused.description ();
+  EXPECT_EQ (text, "the request is too large to send: its lists alone take 68000004 bytes, more than the 67108864 a "
+                  "frame may carry");
+  // Refused before the kinds are copied.
+  EXPECT_LT (growth_mb, 60 * peak_memory::sanitizer_factor);
+
+  Orvapi_request_t request;
+  EXPECT_EQ (running.wells
+               ->get_producer_enabled_limits (&well, 1, kinds.data (), int (kinds.size ()), enabled.get (), &request)
+               .id (),
+             12);
+  int arrived = -1;
+  EXPECT_EQ (request.test (arrived).id (), 11);
+
+  int count = 0;
+  ASSERT_TRUE (running.wells->get_well_count (&count).ok ());
+  EXPECT_EQ (count, 4);
+  ASSERT_NO_FATAL_FAILURE (requester_controls::step (running.job));
+  int step = 0;
+  ASSERT_TRUE (running.job->current_step (&step).ok ());
+  EXPECT_EQ (step, 1);
+  bool small = false;
+  const Orvapi_producer_limit_t orat = ORVN_API_PRODUCER_LIMIT__ORAT;
+  EXPECT_TRUE (running.wells->get_producer_enabled_limits (&well, 1, &orat, 1, &small).ok ());
+  EXPECT_TRUE (small);
+  running.settle_log ();
+  EXPECT_EQ (running.answered (producer_enabled_limits_event), 1);
 }
 
 TEST_F (requesters, an_injected_gas_composition_asks_the_component_count_first_also_with_a_request)

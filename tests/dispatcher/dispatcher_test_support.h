@@ -62,7 +62,7 @@ public:
   {
     if (auto *features = dynamic_cast<rmt_event_get_local_dispatcher_features *> (&event))
       {
-        features->features = {"test engine"};
+        features->features = {feature_length == 0 ? std::string ("test engine") : std::string (feature_length, 'f')};
         return rmt_error_t ();
       }
     if (auto *kill = dynamic_cast<rmt_event_kill_job *> (&event))
@@ -138,6 +138,8 @@ public:
   }
 
   std::atomic<int> turns {0};
+  // The length of the one feature answered; 0: "test engine".
+  std::atomic<size_t> feature_length {0};
 
 private:
   std::mutex lock;

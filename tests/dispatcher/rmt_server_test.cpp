@@ -437,6 +437,31 @@ TEST_P (dispatcher_core, broadcasts_job_notifications_to_clients_only)
     listener->expect_nothing_pending ();
 }
 
+// An answer of the dispatcher's own too large for a frame goes as a
+// refusal with 12 in its place; the asker's connection stays.
+TEST_P (dispatcher_core, an_own_answer_too_large_for_a_frame_is_refused_and_the_connection_stays)
+{
+  auto client = dispatcher.connect ();
+  client->join (rmt_actor_type_t::CLIENT);
+  dispatcher.engine->feature_length = size_t (default_max_frame_body_length);
+  rmt_event_get_local_dispatcher_features features;
+  client->send (features, rmt_dispatcher_actor_id);
+  rmt_event_p refusal = client->receive_event ();
+  auto *error = dynamic_cast<rmt_event_error *> (refusal.get ());
+  ASSERT_NE (error, nullptr);
+  EXPECT_EQ (error->error.code, RMT_ERROR_INVALID_SIZE);
+  EXPECT_NE (std::string (error->error.description ()).find ("more than the 67108864 a frame may carry"),
+             std::string::npos)
+    << error->error.description ();
+  EXPECT_EQ (error->request_number, features.request_number);
+
+  dispatcher.engine->feature_length = 0;
+  client->send (features, rmt_dispatcher_actor_id);
+  auto answered = client->receive_as<rmt_event_get_local_dispatcher_features> ();
+  ASSERT_NE (answered, nullptr);
+  EXPECT_EQ (answered->features, (std::vector<std::string> {"test engine"}));
+}
+
 TEST_P (dispatcher_core, engine_answers_now_later_or_refuses)
 {
   auto client = dispatcher.connect ();

@@ -303,6 +303,29 @@ TEST_P (message_channel_send, frame)
 INSTANTIATE_TEST_SUITE_P (cases, message_channel_send, testing::ValuesIn (send_cases ()),
                           [] (const testing::TestParamInfo<send_case_t> &info) { return info.param.name; });
 
+// A frame longer than a frame may be is refused before a byte of it is
+// written: the transport stays open and the next frame goes out whole.
+TEST (message_channel, a_frame_over_the_limit_is_refused_and_the_stream_goes_on)
+{
+  scripted_transport transport;
+  rmt_message_channel_t channel (&transport, nullptr, false);
+  xml_message_t over;
+  over.xml_text = "<message/>";
+  over.value_block.resize (uint64_t (default_max_frame_body_length));
+  EXPECT_EQ (channel.send (over, 1).code, RMT_ERROR_INVALID_SIZE);
+  bool finished = false;
+  EXPECT_EQ (channel.send_without_waiting (over, 1, finished).code, RMT_ERROR_INVALID_SIZE);
+  EXPECT_TRUE (finished);
+  const rmt_message_channel_t::outgoing_frame_t both[] = {{&over, 1}, {&over, 2}};
+  EXPECT_EQ (channel.send_frames_without_waiting (both, 2, finished).code, RMT_ERROR_INVALID_SIZE);
+  EXPECT_EQ (transport.close_calls, 0);
+  EXPECT_TRUE (transport.sent_bytes.empty ());
+  EXPECT_TRUE (channel.is_connected ());
+
+  ASSERT_TRUE (channel.send (sample_message (5), -3).ok ());
+  EXPECT_EQ (transport.sent_bytes, frame_parts_t ().bytes ());
+}
+
 TEST (message_channel, failure_closes_for_both_channels_of_a_transport)
 {
   scripted_transport transport;

@@ -13,6 +13,7 @@
 #include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/events/rmt_message.h"
 #include "protocol/transport/tcp_transport.h"
+#include "protocol/wire/wire_frame.h"
 
 using namespace connection_test;
 
@@ -25,6 +26,12 @@ constexpr rmt_actor_id_t unknown_actor = -9;
 const Orvapi_version_t server_version (0, 9);
 constexpr const char *server_build = "server build 1";
 
+// A text of `length` letters.
+orvn_string long_text (size_t length)
+{
+  return orvn_string (std::string (length, 'v').c_str ());
+}
+
 // The serving side's answers to the base events: its versions, a check
 // that accepts versions up to its own, the registration, and the legacy job
 // id (recorded, not answered). Requests addressed to an unknown actor are
@@ -33,6 +40,8 @@ class base_event_server final : public rmt_request_handler_t
 {
 public:
   std::atomic<int32_t> legacy_job_id {-1};
+  // The length of the build version text answered; 0: server_build.
+  std::atomic<size_t> build_text_length {0};
 
   base_event_server () { role_mask = rmt_role_bits ({0, 1, 3, 11}); }
 
@@ -56,7 +65,8 @@ private:
         static_cast<rmt_event_api_version &> (*request).version = server_version;
         break;
       case RMT_EVENT_ORVN_VERSION:
-        static_cast<rmt_event_orvn_version &> (*request).version = server_build;
+        static_cast<rmt_event_orvn_version &> (*request).version
+          = build_text_length == 0 ? orvn_string (server_build) : long_text (build_text_length);
         break;
       case RMT_EVENT_CHECK_API_VERSION:
         {
@@ -248,7 +258,51 @@ TEST_P (rmt_connection_exchange, a_request_the_other_side_cannot_read_is_answere
   EXPECT_TRUE (ask (0, std::make_unique<rmt_event_api_version> ()).ok ());
 }
 
+// Over one transport only: what is checked lies above it, and each run
+// holds a few copies of a 64 MiB text.
+class rmt_connection_frame_limit : public rmt_connection_exchange
+{
+};
+
+// Nothing a side asks ends the connection because of its size: a request
+// too large for a frame fails at once with 12 and goes nowhere; an answer
+// too large for a frame goes as a refusal with 12 in its place, both
+// naming the frame's length. The connection then serves on.
+TEST_P (rmt_connection_frame_limit, messages_too_large_for_a_frame_are_refused_and_the_connection_stays)
+{
+  ASSERT_TRUE (connected.ok ()) << connected.description ();
+  const size_t over_a_frame = size_t (default_max_frame_body_length);
+  auto too_large = std::make_unique<rmt_event_orvn_version> ();
+  too_large->version = long_text (over_a_frame);
+  rmt_error_t refused = ask (0, std::move (too_large));
+  EXPECT_EQ (refused.code, RMT_ERROR_INVALID_SIZE);
+  EXPECT_EQ (std::string (refused.description ()).rfind ("the request is too large to send: a frame of ", 0), 0u)
+    << refused.description ();
+  EXPECT_TRUE (ask (0, std::make_unique<rmt_event_api_version> ()).ok ());
+
+  serving.build_text_length = over_a_frame;
+  orvn_string text ("as before");
+  auto asked = std::make_unique<rmt_event_orvn_version> ();
+  asked->version_out = &text;
+  refused = ask (0, std::move (asked));
+  EXPECT_EQ (refused.code, RMT_ERROR_INVALID_SIZE);
+  EXPECT_EQ (std::string (refused.description ()).rfind ("the answer is too large to send: a frame of ", 0), 0u)
+    << refused.description ();
+  EXPECT_NE (std::string (refused.description ()).find ("more than the 67108864 a frame may carry"),
+             std::string::npos);
+  EXPECT_STREQ (text.c_str (), "as before");
+
+  serving.build_text_length = 0;
+  auto again = std::make_unique<rmt_event_orvn_version> ();
+  again->version_out = &text;
+  EXPECT_TRUE (ask (0, std::move (again)).ok ());
+  EXPECT_STREQ (text.c_str (), server_build);
+  EXPECT_TRUE (client.is_connected ());
+}
+
 INSTANTIATE_TEST_SUITE_P (transports, rmt_connection_exchange, testing::Values ("tcp", "local_socket"),
+                          [] (const testing::TestParamInfo<std::string> &info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P (transports, rmt_connection_frame_limit, testing::Values ("tcp"),
                           [] (const testing::TestParamInfo<std::string> &info) { return info.param; });
 
 // Requests that arrive together are answered together: the serving side

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>
 
+#include <fmt/format.h>
+
 #include "control_cases.h"
+#include "size_bound_cases.h"
 #include "stand_in_process_support.h"
 
 using namespace stand_in_test;
@@ -362,5 +366,193 @@ TEST (many_wells_on_the_wire, every_parameter_of_every_well_travels)
   EXPECT_EQ (again->param_values, answer->param_values);
   job.stop ();
 }
+
+}
+
+namespace
+{
+
+// The answers to several requests sent one right after the other, before
+// any answer is read, in the order sent; notifications in between are
+// skipped.
+std::vector<rmt_event_p> answers_in_a_row (job_on_the_wire &job, const std::vector<rmt_event_t *> &requests)
+{
+  std::vector<int32_t> numbers;
+  for (rmt_event_t *request : requests)
+    numbers.push_back (job.client->actor->send (*request, job.queue_id));
+  std::vector<rmt_event_p> answers;
+  while (answers.size () < requests.size ())
+    {
+      rmt_event_p event = job.client->actor->receive_event ();
+      if (!event)
+        break;
+      if (dynamic_cast<rmt_event_notification *> (event.get ()))
+        continue;
+      EXPECT_EQ (event->request_number, numbers[answers.size ()]);
+      answers.push_back (std::move (event));
+    }
+  answers.resize (requests.size ());
+  return answers;
+}
+
+rmt_error_t error_of_answer (const rmt_event_p &answer)
+{
+  if (!answer)
+    return rmt_error_t (RMT_ERROR_CONNECTION_LOST);
+  if (auto *error = dynamic_cast<rmt_event_error *> (answer.get ()))
+    return error->error;
+  return rmt_error_t ();
+}
+
+class request_size_on_the_wire : public testing::TestWithParam<size_bound_cases::size_case>
+{
+};
+
+// Just under the bound the answer comes whole; just over it the job
+// refuses with the count, and then answers its state and runs a step.
+TEST_P (request_size_on_the_wire, is_answered_under_the_bound_and_refused_over_it)
+{
+  const size_bound_cases::size_case &c = GetParam ();
+  running_dispatcher dispatcher {loop_kind_t::tcp};
+  job_on_the_wire job (dispatcher, c.example, 14);
+  ASSERT_TRUE (job.start ());
+  if (c.ipr_points > 0)
+    {
+      rmt_event_set_number_of_ipr_points points;
+      points.n_points = c.ipr_points;
+      ASSERT_EQ (job.client->refusal_of (points, job.queue_id).code, 0);
+    }
+  rmt_event_p over = c.request (c.over);
+  const rmt_error_t refused = job.client->refusal_of (*over, job.queue_id);
+  EXPECT_EQ (refused.code, RMT_ERROR_INVALID_SIZE) << refused.description ();
+  EXPECT_NE (std::string (refused.description ()).find (std::to_string (c.over_count)), std::string::npos)
+    << refused.description ();
+  EXPECT_EQ (job.client->state_of (job.queue_id), ORVN_STATE_PAUSED) << job.job.output () << job.job.errors ();
+  ASSERT_NO_FATAL_FAILURE (job.step ());
+
+  rmt_event_p under = c.request (c.under);
+  rmt_event_p answer = job.client->ask_event (*under, job.queue_id);
+  ASSERT_NE (answer, nullptr) << job.job.output () << job.job.errors ();
+  EXPECT_EQ (c.answered (*answer), c.under_answered);
+  EXPECT_EQ (job.client->state_of (job.queue_id), ORVN_STATE_PAUSED);
+  job.stop ();
+  EXPECT_EQ (job.job.errors (), "");
+}
+
+INSTANTIATE_TEST_SUITE_P (stand_in, request_size_on_the_wire, testing::ValuesIn (size_bound_cases::cases ()),
+                          [] (const auto &info) { return size_bound_cases::case_name (info.param); });
+
+// A small request that would make the job change 10^10 limits is refused
+// at once: the state question sent right behind it is answered at once
+// too.
+TEST (request_size_on_the_wire, a_change_of_every_kind_for_every_well_listed_is_refused_at_once)
+{
+  running_dispatcher dispatcher {loop_kind_t::tcp};
+  job_on_the_wire job (dispatcher, "black_oil.data", 15);
+  ASSERT_TRUE (job.start ());
+  rmt_event_disable_producer_limits disable;
+  disable.well_ids.assign (100000, 0);
+  disable.limits.assign (100000, ORVN_API_PRODUCER_LIMIT__WRAT);
+  rmt_event_state state;
+  const auto sent = std::chrono::steady_clock::now ();
+  std::vector<rmt_event_p> answers = answers_in_a_row (job, {&disable, &state});
+  const auto answered = std::chrono::steady_clock::now ();
+  EXPECT_EQ (error_of_answer (answers[0]).code, RMT_ERROR_INVALID_SIZE);
+  EXPECT_NE (std::string (error_of_answer (answers[0]).description ()).find ("10000000000"), std::string::npos)
+    << error_of_answer (answers[0]).description ();
+  auto *paused = dynamic_cast<rmt_event_state *> (answers[1].get ());
+  ASSERT_NE (paused, nullptr);
+  EXPECT_EQ (paused->state, ORVN_STATE_PAUSED);
+  EXPECT_LT (answered - sent, std::chrono::seconds (1));
+  job.stop ();
+}
+
+// A value of either sign below the smallest the job takes, but not 0
+// (subnormal), in each value field that takes 0 or 1e-30 to 1e30 (an
+// efficiency factor 1e-30 to 1): refused with 102 naming it, whether the
+// job's receiver serves the request while the job waits or the job's own
+// thread serves it right behind a run.
+// The request of number_cases of that name.
+std::function<rmt_event_p (double)> request_named (std::string_view name)
+{
+  for (const number_case &c : number_cases)
+    if (name == c.name)
+      return c.request;
+  ADD_FAILURE () << "no number case " << name;
+  return [] (double) { return rmt_event_p (); };
+}
+
+struct subnormal_case
+{
+  const char *name;
+  const char *example;
+  std::function<rmt_event_p (double value)> request;
+  int32_t code;
+};
+
+const subnormal_case subnormal_cases[] = {
+  {"producer_limit_value", "well_controls_si.data", request_named ("producer_limit_value"), RMT_ERROR_WRONG_REQUEST_DATA},
+  {"injector_limit_value", "well_controls_si.data", request_named ("injector_limit_value"), RMT_ERROR_WRONG_REQUEST_DATA},
+  {"efficiency_factor", "well_controls_si.data", request_named ("efficiency_factor"), RMT_ERROR_WRONG_REQUEST_DATA},
+  {"thermal_value", "well_controls_si.data", request_named ("thermal_value"), RMT_ERROR_WRONG_REQUEST_DATA},
+  {"injected_gas_fraction", "well_controls_si.data",
+   [] (double value) {
+     rmt_event_set_injected_gas_composition event;
+     event.well_ids = {2};
+     event.component_mole_fractions = {0.5, value, 0.5};
+     return request_of (event);
+   },
+   RMT_ERROR_WRONG_REQUEST_DATA},
+  // A rate other than 0 on a curve of rate 0 (HP1 produces no gas: the
+  // model has none) cannot be computed, however small.
+  {"ipr_rate_on_a_flat_curve", "thermal_compositional.data",
+   [] (double value) {
+     rmt_event_get_specific_rate_bhp_ipr event;
+     event.well_ids = {0};
+     event.phases = {ORVN_API_PHASE__GAS};
+     event.rates = {value};
+     return request_of (event);
+   },
+   RMT_ERROR_REQUESTED_DATA_CANNOT_BE_COMPUTED},
+};
+
+class subnormal_numbers_on_the_wire : public testing::TestWithParam<subnormal_case>
+{
+};
+
+TEST_P (subnormal_numbers_on_the_wire, are_refused_alone_and_right_behind_a_run)
+{
+  running_dispatcher dispatcher {loop_kind_t::tcp};
+  job_on_the_wire job (dispatcher, GetParam ().example, 16);
+  ASSERT_TRUE (job.start ());
+  for (double value : {1e-310, -1e-310, 4.9e-324, -4.9e-324})
+    {
+      SCOPED_TRACE (value);
+      const std::string written = fmt::format ("{}", value);
+      rmt_event_p alone = GetParam ().request (value);
+      rmt_error_t refused = job.client->refusal_of (*alone, job.queue_id);
+      EXPECT_EQ (refused.code, GetParam ().code) << refused.description ();
+      EXPECT_NE (std::string (refused.description ()).find (written), std::string::npos) << refused.description ();
+
+      rmt_event_get_time_moment next;
+      next.request_type = ORVN_API_TIME_MOMENT_REQUEST_TYPE__NEXT_REPORT_DATE;
+      auto date = job.client->ask (next, job.queue_id);
+      ASSERT_NE (date, nullptr);
+      rmt_event_run_to_date run;
+      run.date = date->tm;
+      rmt_event_p behind = GetParam ().request (value);
+      std::vector<rmt_event_p> answers = answers_in_a_row (job, {&run, behind.get ()});
+      EXPECT_EQ (error_of_answer (answers[0]).code, 0);
+      refused = error_of_answer (answers[1]);
+      EXPECT_EQ (refused.code, GetParam ().code) << refused.description ();
+      EXPECT_NE (std::string (refused.description ()).find (written), std::string::npos) << refused.description ();
+      EXPECT_TRUE (job.client->reaches_state (job.queue_id, ORVN_STATE_PAUSED));
+    }
+  job.stop ();
+  EXPECT_EQ (job.job.errors (), "");
+}
+
+INSTANTIATE_TEST_SUITE_P (stand_in, subnormal_numbers_on_the_wire, testing::ValuesIn (subnormal_cases),
+                          [] (const auto &info) { return std::string (info.param.name); });
 
 }
