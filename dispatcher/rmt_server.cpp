@@ -410,10 +410,12 @@ rmt_error_t rmt_server::answer_event (rmt_server_connection_t &sender, rmt_event
   if (!written.ok ())
     return written;
   rmt_error_t sent = bytes_.send_message (sender.connection_id, answer);
+  if (sent.ok ())
+    return sent;
   // An answer too large for a frame was not queued: the sender gets a
   // refusal in its place and the connection stays.
-  if (sent.ok () || sent.code == RMT_ERROR_INVALID_SIZE)
-    return sent;
+  if (sent.code == RMT_ERROR_INVALID_SIZE)
+    return rmt_error_t (sent.code, std::string ("the answer is too large to send: ") + sent.description ());
   close = true;
   return make_error_with_text (
     sent.code, fmt::format (fmt::runtime (translate_message ("{}: error sending response to event '{}'")),

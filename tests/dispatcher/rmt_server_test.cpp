@@ -450,9 +450,9 @@ TEST_P (dispatcher_core, an_own_answer_too_large_for_a_frame_is_refused_and_the_
   auto *error = dynamic_cast<rmt_event_error *> (refusal.get ());
   ASSERT_NE (error, nullptr);
   EXPECT_EQ (error->error.code, RMT_ERROR_INVALID_SIZE);
-  EXPECT_NE (std::string (error->error.description ()).find ("more than the 67108864 a frame may carry"),
-             std::string::npos)
-    << error->error.description ();
+  const std::string text = error->error.description ();
+  EXPECT_EQ (text.rfind ("the answer is too large to send: a frame of ", 0), 0u) << text;
+  EXPECT_NE (text.find ("more than the 67108864 a frame may carry"), std::string::npos) << text;
   EXPECT_EQ (error->request_number, features.request_number);
 
   dispatcher.engine->feature_length = 0;

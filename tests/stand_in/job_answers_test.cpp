@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <thread>
+
 #include "events/ipr_events.h"
 #include "events/static_data_events.h"
 #include "events/well_control_events.h"
 #include "events/well_query_events.h"
+#include "foundation/floating_point_mode.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
 #include "size_bound_cases.h"
 #include "stand_in/job_answers.h"
@@ -130,6 +134,51 @@ TEST (job_answers, component_properties_by_region_property_and_component)
   rmt_event_compos__get_number_of_hydrocarbon_components count;
   ASSERT_TRUE (answer_job_request (black_oil, count).ok ());
   EXPECT_EQ (count.n_hc_comps, 0);
+}
+
+}
+
+namespace
+{
+
+// On a thread that treats subnormal numbers as 0 and traps (as the
+// library's own threads run), a value below 1e-30 in size that is not 0
+// is still refused, of either sign, in every field that takes 0 or 1e-30
+// to 1e30 (an efficiency factor 1e-30 to 1). Wells of well_controls_si:
+// PROD1 0, WINJ 1, GINJ 2.
+TEST (job_answers, subnormal_values_are_refused_on_a_thread_that_flushes_them)
+{
+  const stand_in_model_t model = load_example ("well_controls_si.data");
+  std::thread flushing ([&model] {
+    (void) set_fpu_exceptions (true);
+    for (double value : {1e-310, -1e-310, 4.9e-324, -4.9e-324})
+      {
+        SCOPED_TRACE (value);
+        tank_simulation_t simulation (model);
+        rmt_event_enable_producer_limits producer;
+        producer.well_ids = {0};
+        producer.limits = {ORVN_API_PRODUCER_LIMIT__ORAT};
+        producer.limit_values = {value};
+        rmt_event_enable_injector_limits injector;
+        injector.well_ids = {1};
+        injector.limits = {ORVN_API_INJECTOR_LIMIT__RESV};
+        injector.limit_values = {value};
+        rmt_event_set_well_efficiency_factors factor;
+        factor.well_ids = {0};
+        factor.wefac_values = {value};
+        rmt_event_set_injector_thermal_parameters thermal;
+        thermal.well_ids = {1};
+        thermal.parameters = {ORVN_API_THERMAL_INJECTION_PARAMETER__TEMPERATURE};
+        thermal.values = {value};
+        rmt_event_set_injected_gas_composition gas;
+        gas.well_ids = {2};
+        gas.component_mole_fractions = {0.5, value, 0.5};
+        for (rmt_event_t *request : std::initializer_list<rmt_event_t *> {&producer, &injector, &factor, &thermal, &gas})
+          EXPECT_EQ (answer_job_request (simulation, *request).code, RMT_ERROR_WRONG_REQUEST_DATA) << request->id;
+      }
+    (void) set_fpu_exceptions (false);
+  });
+  flushing.join ();
 }
 
 }
