@@ -15,6 +15,7 @@
 #include "gui/static_data_dialog.h"
 #include "modal_watcher.h"
 #include "named_child.h"
+#include "screenshot.h"
 
 namespace
 {
@@ -252,6 +253,10 @@ TEST (static_data_dialog, phase_presence_texts)
       ASSERT_TRUE (data.load (&fake).ok ());
       static_data_dialog_t dialog (data, "m");
       EXPECT_EQ (child<QLabel> (dialog, "phasePresenceLabel")->text ().toStdString (), r.text);
+      if (r.water == 0 && r.oil == 1 && r.gas == 1)
+        {
+          EXPECT_FALSE (is_blank (QImage (save_screenshot (dialog, "static_data_dialog_oil_gas"))));
+        }
     }
 }
 
