@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <tuple>
 
@@ -37,6 +38,7 @@
 #include "core/well_table_filter_model.h"
 #include "core/well_table_model.h"
 #include "gui/error_dialog.h"
+#include "gui/ipr_dialog.h"
 #include "gui/job_window.h"
 #include "gui/static_data_dialog.h"
 #include "gui/well_limits_dialog.h"
@@ -519,6 +521,40 @@ INSTANTIATE_TEST_SUITE_P (
                    loading_case_t {"status_for_the_wells_menu",
                                    [] (job_window &w) { w.show_wells_tree_menu (QPoint (5, 5)); }}),
   [] (const testing::TestParamInfo<loading_case_t> &info) { return std::string (info.param.name); });
+
+// The job's process dies while the IPR dialog recalculates an edited rate
+// (stopped first, so that the call surely meets the end): the dialog closes
+// without a box of its own, and the window says "Job ended" once.
+TEST (stand_in_job_window, a_job_killed_while_the_ipr_dialog_recalculates)
+{
+  window_fixture f ("black_oil.data");
+  ASSERT_TRUE (f.set_up);
+  auto *tree = child<QTreeView> (*f.window, "wellsTreeView");
+  tree->setCurrentIndex (tree->model ()->index (0, 0));
+  std::unique_ptr<job_killed_later_t> kill;
+  QStringList others;
+  f.watcher.on_dialog = [&] (QDialog *dialog) {
+    auto *ipr = qobject_cast<ipr_dialog *> (dialog);
+    if (ipr == nullptr)
+      {
+        others.append (dialog_name (dialog));
+        return;
+      }
+    if (kill != nullptr)
+      return; // it closes by itself
+    kill = std::make_unique<job_killed_later_t> (*f.job);
+    QStandardItemModel *curves = ipr->ipr_model ();
+    QTimer::singleShot (0, ipr, [curves] { curves->setData (curves->index (4, 1), 123.0); });
+  };
+  f.window->show_well_ipr_dialog ();
+  ASSERT_NE (kill, nullptr);
+  EXPECT_TRUE (kill->stopped ());
+  ASSERT_TRUE (f.wait_closed ());
+  QTest::qWait (300);
+  EXPECT_TRUE (others.isEmpty ()) << others.join (", ").toStdString ();
+  EXPECT_EQ (f.watcher.boxes.size (), 1u) << box_texts (f.watcher);
+  EXPECT_EQ (job_ended_boxes (f.watcher), 1) << box_texts (f.watcher);
+}
 
 // The same while the window itself loads: made on a stopped job, whose
 // process is killed before the window has read it.
