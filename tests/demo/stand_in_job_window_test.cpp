@@ -31,6 +31,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <tuple>
 
@@ -490,6 +491,11 @@ struct loading_case_t
   std::function<void (job_window &)> open;
 };
 
+void PrintTo (const loading_case_t &c, std::ostream *out)
+{
+  *out << c.name;
+}
+
 class job_killed_while_loading : public testing::TestWithParam<loading_case_t>
 {
 };
@@ -592,6 +598,11 @@ struct box_case_t
   std::function<void (QDialog *)> in_dialog; // its first look at a dialog (null: nothing)
   int own_boxes;                             // boxes besides "Job ended"
 };
+
+void PrintTo (const box_case_t &c, std::ostream *out)
+{
+  *out << c.name;
+}
 
 class job_killed_while_a_box_is_up : public testing::TestWithParam<box_case_t>
 {
