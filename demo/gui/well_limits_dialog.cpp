@@ -293,7 +293,7 @@ void well_limits_dialog::button_clicked (QAbstractButton *button)
   // a job that has ended takes nothing more, and its controls no longer
   // matter.
   const QString refused = QString ("Error: %1").arg (description_of (applied.error));
-  if (says_job_ended (applied.error))
+  if (says_job_lost (applied.error))
     {
       job_has_ended ();
       report (refused + "\n" + job_ended_text);
@@ -302,7 +302,7 @@ void well_limits_dialog::button_clicked (QAbstractButton *button)
   report (applied.refused_by_check ? refused : refused + "\n" + put_back (chosen, applied.changed));
 }
 
-bool well_limits_dialog::says_job_ended (const Orvapi_error_t &error)
+bool well_limits_dialog::says_job_lost (const Orvapi_error_t &error)
 {
   return means_job_lost (error.id ());
 }
@@ -328,7 +328,7 @@ QString well_limits_dialog::put_back (const well_controls_t &chosen, control_par
 {
   const restored_controls_t restored =
     restore_well_controls (requester, well_index, math_model_type, loaded, chosen, changed);
-  if (says_job_ended (restored.error))
+  if (says_job_lost (restored.error))
     {
       job_has_ended (); // ended under the put-back
       return job_ended_text;

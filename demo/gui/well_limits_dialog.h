@@ -118,7 +118,7 @@ private:
   // Puts the well back after the job refused a call part-way; what to say.
   QString put_back (const well_controls_t &chosen, control_parts_t changed);
   // Whether a call's failure says that the job has ended or is out of reach.
-  static bool says_job_ended (const Orvapi_error_t &error);
+  static bool says_job_lost (const Orvapi_error_t &error);
   void show_page ();
   void report (const QString &text);
 

@@ -481,8 +481,8 @@ long job_ended_boxes (const modal_watcher &watcher)
 } // namespace
 
 // The job's process is stopped, then killed while one of the window's
-// dialogs (or the window's own call) loads from it: the load surely meets
-// the end. The window says "Job ended" once, with no box of the dialog's
+// dialogs (or the window's own call: a well's status, a run) loads from
+// it: the load surely meets the end. The window says "Job ended" once, with no box of the dialog's
 // own and no error dialog, opens no dialog on the ended job and closes;
 // nothing is destroyed under code that still runs (ASan).
 struct loading_case_t
@@ -525,7 +525,8 @@ INSTANTIATE_TEST_SUITE_P (
   testing::Values (loading_case_t {"well_controls", [] (job_window &w) { w.show_well_control_dialog (); }},
                    loading_case_t {"ipr", [] (job_window &w) { w.show_well_ipr_dialog (); }},
                    loading_case_t {"status_for_the_wells_menu",
-                                   [] (job_window &w) { w.show_wells_tree_menu (QPoint (5, 5)); }}),
+                                   [] (job_window &w) { w.show_wells_tree_menu (QPoint (5, 5)); }},
+                   loading_case_t {"run_to_the_next_report", [] (job_window &w) { w.run_simulation_to_date (); }}),
   [] (const testing::TestParamInfo<loading_case_t> &info) { return std::string (info.param.name); });
 
 // The job's process dies while the IPR dialog recalculates an edited rate
