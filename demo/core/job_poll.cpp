@@ -17,6 +17,11 @@ bool means_job_ended (int code, bool seen_started, bool connected_to_it)
   return seen_started && (code == task_not_started || (code == connection_lost && connected_to_it));
 }
 
+bool means_job_lost (int code)
+{
+  return code == task_ended || code == task_not_started || code == connection_lost;
+}
+
 job_poll_t::job_poll_t (job_access_t *job_) : job (job_) {}
 
 job_poll_t::event_t job_poll_t::fail (const Orvapi_error_t &error)

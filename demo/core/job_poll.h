@@ -65,3 +65,11 @@ private:
 // is still known to our connection (is_job_started: the job's own link went,
 // ours is up).
 bool means_job_ended (int code, bool seen_started, bool connected_to_it);
+
+// Whether a call's failure says that a started job can no longer be
+// reached: it has ended (33), the dispatcher no longer serves it (35), or
+// the link to it is gone (5). Nothing more can be asked of the job or
+// changed in it, and what it kept cannot be known. The dialogs of a job
+// take it as the end of the job and leave it to the job's window to tell
+// (means_job_ended: ended, or a failure of the connection).
+bool means_job_lost (int code);

@@ -78,6 +78,7 @@ public:
   explicit requester_well_control_access_t (Orvapi_well_data_requester_t *requester_) : requester (requester_) {}
 
   DEMO_FORWARD (get_well_statuses, (const int *w, int n, Orvapi_well_status_t *out), (w, n, out))
+  DEMO_FORWARD (get_well_first_active_statuses, (const int *w, int n, Orvapi_well_status_t *out), (w, n, out))
   DEMO_FORWARD (get_producer_targets, (const int *w, int n, Orvapi_producer_limit_t *out), (w, n, out))
   DEMO_FORWARD (get_producer_enabled_limits, (const int *w, int n, const Orvapi_producer_limit_t *k, int m, bool *out),
                 (w, n, k, m, out))

@@ -17,6 +17,9 @@ public:
 
   // Reading.
   virtual Orvapi_error_t get_well_statuses (const int *wells, int n, Orvapi_well_status_t *statuses) = 0;
+  // The status each well first had open (none for a well never opened);
+  // the job sets it when a well first opens, and no call unsets it.
+  virtual Orvapi_error_t get_well_first_active_statuses (const int *wells, int n, Orvapi_well_status_t *statuses) = 0;
   virtual Orvapi_error_t get_producer_targets (const int *wells, int n, Orvapi_producer_limit_t *targets) = 0;
   virtual Orvapi_error_t get_producer_enabled_limits (const int *wells, int n, const Orvapi_producer_limit_t *kinds,
                                                       int m, bool *enabled) = 0;

@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "core/api_text.h"
+#include "core/job_poll.h"
 #include "core/well_param_item.h"
 
 namespace
@@ -81,18 +82,25 @@ std::array<Kind, N> kinds_of (const std::array<control_row_spec_t, N> &specs)
   return kinds;
 }
 
+// Reads the parts of a well; once a call has found the job lost, it asks
+// nothing more (every later call would only fail the same way).
 class loader_t
 {
 public:
-  loader_t (well_control_access_t *access_, int well_, QStringList *problems_)
-    : access (access_), well (well_), problems (problems_)
+  loader_t (well_control_access_t *access_, int well_, QStringList *problems_, Orvapi_error_t *lost_)
+    : access (access_), well (well_), problems (problems_), lost (lost_)
   {
   }
 
+  bool job_lost () const { return !lost->ok (); }
+
   void check (const Orvapi_error_t &error)
   {
-    if (!error.ok ())
-      problems->append (QString ("Error: %1").arg (description_of (error)));
+    if (error.ok ())
+      return;
+    problems->append (QString ("Error: %1").arg (description_of (error)));
+    if (means_job_lost (error.id ()) && !job_lost ())
+      *lost = error;
   }
   void invalid (const char *what) { problems->append (QString ("Error: %1").arg (what)); }
 
@@ -104,6 +112,8 @@ public:
            bool of_the_status, const char *invalid_text)
   {
     Value value = invalid_value;
+    if (job_lost ())
+      return int (invalid_value);
     check ((access->*get) (&well, 1, &value));
     if (value >= 0 && value < invalid_value)
       return int (value);
@@ -121,8 +131,11 @@ public:
     bool flags[N] = {};
     std::array<double, N> values;
     values.fill (-1.0);
+    if (job_lost ())
+      return;
     check ((access->*get_flags) (&well, 1, kinds.data (), static_cast<int> (N), flags));
-    check ((access->*get_values) (&well, 1, kinds.data (), static_cast<int> (N), values.data ()));
+    if (!job_lost ())
+      check ((access->*get_values) (&well, 1, kinds.data (), static_cast<int> (N), values.data ()));
     for (std::size_t i = 0; i < N; ++i)
       (*out)[i] = {flags[i], values[i]};
   }
@@ -130,15 +143,22 @@ public:
   well_control_access_t *access;
   int well;
   QStringList *problems;
+  Orvapi_error_t *lost;
 };
 } // namespace
 
-well_controls_t load_well_controls (well_control_access_t *access, int well, int math_model_type, QStringList *problems)
+well_controls_t load_well_controls (well_control_access_t *access, int well, int math_model_type, QStringList *problems,
+                                    Orvapi_error_t *job_lost)
 {
-  loader_t load (access, well, problems);
+  Orvapi_error_t lost;
+  loader_t load (access, well, problems, job_lost != nullptr ? job_lost : &lost);
   well_controls_t controls;
   Orvapi_well_status_t status = ORVN_WELL_STATUS__INVALID;
   load.check (access->get_well_statuses (&well, 1, &status));
+  Orvapi_well_status_t first_active = ORVN_WELL_STATUS__INVALID;
+  if (!load.job_lost ())
+    load.check (access->get_well_first_active_statuses (&well, 1, &first_active));
+  controls.first_active_status = first_active;
   controls.status = status >= ORVN_WELL_STATUS__PRODUCER && status <= ORVN_WELL_STATUS__STOP
                       ? int (status)
                       : int (ORVN_WELL_STATUS__INVALID);
@@ -162,29 +182,10 @@ well_controls_t load_well_controls (well_control_access_t *access, int well, int
                                                      &well_control_access_t::get_injector_set_thermal_parameters,
                                                      &well_control_access_t::get_injector_thermal_parameter_values);
   double factor = 1.0;
-  load.check (access->get_well_efficiency_factors (&well, 1, &factor));
+  if (!load.job_lost ())
+    load.check (access->get_well_efficiency_factors (&well, 1, &factor));
   controls.efficiency = factor;
   return controls;
-}
-
-well_controls_t controls_of_status (const well_controls_t &loaded)
-{
-  well_controls_t shown;
-  shown.status = loaded.status;
-  shown.efficiency = loaded.efficiency;
-  if (loaded.status == ORVN_WELL_STATUS__PRODUCER)
-    {
-      shown.producer_target = loaded.producer_target;
-      shown.producer = loaded.producer;
-    }
-  if (loaded.status == ORVN_WELL_STATUS__INJECTOR)
-    {
-      shown.injector_phase = loaded.injector_phase;
-      shown.injector_target = loaded.injector_target;
-      shown.injector = loaded.injector;
-      shown.thermal = loaded.thermal;
-    }
-  return shown;
 }
 
 namespace

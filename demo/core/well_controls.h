@@ -16,8 +16,9 @@
 // The dialog shows fixed rows: six producer limits, three injector limits and
 // four thermal injection parameters (tables below, in the order of every
 // array sent or asked). Loading reads the well's status and every part an
-// Ok may send, whatever the status; the dialog shows those of the status;
-// applying writes back what the dialog holds.
+// Ok may send, whatever the status; the dialog shows them all, each kind on
+// its page, so that a status chosen shows what the job holds for that kind
+// of well; applying writes back what the dialog holds for the chosen status.
 // An Ok without edits changes nothing in the job: nothing unchosen is sent
 // (a status, target or phase the dialog has no value for stays as it is),
 // only the kinds the dialog shows are disabled (limits it cannot show stay),
@@ -61,6 +62,10 @@ struct control_row_t
 struct well_controls_t
 {
   int status = ORVN_WELL_STATUS__INVALID;
+  // Loaded only (never sent): the status the well first had open, none
+  // for a well never opened; a status sent may set it, and no call unsets
+  // it.
+  int first_active_status = ORVN_WELL_STATUS__INVALID;
   int producer_target = ORVN_API_PRODUCER_LIMIT__INVALID;
   int injector_target = ORVN_API_INJECTOR_LIMIT__INVALID;
   int injector_phase = ORVN_API_PHASE__INVALID;
@@ -77,23 +82,21 @@ struct well_controls_t
 // black-oil model, none otherwise.
 bool thermal_row_shown (int math_model_type, int kind);
 
-// Reads the controls of a well: its status, then every part an Ok may send
-// whatever the status (the producer target and limits, the injection phase,
-// injector target and limits, the thermal parameters of a thermal model, the
-// efficiency factor), so that a refused Ok can put each back. Every call is
-// made even after a failure (so the dialog shows what could be read); each
-// failure adds a line to *problems ("Error: ..." texts of the dialog), and
-// so does a target or phase outside its enumeration for a well of its
-// kind (a producer's target; an injector's phase and target); for a well of
-// another status such a value means it has none (the invalid value). The
-// load is complete exactly when *problems stays empty.
+// Reads the controls of a well: its status and first active status, then
+// every part an Ok may send whatever the status (the producer target and
+// limits, the injection phase, injector target and limits, the thermal
+// parameters of a thermal model, the efficiency factor), so that the
+// dialog shows what the job holds for each kind of well and a refused Ok
+// can put each back. Every call is made even after a failure (so the dialog
+// shows what could be read), except after one that found the job lost
+// (means_job_lost): nothing more is asked, and *job_lost (when given) gets
+// that failure. Each failure adds a line to *problems ("Error: ..." texts
+// of the dialog), and so does a target or phase outside its enumeration for
+// a well of its kind (a producer's target; an injector's phase and target);
+// for a well of another status such a value means it has none (the invalid
+// value). The load is complete exactly when *problems stays empty.
 well_controls_t load_well_controls (well_control_access_t *access, int well, int math_model_type,
-                                    QStringList *problems);
-
-// The loaded controls as the dialog shows them: the status, the efficiency
-// factor and the parts of the well's own kind; the others as unknown (none
-// chosen, no row ticked, values 0).
-well_controls_t controls_of_status (const well_controls_t &loaded);
+                                    QStringList *problems, Orvapi_error_t *job_lost = nullptr);
 
 // The parts of a well's controls, each sent by its own calls (bits). An Ok
 // that the job refuses part-way has changed the parts sent before the

@@ -81,6 +81,44 @@ const char *part_name (control_part_t part)
     }
   return "";
 }
+
+bool is_open (int status)
+{
+  return status == ORVN_WELL_STATUS__PRODUCER || status == ORVN_WELL_STATUS__INJECTOR;
+}
+
+// A well that had no first active status may have got one from the status
+// sent: read it again.
+void check_first_active_status (well_control_access_t *access, int well, const well_controls_t &loaded,
+                                restored_controls_t *restored)
+{
+  Orvapi_well_status_t now = ORVN_WELL_STATUS__INVALID;
+  const Orvapi_error_t error = access->get_well_first_active_statuses (&well, 1, &now);
+  if (error.ok () && int (now) == loaded.first_active_status)
+    return;
+  restored->first_active_left = true;
+  if (error.ok ())
+    restored->first_active_status = now;
+  else if (restored->error.ok ())
+    restored->error = error;
+}
+
+const char *open_status_word (int status)
+{
+  return status == ORVN_WELL_STATUS__PRODUCER ? "producer" : status == ORVN_WELL_STATUS__INJECTOR ? "injector" : "";
+}
+
+// What is said of the first active status (the empty text when it is as
+// loaded).
+QString first_active_text (const restored_controls_t &restored)
+{
+  if (!restored.first_active_left)
+    return {};
+  if (is_open (restored.first_active_status))
+    return QString ("its first active status is now %1: no call undoes that")
+      .arg (open_status_word (restored.first_active_status));
+  return QString ("its first active status may have been set: no call undoes that");
+}
 } // namespace
 
 restored_controls_t restore_well_controls (well_control_access_t *access, int well, int math_model_type,
@@ -107,19 +145,27 @@ restored_controls_t restore_well_controls (well_control_access_t *access, int we
       if (restored.error.ok ())
         restored.error = error;
     }
+  if ((changed & control_part_status) != 0 && !is_open (loaded.first_active_status))
+    check_first_active_status (access, well, loaded, &restored);
   return restored;
 }
 
 QString restored_controls_text (const QString &well_name, const restored_controls_t &restored)
 {
+  const QString first_active = first_active_text (restored);
   if (restored.left == 0)
-    return QString ("Nothing was changed: well '%1' keeps the controls it had.").arg (well_name);
+    return first_active.isEmpty ()
+             ? QString ("Nothing was changed: well '%1' keeps the controls it had.").arg (well_name)
+             : QString ("Well '%1' is back on the controls it had, but %2.").arg (well_name, first_active);
   QStringList left;
   for (control_parts_t bit = 1; bit <= control_part_composition; bit <<= 1)
     if ((restored.left & bit) != 0)
       left.append (part_name (static_cast<control_part_t> (bit)));
   const QString why =
     restored.error.ok () ? QString (" (no call undoes them)") : QString (": %1").arg (description_of (restored.error));
-  return QString ("Putting well '%1' back on the controls it had failed too%2. These may be left as sent: %3.")
-    .arg (well_name, why, left.join (", "));
+  QString text = QString ("Putting well '%1' back on the controls it had failed too%2. These may be left as sent: %3.")
+                   .arg (well_name, why, left.join (", "));
+  if (!first_active.isEmpty ())
+    text += QString (" Also, %1.").arg (first_active);
+  return text;
 }

@@ -21,12 +21,18 @@
 // fails, a part of which the loaded controls hold no value (a status or
 // injection phase the well had none of, the injected gas composition,
 // which is never read), and thermal parameters the sending newly set (no
-// call unsets one). GUI thread.
+// call unsets one). A status sent to a well never opened before may have
+// given it a first active status, which no call unsets either: it is read
+// again and named when it changed. GUI thread.
 
 struct restored_controls_t
 {
   control_parts_t left = 0; // parts that may be left as sent
   Orvapi_error_t error;     // the first failed call, ok when none failed
+  // The first active status is no longer the loaded one (or could not be
+  // read again): first_active_status is the one read, or invalid.
+  bool first_active_left = false;
+  int first_active_status = ORVN_WELL_STATUS__INVALID;
 };
 
 // loaded: the controls as loaded; sent: those the refused Ok sent; changed:
@@ -37,5 +43,6 @@ restored_controls_t restore_well_controls (well_control_access_t *access, int we
 
 // What the dialog says after the job refused a call of an Ok, below the
 // job's text: that the well keeps its controls, or what putting it back
-// could not undo, named in sending order ("status, injector limits").
+// could not undo, named in sending order ("status, injector limits"), and a
+// first active status the well got.
 QString restored_controls_text (const QString &well_name, const restored_controls_t &restored);

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "core/api_text.h"
+#include "core/job_poll.h"
 #include "core/requester_access.h"
 #include "gui/message_boxes.h"
 #include "gui/window_fit.h"
@@ -115,7 +116,15 @@ void ipr_dialog::showEvent (QShowEvent *event)
 
 void ipr_dialog::report (const Orvapi_error_t &error)
 {
-  show_error_description_box (this, error);
+  // A job that can no longer be reached is told by the job's window, once;
+  // the dialog only closes.
+  if (means_job_lost (error.id ()))
+    {
+      if (lost.ok ())
+        lost = error;
+    }
+  else
+    show_error_description_box (this, error);
   close ();
 }
 

@@ -22,8 +22,12 @@ class IPRDialog;
 // neither producer nor injector the user picks production or the injected
 // phase. The dialog opens sized to show its tables whole, within the
 // screen, and closes with its Close button. Failures are reported in a
-// warning box, after which the dialog is asked to close. All calls block on
-// the GUI thread.
+// warning box, after which the dialog is asked to close; a failure that
+// says the job can no longer be reached (means_job_lost) is not reported
+// but kept (lost_job) for the job's window to tell, and the dialog closes
+// (during construction, before it is shown, a close has no effect: the
+// caller runs no dialog whose lost_job is set). All calls block on the GUI
+// thread.
 class ipr_dialog : public QDialog
 {
   Q_OBJECT
@@ -44,6 +48,8 @@ public:
   const ipr_calculator &calculator () const { return *calc; }
   QStandardItemModel *max_rates_model () const { return upper_model; }
   QStandardItemModel *ipr_model () const { return lower_model; }
+  // The first failure that found the job lost; ok while none did.
+  const Orvapi_error_t &lost_job () const { return lost; }
 
 public slots:
   void ipr_table_data_changed (const QModelIndex &top_left, const QModelIndex &bottom_right);
@@ -71,4 +77,5 @@ private:
   const Orvapi_string *component_names;
   QStandardItemModel *upper_model = nullptr;
   QStandardItemModel *lower_model = nullptr;
+  Orvapi_error_t lost;
 };

@@ -17,6 +17,7 @@
 #include "core/well_table_model.h"
 #include "gui/error_dialog.h"
 #include "gui/ipr_dialog.h"
+#include "gui/message_boxes.h"
 #include "gui/shown_props_dialog.h"
 #include "gui/static_data_dialog.h"
 #include "gui/table_column_fitter.h"
@@ -53,7 +54,9 @@ job_window::job_window (Orvapi_job_t *job_, const QString &model_path_, const QS
   : QWidget (nullptr), job (job_), job_calls (make_job_access (job_)), poll (job_calls.get ()), ui (new Ui::jobWindow),
     model_path (model_path_), out_path (out_path_), err_path (err_path_)
 {
+  const window_use_t use (this); // a failure here closes the window once made
   setAttribute (Qt::WA_DeleteOnClose);
+  handed_started = job->is_job_started () != 0;
   ui->setupUi (this);
   column_fitter = new table_column_fitter_t (ui->tableView);
   ui->splitter->setSizes ({500, 150});
@@ -113,6 +116,7 @@ void job_window::check_and_update ()
 {
   if (in_tick || setting_up)
     return;
+  const window_use_t use (this);
   flag_scope_t tick (&in_tick);
   bool started_now = false;
   const job_poll_t::event_t event = poll.tick (&started_now);
@@ -150,15 +154,19 @@ bool job_window::handle_api_error (const Orvapi_error_t &error)
 {
   if (error.ok ())
     return true;
-  poll.finish ();
-  timer.stop ();
+  if (end_told)
+    return false; // the window is ending: told once
   // A call that failed because the job has ended reports the end, once,
   // as the poll would have.
-  if (means_job_ended (error.id (), poll.is_started (), job->is_job_started () != 0) || job->is_job_ended ())
+  if (says_job_ended (error))
     {
       report_job_end ();
       return false;
     }
+  end_told = true;
+  poll.finish ();
+  timer.stop ();
+  update_controls ();
   stop_job ();
   error_dialog_t dialog (description_of (error), out_path, err_path, this);
   run_modal (dialog);
@@ -166,8 +174,17 @@ bool job_window::handle_api_error (const Orvapi_error_t &error)
   return false;
 }
 
+bool job_window::says_job_ended (const Orvapi_error_t &error) const
+{
+  return means_job_ended (error.id (), poll.is_started () || handed_started, job->is_job_started () != 0)
+         || job->is_job_ended ();
+}
+
 void job_window::report_job_end ()
 {
+  if (end_told)
+    return;
+  end_told = true;
   ended = true;
   poll.finish ();
   timer.stop ();
@@ -181,26 +198,16 @@ void job_window::end_window ()
 {
   poll.finish ();
   timer.stop ();
-  if (modal_depth > 0)
-    close_pending = true;
-  else
+  if (may_close_now ())
     close ();
 }
 
 bool job_window::run_modal (QDialog &dialog, int *result)
 {
-  ++modal_depth;
-  const int answer = dialog.exec ();
-  --modal_depth;
+  const int answer = exec_modal (dialog);
   if (result != nullptr)
     *result = answer;
-  if (close_pending && modal_depth == 0)
-    {
-      close_pending = false;
-      close ();
-      return false;
-    }
-  return !close_pending;
+  return !poll.is_finished ();
 }
 
 void job_window::warn (const QString &title, const QString &text)
@@ -212,10 +219,9 @@ void job_window::warn (const QString &title, const QString &text)
 
 void job_window::closeEvent (QCloseEvent *event)
 {
-  if (modal_depth > 0)
+  if (!may_close_now ())
     {
-      // A dialog of the window still runs: close when it returns.
-      close_pending = true;
+      // Code that uses the window still runs: it closes when that returns.
       event->ignore ();
       return;
     }
@@ -230,8 +236,17 @@ void job_window::first_setup ()
 {
   flag_scope_t scope (&setting_up);
   const static_data_struct_t &statics = job_data.static_data;
-  if (!load_static_data_or_report (&job_data.static_data, job->get_static_data_requester (), this))
+  if (const Orvapi_error_t error = load_static_data (&job_data.static_data, job->get_static_data_requester ());
+      !error.ok ())
     {
+      if (says_job_ended (error))
+        {
+          report_job_end ();
+          return;
+        }
+      end_told = true;
+      poll.finish ();
+      show_error_description_box (this, error);
       stop_job ();
       end_window ();
       return;
@@ -256,8 +271,6 @@ void job_window::first_setup ()
   update_view ();
   connect (ui->wellsTreeView->selectionModel (), &QItemSelectionModel::selectionChanged, this,
            &job_window::update_filter_model);
-  ui->staticDataButton->setEnabled (true);
-  ui->shownWellParamsButton->setEnabled (true);
   set_up = true;
   on_pause ();
 }
@@ -303,7 +316,7 @@ void job_window::refresh_after_dialog ()
   column_fitter->fit ();
   if (error.ok ())
     return;
-  if (means_job_ended (error.id (), poll.is_started (), job->is_job_started () != 0) || job->is_job_ended ())
+  if (says_job_ended (error))
     report_job_end ();
   else
     warn ("Warning!", QString ("The well data could not be refreshed: %1").arg (description_of (error)));
@@ -327,6 +340,9 @@ void job_window::update_controls ()
   ui->wellsTreeView->setEnabled (paused);
   ui->tableView->setEnabled (paused);
   ui->calculateStepToolButton->setEnabled (paused && set_up && poll.current_step () < job_data.total_steps);
+  // Once set up, until the job ends (or the window fails).
+  ui->staticDataButton->setEnabled (set_up && !poll.is_finished ());
+  ui->shownWellParamsButton->setEnabled (set_up && !poll.is_finished ());
   update_view ();
 }
 
@@ -335,6 +351,7 @@ void job_window::run_simulation_to_date ()
 {
   if (!poll.is_paused () || poll.is_finished ())
     return;
+  const window_use_t use (this);
   const QDateTime chosen = ui->runToDateTimeEdit->dateTime ();
   Orvapi_time_moment_t moment (chosen.date ().year (), static_cast<Orvapi_month_t> (chosen.date ().month ()),
                                chosen.date ().day ());
@@ -347,6 +364,11 @@ void job_window::run_simulation_to_date ()
       return;
     }
   const Orvapi_error_t error = job_calls->run (moment);
+  if (!error.ok () && says_job_ended (error))
+    {
+      report_job_end ();
+      return;
+    }
   if (!error.ok ())
     {
       // The job stays paused; the next tick finds it so. Nothing ran, so
@@ -396,6 +418,7 @@ void job_window::show_wells_tree_menu (const QPoint &position)
   const int well = selected_well_index ();
   if (well < 0 || well_requester == nullptr || poll.is_finished ())
     return;
+  const window_use_t use (this);
   Orvapi_well_status_t status = ORVN_WELL_STATUS__INVALID;
   if (!handle_api_error (well_requester->get_well_statuses (&well, 1, &status)))
     return;
@@ -408,9 +431,14 @@ void job_window::show_well_control_dialog ()
   const int well = selected_well_index ();
   if (well < 0 || static_data_dialog == nullptr || poll.is_finished ())
     return;
+  const window_use_t use (this);
   const static_data_struct_t &statics = job_data.static_data;
   well_limits_dialog dialog (well_requester, statics.math_model_type, well,
                              job_data.well_names[static_cast<std::size_t> (well)].c_str (), statics, this);
+  // A load that found the job lost opens nothing: the window tells the
+  // end, once; so does a job that ended while a box of the load was up.
+  if (!handle_api_error (dialog.lost_job ()) || poll.is_finished ())
+    return;
   connect (this, &job_window::job_ended, &dialog, &well_limits_dialog::job_has_ended);
   if (!run_modal (dialog))
     return;
@@ -422,6 +450,7 @@ void job_window::show_well_ipr_dialog ()
   const int well = selected_well_index ();
   if (well < 0 || static_data_dialog == nullptr || poll.is_finished ())
     return;
+  const window_use_t use (this);
   const static_data_struct_t &statics = job_data.static_data;
   const bool compositional = statics.is_compositional ();
   const int components = compositional ? statics.hydrocarbon_component_count : 0;
@@ -429,11 +458,19 @@ void job_window::show_well_ipr_dialog ()
                      job_data.well_status (well), job_data.well_injector_phase (well), components > 0 ? components : 0,
                      compositional ? statics.hydrocarbon_component_names.data () : nullptr, &job_api_version,
                      statics.unit_system, this);
+  if (!handle_api_error (dialog.lost_job ()) || poll.is_finished ())
+    return;
   run_modal (dialog);
+  // A call of the dialog that found the job lost closed it: the window
+  // tells the end.
+  handle_api_error (dialog.lost_job ());
 }
 
 void job_window::show_static_data_dialog ()
 {
+  if (poll.is_finished ())
+    return;
+  const window_use_t use (this);
   if (!set_up)
     {
       warn ("Warning!", "Model have not been opened yet!");
@@ -446,6 +483,9 @@ void job_window::show_static_data_dialog ()
 
 void job_window::show_configure_shown_well_params_dialog ()
 {
+  if (poll.is_finished ())
+    return;
+  const window_use_t use (this);
   if (!set_up)
     {
       warn ("Warning!", "Model have not been opened yet!");

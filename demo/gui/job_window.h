@@ -11,6 +11,7 @@
 #include "core/job_access.h"
 #include "core/job_data.h"
 #include "core/job_poll.h"
+#include "gui/window_use.h"
 
 class QDialog;
 class QMenu;
@@ -37,15 +38,18 @@ class jobWindow;
 //
 // The window owns the job. A failed call stops the job, shows the error
 // dialog and closes the window; a job that ends (seen by the poll, or by a
-// call failing because of it) shows "Ended" as its state, disables the
-// controls, signals job_ended (a running well control dialog then allows
-// no change), shows "Job ended" and closes the window; either happens
-// once. A close asked while one of the window's modal dialogs runs waits
-// until that dialog has returned. Closing stops the job and hands it to
+// call failing because of it, the window's own or one of its dialogs')
+// shows "Ended" as its state, disables the controls and buttons, signals
+// job_ended (a running well control dialog then allows no change), shows
+// "Job ended" and closes the window; either happens once. A dialog whose
+// load found the job lost is not run. The window is never destroyed under
+// code that uses it (used_window_t): a close asked while one of its slots,
+// or a modal dialog or box over it or its children, still runs waits until
+// the last of them has returned. Closing stops the job and hands it to
 // job_reaper_t, which frees it once it has ended: no close waits for the
 // job's process. Top-level, deletes itself on close.
 // Every library call blocks on the GUI thread.
-class job_window : public QWidget
+class job_window : public QWidget, public used_window_t
 {
   Q_OBJECT
 
@@ -84,9 +88,12 @@ public slots:
 
 protected:
   void closeEvent (QCloseEvent *event) override;
+  void close_now () override { close (); }
 
 private:
   bool handle_api_error (const Orvapi_error_t &error);
+  // Whether a failed call says that the job has ended (means_job_ended).
+  bool says_job_ended (const Orvapi_error_t &error) const;
   void first_setup ();
   void on_pause ();
   void refresh_after_dialog ();
@@ -97,10 +104,11 @@ private:
   void append_log (const QString &line);
   // The job has ended: state, controls, job_ended, "Job ended", the end.
   void report_job_end ();
-  // Ends the window: closes it now, or after the running modal dialog.
+  // Ends the window: no tick does anything from now on; it closes now, or
+  // once nothing uses it any more.
   void end_window ();
   // exec of one of the window's modal dialogs or boxes; false when the
-  // window is to close now (the caller returns at once).
+  // window is ending (the caller returns at once).
   bool run_modal (QDialog &dialog, int *result = nullptr);
   void warn (const QString &title, const QString &text);
   void stop_job ();
@@ -122,10 +130,13 @@ private:
   job_data_t job_data;
   bool set_up = false;
   bool ended = false;
+  // The window's end (the job's, or a failure) was told: nothing more is.
+  bool end_told = false;
   bool setting_up = false;
   bool in_tick = false;
-  int modal_depth = 0;
-  bool close_pending = false;
+  // The job was started when handed over (a call failing before the first
+  // tick may then mean its end).
+  bool handed_started = false;
   QString model_path, out_path, err_path;
   Orvapi_version_t job_api_version;
   QTimer timer;

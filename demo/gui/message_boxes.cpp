@@ -3,6 +3,7 @@
 #include <QMessageBox>
 
 #include "core/api_text.h"
+#include "gui/window_use.h"
 
 namespace
 {
@@ -10,7 +11,7 @@ void show_box (QWidget *parent, QMessageBox::Icon icon, const QString &title, co
 {
   QMessageBox box (icon, title, text, QMessageBox::Ok, parent);
   box.setTextFormat (Qt::PlainText);
-  box.exec ();
+  exec_modal (box);
 }
 } // namespace
 

@@ -8,7 +8,8 @@ class QWidget;
 
 // The program's modal message boxes: one Ok button, text shown as plain text
 // (texts from a peer, a file or the library are never read as rich text).
-// Each returns when the user has closed the box. GUI thread.
+// Each returns when the user has closed the box, and holds a use of the
+// window above the box meanwhile (exec_modal). GUI thread.
 void show_warning_box (QWidget *parent, const QString &title, const QString &text);
 void show_information_box (QWidget *parent, const QString &title, const QString &text);
 // Warning titled "Error" with "Error: <description>".

@@ -1,10 +1,15 @@
 #include "gui/static_data_dialog.h"
 
+#include <QStringList>
+
+#include <utility>
+
 #include "core/api_text.h"
 #include "core/combo_entry.h"
 #include "core/requester_access.h"
 #include "gui/message_boxes.h"
 #include "gui/shown_props_dialog.h"
+#include "gui/window_use.h"
 #include "gui/window_fit.h"
 #include "ui_static_data_dialog.h"
 
@@ -21,6 +26,20 @@ void fill_combo (QComboBox *combo, const combo_entry_t (&entries)[N])
 void select_by_data (QComboBox *combo, int value)
 {
   combo->setCurrentIndex (combo->findData (value));
+}
+
+// The phases of the model as the summary names them: every phase, or those
+// present ("Water-Oil Model", "Oil-Gas Model", "Gas Model").
+QString phase_presence_text (const static_data_struct_t &data)
+{
+  const bool water = data.water_present != 0, oil = data.oil_present != 0, gas = data.gas_present != 0;
+  if (water && oil && gas)
+    return "All Phases Presented";
+  QStringList present;
+  for (const auto &[is_present, name] : {std::pair (water, "Water"), std::pair (oil, "Oil"), std::pair (gas, "Gas")})
+    if (is_present)
+      present.append (name);
+  return present.isEmpty () ? QString ("No Phase Presented") : present.join ("-") + " Model";
 }
 
 // A density as the labels show it; nothing for a region that does not exist.
@@ -81,12 +100,7 @@ void static_data_dialog_t::show_summary ()
   select_by_data (ui->modelTypeComboBox, data.math_model_type);
   select_by_data (ui->unitSystemComboBox, data.unit_system);
   ui->pvtRegNumLabel->setText (QString::number (data.pvt_region_count));
-  if (data.oil_present != 0 && data.gas_present != 0)
-    ui->phasePresenceLabel->setText ("All Phases Presented");
-  else if (data.gas_present != 0)
-    ui->phasePresenceLabel->setText ("Water-Gas Model");
-  else
-    ui->phasePresenceLabel->setText ("Water-Oil Model");
+  ui->phasePresenceLabel->setText (phase_presence_text (data));
 }
 
 void static_data_dialog_t::set_up_compositional ()
@@ -170,11 +184,12 @@ void static_data_dialog_t::compos__pvt_region_changed ()
 
 void static_data_dialog_t::shown_props_configuration_requested ()
 {
+  const window_use_t use (this); // the job's window outlives this slot
   QStringList names;
   for (const Orvapi_component_property_t kind : data.property_kinds)
     names.append (component_property_name (kind));
   shown_props_dialog_t dialog ("Shown Props", names, shown, this);
-  if (dialog.exec () != QDialog::Accepted)
+  if (exec_modal (dialog) != QDialog::Accepted)
     return;
   QVector<int> chosen;
   dialog.read_back (&chosen);
@@ -194,6 +209,12 @@ void static_data_dialog_t::set_shown_props (const QVector<int> &positions)
   else
     change ();
   ui->componentPropsTableView->resizeColumnsToContents ();
+}
+
+Orvapi_error_t load_static_data (static_data_struct_t *data, Orvapi_static_data_requester_t *requester)
+{
+  const std::unique_ptr<static_data_access_t> access = make_requester_access (requester);
+  return data->load (access.get ());
 }
 
 bool load_static_data_or_report (static_data_struct_t *data, Orvapi_static_data_requester_t *requester, QWidget *parent)

@@ -20,7 +20,10 @@ class staticDataDialog;
 // count of 0 shows nothing for that region. The dialog shows data loaded
 // before (the open job's, not owned; it outlives the dialog) and changes
 // nothing in it: the only input it takes is the choice of shown
-// properties. It owns its form and its models. GUI thread.
+// properties. It owns its form and its models. The phases are named as
+// the model has them ("All Phases Presented", "Water-Oil Model", "Oil-Gas
+// Model", ...). The choice of shown properties holds a use of the window
+// above the dialog (window_use.h) while it runs. GUI thread.
 class static_data_dialog_t : public QDialog
 {
   Q_OBJECT
@@ -59,9 +62,12 @@ private:
 };
 
 // The load of the static data at the job's first pause, before the dialog
-// is made: true when data is loaded; otherwise the failure is reported in a
-// warning box over parent (title "Error", text "Error: <description>") and
-// data keeps what came before the failure.
+// is made, through the job's requester: the first failure (ok when data is
+// loaded); data keeps what came before a failure.
+Orvapi_error_t load_static_data (static_data_struct_t *data, Orvapi_static_data_requester_t *requester);
+
+// The same, reporting a failure in a warning box over parent (title
+// "Error", text "Error: <description>"): true when data is loaded.
 bool load_static_data_or_report (static_data_struct_t *data, static_data_access_t *requester, QWidget *parent);
 bool load_static_data_or_report (static_data_struct_t *data, Orvapi_static_data_requester_t *requester,
                                  QWidget *parent);

@@ -4,6 +4,7 @@
 #include <QDoubleSpinBox>
 #include <QPushButton>
 
+#include <algorithm>
 #include <iterator>
 
 #include "core/api_text.h"
@@ -12,6 +13,7 @@
 #include "core/well_controls_restore.h"
 #include "gui/inj_gas_composition_dialog.h"
 #include "gui/message_boxes.h"
+#include "gui/window_use.h"
 #include "ui_well_limits_dialog.h"
 
 namespace
@@ -111,14 +113,18 @@ void well_limits_dialog::construct (const char *well_name)
   connect (ui->defaultProdBHPButton, &QPushButton::clicked, this, &well_limits_dialog::set_default_prod_bhp);
   connect (ui->defaultInjBHPButton, &QPushButton::clicked, this, &well_limits_dialog::set_default_inj_bhp);
   connect (ui->injGasCompositionButton, &QPushButton::clicked, this, &well_limits_dialog::set_inj_gas_composition);
-  const auto connect_limit = [this] (row_t &row) {
+  // A value box takes input only while its row is ticked: nothing typed
+  // into a row that is not sent is lost without a word.
+  const auto connect_row = [this] (row_t &row) {
     connect (row.check, &QCheckBox::stateChanged, this, &well_limits_dialog::limit_checkbox_state_changed);
     row.spin->setEnabled (row.check->isChecked ());
   };
   for (row_t &row : producer)
-    connect_limit (row);
+    connect_row (row);
   for (row_t &row : injector)
-    connect_limit (row);
+    connect_row (row);
+  for (row_t &row : thermal)
+    connect_row (row);
   show_page ();
   if (view_only)
     {
@@ -128,7 +134,11 @@ void well_limits_dialog::construct (const char *well_name)
   ui->jobEndedLabel->hide ();
   adjustSize ();
   update_inj_gas_composition_button_visibility ();
-  if (!problems.isEmpty ())
+  // A job found lost is told by its window; the dialog only shows that
+  // nothing can be changed.
+  if (!lost.ok ())
+    job_has_ended ();
+  else if (!problems.isEmpty ())
     report (problems.join ("\n"));
 }
 
@@ -162,7 +172,11 @@ void well_limits_dialog::set_up_thermal_rows ()
       thermal[i].check->setVisible (visible);
       thermal[i].spin->setVisible (visible);
       if (math_model_type == ORVN_API_MATH_MODEL_TYPE__TEMPERATURE_BLACK_OIL && temperature)
-        thermal[i].check->setEnabled (false);
+        {
+          thermal[i].check->setEnabled (false);
+          thermal[i].check->setToolTip ("Whether a well has a temperature is the job's: a value can be given only "
+                                        "to a temperature set in the job");
+        }
     }
 }
 
@@ -181,9 +195,11 @@ void well_limits_dialog::show_rows (const std::array<control_row_t, N> &loaded, 
 
 void well_limits_dialog::load ()
 {
-  loaded = load_well_controls (requester, well_index, math_model_type, &problems);
+  loaded = load_well_controls (requester, well_index, math_model_type, &problems, &lost);
   view_only = !problems.isEmpty ();
-  const well_controls_t shown = controls_of_status (loaded);
+  // Every kind of well on its page, as the job holds it: a status chosen
+  // shows what the job holds for that kind.
+  const well_controls_t &shown = loaded;
   ui->producerWellRadioButton->setChecked (shown.status == ORVN_WELL_STATUS__PRODUCER);
   ui->injectorWellRadioButton->setChecked (shown.status == ORVN_WELL_STATUS__INJECTOR);
   ui->shutWellRadioButton->setChecked (shown.status == ORVN_WELL_STATUS__SHUT);
@@ -277,7 +293,7 @@ void well_limits_dialog::button_clicked (QAbstractButton *button)
   // a job that has ended takes nothing more, and its controls no longer
   // matter.
   const QString refused = QString ("Error: %1").arg (description_of (applied.error));
-  if (says_job_ended (applied.error))
+  if (says_job_lost (applied.error))
     {
       job_has_ended ();
       report (refused + "\n" + job_ended_text);
@@ -286,9 +302,9 @@ void well_limits_dialog::button_clicked (QAbstractButton *button)
   report (applied.refused_by_check ? refused : refused + "\n" + put_back (chosen, applied.changed));
 }
 
-bool well_limits_dialog::says_job_ended (const Orvapi_error_t &error)
+bool well_limits_dialog::says_job_lost (const Orvapi_error_t &error)
 {
-  return means_job_ended (error.id (), true, false);
+  return means_job_lost (error.id ());
 }
 
 void well_limits_dialog::job_has_ended ()
@@ -312,7 +328,7 @@ QString well_limits_dialog::put_back (const well_controls_t &chosen, control_par
 {
   const restored_controls_t restored =
     restore_well_controls (requester, well_index, math_model_type, loaded, chosen, changed);
-  if (says_job_ended (restored.error))
+  if (says_job_lost (restored.error))
     {
       job_has_ended (); // ended under the put-back
       return job_ended_text;
@@ -339,12 +355,13 @@ void well_limits_dialog::show_page ()
 void well_limits_dialog::limit_checkbox_state_changed ()
 {
   const QObject *source = sender ();
-  for (row_t &row : producer)
+  const auto follow = [source] (row_t &row) {
     if (row.check == source)
       row.spin->setEnabled (row.check->isChecked ());
-  for (row_t &row : injector)
-    if (row.check == source)
-      row.spin->setEnabled (row.check->isChecked ());
+  };
+  std::for_each (producer.begin (), producer.end (), follow);
+  std::for_each (injector.begin (), injector.end (), follow);
+  std::for_each (thermal.begin (), thermal.end (), follow);
 }
 
 namespace
@@ -388,7 +405,7 @@ void well_limits_dialog::set_inj_gas_composition ()
   std::vector<double> start = composition;
   start.resize (static_cast<std::size_t> (n), 0.0);
   inj_gas_composition_dialog_t dialog (n, static_data.hydrocarbon_component_names.data (), start.data (), this);
-  if (dialog.exec () != QDialog::Accepted)
+  if (exec_modal (dialog) != QDialog::Accepted)
     return;
   composition.assign (static_cast<std::size_t> (n), 0.0);
   dialog.read_back (composition.data ());

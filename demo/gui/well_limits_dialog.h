@@ -25,11 +25,18 @@ class well_limits_dialog;
 // efficiency factor (load_well_controls / apply_well_controls).
 //
 // Loading reads every part an Ok may send, whatever the well's status, and
-// shows those of its status. Loading failures are reported in one warning
+// shows each kind of well on its page: a status the user picks shows what
+// the job holds for that kind (target, limits, values), and an Ok sends
+// what was seen or changed. Loading failures are reported in one warning
 // box and leave the dialog view-only (Ok disabled): nothing read from a
-// failed load is ever written back. A target in force that the combo does
-// not list is shown as its current choice and sent only when the user picks
-// another; a thermal parameter in force cannot be unticked.
+// failed load is ever written back. A load that finds the job lost
+// (means_job_lost) asks nothing more, reports nothing itself (lost_job: for
+// the job's window to tell) and opens as after the job's end. A target in
+// force that the combo does not list is shown as its current choice and
+// sent only when the user picks another; a thermal parameter in force
+// cannot be unticked. A value box takes input only while its row is ticked
+// (limits and thermal parameters alike), so nothing typed is left unsent
+// without a word.
 //
 // An Ok is all or nothing. First it refuses what it can see before sending
 // (invalid_controls: an efficiency factor outside (0, 1], an injection
@@ -44,11 +51,12 @@ class well_limits_dialog;
 // close button send nothing. An Ok without edits changes nothing in the
 // job.
 //
-// Once the job has ended (job_has_ended, or a call of an Ok answering so)
-// nothing can be changed: the Ok is disabled, the controls are greyed and
-// the dialog says so ("The job has ended: nothing can be changed."); an Ok
-// that found the end reports the call's text and that line, and puts
-// nothing back. The caller runs exec and refreshes its well data afterwards whatever
+// Once the job has ended (job_has_ended, or a call answering that the job
+// is lost: ended or out of reach) nothing can be changed: the Ok is
+// disabled, the controls are greyed and the dialog says so ("The job has
+// ended: nothing can be changed."); an Ok that found the job lost reports
+// the call's text and that line, claims nothing about what the well kept,
+// and puts nothing back. The caller runs exec and refreshes its well data afterwards whatever
 // the result. requester and static data are not owned and outlive the
 // dialog. GUI thread.
 class well_limits_dialog : public QDialog
@@ -66,6 +74,8 @@ public:
   bool is_view_only () const { return view_only; }
   // What the loading reported (empty after a complete load).
   const QStringList &load_problems () const { return problems; }
+  // The failure by which the loading found the job lost; ok while none did.
+  const Orvapi_error_t &lost_job () const { return lost; }
   // The controls as the dialog holds them now (what Ok would send).
   well_controls_t chosen_controls () const;
 
@@ -107,8 +117,8 @@ private:
   QString refusal_before_sending (const well_controls_t &chosen);
   // Puts the well back after the job refused a call part-way; what to say.
   QString put_back (const well_controls_t &chosen, control_parts_t changed);
-  // Whether a call's failure says that the job has ended.
-  static bool says_job_ended (const Orvapi_error_t &error);
+  // Whether a call's failure says that the job has ended or is out of reach.
+  static bool says_job_lost (const Orvapi_error_t &error);
   void show_page ();
   void report (const QString &text);
 
@@ -125,6 +135,7 @@ private:
   // Injected gas fractions; empty until the composition dialog is accepted.
   std::vector<double> composition;
   QStringList problems;
+  Orvapi_error_t lost;
   bool view_only = false;
   bool ended = false;
   QString name;

@@ -2,14 +2,15 @@
 
 // Wells made of hand-made controls behind the well control calls, for
 // tests of the well control dialog without a job. Every call is logged by
-// name (with what it sent); a call named in `failing` fails with code 5 (or
-// its code in `failure_codes`) and its text in `failure_texts` ("<name>
-// failed" when none is given) and neither writes nor changes anything; so
-// does a call named in `failing_at` at the listed occurrences of its name
-// (1: its first call). Writing calls change the tables the way a job does,
-// so a test can compare the wells before and after; a
-// failing check_new_controls puts the wells back as they were before the
-// writes since the last check, as a job that refuses them does.
+// name (with what it sent); a call named in `failing` fails with code 46, a
+// refusal (or its code in `failure_codes`: 33 or 5 say that the job is
+// lost), and its text in `failure_texts` ("<name> failed" when none is
+// given), and neither writes nor changes anything; so does a call named in
+// `failing_at` at the listed occurrences of its name (1: its first call).
+// Writing calls change the tables the way a job does, so a test can compare
+// the wells before and after; a failing check_new_controls puts the wells
+// back as they were before the writes since the last check, as a job that
+// refuses them does.
 #include <map>
 #include <optional>
 #include <ostream>
@@ -30,6 +31,9 @@ struct fake_limit_t
 struct fake_well_t
 {
   int status = ORVN_WELL_STATUS__PRODUCER;
+  // Set as a job does: by the first status set that opens a well without
+  // one. No call unsets it; a refused check puts it back with the rest.
+  int first_active_status = ORVN_WELL_STATUS__PRODUCER;
   int producer_target = ORVN_API_PRODUCER_LIMIT__ORAT;
   int injector_target = ORVN_API_INJECTOR_LIMIT__RATE;
   int phase = ORVN_API_PHASE__WATER;
@@ -39,10 +43,10 @@ struct fake_well_t
 
   bool operator== (const fake_well_t &o) const
   {
-    return std::tie (status, producer_target, injector_target, phase, producer, injector, thermal, efficiency,
-                     composition)
-           == std::tie (o.status, o.producer_target, o.injector_target, o.phase, o.producer, o.injector, o.thermal,
-                        o.efficiency, o.composition);
+    return std::tie (status, first_active_status, producer_target, injector_target, phase, producer, injector, thermal,
+                     efficiency, composition)
+           == std::tie (o.status, o.first_active_status, o.producer_target, o.injector_target, o.phase, o.producer,
+                        o.injector, o.thermal, o.efficiency, o.composition);
   }
 };
 
@@ -55,7 +59,7 @@ inline void PrintTo (const fake_well_t &w, std::ostream *out)
     *out << "}";
   };
   out->precision (17);
-  *out << "status " << w.status << " targets " << w.producer_target << "/" << w.injector_target << " phase " << w.phase;
+  *out << "status " << w.status << " first active " << w.first_active_status << " targets " << w.producer_target << "/" << w.injector_target << " phase " << w.phase;
   limits ("producer", w.producer);
   limits ("injector", w.injector);
   limits ("thermal", w.thermal);
@@ -119,7 +123,7 @@ struct fake_well_controls_t : well_control_access_t
       return true;
     const auto text = failure_texts.find (called);
     const auto code = failure_codes.find (called);
-    *error = Orvapi_error_t (code != failure_codes.end () ? code->second : 5,
+    *error = Orvapi_error_t (code != failure_codes.end () ? code->second : 46,
                              text != failure_texts.end () ? text->second.c_str () : (called + " failed").c_str ());
     return false;
   }
@@ -185,6 +189,10 @@ struct fake_well_controls_t : well_control_access_t
   {
     return read_one ("get_well_statuses", w, out, well (w).status);
   }
+  Orvapi_error_t get_well_first_active_statuses (const int *w, int, Orvapi_well_status_t *out) override
+  {
+    return read_one ("get_well_first_active_statuses", w, out, well (w).first_active_status);
+  }
   Orvapi_error_t get_producer_targets (const int *w, int, Orvapi_producer_limit_t *out) override
   {
     return read_one ("get_producer_targets", w, out, well (w).producer_target);
@@ -238,7 +246,12 @@ struct fake_well_controls_t : well_control_access_t
 
   Orvapi_error_t set_new_well_statuses (const int *w, int, const Orvapi_well_status_t *in) override
   {
-    return write_one ("set_new_well_statuses", in, &well (w).status);
+    const Orvapi_error_t error = write_one ("set_new_well_statuses", in, &well (w).status);
+    fake_well_t &set = well (w);
+    if (error.ok () && set.first_active_status == ORVN_WELL_STATUS__NONE
+        && (set.status == ORVN_WELL_STATUS__PRODUCER || set.status == ORVN_WELL_STATUS__INJECTOR))
+      set.first_active_status = set.status;
+    return error;
   }
   Orvapi_error_t set_producer_targets (const int *w, int, const Orvapi_producer_limit_t *in) override
   {

@@ -2,8 +2,10 @@
 
 // A well-data requester made of hand-made tables, for tests of the well
 // table and the IPR calculator without a job. Every call is logged by name;
-// a call named in `failing` fails with code 5 and writes nothing. The count
-// answered can be set apart from the tables (to hand out hostile counts).
+// a call named in `failing` fails with `failure_code` (47 unless set: a job
+// that refuses the call; 33 or 5 say that the job is lost) and writes
+// nothing. The count answered can be set apart from the tables (to hand out
+// hostile counts).
 #include <QString>
 
 #include <cstring>
@@ -38,12 +40,14 @@ struct fake_well_data_t : well_data_access_t
   std::vector<std::vector<double>> specific_rates_asked;
   std::vector<std::vector<int>> specific_phases_asked;
 
+  int failure_code = 47;
+
   bool call (const char *name, Orvapi_error_t *error)
   {
     calls.push_back (name);
     if (failing.count (name) == 0)
       return true;
-    *error = Orvapi_error_t (5, (std::string (name) + " failed").c_str ());
+    *error = Orvapi_error_t (failure_code, (std::string (name) + " failed").c_str ());
     return false;
   }
   int count_of (const std::string &name) const

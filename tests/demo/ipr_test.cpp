@@ -242,3 +242,28 @@ TEST_F (well_fixture, failed_calculation_leaves_the_lower_table_without_model)
   EXPECT_EQ (dialog->max_rates_model (), upper) << "the upper table stays";
   EXPECT_EQ (child<QTableView> (*dialog, "IPRTableView")->model (), nullptr);
 }
+
+// A call that finds the job lost (ended, or out of reach) is not reported
+// by the dialog: it keeps the failure for the job's window, which tells the
+// end once, and closes.
+TEST_F (well_fixture, a_job_found_lost_is_kept_for_the_window)
+{
+  for (const int code : {33, 35, 5})
+    {
+      SCOPED_TRACE (code);
+      fake.failure_code = code;
+      fake.failing = {"get_well_first_active_statuses"};
+      auto dialog = open (ORVN_WELL_STATUS__PRODUCER, ORVN_API_PHASE__INVALID);
+      EXPECT_EQ (dialog->lost_job ().id (), code);
+      EXPECT_TRUE (watcher.boxes.empty ());
+
+      fake.failing = {"get_specific_rate_bhp_ipr"};
+      dialog = open (ORVN_WELL_STATUS__PRODUCER, ORVN_API_PHASE__INVALID);
+      EXPECT_TRUE (dialog->lost_job ().ok ());
+      dialog->show ();
+      dialog->ipr_model ()->setData (dialog->ipr_model ()->index (4, 3), 123.0);
+      EXPECT_EQ (dialog->lost_job ().id (), code);
+      EXPECT_FALSE (dialog->isVisible ());
+      EXPECT_TRUE (watcher.boxes.empty ());
+    }
+}

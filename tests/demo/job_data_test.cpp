@@ -103,6 +103,7 @@ TEST (job_data, a_failure_stops_the_reading_and_keeps_what_came_before)
       fake_job_t job = paused_job ();
       fake_well_data_t wells = three_wells ();
       job.failing = wells.failing = {c.failing};
+      wells.failure_code = 5; // as the job's
       job_data_t data;
       const Orvapi_error_t error = data.load_set_up (&job, &wells);
       EXPECT_EQ (error.id (), 5);

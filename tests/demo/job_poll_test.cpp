@@ -97,21 +97,27 @@ TEST (job_poll, each_end_is_reported_once)
     }
 }
 
+// Ended as the window tells it, and lost (nothing more can be asked) as
+// its dialogs take it.
 TEST (job_poll, failures_that_mean_the_job_ended)
 {
   struct case_t
   {
     int code;
-    bool seen_started, connected_to_it, ended;
+    bool seen_started, connected_to_it, ended, lost;
   };
   const case_t cases[] = {
-    {33, false, false, true}, {33, true, true, true},  {35, true, true, true},  {35, true, false, true},
-    {35, false, true, false}, {5, true, true, true},   {5, true, false, false}, {5, false, true, false},
-    {83, true, true, false},  {31, true, true, false}, {1, true, true, false},
+    {33, false, false, true, true}, {33, true, true, true, true},   {35, true, true, true, true},
+    {35, true, false, true, true},  {35, false, true, false, true}, {5, true, true, true, true},
+    {5, true, false, false, true},  {5, false, true, false, true},  {83, true, true, false, false},
+    {31, true, true, false, false}, {1, true, true, false, false},  {0, true, true, false, false},
   };
   for (const case_t &c : cases)
-    EXPECT_EQ (means_job_ended (c.code, c.seen_started, c.connected_to_it), c.ended)
-      << c.code << " " << c.seen_started << " " << c.connected_to_it;
+    {
+      EXPECT_EQ (means_job_ended (c.code, c.seen_started, c.connected_to_it), c.ended)
+        << c.code << " " << c.seen_started << " " << c.connected_to_it;
+      EXPECT_EQ (means_job_lost (c.code), c.lost) << c.code;
+    }
 }
 
 // One table for every window: every state has its text, values outside the

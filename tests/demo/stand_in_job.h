@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -128,11 +129,10 @@ public:
     return error;
   }
 
-  // Kills the job's process (found by the model path on its command line),
-  // as a crash would end it; false when no such process was found.
-  bool kill_job_process () const
+  // The job's processes: those whose command line names the model path.
+  std::vector<int> job_processes () const
   {
-    bool killed = false;
+    std::vector<int> found;
     for (const QString &entry : QDir ("/proc").entryList (QDir::Dirs | QDir::NoDotAndDotDot))
       {
         bool number = false;
@@ -142,12 +142,24 @@ public:
         for (const std::string &argument : client_test::command_line_of (pid))
           if (argument.find (model_path) != std::string::npos)
             {
-              killed = kill (pid, SIGKILL) == 0 || killed;
+              found.push_back (pid);
               break;
             }
       }
-    return killed;
+    return found;
   }
+
+  // Sends a signal to the job's process; false when none was found.
+  bool signal_job_process (int signal_number) const
+  {
+    bool sent = false;
+    for (const int pid : job_processes ())
+      sent = kill (pid, signal_number) == 0 || sent;
+    return sent;
+  }
+
+  // Kills the job's process, as a crash would end it.
+  bool kill_job_process () const { return signal_job_process (SIGKILL); }
 
   bool ready () const { return ok; }
   // Hands the job over (to a job window, which owns it from then on).
@@ -203,4 +215,31 @@ private:
   }
 
   bool ok = true;
+};
+
+// Stops the job's process at once and kills it a while later, from another
+// thread: a call made meanwhile waits on the stopped job and surely meets its
+// end. The destructor waits for the kill.
+class job_killed_later_t
+{
+public:
+  explicit job_killed_later_t (const stand_in_job &job, int after_ms = 300) : pids (job.job_processes ())
+  {
+    for (const int pid : pids)
+      kill (pid, SIGSTOP);
+    killer = std::thread ([this, after_ms] {
+      std::this_thread::sleep_for (std::chrono::milliseconds (after_ms));
+      for (const int pid : pids)
+        kill (pid, SIGKILL);
+    });
+  }
+  ~job_killed_later_t () { killer.join (); }
+  job_killed_later_t (const job_killed_later_t &) = delete;
+  job_killed_later_t &operator= (const job_killed_later_t &) = delete;
+
+  bool stopped () const { return !pids.empty (); }
+
+private:
+  std::vector<int> pids;
+  std::thread killer;
 };

@@ -30,12 +30,16 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
+#include <ostream>
+#include <set>
 #include <tuple>
 
 #include "core/job_reaper.h"
 #include "core/well_table_filter_model.h"
 #include "core/well_table_model.h"
 #include "gui/error_dialog.h"
+#include "gui/ipr_dialog.h"
 #include "gui/job_window.h"
 #include "gui/static_data_dialog.h"
 #include "gui/well_limits_dialog.h"
@@ -286,10 +290,11 @@ TEST (stand_in_job_window, a_job_ending_under_an_open_dialog)
 }
 
 // The job's process is killed while the well control dialog is open: the
-// window reports "Job ended" once and shows the end in its state; the
-// dialog, still open, has its Ok disabled and says that the job has ended
-// and nothing can be changed; an Ok reached anyway sends nothing and claims
-// nothing. The window closes once the dialog has returned.
+// window reports "Job ended" once and shows the end in its state, with its
+// controls and buttons disabled; the dialog, still open, has its Ok
+// disabled and says that the job has ended and nothing can be changed; an
+// Ok reached anyway sends nothing and claims nothing. The window closes
+// once the dialog has returned.
 TEST (stand_in_job_window, a_job_killed_under_the_well_control_dialog)
 {
   window_fixture f ("black_oil.data");
@@ -324,6 +329,8 @@ TEST (stand_in_job_window, a_job_killed_under_the_well_control_dialog)
       {
         EXPECT_EQ (child<QLabel> (*f.window, "stateLabel")->text (), "Ended");
         EXPECT_FALSE (child<QToolButton> (*f.window, "calculateStepToolButton")->isEnabled ());
+        EXPECT_FALSE (child<QPushButton> (*f.window, "staticDataButton")->isEnabled ());
+        EXPECT_FALSE (child<QPushButton> (*f.window, "shownWellParamsButton")->isEnabled ());
         f.window->resize (1103, 727);
         EXPECT_FALSE (is_blank (QImage (save_screenshot (*f.window, "job_window_job_ended"))));
       }
@@ -443,3 +450,224 @@ TEST (stand_in_job_window, ticks_during_a_failed_set_up_start_no_second_one)
   // The static data load's report (a count the job should never answer).
   EXPECT_TRUE (f.watcher.boxes[0].text.contains ("PVT regions")) << f.watcher.boxes[0].text.toStdString ();
 }
+
+namespace
+{
+// The texts of the boxes seen, for failure messages.
+std::string box_texts (const modal_watcher &watcher)
+{
+  QStringList texts;
+  for (const seen_box &box : watcher.boxes)
+    texts.append (box.title + ": " + box.text);
+  return texts.join (" | ").toStdString ();
+}
+
+// A dialog's class, with the error of an error dialog; rejects it.
+QString dialog_name (QDialog *dialog)
+{
+  QString name = dialog->metaObject ()->className ();
+  if (auto *error = qobject_cast<error_dialog_t *> (dialog))
+    name += " " + error->error_label->text ();
+  dialog->reject ();
+  return name;
+}
+
+// The number of boxes that said "Job ended".
+long job_ended_boxes (const modal_watcher &watcher)
+{
+  return std::count_if (watcher.boxes.begin (), watcher.boxes.end (),
+                        [] (const seen_box &box) { return box.text == "Job ended"; });
+}
+} // namespace
+
+// The job's process is stopped, then killed while one of the window's
+// dialogs (or the window's own call: a well's status, a run) loads from
+// it: the load surely meets the end. The window says "Job ended" once, with no box of the dialog's
+// own and no error dialog, opens no dialog on the ended job and closes;
+// nothing is destroyed under code that still runs (ASan).
+struct loading_case_t
+{
+  const char *name;
+  std::function<void (job_window &)> open;
+};
+
+void PrintTo (const loading_case_t &c, std::ostream *out)
+{
+  *out << c.name;
+}
+
+class job_killed_while_loading : public testing::TestWithParam<loading_case_t>
+{
+};
+
+TEST_P (job_killed_while_loading, ends_the_window_once)
+{
+  window_fixture f ("black_oil.data");
+  ASSERT_TRUE (f.set_up);
+  auto *tree = child<QTreeView> (*f.window, "wellsTreeView");
+  tree->setCurrentIndex (tree->model ()->index (0, 0));
+  QStringList dialogs;
+  f.watcher.on_dialog = [&dialogs] (QDialog *dialog) { dialogs.append (dialog_name (dialog)); };
+  {
+    job_killed_later_t kill (*f.job);
+    ASSERT_TRUE (kill.stopped ());
+    GetParam ().open (*f.window);
+  }
+  ASSERT_TRUE (f.wait_closed ());
+  QTest::qWait (300); // later ticks would report again
+  EXPECT_TRUE (dialogs.isEmpty ()) << dialogs.join (", ").toStdString ();
+  EXPECT_EQ (f.watcher.boxes.size (), 1u) << box_texts (f.watcher);
+  EXPECT_EQ (job_ended_boxes (f.watcher), 1) << box_texts (f.watcher);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+  stand_in_job_window, job_killed_while_loading,
+  testing::Values (loading_case_t {"well_controls", [] (job_window &w) { w.show_well_control_dialog (); }},
+                   loading_case_t {"ipr", [] (job_window &w) { w.show_well_ipr_dialog (); }},
+                   loading_case_t {"status_for_the_wells_menu",
+                                   [] (job_window &w) { w.show_wells_tree_menu (QPoint (5, 5)); }},
+                   loading_case_t {"run_to_the_next_report", [] (job_window &w) { w.run_simulation_to_date (); }}),
+  [] (const testing::TestParamInfo<loading_case_t> &info) { return std::string (info.param.name); });
+
+// The job's process dies while the IPR dialog recalculates an edited rate
+// (stopped first, so that the call surely meets the end): the dialog closes
+// without a box of its own, and the window says "Job ended" once.
+TEST (stand_in_job_window, a_job_killed_while_the_ipr_dialog_recalculates)
+{
+  window_fixture f ("black_oil.data");
+  ASSERT_TRUE (f.set_up);
+  auto *tree = child<QTreeView> (*f.window, "wellsTreeView");
+  tree->setCurrentIndex (tree->model ()->index (0, 0));
+  std::unique_ptr<job_killed_later_t> kill;
+  QStringList others;
+  f.watcher.on_dialog = [&] (QDialog *dialog) {
+    auto *ipr = qobject_cast<ipr_dialog *> (dialog);
+    if (ipr == nullptr)
+      {
+        others.append (dialog_name (dialog));
+        return;
+      }
+    if (kill != nullptr)
+      return; // it closes by itself
+    kill = std::make_unique<job_killed_later_t> (*f.job);
+    QStandardItemModel *curves = ipr->ipr_model ();
+    QTimer::singleShot (0, ipr, [curves] { curves->setData (curves->index (4, 1), 123.0); });
+  };
+  f.window->show_well_ipr_dialog ();
+  ASSERT_NE (kill, nullptr);
+  EXPECT_TRUE (kill->stopped ());
+  ASSERT_TRUE (f.wait_closed ());
+  QTest::qWait (300);
+  EXPECT_TRUE (others.isEmpty ()) << others.join (", ").toStdString ();
+  EXPECT_EQ (f.watcher.boxes.size (), 1u) << box_texts (f.watcher);
+  EXPECT_EQ (job_ended_boxes (f.watcher), 1) << box_texts (f.watcher);
+}
+
+// The same while the window itself loads: made on a stopped job, whose
+// process is killed before the window has read it.
+TEST (stand_in_job_window, a_job_killed_while_the_window_loads)
+{
+  stand_in_job job ("black_oil.data");
+  ASSERT_TRUE (job.ready ());
+  modal_watcher watcher;
+  QStringList dialogs;
+  watcher.on_dialog = [&dialogs] (QDialog *dialog) { dialogs.append (dialog_name (dialog)); };
+  QPointer<job_window> window;
+  {
+    job_killed_later_t kill (job);
+    ASSERT_TRUE (kill.stopped ());
+    window = new job_window (job.release_job (), QString::fromStdString (job.model_path),
+                             QString::fromUtf8 (job.std_out.c_str ()), QString::fromUtf8 (job.std_err.c_str ()));
+    if (!window.isNull () && !window->has_failed ())
+      window->show ();
+  }
+  ASSERT_TRUE (QTest::qWaitFor ([&] { return window.isNull (); }, patience_ms));
+  QTest::qWait (300);
+  EXPECT_TRUE (dialogs.isEmpty ()) << dialogs.join (", ").toStdString ();
+  EXPECT_EQ (watcher.boxes.size (), 1u) << box_texts (watcher);
+  EXPECT_EQ (job_ended_boxes (watcher), 1) << box_texts (watcher);
+}
+
+// The job's process is killed while a dialog or box that the window (or
+// its static data window) opened is up: "Job ended" comes once, over it;
+// the window lives on until what is up has returned, then closes.
+struct box_case_t
+{
+  const char *name;
+  const char *model;
+  std::function<void (job_window &)> open;   // opens the dialog or box
+  std::function<void (QDialog *)> in_dialog; // its first look at a dialog (null: nothing)
+  int own_boxes;                             // boxes besides "Job ended"
+};
+
+void PrintTo (const box_case_t &c, std::ostream *out)
+{
+  *out << c.name;
+}
+
+class job_killed_while_a_box_is_up : public testing::TestWithParam<box_case_t>
+{
+};
+
+TEST_P (job_killed_while_a_box_is_up, ends_the_window_once_it_has_returned)
+{
+  const box_case_t &c = GetParam ();
+  window_fixture f (c.model, nullptr, 800);
+  ASSERT_TRUE (f.set_up);
+  auto *tree = child<QTreeView> (*f.window, "wellsTreeView");
+  tree->setCurrentIndex (tree->model ()->index (0, 0));
+  std::set<QDialog *> looked_at;
+  bool window_alive_under_dialog = true;
+  f.watcher.on_dialog = [&] (QDialog *dialog) {
+    if (looked_at.insert (dialog).second && c.in_dialog)
+      c.in_dialog (dialog);
+    if (job_ended_boxes (f.watcher) == 0)
+      return; // kept up until "Job ended" has been answered
+    window_alive_under_dialog = window_alive_under_dialog && !f.window.isNull ();
+    dialog->reject ();
+  };
+  bool killed = false;
+  QTimer::singleShot (100, [&] { killed = f.job->kill_job_process (); });
+  c.open (*f.window);
+  EXPECT_TRUE (killed);
+  EXPECT_TRUE (window_alive_under_dialog);
+  ASSERT_TRUE (f.wait_closed ());
+  QTest::qWait (300);
+  EXPECT_EQ (job_ended_boxes (f.watcher), 1) << box_texts (f.watcher);
+  EXPECT_EQ (f.watcher.boxes.size (), 1u + c.own_boxes) << box_texts (f.watcher);
+}
+
+namespace
+{
+// Ok on a producer made injector without a phase: the dialog's refusal box.
+void ok_without_phase (QDialog *dialog)
+{
+  auto *controls = qobject_cast<well_limits_dialog *> (dialog);
+  if (controls == nullptr)
+    return;
+  child<QRadioButton> (*controls, "injectorWellRadioButton")->setChecked (true);
+  QPushButton *ok = child<QDialogButtonBox> (*controls, "buttonBox")->button (QDialogButtonBox::Ok);
+  QTimer::singleShot (0, controls, [controls, ok] { controls->button_clicked (ok); });
+}
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P (
+  stand_in_job_window, job_killed_while_a_box_is_up,
+  testing::Values (box_case_t {"shown_props_of_the_static_data_window", "compositional.data",
+                               [] (job_window &w) {
+                                 w.show_static_data_dialog ();
+                                 w.static_data_window ()->shown_props_configuration_requested ();
+                               },
+                               nullptr, 0},
+                   box_case_t {"shown_params", "black_oil.data",
+                               [] (job_window &w) { w.show_configure_shown_well_params_dialog (); }, nullptr, 0},
+                   box_case_t {"refused_run_box", "black_oil.data",
+                               [] (job_window &w) {
+                                 child<QDateTimeEdit> (w, "runToDateTimeEdit")
+                                   ->setDateTime (QDateTime (QDate (2090, 1, 1), QTime (0, 0)));
+                                 w.run_simulation_to_date ();
+                               },
+                               nullptr, 1},
+                   box_case_t {"refusal_box_of_the_well_control_dialog", "black_oil.data",
+                               [] (job_window &w) { w.show_well_control_dialog (); }, ok_without_phase, 1}),
+  [] (const testing::TestParamInfo<box_case_t> &info) { return std::string (info.param.name); });

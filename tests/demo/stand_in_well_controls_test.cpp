@@ -15,6 +15,8 @@
 #include <QTest>
 
 #include <algorithm>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "named_child.h"
@@ -343,21 +345,169 @@ TEST (stand_in_well_controls, water_on_a_model_without_water)
 
 // The job's process dies while the dialog is open and before its window
 // has noticed: the Ok finds the job ended, says so and that nothing can be
-// changed, and disables itself.
+// changed, and disables itself. The same when the process dies during the
+// Ok (stopped first, so that the Ok's call surely meets the end): the lost
+// job reads as ended, and nothing is claimed about what the well kept.
 TEST (stand_in_well_controls, an_ok_after_the_job_died)
 {
-  controls_fixture f ("black_oil.data");
-  ASSERT_TRUE (f.loaded);
-  auto dialog = f.open (3, "P3");
-  dialog->show ();
-  ASSERT_TRUE (f.job.kill_job_process ());
-  ASSERT_TRUE (QTest::qWaitFor ([&] { return f.job.job->is_job_ended () != 0; }, patience_ms));
-  child<QRadioButton> (*dialog, "producerWellRadioButton")->setChecked (true);
-  EXPECT_NE (click_ok (*dialog), QDialog::Accepted);
-  ASSERT_EQ (f.watcher.boxes.size (), 1u);
-  EXPECT_TRUE (f.watcher.boxes[0].text.endsWith ("\nThe job has ended: nothing can be changed."))
-    << f.watcher.boxes[0].text.toStdString ();
-  EXPECT_FALSE (child<QDialogButtonBox> (*dialog, "buttonBox")->button (QDialogButtonBox::Ok)->isEnabled ());
-  EXPECT_TRUE (child<QLabel> (*dialog, "jobEndedLabel")->isVisible ());
-  EXPECT_TRUE (dialog->isVisible ());
+  for (const bool during_the_ok : {false, true})
+    {
+      SCOPED_TRACE (during_the_ok ? "during the Ok" : "before the Ok");
+      controls_fixture f ("black_oil.data");
+      ASSERT_TRUE (f.loaded);
+      auto dialog = f.open (3, "P3");
+      dialog->show ();
+      child<QRadioButton> (*dialog, "producerWellRadioButton")->setChecked (true);
+      if (during_the_ok)
+        {
+          job_killed_later_t kill (f.job);
+          ASSERT_TRUE (kill.stopped ());
+          EXPECT_NE (click_ok (*dialog), QDialog::Accepted);
+        }
+      else
+        {
+          ASSERT_TRUE (f.job.kill_job_process ());
+          ASSERT_TRUE (QTest::qWaitFor ([&] { return f.job.job->is_job_ended () != 0; }, patience_ms));
+          EXPECT_NE (click_ok (*dialog), QDialog::Accepted);
+        }
+      ASSERT_EQ (f.watcher.boxes.size (), 1u);
+      const QString text = f.watcher.boxes[0].text;
+      EXPECT_TRUE (text.startsWith ("Error: ")) << text.toStdString ();
+      EXPECT_TRUE (text.endsWith ("\nThe job has ended: nothing can be changed.")) << text.toStdString ();
+      EXPECT_EQ (text.count ('\n'), 1) << text.toStdString ();
+      EXPECT_FALSE (child<QDialogButtonBox> (*dialog, "buttonBox")->button (QDialogButtonBox::Ok)->isEnabled ());
+      EXPECT_TRUE (child<QLabel> (*dialog, "jobEndedLabel")->isVisible ());
+      EXPECT_TRUE (dialog->isVisible ());
+    }
+}
+
+namespace
+{
+// The producer parts of a snapshot (target, enabled limits, values).
+std::tuple<int, std::vector<bool>, std::vector<double>> producer_parts (const well_snapshot_t &s)
+{
+  return {s.producer_target, s.producer_enabled, s.producer_values};
+}
+} // namespace
+
+// Picking a status shows what the job holds for that kind of well (target,
+// limits, values), and an Ok without other edits keeps it: read back
+// through the library.
+TEST (stand_in_well_controls, a_status_picked_shows_what_the_job_holds_for_it)
+{
+  {
+    SCOPED_TRACE ("well_controls_si: shut PROD2 made producer");
+    controls_fixture f ("well_controls_si.data");
+    ASSERT_TRUE (f.loaded);
+    const well_snapshot_t before = snapshot (f.requester, 3);
+    ASSERT_EQ (before.status, ORVN_WELL_STATUS__SHUT);
+    ASSERT_TRUE (before.producer_enabled[ORVN_API_PRODUCER_LIMIT__BHP]);
+    const auto dialog = f.open (3, "PROD2");
+    dialog->show ();
+    child<QRadioButton> (*dialog, "producerWellRadioButton")->setChecked (true);
+    EXPECT_TRUE (child<QCheckBox> (*dialog, "producerBHPLimitCheckBox")->isChecked ());
+    EXPECT_EQ (child<QDoubleSpinBox> (*dialog, "producerBHPLimitSpinBox")->value (), 1.5e7);
+    EXPECT_EQ (child<QComboBox> (*dialog, "producerTargetComboBox")->currentData ().toInt (),
+               int (ORVN_API_PRODUCER_LIMIT__BHP));
+    EXPECT_FALSE (is_blank (QImage (save_screenshot (*dialog, "well_limits_dialog_shut_made_producer"))));
+    EXPECT_EQ (click_ok (*dialog), QDialog::Accepted);
+    const well_snapshot_t after = snapshot (f.requester, 3);
+    EXPECT_EQ (after.status, ORVN_WELL_STATUS__PRODUCER);
+    EXPECT_EQ (producer_parts (after), producer_parts (before));
+    EXPECT_TRUE (f.watcher.boxes.empty ()) << f.watcher.boxes.front ().text.toStdString ();
+  }
+  {
+    SCOPED_TRACE ("black_oil: P1 made injector, then producer again");
+    controls_fixture f ("black_oil.data");
+    ASSERT_TRUE (f.loaded);
+    const well_snapshot_t before = snapshot (f.requester, 0);
+    auto dialog = f.open (0, "P1");
+    make_rate_injector (ORVN_API_PHASE__WATER) (*dialog);
+    ASSERT_EQ (click_ok (*dialog), QDialog::Accepted);
+    ASSERT_EQ (snapshot (f.requester, 0).status, ORVN_WELL_STATUS__INJECTOR);
+
+    dialog = f.open (0, "P1");
+    dialog->show ();
+    child<QRadioButton> (*dialog, "producerWellRadioButton")->setChecked (true);
+    EXPECT_EQ (child<QComboBox> (*dialog, "producerTargetComboBox")->currentData ().toInt (),
+               int (ORVN_API_PRODUCER_LIMIT__ORAT));
+    EXPECT_TRUE (child<QCheckBox> (*dialog, "producerOilRateLimitCheckBox")->isChecked ());
+    EXPECT_EQ (child<QDoubleSpinBox> (*dialog, "producerOilRateLimitSpinBox")->value (), 900);
+    EXPECT_TRUE (child<QCheckBox> (*dialog, "producerBHPLimitCheckBox")->isChecked ());
+    EXPECT_EQ (child<QDoubleSpinBox> (*dialog, "producerBHPLimitSpinBox")->value (), 60);
+    EXPECT_FALSE (is_blank (QImage (save_screenshot (*dialog, "well_limits_dialog_injector_made_producer"))));
+    EXPECT_EQ (click_ok (*dialog), QDialog::Accepted);
+    const well_snapshot_t after = snapshot (f.requester, 0);
+    EXPECT_EQ (after.status, ORVN_WELL_STATUS__PRODUCER);
+    EXPECT_EQ (producer_parts (after), producer_parts (before));
+    EXPECT_TRUE (after.producer_enabled[ORVN_API_PRODUCER_LIMIT__ORAT]);
+    EXPECT_EQ (after.producer_values[ORVN_API_PRODUCER_LIMIT__ORAT], 900);
+    EXPECT_TRUE (after.producer_enabled[ORVN_API_PRODUCER_LIMIT__BHP]);
+    EXPECT_EQ (after.producer_values[ORVN_API_PRODUCER_LIMIT__BHP], 60);
+    EXPECT_TRUE (f.watcher.boxes.empty ()) << f.watcher.boxes.front ().text.toStdString ();
+  }
+}
+
+// A refused Ok that gave a well never opened its first active status (the
+// job keeps it: no call unsets it) says so rather than "Nothing was
+// changed"; the well is back in every other part a client reads, and the
+// dialog keeps the input.
+TEST (stand_in_well_controls, a_refused_ok_names_the_first_active_status_it_set)
+{
+  struct case_t
+  {
+    const char *status_radio;
+    well_dialog_edit_t edit;
+    const char *now;
+    const char *kept_spin; // the input kept after the refusal
+  };
+  const case_t cases[] = {
+    {"producerWellRadioButton",
+     [] (well_limits_dialog &d) {
+       auto *targets = child<QComboBox> (d, "producerTargetComboBox");
+       targets->setCurrentIndex (targets->findData (int (ORVN_API_PRODUCER_LIMIT__THP)));
+       child<QCheckBox> (d, "producerTHPLimitCheckBox")->setChecked (true);
+       child<QDoubleSpinBox> (d, "producerTHPLimitSpinBox")->setValue (100);
+     },
+     "producer", "producerTHPLimitSpinBox"},
+    {"injectorWellRadioButton",
+     [] (well_limits_dialog &d) {
+       auto *phases = child<QComboBox> (d, "injectorPhaseComboBox");
+       phases->setCurrentIndex (phases->findData (int (ORVN_API_PHASE__WATER)));
+       auto *targets = child<QComboBox> (d, "injectorTargetComboBox");
+       targets->setCurrentIndex (targets->findData (int (ORVN_API_INJECTOR_LIMIT__THP)));
+       child<QCheckBox> (d, "injectorTHPLimitCheckBox")->setChecked (true);
+       child<QDoubleSpinBox> (d, "injectorTHPLimitSpinBox")->setValue (100);
+     },
+     "injector", "injectorTHPLimitSpinBox"},
+  };
+  for (const case_t &c : cases)
+    {
+      SCOPED_TRACE (c.now);
+      controls_fixture f ("black_oil.data");
+      ASSERT_TRUE (f.loaded);
+      const int p3 = 3;
+      well_snapshot_t before = snapshot (f.requester, p3);
+      ASSERT_EQ (before.status, ORVN_WELL_STATUS__SHUT);
+      Orvapi_well_status_t first_active = ORVN_WELL_STATUS__INVALID;
+      ASSERT_TRUE (f.requester->get_well_first_active_statuses (&p3, 1, &first_active).ok ());
+      ASSERT_EQ (first_active, ORVN_WELL_STATUS__NONE);
+      const auto dialog = f.open (p3, "P3");
+      dialog->show ();
+      child<QRadioButton> (*dialog, c.status_radio)->setChecked (true);
+      c.edit (*dialog);
+      EXPECT_NE (click_ok (*dialog), QDialog::Accepted);
+      ASSERT_EQ (f.watcher.boxes.size (), 1u);
+      const QString text = f.watcher.boxes[0].text;
+      EXPECT_TRUE (text.endsWith (QString ("\nWell 'P3' is back on the controls it had, but its first active status "
+                                           "is now %1: no call undoes that.")
+                                    .arg (c.now)))
+        << text.toStdString ();
+      EXPECT_FALSE (text.contains ("Nothing was changed")) << text.toStdString ();
+      EXPECT_EQ (snapshot (f.requester, p3), before);
+      ASSERT_TRUE (f.requester->get_well_first_active_statuses (&p3, 1, &first_active).ok ());
+      EXPECT_EQ (QString (first_active == ORVN_WELL_STATUS__PRODUCER ? "producer" : "injector"), c.now);
+      EXPECT_EQ (child<QDoubleSpinBox> (*dialog, c.kept_spin)->value (), 100);
+      EXPECT_TRUE (dialog->isVisible ());
+    }
 }

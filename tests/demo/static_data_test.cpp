@@ -15,6 +15,7 @@
 #include "gui/static_data_dialog.h"
 #include "modal_watcher.h"
 #include "named_child.h"
+#include "screenshot.h"
 
 namespace
 {
@@ -229,23 +230,33 @@ TEST (static_data_dialog, black_oil_shows_densities_of_region_one_to_six_digits)
   EXPECT_EQ (child<QSpinBox> (dialog, "blackOilDensitiesPVTRegNumSpinBox")->value (), 2) << "bounded by the count";
 }
 
+// The phases named as the model has them: a model without water is not
+// told as having all phases.
 TEST (static_data_dialog, phase_presence_texts)
 {
   struct row
   {
-    int oil, gas;
+    int water, oil, gas;
     const char *text;
   } rows[] = {
-    {1, 1, "All Phases Presented"}, {0, 1, "Water-Gas Model"}, {1, 0, "Water-Oil Model"}, {0, 0, "Water-Oil Model"}};
+    {1, 1, 1, "All Phases Presented"}, {1, 0, 1, "Water-Gas Model"}, {1, 1, 0, "Water-Oil Model"},
+    {0, 1, 1, "Oil-Gas Model"},        {1, 0, 0, "Water Model"},     {0, 1, 0, "Oil Model"},
+    {0, 0, 1, "Gas Model"},            {0, 0, 0, "No Phase Presented"},
+  };
   for (const row &r : rows)
     {
       fake_static_data_t fake = model_of (ORVN_API_MATH_MODEL_TYPE__BLACK_OIL);
+      fake.water = r.water;
       fake.oil = r.oil;
       fake.gas = r.gas;
       static_data_struct_t data;
       ASSERT_TRUE (data.load (&fake).ok ());
       static_data_dialog_t dialog (data, "m");
-      EXPECT_EQ (child<QLabel> (dialog, "phasePresenceLabel")->text (), r.text);
+      EXPECT_EQ (child<QLabel> (dialog, "phasePresenceLabel")->text ().toStdString (), r.text);
+      if (r.water == 0 && r.oil == 1 && r.gas == 1)
+        {
+          EXPECT_FALSE (is_blank (QImage (save_screenshot (dialog, "static_data_dialog_oil_gas"))));
+        }
     }
 }
 

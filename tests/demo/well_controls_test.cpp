@@ -185,6 +185,7 @@ TEST_F (dialog_fixture, a_failed_load_opens_view_only_and_ok_sends_nothing)
   };
   const case_t cases[] = {
     {resv_producer (), "get_well_statuses", {}},
+    {resv_producer (), "get_well_first_active_statuses", {}},
     {resv_producer (), "get_producer_targets", {}},
     {resv_producer (), "get_producer_enabled_limits", {}},
     {resv_producer (), "get_producer_limit_values", {}},
@@ -220,6 +221,42 @@ TEST_F (dialog_fixture, a_failed_load_opens_view_only_and_ok_sends_nothing)
     }
 }
 
+// A load that finds the job lost (ended, or out of reach) asks nothing
+// more and reports nothing itself (the job's window tells the end, once):
+// the dialog shows that nothing can be changed, with its Ok disabled.
+TEST_F (dialog_fixture, a_load_that_finds_the_job_lost_asks_nothing_more)
+{
+  const std::pair<const char *, int> cases[] = {
+    {"get_well_statuses", 33},
+    {"get_producer_limit_values", 5},
+    {"get_injector_targets", 35},
+    {"get_well_efficiency_factors", 33},
+  };
+  for (const auto &[failing, code] : cases)
+    {
+      SCOPED_TRACE (failing);
+      fake.failing = {failing};
+      fake.failure_codes = {{failing, code}};
+      fake.wells = {resv_producer ()};
+      fake.calls.clear ();
+      well_limits_dialog dialog (&fake, ORVN_API_MATH_MODEL_TYPE__THERMAL_COMPOSITIONAL, 0, "W1", static_data);
+      EXPECT_EQ (dialog.lost_job ().id (), code);
+      EXPECT_EQ (fake.call_names ().back (), failing);
+      EXPECT_EQ (fake.count_of (failing), 1);
+      EXPECT_TRUE (watcher.boxes.empty ()) << watcher.boxes.front ().text.toStdString ();
+      dialog.show ();
+      EXPECT_FALSE (child<QDialogButtonBox> (dialog, "buttonBox")->button (QDialogButtonBox::Ok)->isEnabled ());
+      EXPECT_EQ (child<QLabel> (dialog, "jobEndedLabel")->text (), "The job has ended: nothing can be changed.");
+      EXPECT_TRUE (child<QLabel> (dialog, "jobEndedLabel")->isVisible ());
+    }
+  // Another failure is reported as before, and finds no job lost.
+  fake.failing = {"get_producer_limit_values"};
+  fake.failure_codes.clear ();
+  auto dialog = open (resv_producer ());
+  EXPECT_TRUE (dialog->lost_job ().ok ());
+  EXPECT_EQ (watcher.boxes.size (), 1u);
+}
+
 // A well's parts of another kind are read too (to put them back); a value
 // outside its enumeration there only means the well has none of it: the
 // dialog opens editable, and an Ok without edits changes nothing.
@@ -250,17 +287,27 @@ TEST_F (dialog_fixture, nothing_unchosen_is_sent)
   EXPECT_EQ (click (*dialog, QDialogButtonBox::Ok), QDialog::Accepted);
   EXPECT_TRUE (writes ().empty ());
 
-  // A shut well made producer without a chosen target keeps its target.
-  fake_well_t shut = resv_producer ();
-  shut.status = ORVN_WELL_STATUS__SHUT;
-  shut.producer_target = ORVN_API_PRODUCER_LIMIT__BHP;
-  dialog = open (shut);
-  child<QRadioButton> (*dialog, "producerWellRadioButton")->setChecked (true);
-  EXPECT_EQ (child<QStackedWidget> (*dialog, "controlsStackedWidget")->currentIndex (), 0);
-  EXPECT_EQ (click (*dialog, QDialogButtonBox::Ok), QDialog::Accepted);
-  EXPECT_EQ (fake.count_of ("set_producer_targets"), 0);
-  EXPECT_EQ (fake.wells[0].producer_target, ORVN_API_PRODUCER_LIMIT__BHP);
-  EXPECT_EQ (fake.wells[0].status, ORVN_WELL_STATUS__PRODUCER);
+  // A shut well made producer without a chosen target keeps its target:
+  // a target the combo lists is shown, and sent as it is; one it does not
+  // list (RESV) is not sent.
+  for (const int target : {ORVN_API_PRODUCER_LIMIT__BHP, ORVN_API_PRODUCER_LIMIT__RESV})
+    {
+      SCOPED_TRACE (target);
+      fake_well_t shut = resv_producer ();
+      shut.status = ORVN_WELL_STATUS__SHUT;
+      shut.producer_target = target;
+      dialog = open (shut);
+      child<QRadioButton> (*dialog, "producerWellRadioButton")->setChecked (true);
+      EXPECT_EQ (child<QStackedWidget> (*dialog, "controlsStackedWidget")->currentIndex (), 0);
+      EXPECT_EQ (click (*dialog, QDialogButtonBox::Ok), QDialog::Accepted);
+      if (const sent_call_t *sent = fake.find ("set_producer_targets"))
+        {
+          EXPECT_EQ (sent->kinds, std::vector<int> ({target}));
+        }
+      EXPECT_EQ (fake.count_of ("set_producer_targets"), target == ORVN_API_PRODUCER_LIMIT__RESV ? 0 : 1);
+      EXPECT_EQ (fake.wells[0].producer_target, target);
+      EXPECT_EQ (fake.wells[0].status, ORVN_WELL_STATUS__PRODUCER);
+    }
 }
 
 // What the well lacks for its new status is refused before anything is
@@ -373,8 +420,10 @@ TEST_F (dialog_fixture, a_target_without_its_enabled_limit_keeps_the_dialog_and_
   const auto untick = [] (const char *box) {
     return [box] (well_limits_dialog &d) { child<QCheckBox> (d, box)->setChecked (false); };
   };
+  // Shut on a gas rate target whose limit the job holds disabled.
   fake_well_t shut_on_grat = gas_rate_producer ();
   shut_on_grat.status = ORVN_WELL_STATUS__SHUT;
+  shut_on_grat.producer[ORVN_API_PRODUCER_LIMIT__GRAT].enabled = false;
   fake_well_t injector = gas_rate_producer ();
   injector.status = ORVN_WELL_STATUS__INJECTOR;
   injector.injector[ORVN_API_INJECTOR_LIMIT__RATE] = {true, 120000.0};
@@ -607,9 +656,28 @@ TEST_F (dialog_fixture, a_refusal_part_way_puts_the_well_back_and_keeps_the_inpu
 }
 
 // Putting back can fail too: the message says so and names what may be
-// left as sent; a thermal parameter newly set cannot be unset at all.
+// left as sent; a thermal parameter newly set cannot be unset at all, nor
+// can the first active status a well never opened got from the status sent.
 TEST_F (dialog_fixture, a_failed_put_back_names_what_may_be_left)
 {
+  // A shut well never opened: no first active status.
+  fake_well_t never_opened = resv_producer ();
+  never_opened.status = ORVN_WELL_STATUS__SHUT;
+  never_opened.first_active_status = ORVN_WELL_STATUS__NONE;
+  const auto producer_on_thp = [] (well_limits_dialog &d) {
+    child<QRadioButton> (d, "producerWellRadioButton")->setChecked (true);
+    auto *targets = child<QComboBox> (d, "producerTargetComboBox");
+    targets->setCurrentIndex (targets->findData (int (ORVN_API_PRODUCER_LIMIT__THP)));
+    child<QCheckBox> (d, "producerTHPLimitCheckBox")->setChecked (true);
+    child<QDoubleSpinBox> (d, "producerTHPLimitSpinBox")->setValue (100);
+  };
+  const auto back_but_first_active = [never_opened] (int first_active) {
+    return [never_opened, first_active] (const fake_well_t &w) {
+      fake_well_t back = never_opened;
+      back.first_active_status = first_active;
+      return as_read (w) == as_read (back);
+    };
+  };
   struct case_t
   {
     fake_well_t well;
@@ -655,6 +723,31 @@ TEST_F (dialog_fixture, a_failed_put_back_names_what_may_be_left)
        back.phase = ORVN_API_PHASE__GAS;
        return as_read (w) == as_read (back);
      }},
+    // The well is back in every part, but has a first active status now.
+    {never_opened, producer_on_thp,
+     {{"set_producer_targets", {1}}},
+     "Error: set_producer_targets failed\nWell 'W1' is back on the controls it had, but its first active status is "
+     "now producer: no call undoes that.",
+     back_but_first_active (ORVN_WELL_STATUS__PRODUCER)},
+    {never_opened, make_rate_injector,
+     {{"enable_injector_limits", {1}}},
+     "Error: enable_injector_limits failed\nWell 'W1' is back on the controls it had, but its first active status is "
+     "now injector: no call undoes that.",
+     [] (const fake_well_t &w) {
+       return w.status == ORVN_WELL_STATUS__SHUT && w.first_active_status == ORVN_WELL_STATUS__INJECTOR;
+     }},
+    {never_opened, producer_on_thp,
+     {{"set_well_efficiency_factors", {1}}, {"set_producer_targets", {2}}},
+     "Error: set_well_efficiency_factors failed\nPutting well 'W1' back on the controls it had failed too: "
+     "set_producer_targets failed. These may be left as sent: producer target. Also, its first active status is now "
+     "producer: no call undoes that.",
+     [] (const fake_well_t &w) { return w.first_active_status == ORVN_WELL_STATUS__PRODUCER; }},
+    // Read again (after the load, whose calls are not counted) and failed.
+    {never_opened, producer_on_thp,
+     {{"set_producer_targets", {1}}, {"get_well_first_active_statuses", {1}}},
+     "Error: set_producer_targets failed\nWell 'W1' is back on the controls it had, but its first active status may "
+     "have been set: no call undoes that.",
+     back_but_first_active (ORVN_WELL_STATUS__PRODUCER)},
   };
   watcher.on_dialog = [] (QDialog *d) { d->accept (); };
   for (const case_t &c : cases)
@@ -701,20 +794,35 @@ TEST_F (dialog_fixture, a_job_that_has_ended_changes_nothing)
   EXPECT_TRUE (fake.calls.empty ());
   EXPECT_TRUE (watcher.boxes.empty ());
 
-  for (const char *ending : {"set_new_well_statuses", "set_well_efficiency_factors"})
+  // The job ended, or its link went (the job is lost: it reads as ended),
+  // at the first call or part-way.
+  struct case_t
+  {
+    const char *call;
+    int code;
+    const char *text;
+  };
+  const case_t cases[] = {
+    {"set_new_well_statuses", 33, "Task already ended"},
+    {"set_well_efficiency_factors", 33, "Task already ended"},
+    {"set_new_well_statuses", 5, "Connection lost"},
+    {"disable_producer_limits", 5, "Connection lost"},
+    {"enable_producer_limits", 35, "Task is not started"},
+  };
+  for (const auto &[ending, code, text] : cases)
     {
-      SCOPED_TRACE (ending);
+      SCOPED_TRACE (std::string (ending) + " " + text);
       watcher.boxes.clear ();
       fake.failing = {ending};
-      fake.failure_codes[ending] = 33;
-      fake.failure_texts[ending] = "Task already ended";
+      fake.failure_codes = {{ending, code}};
+      fake.failure_texts = {{ending, text}};
       dialog = open (resv_producer ());
       dialog->show ();
       child<QDoubleSpinBox> (*dialog, "producerBHPLimitSpinBox")->setValue (2.5e7);
       click (*dialog, QDialogButtonBox::Ok);
       ASSERT_EQ (watcher.boxes.size (), 1u);
-      EXPECT_EQ (watcher.boxes[0].text, "Error: Task already ended\n" + ended);
-      EXPECT_EQ (writes ().back (), ending);
+      EXPECT_EQ (watcher.boxes[0].text, QString ("Error: %1\n").arg (text) + ended);
+      EXPECT_EQ (writes ().back (), ending); // no put-back
       expect_ended (*dialog);
       EXPECT_EQ (child<QDoubleSpinBox> (*dialog, "producerBHPLimitSpinBox")->value (), 2.5e7);
     }
@@ -785,7 +893,9 @@ TEST_F (dialog_fixture, values_the_dialog_can_see_are_refused_before_sending)
 }
 
 // Thermal parameters set in the job cannot be unticked (nothing unsets
-// one); their values can be changed. Those not set can be ticked.
+// one); their values can be changed. Those not set can be ticked, and their
+// value boxes take input only once ticked (a value typed into a row that
+// is not sent would be lost without a word).
 TEST_F (dialog_fixture, thermal_parameters_in_force_cannot_be_unticked)
 {
   auto dialog = open (thermal_injector ());
@@ -797,7 +907,14 @@ TEST_F (dialog_fixture, thermal_parameters_in_force_cannot_be_unticked)
       EXPECT_EQ (check->isChecked (), in_force);
       EXPECT_EQ (check->isEnabled (), !in_force);
       EXPECT_EQ (check->toolTip ().isEmpty (), !in_force) << check->toolTip ().toStdString ();
-      EXPECT_TRUE (child<QDoubleSpinBox> (*dialog, row.spin_box)->isEnabled ());
+      auto *spin = child<QDoubleSpinBox> (*dialog, row.spin_box);
+      EXPECT_EQ (spin->isEnabled (), in_force);
+      if (in_force)
+        continue;
+      check->setChecked (true);
+      EXPECT_TRUE (spin->isEnabled ());
+      check->setChecked (false);
+      EXPECT_FALSE (spin->isEnabled ());
     }
   EXPECT_EQ (child<QCheckBox> (*dialog, "thermalTemperatureCheckBox")->toolTip (),
              "Set in the job: a thermal parameter cannot be unset, only given another value");
@@ -805,12 +922,56 @@ TEST_F (dialog_fixture, thermal_parameters_in_force_cannot_be_unticked)
   ASSERT_FALSE (path.isEmpty ());
   EXPECT_FALSE (is_blank (QImage (path)));
 
-  // A producer of the same model has none in force.
+  // A producer of the same model that never injected has none in force.
   fake_well_t producer = thermal_injector ();
   producer.status = ORVN_WELL_STATUS__PRODUCER;
+  producer.thermal.clear ();
   dialog = open (producer);
   for (const control_row_spec_t &row : thermal_rows)
-    EXPECT_TRUE (child<QCheckBox> (*dialog, row.check_box)->isEnabled ()) << row.text;
+    {
+      EXPECT_TRUE (child<QCheckBox> (*dialog, row.check_box)->isEnabled ()) << row.text;
+      EXPECT_FALSE (child<QDoubleSpinBox> (*dialog, row.spin_box)->isEnabled ()) << row.text;
+    }
+}
+
+// A temperature black-oil model: whether an injector has a temperature is
+// the job's (the row's tick is fixed). Without one, the value box takes no
+// input; with one, its value can be changed and is sent.
+TEST_F (dialog_fixture, the_temperature_of_a_temperature_black_oil_injector)
+{
+  fake_well_t injector = thermal_injector ();
+  injector.phase = ORVN_API_PHASE__WATER;
+  injector.injector_target = ORVN_API_INJECTOR_LIMIT__RATE;
+  injector.injector = {{ORVN_API_INJECTOR_LIMIT__RATE, {true, 500.0}}};
+  for (const bool has_temperature : {false, true})
+    {
+      SCOPED_TRACE (has_temperature);
+      fake_well_t well = injector;
+      well.thermal.clear ();
+      if (has_temperature)
+        well.thermal[ORVN_API_THERMAL_INJECTION_PARAMETER__TEMPERATURE] = {true, 80.0};
+      auto dialog = open (well, ORVN_API_MATH_MODEL_TYPE__TEMPERATURE_BLACK_OIL);
+      dialog->show ();
+      auto *check = child<QCheckBox> (*dialog, "thermalTemperatureCheckBox");
+      auto *spin = child<QDoubleSpinBox> (*dialog, "thermalTemperatureSpinBox");
+      EXPECT_TRUE (check->isVisible ());
+      EXPECT_FALSE (check->isEnabled ());
+      EXPECT_EQ (check->isChecked (), has_temperature);
+      EXPECT_EQ (spin->isEnabled (), has_temperature);
+      EXPECT_FALSE (child<QCheckBox> (*dialog, "thermalPressureCheckBox")->isVisible ());
+      if (!has_temperature)
+        {
+          EXPECT_FALSE (is_blank (QImage (save_screenshot (*dialog, "well_limits_dialog_temperature_not_set"))));
+          EXPECT_EQ (click (*dialog, QDialogButtonBox::Ok), QDialog::Accepted);
+          EXPECT_EQ (fake.count_of ("set_injector_thermal_parameters"), 0);
+          continue;
+        }
+      spin->setValue (120);
+      EXPECT_EQ (click (*dialog, QDialogButtonBox::Ok), QDialog::Accepted);
+      EXPECT_EQ (fake.wells[0].thermal.at (ORVN_API_THERMAL_INJECTION_PARAMETER__TEMPERATURE),
+                 (fake_limit_t {true, 120.0}));
+    }
+  EXPECT_TRUE (watcher.boxes.empty ());
 }
 
 // A target in force that the combo does not offer is its current choice and

@@ -200,7 +200,7 @@ TEST (well_table, failed_refresh_shows_no_stale_or_placeholder_cells)
   model.set_shown_items ({0, 1, 2, 3});
   fake.failing = {"get_well_statuses"};
   const Orvapi_error_t error = model.refresh ();
-  EXPECT_EQ (error.id (), 5);
+  EXPECT_EQ (error.id (), fake.failure_code);
   EXPECT_TRUE (cell (model, 0, 3).isValid ()) << "well parameters came before the failure";
   for (int column : {0, 1, 2})
     EXPECT_FALSE (cell (model, 0, column).isValid ()) << "no INVALID, -- or -1 as if they were data";
