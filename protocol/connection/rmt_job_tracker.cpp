@@ -220,25 +220,26 @@ void rmt_job_tracker_t::set_deferred_sender (std::function<void (rmt_event_p)> s
 
 void rmt_job_tracker_t::mark_jobs_started (const std::vector<int32_t> &listed)
 {
-  bool ended_meanwhile = false;
+  bool changed = false;
   {
     spin_lock_guard hold (lock.get ());
     for (int32_t job : listed)
       {
         job_entry_t &entry = jobs[job];
-        if (entry.ended)
+        if (entry.ended || entry.started)
           continue;
         entry.started = true;
         entry.set_aside = false;
+        changed = true;
       }
     for (auto &[job, entry] : jobs)
       if (entry.set_aside)
         {
           end_locked (entry);
-          ended_meanwhile = true;
+          changed = true;
         }
   }
-  if (ended_meanwhile)
+  if (changed)
     event_condition_notify_all (condition.get ());
 }
 

@@ -207,9 +207,9 @@ TEST_F (dispatcher_change, a_dispatcher_at_another_address_owes_nothing_to_the_o
   manager.free ();
 }
 
-// A program that loses its dispatcher for a while and connects to it again
-// keeps its job objects, also after a failed try elsewhere: the job still
-// runs there.
+// A program that leaves its dispatcher for a while and connects to it again
+// keeps its job objects, also after a failed try elsewhere and with a
+// connect while connected: the job still runs there.
 TEST_F (dispatcher_change, a_disconnect_and_a_connect_to_the_same_dispatcher_keep_the_job_objects)
 {
   dispatcher_host_process host (host_kind::tcp);
@@ -239,6 +239,10 @@ TEST_F (dispatcher_change, a_disconnect_and_a_connect_to_the_same_dispatcher_kee
       ASSERT_TRUE (connect_to (manager.manager, port).ok ());
       EXPECT_EQ (job->is_job_started (), 1);
       ASSERT_TRUE (job->state (&state).ok ());
+      EXPECT_EQ (state, ORVN_STATE_PAUSED);
+      // So does a connect to it while connected.
+      ASSERT_TRUE (connect_to (manager.manager, port).ok ());
+      ASSERT_TRUE (second->state (&state).ok ());
       EXPECT_EQ (state, ORVN_STATE_PAUSED);
       Orvapi_error_t ran = job->run (Orvapi_time_moment_t (2024, MAR, 2));
       EXPECT_TRUE (ran.ok ()) << ran.description ();
