@@ -89,19 +89,20 @@ protected:
 
 TEST_F (local_dispatcher, the_port_search_passes_taken_ports_and_names_the_log_after_the_port_used)
 {
-  // Held by this test: other tests search from 5555 too, and a port they
-  // hold now may be free again when the search comes to it. A program that
-  // holds one for longer (a dispatcher kept running on the default port)
-  // leaves the search from 5555 nothing to show here.
+  // Held by this test: other tests search from 5555 too (a main window's
+  // dispatcher, say), and a port they hold now may be free again when the
+  // search comes to it. A program that holds one for longer than tests do
+  // (a dispatcher kept running on the default port) leaves the search from
+  // 5555 nothing to show here.
   std::unique_ptr<held_port> first, second;
   const bool held = eventually ([&] {
     first = std::make_unique<held_port> (5555);
     second = std::make_unique<held_port> (5556);
     return first->held && second->held;
-  }, 20000);
+  }, 60000);
   if (!held)
-    GTEST_SKIP () << "cannot run here: another program has held port 5555 or 5556 for 20 s, so the search from "
-                     "5555 cannot be tried";
+    GTEST_SKIP () << "cannot run here: another program has held port 5555 or 5556 for a minute, so the search "
+                     "from 5555 cannot be tried";
   const std::string log = logs / "d.log";
   manager_holder manager;
   int port = -7;
