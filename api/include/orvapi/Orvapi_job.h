@@ -32,11 +32,12 @@ class job_impl_t;
 //
 // Within its dispatcher an object belongs to the job that its id names when
 // the object is made (for an id not in use yet, the next job to start under
-// it). A job the client has seen end stays ended for its objects, whatever
-// job has the id later. The client sees a job end through its end
-// notification, a stop it takes, and a lost connection, which ends every
-// job the client knew: the dispatcher may have died and been started again
-// at its address, numbering its jobs from 0 again. Such an object's
+// it), and shares nothing with a later job of that id: neither a stop its
+// job took nor its counts. A job the client has seen end stays ended for
+// its objects, whatever job has the id later. The client sees a job end
+// through its end notification and through a lost connection, which ends
+// every job the client knew: the dispatcher may have died and been started
+// again at its address, numbering its jobs from 0 again. Such an object's
 // operations give 33 at once and send nothing (wait_for_state too, and
 // wait_for_start once the end came with a lost connection or before the
 // last connect), is_job_started and is_job_ended give 1 while the manager
@@ -48,9 +49,10 @@ class job_impl_t;
 // job, and its objects go on working; one it no longer lists ended
 // meanwhile. What the library cannot tell apart: a dispatcher at the same
 // address that died and was started again while the program was
-// disconnected on purpose is taken for the one the program left, and the
-// objects of its old jobs serve its new jobs of the same ids. Nothing in the
-// protocol tells a dispatcher started again from the one before it.
+// disconnected on purpose (or died in the very moment the program
+// disconnected) is taken for the one the program left, and the objects of
+// its old jobs serve its new jobs of the same ids. Nothing in the protocol
+// tells a dispatcher started again from the one before it.
 //
 // Data operations return their error record and take an optional request
 // last (see Orvapi_manager_t). Once the job has ended, or has taken a stop
