@@ -38,8 +38,22 @@ bool regular (mode_t mode, std::string &reason)
   return false;
 }
 
-// The kernel's own file systems, whose files are settings and reports of
-// the kernel, not logs: a write may change the system (the host name, say).
+// Magic numbers of kernel file systems that no public header names.
+constexpr unsigned long mqueue_magic = 0x19800202;
+constexpr unsigned long configfs_magic = 0x62656570;
+constexpr unsigned long fusectl_magic = 0x65735543;
+constexpr unsigned long nfsd_magic = 0x6e667364;
+constexpr unsigned long rpc_pipefs_magic = 0x67596969;
+constexpr unsigned long gadgetfs_magic = 0xaee71ee7;
+constexpr unsigned long functionfs_magic = 0xa647361;
+
+// The kernel's own file systems, whose files are settings, reports, message
+// queues, memory or devices of the kernel, not logs: a write may change the
+// system (the host name, say), and merely creating a file may make
+// something else than a file (a message queue). Of the kernel's file
+// systems without a device, those that keep ordinary files stay allowed:
+// tmpfs (devtmpfs shows as tmpfs), ramfs, overlay, fuse and the network
+// file systems.
 const char *kernel_file_system (const struct statfs &system)
 {
   static const struct
@@ -47,12 +61,41 @@ const char *kernel_file_system (const struct statfs &system)
     unsigned long magic;
     const char *name;
   } kinds[] = {
-    {PROC_SUPER_MAGIC, "proc"},       {SYSFS_MAGIC, "sysfs"},        {DEBUGFS_MAGIC, "debugfs"},
-    {TRACEFS_MAGIC, "tracefs"},       {SECURITYFS_MAGIC, "securityfs"}, {SELINUX_MAGIC, "selinuxfs"},
-    {SMACK_MAGIC, "smackfs"},         {CGROUP_SUPER_MAGIC, "cgroup"}, {CGROUP2_SUPER_MAGIC, "cgroup2"},
-    {PSTOREFS_MAGIC, "pstore"},       {EFIVARFS_MAGIC, "efivarfs"},  {BPF_FS_MAGIC, "bpf"},
-    {BINFMTFS_MAGIC, "binfmt_misc"},  {DEVPTS_SUPER_MAGIC, "devpts"}, {USBDEVICE_SUPER_MAGIC, "usbdevfs"},
+    {PROC_SUPER_MAGIC, "proc"},
+    {SYSFS_MAGIC, "sysfs"},
+    {DEBUGFS_MAGIC, "debugfs"},
+    {TRACEFS_MAGIC, "tracefs"},
+    {SECURITYFS_MAGIC, "securityfs"},
+    {SELINUX_MAGIC, "selinuxfs"},
+    {SMACK_MAGIC, "smackfs"},
+    {AAFS_MAGIC, "apparmorfs"},
+    {CGROUP_SUPER_MAGIC, "cgroup"},
+    {CGROUP2_SUPER_MAGIC, "cgroup2"},
+    {RDTGROUP_SUPER_MAGIC, "resctrl"},
+    {PSTOREFS_MAGIC, "pstore"},
+    {EFIVARFS_MAGIC, "efivarfs"},
+    {BPF_FS_MAGIC, "bpf"},
+    {BINFMTFS_MAGIC, "binfmt_misc"},
+    {DEVPTS_SUPER_MAGIC, "devpts"},
+    {USBDEVICE_SUPER_MAGIC, "usbdevfs"},
     {NSFS_MAGIC, "nsfs"},
+    {mqueue_magic, "mqueue"},
+    {HUGETLBFS_MAGIC, "hugetlbfs"},
+    {configfs_magic, "configfs"},
+    {fusectl_magic, "fusectl"},
+    {nfsd_magic, "nfsd"},
+    {rpc_pipefs_magic, "rpc_pipefs"},
+    {BINDERFS_SUPER_MAGIC, "binder"},
+    {gadgetfs_magic, "gadgetfs"},
+    {functionfs_magic, "functionfs"},
+    {XENFS_SUPER_MAGIC, "xenfs"},
+    {OPENPROM_SUPER_MAGIC, "openpromfs"},
+    {SOCKFS_MAGIC, "sockfs"},
+    {PIPEFS_MAGIC, "pipefs"},
+    {ANON_INODE_FS_MAGIC, "anon_inodefs"},
+    {BDEVFS_MAGIC, "bdev"},
+    {DMA_BUF_MAGIC, "dmabuf"},
+    {SECRETMEM_MAGIC, "secretmem"},
   };
   for (const auto &kind : kinds)
     if (static_cast<unsigned long> (system.f_type) == kind.magic)
@@ -70,18 +113,36 @@ bool ordinary (const struct statfs &system, std::string &reason)
   return false;
 }
 
-// Looked at before anything is opened: the file system the path is on (its
-// folder's, for a file still to be made). A path that cannot be looked at
-// is left to the open, which says why.
+// The folder in which opening `path` to write would make a new file: the
+// path's own folder, or, for a link whose target does not exist, the folder
+// of that target (through links to links, as far as the system follows
+// them).
+std::filesystem::path creation_folder (std::filesystem::path path)
+{
+  constexpr int most_links = 40;
+  for (int links = 0; links < most_links; ++links)
+    {
+      std::error_code error;
+      if (!std::filesystem::is_symlink (path, error))
+        break;
+      const std::filesystem::path target = std::filesystem::read_symlink (path, error);
+      if (error)
+        break;
+      path = target.is_absolute () ? target : path.parent_path () / target;
+    }
+  const std::filesystem::path folder = path.parent_path ();
+  return folder.empty () ? std::filesystem::path (".") : folder;
+}
+
+// Looked at before anything is opened: the file system the path is on (for
+// a file still to be made, that of the folder it would be made in). A path
+// that cannot be looked at is left to the open, which says why.
 bool on_ordinary_file_system (const std::string &path, std::string &reason)
 {
   struct statfs system {};
   if (::statfs (path.c_str (), &system) == 0)
     return ordinary (system, reason);
-  std::filesystem::path folder = std::filesystem::path (path).parent_path ();
-  if (folder.empty ())
-    folder = std::filesystem::path (".");
-  if (::statfs (folder.c_str (), &system) == 0)
+  if (::statfs (creation_folder (path).c_str (), &system) == 0)
     return ordinary (system, reason);
   return true;
 }

@@ -44,6 +44,10 @@ rmt_error_t rmt_external_client_t::connect_to_dispatcher (const Orvapi_version_t
   main_window_actor_id = -1;
   get_answer_handler ().set_main_window_actor_id (-1);
 
+  // The connection before goes first, threads and all: nothing it still
+  // receives reaches what the client learns of the next dispatcher. Closed
+  // on purpose: a connect to the same dispatcher finds its jobs running on.
+  leave_dispatcher ();
   // Jobs of another dispatcher are other jobs, whatever their ids: the
   // tracker starts afresh before the dispatcher can tell of its own.
   const std::string target = target_identity ();
@@ -124,10 +128,16 @@ void rmt_external_client_t::disconnect ()
   shut_down (is_connected ());
 }
 
-void rmt_external_client_t::shut_down (bool connected)
+void rmt_external_client_t::leave_dispatcher ()
 {
+  get_job_tracker ().close_on_purpose ();
   join_threads (true);
   close_transport ();
+}
+
+void rmt_external_client_t::shut_down (bool connected)
+{
+  leave_dispatcher ();
   if (connected && main_window_process)
     terminate_process (main_window_process.get ());
 }

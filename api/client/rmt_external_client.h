@@ -85,9 +85,12 @@ public:
   // frees what the client owns (see the .cpp for the order).
   ~rmt_external_client_t ();
 
-  // The connect sequence. required_version: the lowest dispatcher API
-  // version accepted; null for the connection's default (0.3). On failure
-  // the threads are joined and the transport is closed.
+  // The connect sequence. A connection that is still open is closed on
+  // purpose first (as disconnect does, without ending a main window), its
+  // threads joined before anything of the next dispatcher is learnt.
+  // required_version: the lowest dispatcher API version accepted; null for
+  // the connection's default (0.3). On failure the threads are joined and
+  // the transport is closed.
   rmt_error_t connect_to_dispatcher (const Orvapi_version_t *required_version);
   // Asks the dispatcher for its running jobs (event 19) and records each as
   // started in the answer handler. RMT_ERROR_WAIT_TIMEOUT (100) when no
@@ -100,7 +103,9 @@ public:
   rmt_error_t authenticate (const Orvapi_version_t &dispatcher_version);
   // Joins the connection's threads and closes the transport: every pending
   // request ends with RMT_ERROR_CONNECTION_LOST (5), the dispatcher sees the
-  // actor leave, is_connected becomes false. When the transport was still
+  // actor leave, is_connected becomes false. A close on purpose, not a loss:
+  // the jobs that run are set aside for the job list of the next connect
+  // (rmt_job_tracker_t). When the transport was still
   // connected and the client started a main-window process, that process is
   // terminated. The in-process dispatcher keeps running. Safe on a client
   // that never connected.
@@ -202,7 +207,12 @@ private:
   rmt_external_client_timeouts_t timeouts;
   rmt_local_start_settings_t local_start;
 
-  // Joins, closes, and terminates the main-window process when `connected`.
+  // Closes the connection on purpose (the job tracker sets its running
+  // jobs aside for the next job list of the same dispatcher): joins the
+  // threads, then closes the transport.
+  void leave_dispatcher ();
+  // leave_dispatcher, and terminates the main-window process when
+  // `connected`.
   void shut_down (bool connected);
   // The dispatcher the configuration leads to, as dispatcher_identity
   // names it.

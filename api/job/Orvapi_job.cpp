@@ -145,22 +145,36 @@ Orvapi_error_t Orvapi_job_t::reset_model_end_date (const Orvapi_time_moment_t &d
   return Orvapi_error_t (RMT_ERROR_UNSUPPORTED_IN_API);
 }
 
-int Orvapi_job_t::is_job_started () const
+namespace
+{
+
+// What the job tracker says of the object's job, through `known`, while the
+// manager is connected to the job's dispatcher: 0 before; 1 once the job
+// has ended for the object (it started and ended, as far as the object can
+// tell).
+template <class Known>
+int job_flag (const job_impl_t &impl, Known known)
 {
   rmt_error_t why;
-  client_link_p held = impl->hold_client (why);
+  client_link_p held = impl.hold_client (why);
   if (!held || !held->client ().is_connected ())
     return 0;
-  return held->client ().get_job_tracker ().is_job_known (impl->handler_job ()) ? 1 : 0;
+  rmt_external_client_t &client = held->client ();
+  if (impl.life_over (client))
+    return 1;
+  return known (client.get_job_tracker (), impl.handler_job ()) ? 1 : 0;
+}
+
+}
+
+int Orvapi_job_t::is_job_started () const
+{
+  return job_flag (*impl, [] (rmt_job_tracker_t &jobs, int32_t job) { return jobs.is_job_known (job); });
 }
 
 int Orvapi_job_t::is_job_ended () const
 {
-  rmt_error_t why;
-  client_link_p held = impl->hold_client (why);
-  if (!held || !held->client ().is_connected ())
-    return 0;
-  return held->client ().get_job_tracker ().is_job_ended (impl->handler_job ()) ? 1 : 0;
+  return job_flag (*impl, [] (rmt_job_tracker_t &jobs, int32_t job) { return jobs.is_job_ended (job); });
 }
 
 Orvapi_error_t Orvapi_job_t::wait_for_start ()
@@ -172,12 +186,18 @@ Orvapi_error_t Orvapi_job_t::wait_for_start ()
     return to_exported_error (why);
   if (!held || !held->client ().is_connected ())
     return Orvapi_error_t (RMT_ERROR_NOT_CONNECTED);
-  // Ends with 5 when the connection is lost meanwhile, and with 0 when the
-  // job ends before it registers (the queue manager reports it ended).
-  rmt_error_t issued = job_impl_t::check_issued (held->client (), held->sender (), impl->handler_job ());
+  rmt_external_client_t &client = held->client ();
+  rmt_job_tracker_t &jobs = client.get_job_tracker ();
+  // The wait begins: a loss or close from now on ends it with 5.
+  const rmt_job_tracker_t::mark_t since = jobs.mark ();
+  if (impl->life_over (client))
+    return to_exported_error (impl->ended_for_object_error ());
+  // Ends with 0 when the job ends before it registers (the queue manager
+  // reports it ended).
+  rmt_error_t issued = job_impl_t::check_issued (client, held->sender (), impl->handler_job ());
   if (!issued.ok ())
     return to_exported_error (issued);
-  return to_exported_error (held->client ().get_job_tracker ().wait_job_started (impl->handler_job ()));
+  return to_exported_error (jobs.wait_job_started (impl->handler_job (), since));
 }
 
 Orvapi_error_t Orvapi_job_t::wait_for_state (Orvapi_job_state_t wanted)
@@ -187,6 +207,11 @@ Orvapi_error_t Orvapi_job_t::wait_for_state (Orvapi_job_state_t wanted)
     return to_exported_error (checked);
   return to_exported_error (impl->with_client ([this, wanted] (rmt_external_client_t &client, iface_t &iface) {
     rmt_job_tracker_t &jobs = client.get_job_tracker ();
+    // The wait begins: a loss or close from now on ends it with 5, also
+    // when a connect follows before this thread looks again.
+    const rmt_job_tracker_t::mark_t begun = jobs.mark ();
+    if (impl->life_over (client))
+      return impl->ended_for_object_error ();
     for (;;)
       {
         // Taken before the job is asked: a change after the answer was
@@ -196,6 +221,10 @@ Orvapi_error_t Orvapi_job_t::wait_for_state (Orvapi_job_state_t wanted)
         rmt_error_t result = own_question::ask_within (
           "the job's state", own_question::simulator_answer_ms,
           [&] (rmt_request_handle_t *handle) { return iface.state (&current, handle); });
+        // A loss or close since the wait began ends it, whatever the
+        // question got: an answer may have come over a later connection.
+        if (jobs.was_closed_since (begun))
+          return rmt_error_t (RMT_ERROR_CONNECTION_LOST);
         if (result.ok () && current == wanted)
           return result;
         // A job too busy to answer in time is asked again at its next

@@ -16,7 +16,8 @@ Orvapi_job_t *job_impl_t::make_job (int32_t job_id, const client_link_p &client)
   impl->job_id = job_id;
   impl->client = client;
   impl->dispatcher_epoch = client->client ().get_dispatcher_epoch ();
-  impl->record = client->client ().get_job_records ().record_of (impl->handler_job ());
+  impl->record
+    = client->client ().get_job_records ().record_of (impl->handler_job (), client->client ().get_job_tracker ());
   impl->job_interface = std::make_unique<rmt_iface_to_job_for_external_client_t> (client->sender (), job_id);
   impl->well_data_requester = well_data_requester_impl_t::create (impl.get ());
   impl->static_data_requester = static_data_requester_impl_t::create (impl.get ());
@@ -73,7 +74,10 @@ void job_impl_t::free_job (Orvapi_job_t *job)
                                          rmt_iface_to_job_for_external_client_t &job_interface) {
     rmt_job_tracker_t &jobs = client.get_job_tracker ();
     const int32_t job = impl->handler_job ();
-    if (!client.is_connected ())
+    // The free begins: a loss or close from now on ends its wait.
+    const rmt_job_tracker_t::mark_t since = jobs.mark ();
+    // A job that has ended for the object is nothing to wait for or end.
+    if (!client.is_connected () || impl->life_over (client))
       return rmt_error_t ();
     auto why = [impl] (int32_t number) {
       const std::vector<int32_t> &own = impl->stops_with_request;
@@ -87,7 +91,7 @@ void job_impl_t::free_job (Orvapi_job_t *job)
         (void) own_question::tell ([&] (rmt_request_handle_t *handle) { return queue.kill_job (job, handle); });
       }
     else if (jobs.is_job_known (job))
-      (void) jobs.wait_job_ended (job);
+      (void) jobs.wait_job_ended (job, since);
     return rmt_error_t ();
   });
   well_data_requester_impl_t::free (impl->well_data_requester);
@@ -140,6 +144,15 @@ rmt_error_t job_impl_t::other_dispatcher_error ()
 {
   return rmt_error_t (RMT_ERROR_DISPATCHER_IS_DOWN,
                       "Dispatcher is down: the job ran on a dispatcher that its manager has left for another one");
+}
+
+rmt_error_t job_impl_t::ended_for_object_error () const
+{
+  return rmt_error_t (RMT_ERROR_TASK_ENDED,
+                      fmt::format ("Task already ended: the job this object was made for has ended for this client "
+                                   "(its end, or the loss of the connection to its dispatcher, was seen); job {} "
+                                   "may name another job now: get a new object for it",
+                                   job_id));
 }
 
 rmt_error_t job_impl_t::stopped_job_error ()

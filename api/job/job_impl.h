@@ -23,11 +23,12 @@
 // anything of it. So does every operation once the manager has moved to
 // another dispatcher (rmt_external_client_t::get_dispatcher_epoch): the
 // job belongs to the dispatcher the manager left, and the job of the same
-// id on the new one is another job. Once the job has taken a stop, every
-// operation fails with RMT_ERROR_TASK_ENDED (33) and sends nothing: the job
-// is ending, and what reached it meanwhile would end in whatever way its
-// going happened to give. The requesters send through the job's record the
-// same way.
+// id on the new one is another job. Once the life of the job the object was
+// made for is over (its record's, rmt_job_tracker_t::is_life_over), or the
+// job has taken a stop, every operation fails with RMT_ERROR_TASK_ENDED (33)
+// and sends nothing: the job has ended for the object, or is ending, and
+// what reached it meanwhile would end in whatever way its going happened to
+// give. The requesters send through the job's record the same way.
 //
 // Ownership: the record owns the interface and the requesters; the exported
 // object owns the record. A job is used by one thread at a time; its
@@ -73,11 +74,13 @@ public:
 
   // Runs call (client, job interface) with the client held; 83 once the
   // manager was freed or has moved to another dispatcher, else 33 once the
-  // job has taken a stop.
+  // job's life is over or it has taken a stop.
   template <class Call>
   rmt_error_t with_client (Call &&call)
   {
     return with_client_held ([this, &call] (rmt_external_client_t &held, rmt_iface_to_job_for_external_client_t &iface) {
+      if (life_over (held))
+        return ended_for_object_error ();
       if (record->stop_taken.load (std::memory_order_acquire))
         return stopped_job_error ();
       return std::forward<Call> (call) (held, iface);
@@ -100,6 +103,13 @@ public:
   // dispatcher, with `why` (83).
   client_link_p hold_client (rmt_error_t &why) const;
 
+  // Whether the job this object was made for has ended for it for good
+  // (the job tracker's life of its id is over).
+  bool life_over (rmt_external_client_t &client) const
+  {
+    return client.get_job_tracker ().is_life_over (handler_job (), record->life_since);
+  }
+
   // The job's number as the answer handler keeps it: the id, -1 for a
   // negative id.
   int32_t handler_job () const { return job_id < 0 ? -1 : job_id; }
@@ -107,4 +117,5 @@ public:
   static rmt_error_t manager_freed_error ();
   static rmt_error_t other_dispatcher_error ();
   static rmt_error_t stopped_job_error ();
+  rmt_error_t ended_for_object_error () const;
 };

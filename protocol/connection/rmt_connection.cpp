@@ -146,7 +146,10 @@ rmt_error_t rmt_connection_t::start (std::unique_ptr<abstract_transport> transpo
 rmt_error_t rmt_connection_t::connect (int32_t external_job_id, const Orvapi_version_t *required_dispatcher_api_version)
 {
   // Threads of an earlier connect use the transport about to be replaced.
+  // Its end is told whether or not its receiver saw it: the requests still
+  // waiting on it fail, and the jobs learn of it, before the reset.
   join_threads (true);
+  close_transport ();
   answer_handler->reset ();
   send_queue.clear ();
   legacy_handshake = false;

@@ -80,8 +80,8 @@ public:
   // transport to the configuration's host and port.
   void set_create_transport_function (rmt_create_transport_function_t function);
 
-  // Makes the transport, starts the threads and registers (see the class
-  // comment). external_job_id: the actor id asked for (-1: none).
+  // Ends an earlier transport (as close_transport), then makes the
+  // transport, starts the threads and registers (see the class comment). external_job_id: the actor id asked for (-1: none).
   // required_dispatcher_api_version: null for the default (0.3). Errors: the
   // transport's (RMT_ERROR_GETADDRINFO, RMT_ERROR_COULD_NOT_CONNECT, ...),
   // RMT_ERROR_CANNOT_START_THREAD, RMT_ERROR_WRONG_API_VERSION from an older

@@ -34,24 +34,21 @@ bool rmt_job_tracker_t::on_notification_locked (int32_t job, rmt_notification_ty
   if (type == RMT_NOTIFICATION_TASK_STARTED)
     {
       job_entry_t &entry = jobs[job];
+      // Whatever starts under the id of a job seen ended is another job.
+      if (entry.ended)
+        end_life_locked (job);
       // A launch counts until the job is known.
       entry.launched = false;
       entry.started = true;
       entry.ended = false;
+      entry.set_aside = false;
       due = std::move (entry.deferred);
       entry.deferred.clear ();
     }
   else if (type == RMT_NOTIFICATION_TASK_ENDED)
-    {
-      job_entry_t &entry = jobs[job];
-      entry.launched = false;
-      // What was kept for a job that ends without starting goes with it
-      // (the answer handler fails its requests).
-      entry.deferred.clear ();
-      entry.started = false;
-      entry.ended = true;
-      entry.last_end = ++last_mark;
-    }
+    // What was kept for a job that ends without starting goes with it (the
+    // answer handler fails its requests).
+    end_locked (jobs[job]);
   else if (type > RMT_NOTIFICATION_TASK_ENDED && type < notification_type_count)
     {
       auto entry = jobs.find (job);
@@ -64,6 +61,27 @@ bool rmt_job_tracker_t::on_notification_locked (int32_t job, rmt_notification_ty
   return true;
 }
 
+void rmt_job_tracker_t::end_locked (job_entry_t &entry)
+{
+  entry.launched = false;
+  entry.started = false;
+  entry.set_aside = false;
+  entry.deferred.clear ();
+  entry.ended = true;
+  entry.last_end = ++last_mark;
+}
+
+void rmt_job_tracker_t::end_life_locked (int32_t job)
+{
+  life_ended[job] = ++last_mark;
+}
+
+void rmt_job_tracker_t::close_on_purpose ()
+{
+  spin_lock_guard hold (lock.get ());
+  closing_on_purpose = true;
+}
+
 void rmt_job_tracker_t::on_connection_lost ()
 {
   {
@@ -71,14 +89,27 @@ void rmt_job_tracker_t::on_connection_lost ()
     if (connection_lost)
       return;
     connection_lost = true;
+    const bool lost = !closing_on_purpose;
     for (auto &[job, entry] : jobs)
       {
         entry.deferred.clear ();
         if (!entry.started)
           continue;
-        entry.started = false;
-        entry.ended = true;
-        entry.last_end = ++last_mark;
+        if (lost)
+          end_locked (entry);
+        else
+          {
+            entry.started = false;
+            entry.set_aside = true;
+          }
+      }
+    last_closed = ++last_mark;
+    // The dispatcher may have gone and come back meanwhile: whatever job
+    // has an id from now on is another one.
+    if (lost)
+      {
+        every_life_ended = last_closed;
+        life_ended.clear ();
       }
   }
   event_condition_notify_all (condition.get ());
@@ -89,24 +120,29 @@ void rmt_job_tracker_t::reset ()
   spin_lock_guard hold (lock.get ());
   for (auto entry = jobs.begin (); entry != jobs.end ();)
     {
-      entry->second.launched = false;
-      entry->second.ended = false;
-      entry->second.deferred.clear ();
-      if (entry->second.started)
+      job_entry_t &kept = entry->second;
+      kept.launched = false;
+      kept.deferred.clear ();
+      if (kept.ended)
+        end_life_locked (entry->first);
+      if (kept.started || kept.set_aside)
         ++entry;
       else
         entry = jobs.erase (entry);
     }
   connection_lost = false;
+  closing_on_purpose = false;
 }
 
 void rmt_job_tracker_t::forget_all ()
 {
   {
     spin_lock_guard hold (lock.get ());
+    for (const auto &[job, entry] : jobs)
+      if (entry.ended)
+        end_life_locked (job);
     jobs.clear ();
-    connection_lost = false;
-    forgotten++;
+    last_closed = ++last_mark;
   }
   event_condition_notify_all (condition.get ());
 }
@@ -120,7 +156,7 @@ const rmt_job_tracker_t::job_entry_t *rmt_job_tracker_t::find_locked (int32_t jo
 void rmt_job_tracker_t::drop_if_empty_locked (std::map<int32_t, job_entry_t>::iterator entry)
 {
   const job_entry_t &kept = entry->second;
-  if (!kept.launched && !kept.started && !kept.ended && kept.deferred.empty ())
+  if (!kept.launched && !kept.started && !kept.ended && !kept.set_aside && kept.deferred.empty ())
     jobs.erase (entry);
 }
 
@@ -184,13 +220,27 @@ void rmt_job_tracker_t::set_deferred_sender (std::function<void (rmt_event_p)> s
 
 void rmt_job_tracker_t::mark_jobs_started (const std::vector<int32_t> &listed)
 {
-  spin_lock_guard hold (lock.get ());
-  for (int32_t job : listed)
-    {
-      job_entry_t &entry = jobs[job];
-      entry.started = true;
-      entry.ended = false;
-    }
+  bool changed = false;
+  {
+    spin_lock_guard hold (lock.get ());
+    for (int32_t job : listed)
+      {
+        job_entry_t &entry = jobs[job];
+        if (entry.ended || entry.started)
+          continue;
+        entry.started = true;
+        entry.set_aside = false;
+        changed = true;
+      }
+    for (auto &[job, entry] : jobs)
+      if (entry.set_aside)
+        {
+          end_locked (entry);
+          changed = true;
+        }
+  }
+  if (changed)
+    event_condition_notify_all (condition.get ());
 }
 
 rmt_job_tracker_t::mark_t rmt_job_tracker_t::mark ()
@@ -199,14 +249,30 @@ rmt_job_tracker_t::mark_t rmt_job_tracker_t::mark ()
   return last_mark;
 }
 
-template <class Check>
-rmt_error_t rmt_job_tracker_t::wait_job_state (Check done)
+bool rmt_job_tracker_t::is_life_over (int32_t job, mark_t since)
 {
   spin_lock_guard hold (lock.get ());
-  const uint64_t begun = forgotten;
+  if (every_life_ended > since)
+    return true;
+  auto ended = life_ended.find (job);
+  return ended != life_ended.end () && ended->second > since;
+}
+
+bool rmt_job_tracker_t::was_closed_since (mark_t since)
+{
+  spin_lock_guard hold (lock.get ());
+  return last_closed > since;
+}
+
+template <class Check>
+rmt_error_t rmt_job_tracker_t::wait_job_state (mark_t since, Check done)
+{
+  spin_lock_guard hold (lock.get ());
   for (;;)
     {
-      if (connection_lost || forgotten != begun)
+      // Counted, not only flagged: a connect may have come between the end
+      // and the waiter's look.
+      if (connection_lost || last_closed > since)
         return rmt_error_t (RMT_ERROR_CONNECTION_LOST);
       int result = 0;
       if (done (result))
@@ -215,18 +281,17 @@ rmt_error_t rmt_job_tracker_t::wait_job_state (Check done)
     }
 }
 
-rmt_error_t rmt_job_tracker_t::wait_job_ended (int32_t job)
+rmt_error_t rmt_job_tracker_t::wait_job_ended (int32_t job, mark_t since)
 {
-  const mark_t since = mark ();
-  return wait_job_state ([this, job, since] (int &) {
+  return wait_job_state (since, [this, job, since] (int &) {
     const job_entry_t *entry = find_locked (job);
     return entry && (entry->ended || entry->last_end > since);
   });
 }
 
-rmt_error_t rmt_job_tracker_t::wait_job_started (int32_t job)
+rmt_error_t rmt_job_tracker_t::wait_job_started (int32_t job, mark_t since)
 {
-  return wait_job_state ([this, job] (int &) {
+  return wait_job_state (since, [this, job] (int &) {
     const job_entry_t *entry = find_locked (job);
     return entry && (entry->started || entry->ended);
   });
@@ -235,7 +300,7 @@ rmt_error_t rmt_job_tracker_t::wait_job_started (int32_t job)
 rmt_error_t rmt_job_tracker_t::wait_for_notification (rmt_notification_type_t type, int32_t job, mark_t since)
 {
   const bool counted = type >= 0 && type < notification_type_count;
-  return wait_job_state ([this, job, type, since, counted] (int &result) {
+  return wait_job_state (since, [this, job, type, since, counted] (int &result) {
     const job_entry_t *entry = find_locked (job);
     if (!entry)
       return false;

@@ -20,26 +20,43 @@
 // notification, and the requests kept for it until it starts. Callers test
 // a job's state or wait for it to change.
 //
-// A job is known once it has started or ended. A job that starts again after
-// it ended is started again. A new connection (reset) forgets the ended jobs
-// and the launched ones, not the started ones; a connection to another
+// A job is known once it has started or ended. A new connection (reset)
+// forgets the ended jobs and the launches; a connection to another
 // dispatcher (forget_all) forgets every job, since its job ids name other
-// jobs. Connection loss ends every started job and makes every job wait
-// return RMT_ERROR_CONNECTION_LOST (5) until reset.
+// jobs.
+//
+// Losing the connection and closing it on purpose differ. A loss (the
+// transport failed, or the dispatcher went) ends every started job: the
+// dispatcher may have gone and come back, and its job ids then name other
+// jobs. A close that the owner announces (close_on_purpose) only sets the
+// started jobs aside: the next job list of the same dispatcher tells which
+// of them still run (they run on as the same jobs) and which ended
+// meanwhile. Both fail every job wait that began before them with
+// RMT_ERROR_CONNECTION_LOST (5), however late its thread looks, and every
+// job wait begun while the connection is down, until reset.
+//
+// Lives: what the client knew by one job id, from when it first heard of
+// the job until it saw it end for good, is one life of that id. A life ends
+// with a connection loss (every life at once), and when the client, having
+// seen a job end, forgets it (reset, forget_all) or hears of a start under
+// its id again. An object made for a job at mark M belongs to the life its
+// id had then; is_life_over tells whether that life has ended since, so that
+// the object never acts on whatever job has the id later.
 //
 // A job this side launched (its id came from a launch answer) is issued
 // before it is known: it registers with the dispatcher some time later.
 // A request that must reach such a job (a stop) is kept until the job's
 // start notification arrives, then handed to the deferred sender; kept
 // requests go when the job ends without starting, when the connection is
-// lost, and when taken back.
+// lost or closed, and when taken back.
 //
-// Waits and marks: every notification the tracker takes gets the next
-// number of one counter that only grows (never reset, not even by
-// forget_all). A waiter takes a mark (the counter now) before it looks at
-// what it waits for, and waits for a change numbered after the mark: so
-// every waiter sees every change that happens after it began, however many
-// wait for the same job, and nothing is used up by the first to wake.
+// Waits and marks: every notification the tracker takes, every loss or
+// close of the connection and every end of a life gets the next number of
+// one counter that only grows (never reset, not even by forget_all). A
+// waiter takes a mark (the counter now) before it looks at what it waits
+// for, and waits for a change numbered after the mark: so every waiter
+// sees every change that happens after it began, however many wait for the
+// same job, and nothing is used up by the first to wake.
 //
 // Thread safety: every operation takes `lock` for its whole duration (the
 // waits release it while they sleep on `condition`). Every change a waiter
@@ -62,17 +79,25 @@ public:
   // it started, it ended, or (any later type) it raised that notification,
   // which counts for a running job only. Other types, notifications of
   // actors that are no jobs, and the notifications of a job not running
-  // change nothing.
+  // change nothing. A start of a job seen ended begins another life of its
+  // id.
   void on_notification (rmt_actor_id_t peer, rmt_notification_type_t type);
-  // Ends every started job and fails every job wait with 5; acts once per
-  // connect.
+  // The owner is about to close the connection itself: until the next
+  // reset, the connection's end is a close, not a loss.
+  void close_on_purpose ();
+  // The connection has ended (lost, or closed after close_on_purpose): every
+  // job wait that began before ends with 5, kept requests go, and the
+  // started jobs end (a loss, which also ends every life) or are set aside
+  // until the next job list (a close). Acts once per connect.
   void on_connection_lost ();
-  // At every connect: forgets the ended jobs, the launches and the
-  // connection loss.
+  // At every connect: forgets the ended jobs (ending their lives), the
+  // launches, the connection's end and a close on purpose. Jobs set aside
+  // by a close stay aside for the job list.
   void reset ();
   // Before a connect to another dispatcher than the last one: forgets every
-  // job (started ones too, with their kept requests) and the connection
-  // loss; a job wait that began before ends with 5. Marks keep growing.
+  // job (started and set-aside ones too, with their kept requests) and the
+  // connection's end; a job wait that began before ends with 5. Marks keep
+  // growing.
   void forget_all ();
 
   bool is_job_ended (int32_t job);
@@ -102,19 +127,30 @@ public:
   // the thread that delivers the start notification, outside the lock.
   // Set before the connection's threads start.
   void set_deferred_sender (std::function<void (rmt_event_p)> sender);
-  // Records jobs the dispatcher lists as running. Wakes nobody.
+  // Records the jobs the dispatcher lists as running: a job set aside by a
+  // close that is listed runs on (the same job, the same life); one that is
+  // not listed ended meanwhile. A listed job whose end arrived after the
+  // connect stays ended (the list is older than its end).
   void mark_jobs_started (const std::vector<int32_t> &jobs);
 
   // The mark of now: every notification taken later has a later one.
   mark_t mark ();
-  // Each waits without time-out. RMT_ERROR_CONNECTION_LOST (5) while the
-  // connection is lost.
-  rmt_error_t wait_job_started (int32_t job);
-  // OK once the job has ended: it is ended now, or it ended after the wait
-  // began and has started again since.
-  rmt_error_t wait_job_ended (int32_t job);
-  // RMT_ERROR_OK once the job has raised the notification after `since`
-  // (a mark taken before the caller looked at the job),
+  // Whether the life that `job` had at mark `since` has ended since.
+  bool is_life_over (int32_t job, mark_t since);
+  // Whether the connection was lost or closed, or every job forgotten,
+  // after mark `since`.
+  bool was_closed_since (mark_t since);
+  // The job waits. Each waits without time-out, from mark `since` (taken
+  // before the caller looked at the job): RMT_ERROR_CONNECTION_LOST (5)
+  // while the connection is down and once it has been lost or closed, or
+  // every job forgotten, after `since`, whether or not a connect followed.
+  //
+  // OK once the job has started or ended.
+  rmt_error_t wait_job_started (int32_t job, mark_t since);
+  // OK once the job has ended: it is ended now, or it ended after `since`
+  // and has started again since.
+  rmt_error_t wait_job_ended (int32_t job, mark_t since);
+  // OK once the job has raised the notification after `since`,
   // RMT_ERROR_TASK_ENDED (33) when the job has ended.
   rmt_error_t wait_for_notification (rmt_notification_type_t type, int32_t job, mark_t since);
 
@@ -127,6 +163,9 @@ private:
     bool launched = false;
     bool started = false;
     bool ended = false;
+    // Started when the connection was closed on purpose: neither started
+    // nor ended until the next job list says which.
+    bool set_aside = false;
     // The mark of its last end, and of the last notification of each type
     // it raised while running (0: never).
     mark_t last_end = 0;
@@ -138,9 +177,15 @@ private:
   spin_lock_p lock = make_spin_lock ();
   event_condition_p condition = make_event_condition ();
   bool connection_lost = false;
+  bool closing_on_purpose = false;
   mark_t last_mark = 0;
-  // How many times forget_all ran.
-  uint64_t forgotten = 0;
+  // The mark of the connection's last loss or close, or of the last
+  // forget_all (0: none).
+  mark_t last_closed = 0;
+  // The mark of the last loss, which ended every life, and of the end of
+  // the last life of each job id since (0: none).
+  mark_t every_life_ended = 0;
+  std::map<int32_t, mark_t> life_ended;
   std::map<int32_t, job_entry_t> jobs;
   std::function<void (rmt_event_p)> deferred_sender;
 
@@ -149,10 +194,15 @@ private:
   // Whether the notification changed anything a waiter may wait for. The
   // requests kept for a job that starts move to `due`.
   bool on_notification_locked (int32_t job, rmt_notification_type_t type, std::vector<rmt_event_p> &due);
+  // Ends the job's entry: no longer started, launched or set aside, ended
+  // at a new mark.
+  void end_locked (job_entry_t &entry);
+  // The life of the job id ends now.
+  void end_life_locked (int32_t job);
   // Drops entries that hold nothing a caller may ask about.
   void drop_if_empty_locked (std::map<int32_t, job_entry_t>::iterator entry);
   // Sleeps on `condition` until `done` gives a result: the result, or 5
-  // once the connection is lost or every job forgotten.
+  // while the connection is down or once it has ended after `since`.
   template <class Check>
-  rmt_error_t wait_job_state (Check done);
+  rmt_error_t wait_job_state (mark_t since, Check done);
 };

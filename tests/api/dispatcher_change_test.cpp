@@ -3,8 +3,11 @@
 // anew, or a dispatcher at another address) leaves its earlier job objects
 // behind: they act on nothing, and the new dispatcher's jobs, numbered from
 // 0 again, owe them nothing of what their jobs said or did. A disconnect
-// and a connect to the same dispatcher keep them working. And every thread
-// that waits for a job's state wakes, through one object or several.
+// and a connect to the same dispatcher keep them working. A dispatcher
+// that dies and is started again at its address is another one too: a lost
+// connection ends every job the client knew. Every thread that waits for a
+// job's state wakes, through one object or several, and a wait that began
+// before the connection ended ends, however late its thread looks.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +21,7 @@
 #include "support/client_test_support.h"
 #include "support/dispatcher_host_process.h"
 #include "support/held_port.h"
+#include "support/held_threads.h"
 
 namespace
 {
@@ -91,6 +95,29 @@ void expect_left_behind (Orvapi_job_t *job)
   EXPECT_EQ (bounded ([job] { return job->stop (); }, std::chrono::seconds (1)).id (), 83);
   EXPECT_EQ (job->is_job_started (), 0);
   EXPECT_EQ (job->is_job_ended (), 0);
+  EXPECT_LT (milliseconds_of ([job] { Orvapi::orvn_free_job (job); }), 1000);
+}
+
+// An object of a job that has ended for the client (a lost connection ended
+// it): every call gives 33 at once and sends nothing, the job counts as
+// started and ended, and freeing it returns at once.
+void expect_ended_for_good (Orvapi_job_t *job)
+{
+  Orvapi_job_state_t state = ORVN_STATE_INVALID;
+  Orvapi_error_t asked = job->state (&state);
+  EXPECT_EQ (asked.id (), 33);
+  EXPECT_NE (std::string (asked.description ()).find ("has ended for this client"), std::string::npos)
+    << asked.description ();
+  EXPECT_EQ (state, ORVN_STATE_INVALID);
+  Orvapi_error_t answered;
+  EXPECT_EQ (hydrocarbon_components (job, answered), -1);
+  EXPECT_EQ (answered.id (), 33);
+  EXPECT_EQ (job->run (Orvapi_time_moment_t (2024, MAR, 2)).id (), 33);
+  EXPECT_EQ (bounded ([job] { return job->wait_for_start (); }, std::chrono::seconds (1)).id (), 33);
+  EXPECT_EQ (bounded ([job] { return job->wait_for_state (ORVN_STATE_PAUSED); }, std::chrono::seconds (1)).id (), 33);
+  EXPECT_EQ (bounded ([job] { return job->stop (); }, std::chrono::seconds (1)).id (), 33);
+  EXPECT_EQ (job->is_job_started (), 1);
+  EXPECT_EQ (job->is_job_ended (), 1);
   EXPECT_LT (milliseconds_of ([job] { Orvapi::orvn_free_job (job); }), 1000);
 }
 
@@ -180,9 +207,9 @@ TEST_F (dispatcher_change, a_dispatcher_at_another_address_owes_nothing_to_the_o
   manager.free ();
 }
 
-// A program that loses its dispatcher for a while and connects to it again
-// keeps its job objects, also after a failed try elsewhere: the job still
-// runs there.
+// A program that leaves its dispatcher for a while and connects to it again
+// keeps its job objects, also after a failed try elsewhere and with a
+// connect while connected: the job still runs there.
 TEST_F (dispatcher_change, a_disconnect_and_a_connect_to_the_same_dispatcher_keep_the_job_objects)
 {
   dispatcher_host_process host (host_kind::tcp);
@@ -212,6 +239,10 @@ TEST_F (dispatcher_change, a_disconnect_and_a_connect_to_the_same_dispatcher_kee
       ASSERT_TRUE (connect_to (manager.manager, port).ok ());
       EXPECT_EQ (job->is_job_started (), 1);
       ASSERT_TRUE (job->state (&state).ok ());
+      EXPECT_EQ (state, ORVN_STATE_PAUSED);
+      // So does a connect to it while connected.
+      ASSERT_TRUE (connect_to (manager.manager, port).ok ());
+      ASSERT_TRUE (second->state (&state).ok ());
       EXPECT_EQ (state, ORVN_STATE_PAUSED);
       Orvapi_error_t ran = job->run (Orvapi_time_moment_t (2024, MAR, 2));
       EXPECT_TRUE (ran.ok ()) << ran.description ();
@@ -279,6 +310,170 @@ TEST_F (dispatcher_change, every_waiter_for_a_job_state_wakes)
     }
   Orvapi::orvn_free_job (other);
   Orvapi::orvn_free_job (job);
+}
+
+// A dispatcher at an address dies and is started again there; the program
+// connects again, and a new job there is job 0 again: the program's own
+// launch (its old job 0 stopped before the end), or another client's. The
+// program's object of the old job 0 gives 33 at once, sends nothing and
+// frees at once; an object made after the connect serves the new job, which
+// the old object's calls did not reach.
+TEST_F (dispatcher_change, a_dispatcher_started_again_at_its_address_owes_nothing_to_the_objects_of_its_old_jobs)
+{
+  for (const bool own_launch : {true, false})
+    {
+      SCOPED_TRACE (own_launch ? "old job stopped, new job 0 launched by the program"
+                               : "new job 0 launched by another client");
+      // A port that was free a moment ago, for both lives of the dispatcher.
+      const int port = held_port (0).port;
+      auto host = std::make_unique<dispatcher_host_process> (host_kind::tcp, std::vector<std::string> {}, port);
+      ASSERT_EQ (host->port, port);
+      manager_holder manager, other;
+      ASSERT_TRUE (connect_to (manager.manager, port).ok ());
+      int id = -1;
+      Orvapi_job_t *old_job = paused_job (manager.manager, "thermal_compositional.data", id);
+      ASSERT_NE (old_job, nullptr);
+      ASSERT_EQ (id, 0);
+      Orvapi_error_t answered;
+      EXPECT_EQ (hydrocarbon_components (old_job, answered), 2);
+      if (own_launch)
+        {
+          ASSERT_TRUE (bounded ([old_job] { return old_job->stop (); }).ok ());
+        }
+
+      host->kill_now ();
+      ASSERT_TRUE (eventually ([&manager] { return manager->is_connected () == 0; }));
+      host = std::make_unique<dispatcher_host_process> (host_kind::tcp, std::vector<std::string> {}, port);
+      ASSERT_EQ (host->port, port);
+      ASSERT_TRUE (connect_to (manager.manager, port).ok ());
+      Orvapi_manager_t *launcher = manager.manager;
+      if (!own_launch)
+        {
+          ASSERT_TRUE (connect_to (other.manager, port).ok ());
+          launcher = other.manager;
+        }
+      Orvapi_job_t *launched = paused_job (launcher, "compositional.data", id);
+      ASSERT_NE (launched, nullptr);
+      ASSERT_EQ (id, 0);
+      Orvapi_job_t *fresh = launched;
+      if (!own_launch)
+        {
+          ASSERT_TRUE (manager->get_job_by_id (0, fresh).ok ());
+        }
+      Orvapi_job_state_t state = ORVN_STATE_INVALID;
+      Orvapi_error_t asked = fresh->state (&state);
+      EXPECT_TRUE (asked.ok ()) << asked.description ();
+      EXPECT_EQ (state, ORVN_STATE_PAUSED);
+      EXPECT_EQ (hydrocarbon_components (fresh, answered), 4);
+      EXPECT_TRUE (answered.ok ()) << answered.description ();
+
+      expect_ended_for_good (old_job);
+      // The new job still runs, paused where it was.
+      asked = fresh->state (&state);
+      EXPECT_TRUE (asked.ok ()) << asked.description ();
+      EXPECT_EQ (state, ORVN_STATE_PAUSED);
+      EXPECT_TRUE (bounded ([launched] { return launched->stop (); }).ok ());
+      if (fresh != launched)
+        Orvapi::orvn_free_job (fresh);
+      EXPECT_LT (milliseconds_of ([launched] { Orvapi::orvn_free_job (launched); }), 5000);
+      manager.free ();
+      other.free ();
+    }
+}
+
+// A free and a wait for a state begin while the job is paused; their
+// threads are held while the program disconnects, another client stops the
+// job, and the program connects again to the same dispatcher. Released,
+// both end: the wait with 5. A third object of the job, kept over the
+// disconnect, finds the job ended.
+TEST_F (dispatcher_change, a_wait_begun_before_a_disconnect_ends_however_late_its_thread_looks)
+{
+  dispatcher_host_process host (host_kind::tcp);
+  manager_holder manager, other;
+  ASSERT_TRUE (connect_to (manager.manager, host.port).ok ());
+  ASSERT_TRUE (connect_to (other.manager, host.port).ok ());
+  int id = -1;
+  Orvapi_job_t *freed = paused_job (manager.manager, "black_oil.data", id);
+  ASSERT_NE (freed, nullptr);
+  Orvapi_job_t *waiting = nullptr;
+  Orvapi_job_t *kept = nullptr;
+  ASSERT_TRUE (manager->get_job_by_id (id, waiting).ok ());
+  ASSERT_TRUE (manager->get_job_by_id (id, kept).ok ());
+
+  held_threads threads;
+  held_threads::one_t &freeing = threads.start ([freed] {
+    Orvapi::orvn_free_job (freed);
+    return 0;
+  });
+  held_threads::one_t &state_wait
+    = threads.start ([waiting] { return waiting->wait_for_state (ORVN_STATE_CALCULATED).id (); });
+  // Both sleep in their waits: the state question has long been answered.
+  ASSERT_TRUE (eventually ([&] { return freeing.sleeping () && state_wait.sleeping (); }));
+  std::this_thread::sleep_for (std::chrono::milliseconds (300));
+  ASSERT_TRUE (freeing.hold ());
+  ASSERT_TRUE (state_wait.hold ());
+
+  manager->disconnect ();
+  Orvapi_job_t *stopper = nullptr;
+  ASSERT_TRUE (other->get_job_by_id (id, stopper).ok ());
+  ASSERT_TRUE (bounded ([stopper] { return stopper->stop (); }).ok ());
+  Orvapi::orvn_free_job (stopper);
+  ASSERT_TRUE (connect_to (manager.manager, host.port).ok ());
+  threads.release ();
+
+  const std::chrono::seconds limit (5);
+  const bool ended = freeing.ended_within (limit) && state_wait.ended_within (limit);
+  EXPECT_TRUE (ended) << "a wait begun before the disconnect went on after the connect";
+  if (!ended)
+    manager->disconnect ();
+  EXPECT_EQ (state_wait.result (), 5);
+  Orvapi_job_state_t state = ORVN_STATE_INVALID;
+  EXPECT_EQ (kept->state (&state).id (), 33);
+  EXPECT_EQ (kept->is_job_ended (), 1);
+  Orvapi::orvn_free_job (waiting);
+  EXPECT_LT (milliseconds_of ([kept] { Orvapi::orvn_free_job (kept); }), 1000);
+}
+
+// A dispatcher tells of a job 7 that it does not have at every turn of its
+// loop; the program connects to another dispatcher without a disconnect,
+// again and again. Whatever the first one said while the program left it,
+// job 7 is unknown at the second.
+TEST_F (dispatcher_change, a_job_the_dispatcher_left_tells_of_is_unknown_to_the_next_one)
+{
+  dispatcher_host_process repeating (host_kind::tcp, {"DISPATCHER_HOST_FAULT=repeat_job_started"});
+  dispatcher_host_process plain (host_kind::tcp);
+  manager_holder manager;
+  int carried = 0;
+  for (int round = 0; round < 100; ++round)
+    {
+      ASSERT_TRUE (connect_to (manager.manager, repeating.port).ok ());
+      Orvapi_job_t *told = nullptr;
+      if (round == 0)
+        {
+          // The first dispatcher does tell of it.
+          ASSERT_TRUE (manager->get_job_by_id (7, told).ok ());
+          EXPECT_TRUE (eventually ([told] { return told->is_job_started () == 1; }));
+        }
+      ASSERT_TRUE (connect_to (manager.manager, plain.port).ok ());
+      if (told)
+        expect_left_behind (told);
+      Orvapi_job_t *job = nullptr;
+      ASSERT_TRUE (manager->get_job_by_id (7, job).ok ());
+      if (job->is_job_started () != 0)
+        {
+          carried++;
+          // Freeing would wait for the end of a job that does not exist.
+          manager->disconnect ();
+        }
+      Orvapi::orvn_free_job (job);
+    }
+  EXPECT_EQ (carried, 0) << "job 7 of the dispatcher left was carried to the next one";
+  Orvapi_job_t *job = nullptr;
+  ASSERT_TRUE (manager->get_job_by_id (7, job).ok ());
+  Orvapi_job_state_t state = ORVN_STATE_INVALID;
+  EXPECT_EQ (job->state (&state).id (), 35);
+  EXPECT_EQ (bounded ([job] { return job->wait_for_start (); }).id (), 35);
+  EXPECT_LT (milliseconds_of ([job] { Orvapi::orvn_free_job (job); }), 1000);
 }
 
 }

@@ -4,8 +4,13 @@
 // second starts and launches, and what freeing the manager leaves behind:
 // no child process, no process group, no thread of the library.
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -84,14 +89,20 @@ protected:
 
 TEST_F (local_dispatcher, the_port_search_passes_taken_ports_and_names_the_log_after_the_port_used)
 {
-  // Held by this test: other tests search from 5555 too, and a port they
-  // hold now may be free again when the search comes to it.
+  // Held by this test: other tests search from 5555 too (a main window's
+  // dispatcher, say), and a port they hold now may be free again when the
+  // search comes to it. A program that holds one for longer than tests do
+  // (a dispatcher kept running on the default port) leaves the search from
+  // 5555 nothing to show here.
   std::unique_ptr<held_port> first, second;
-  ASSERT_TRUE (eventually ([&] {
+  const bool held = eventually ([&] {
     first = std::make_unique<held_port> (5555);
     second = std::make_unique<held_port> (5556);
     return first->held && second->held;
-  }, 60000)) << "other tests held 5555 or 5556 for a minute";
+  }, 60000);
+  if (!held)
+    GTEST_SKIP () << "cannot run here: another program has held port 5555 or 5556 for a minute, so the search "
+                     "from 5555 cannot be tried";
   const std::string log = logs / "d.log";
   manager_holder manager;
   int port = -7;
@@ -583,6 +594,109 @@ TEST_F (local_dispatcher, a_log_path_that_is_no_regular_file_is_refused_at_once_
         EXPECT_EQ (thread_count_named ("Dispatcher"), 0);
       }
   EXPECT_TRUE (std::filesystem::is_fifo (fifo));
+}
+
+// A folder with a message queue file system of its own, mounted by a
+// helper process in namespaces of its own (unshare) and reached through
+// that process's root: a folder where creating a file makes a message
+// queue. Gone with the object. `reason` says why there is none (no
+// unshare, or no namespaces for this user here).
+class mqueue_folder
+{
+public:
+  mqueue_folder ()
+  {
+    int to_helper[2];
+    int from_helper[2];
+    if (pipe2 (to_helper, O_CLOEXEC) != 0 || pipe2 (from_helper, O_CLOEXEC) != 0)
+      {
+        reason = "pipe2 failed";
+        return;
+      }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_adddup2 (&actions, to_helper[0], 0);
+    posix_spawn_file_actions_adddup2 (&actions, from_helper[1], 1);
+    const std::string script = "mount -t mqueue none \"$1\" && echo ready && exec cat";
+    std::vector<char *> argv = {const_cast<char *> ("unshare"), const_cast<char *> ("-Urmi"),
+                                const_cast<char *> ("sh"),      const_cast<char *> ("-c"),
+                                const_cast<char *> (script.c_str ()), const_cast<char *> ("sh"),
+                                const_cast<char *> (mount_point.root.c_str ()), nullptr};
+    const int spawned = posix_spawnp (&pid, "unshare", &actions, nullptr, argv.data (), environ);
+    posix_spawn_file_actions_destroy (&actions);
+    close (to_helper[0]);
+    close (from_helper[1]);
+    input = to_helper[1];
+    output = from_helper[0];
+    if (spawned != 0)
+      {
+        pid = -1;
+        reason = "the unshare program cannot be started";
+        return;
+      }
+    std::string line;
+    char c = 0;
+    pollfd readable {output, POLLIN, 0};
+    while (line.find ('\n') == std::string::npos && poll (&readable, 1, 10000) == 1 && read (output, &c, 1) == 1)
+      line += c;
+    if (line == "ready\n")
+      path = "/proc/" + std::to_string (pid) + "/root" + mount_point.root;
+    else
+      reason = "no message queue file system could be mounted in namespaces of this user's own here";
+  }
+  mqueue_folder (const mqueue_folder &) = delete;
+  mqueue_folder &operator= (const mqueue_folder &) = delete;
+  ~mqueue_folder ()
+  {
+    close (input);
+    close (output);
+    if (pid > 0)
+      {
+        int status = 0;
+        if (!eventually ([&] { return waitpid (pid, &status, WNOHANG) == pid; }, 10000))
+          {
+            kill (pid, SIGKILL);
+            waitpid (pid, &status, 0);
+          }
+      }
+  }
+
+  // Where the folder is seen from this process; empty when there is none.
+  std::string path;
+  std::string reason;
+
+private:
+  temp_folder mount_point;
+  pid_t pid = -1;
+  int input = -1;
+  int output = -1;
+};
+
+// A new log file in a message queue folder would be a message queue, and
+// one there is no log: refused before anything is made, also through a link
+// to a file that does not exist yet.
+TEST_F (local_dispatcher, a_log_path_in_a_message_queue_folder_is_refused_before_anything_is_made)
+{
+  mqueue_folder queues;
+  if (queues.path.empty ())
+    GTEST_SKIP () << "cannot run here: " << queues.reason;
+  const std::string link = logs / "to_queue.log";
+  ASSERT_EQ (symlink ((queues.path + "/through_link.log").c_str (), link.c_str ()), 0);
+  manager_holder manager;
+  for (const std::string &path : {queues.path + "/new.log", link})
+    for (const bool search : {true, false})
+      {
+        SCOPED_TRACE (path + (search ? ", port search" : ", forced local socket"));
+        Orvapi_error_t refused
+          = search ? manager->create_local_dispatcher (STAND_IN_CONSOLE_PATH, path.c_str ())
+                   : manager->create_local_dispatcher__force_ports (STAND_IN_CONSOLE_PATH, path.c_str (), 0);
+        EXPECT_EQ (refused.id (), 118);
+        EXPECT_STREQ (refused.description (), ("cannot open the dispatcher log file '" + path
+                                               + "': not a regular file but a file of the kernel (mqueue file system)")
+                                                .c_str ());
+        EXPECT_TRUE (std::filesystem::is_empty (queues.path)) << "a message queue was made";
+        EXPECT_EQ (thread_count_named ("Dispatcher"), 0);
+      }
 }
 
 // The main window of the stand-in (Orvane) on the manager's own dispatcher.

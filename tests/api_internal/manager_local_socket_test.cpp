@@ -31,7 +31,11 @@ TEST (manager_over_the_local_socket, a_job_runs_to_a_date_and_nothing_is_left_be
     rmt_error_t connected = connect_manager_over_local_socket (*manager, dispatcher.pipe_name);
     ASSERT_TRUE (connected.ok ()) << connected.description ();
     EXPECT_EQ (manager->is_connected (), 1);
-    EXPECT_EQ (client_test::thread_count_named ("RMT "), threads_before + 2);
+    // A thread names itself when it first runs, which on a busy machine may
+    // come after the connect: its caller wrote the registration itself.
+    auto client_threads = [] { return client_test::thread_count_named ("RMT "); };
+    EXPECT_TRUE (client_test::eventually ([&] { return client_threads () == threads_before + 2; }))
+      << client_threads () << " threads, " << threads_before << " before";
 
     client_test::run_job_to_a_date (manager);
 

@@ -66,7 +66,7 @@ protected:
         rmt_event_p stop = std::make_unique<rmt_event_stop> ();
         rmt_actor_id_t peer = rmt_actor_id_of_job (job);
         EXPECT_TRUE (client.send_event (peer, stop, nullptr, true, 20000).ok ());
-        EXPECT_TRUE (client.get_job_tracker ().wait_job_ended (job).ok ());
+        EXPECT_TRUE (client.get_job_tracker ().wait_job_ended (job, client.get_job_tracker ().mark ()).ok ());
       }
     client.disconnect ();
   }
@@ -87,7 +87,7 @@ protected:
     ASSERT_GE (job_id, 0);
     job = job_id;
     stdout_path = out.c_str ();
-    ASSERT_TRUE (client.get_job_tracker ().wait_job_started (job).ok ());
+    ASSERT_TRUE (client.get_job_tracker ().wait_job_started (job, client.get_job_tracker ().mark ()).ok ());
   }
 
   void launch_default ()

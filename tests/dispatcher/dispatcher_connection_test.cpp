@@ -68,7 +68,7 @@ protected:
     rmt_request_handle_t nobody_answers;
     ASSERT_TRUE (job->send_event (to, event, &nobody_answers, true, -1).ok ());
     nobody_answers.release ();
-    ASSERT_TRUE (client.get_job_tracker ().wait_job_started (12).ok ());
+    ASSERT_TRUE (client.get_job_tracker ().wait_job_started (12, client.get_job_tracker ().mark ()).ok ());
   }
 
   void configure (rmt_connection_t &connection)

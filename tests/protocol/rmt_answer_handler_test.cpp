@@ -299,7 +299,7 @@ TEST (rmt_answer_handler, each_waiter_is_woken_by_its_own_answers)
   EXPECT_EQ (first_or_third.get (), 1);
 
   // A job wait sleeps through answers and wakes for the notification.
-  auto job_ended = std::async (std::launch::async, [&jobs] { return jobs->wait_job_ended (4).code; });
+  auto job_ended = std::async (std::launch::async, [&jobs] { return jobs->wait_job_ended (4, jobs->mark ()).code; });
   run_step (handler, answer (1, 0, 7), outputs);
   EXPECT_EQ (job_ended.wait_for (std::chrono::milliseconds (20)), std::future_status::timeout);
   run_step (handler, notify (4, RMT_NOTIFICATION_TASK_ENDED), outputs);
@@ -332,7 +332,7 @@ TEST (rmt_answer_handler, tells_its_job_tracker_first)
   run_step (*handler, send (2, 8), outputs);
   run_step (*handler, lose (), outputs);
   EXPECT_TRUE (jobs->is_job_ended (8));
-  EXPECT_EQ (jobs->wait_job_started (8).code, RMT_ERROR_CONNECTION_LOST);
+  EXPECT_EQ (jobs->wait_job_started (8, jobs->mark ()).code, RMT_ERROR_CONNECTION_LOST);
   handler->reset ();
   EXPECT_FALSE (jobs->is_job_known (8));
   EXPECT_FALSE (jobs->is_job_known (7));

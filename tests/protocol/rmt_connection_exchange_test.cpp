@@ -219,7 +219,7 @@ TEST_P (rmt_connection_exchange, notifications_drive_the_clients_job_state)
 {
   ASSERT_TRUE (connected.ok ()) << connected.description ();
   notify_client (RMT_NOTIFICATION_TASK_STARTED);
-  ASSERT_TRUE (client.get_job_tracker ().wait_job_started (7).ok ());
+  ASSERT_TRUE (client.get_job_tracker ().wait_job_started (7, client.get_job_tracker ().mark ()).ok ());
   EXPECT_TRUE (ask (7, std::make_unique<rmt_event_api_version> ()).ok ());
 
   // A request the job never answers ends with the job.

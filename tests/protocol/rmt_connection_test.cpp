@@ -219,11 +219,11 @@ TEST_F (rmt_connection, send_event_checks_before_it_queues)
   // Jobs: the dispatcher reports job 7 started and then ended.
   connect_registered ();
   peer.send (*connection_test::job_notification (7, RMT_NOTIFICATION_TASK_STARTED));
-  ASSERT_TRUE (client->get_job_tracker ().wait_job_started (7).ok ());
+  ASSERT_TRUE (client->get_job_tracker ().wait_job_started (7, client->get_job_tracker ().mark ()).ok ());
   rmt_request_handle_t to_running;
   EXPECT_TRUE (send_with_handle (7, to_running).ok ());
   peer.send (*connection_test::job_notification (7, RMT_NOTIFICATION_TASK_ENDED));
-  ASSERT_TRUE (client->get_job_tracker ().wait_job_ended (7).ok ());
+  ASSERT_TRUE (client->get_job_tracker ().wait_job_ended (7, client->get_job_tracker ().mark ()).ok ());
   EXPECT_EQ (to_running.wait (long_wait_ms).code, RMT_ERROR_TASK_ENDED);
 
   struct case_t

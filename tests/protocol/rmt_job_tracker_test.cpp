@@ -15,12 +15,12 @@ TEST (rmt_job_tracker, job_states_follow_the_notifications)
   jobs.on_notification (7, RMT_NOTIFICATION_TASK_STARTED);
   EXPECT_TRUE (jobs.is_job_known (7));
   EXPECT_FALSE (jobs.is_job_ended (7));
-  EXPECT_TRUE (jobs.wait_job_started (7).ok ());
+  EXPECT_TRUE (jobs.wait_job_started (7, jobs.mark ()).ok ());
 
   jobs.on_notification (7, RMT_NOTIFICATION_TASK_ENDED);
   EXPECT_TRUE (jobs.is_job_ended (7));
-  EXPECT_TRUE (jobs.wait_job_ended (7).ok ());
-  EXPECT_TRUE (jobs.wait_job_started (7).ok ());
+  EXPECT_TRUE (jobs.wait_job_ended (7, jobs.mark ()).ok ());
+  EXPECT_TRUE (jobs.wait_job_started (7, jobs.mark ()).ok ());
 
   // A job that starts again after it ended is started again.
   jobs.on_notification (7, RMT_NOTIFICATION_TASK_STARTED);
@@ -89,8 +89,9 @@ TEST (rmt_job_tracker, an_end_ends_every_wait_for_it)
 {
   rmt_job_tracker_t jobs;
   jobs.mark_jobs_started ({4});
-  auto first = std::async (std::launch::async, [&jobs] { return jobs.wait_job_ended (4).code; });
-  auto second = std::async (std::launch::async, [&jobs] { return jobs.wait_job_ended (4).code; });
+  const rmt_job_tracker_t::mark_t since = jobs.mark ();
+  auto first = std::async (std::launch::async, [&jobs, since] { return jobs.wait_job_ended (4, since).code; });
+  auto second = std::async (std::launch::async, [&jobs, since] { return jobs.wait_job_ended (4, since).code; });
   EXPECT_EQ (first.wait_for (std::chrono::milliseconds (20)), std::future_status::timeout);
   jobs.on_notification (4, RMT_NOTIFICATION_TASK_ENDED);
   jobs.on_notification (4, RMT_NOTIFICATION_TASK_STARTED);
@@ -112,7 +113,7 @@ TEST (rmt_job_tracker, forgetting_all_forgets_every_job_and_ends_the_waits)
   ASSERT_EQ (jobs.defer_until_started (1, kept), rmt_job_tracker_t::deferral_t::kept);
   const rmt_job_tracker_t::mark_t before = jobs.mark ();
   jobs.on_notification (-2, RMT_NOTIFICATION_TASK_STATUS_CHANGED);
-  auto ending = std::async (std::launch::async, [&jobs] { return jobs.wait_job_ended (0).code; });
+  auto ending = std::async (std::launch::async, [&jobs, before] { return jobs.wait_job_ended (0, before).code; });
   EXPECT_EQ (ending.wait_for (std::chrono::milliseconds (20)), std::future_status::timeout);
 
   jobs.forget_all ();
@@ -137,10 +138,11 @@ TEST (rmt_job_tracker, connection_loss_ends_jobs_and_every_job_wait)
 {
   rmt_job_tracker_t jobs;
   jobs.mark_jobs_started ({3});
-  auto started = std::async (std::launch::async, [&jobs] { return jobs.wait_job_started (9).code; });
-  auto ended = std::async (std::launch::async, [&jobs] { return jobs.wait_job_ended (9).code; });
-  auto notified = std::async (std::launch::async, [&jobs, mark = jobs.mark ()] {
-    return jobs.wait_for_notification (RMT_NOTIFICATION_MODEL_OPEN_ERROR, 3, mark).code;
+  const rmt_job_tracker_t::mark_t since = jobs.mark ();
+  auto started = std::async (std::launch::async, [&jobs, since] { return jobs.wait_job_started (9, since).code; });
+  auto ended = std::async (std::launch::async, [&jobs, since] { return jobs.wait_job_ended (9, since).code; });
+  auto notified = std::async (std::launch::async, [&jobs, since] {
+    return jobs.wait_for_notification (RMT_NOTIFICATION_MODEL_OPEN_ERROR, 3, since).code;
   });
   EXPECT_EQ (started.wait_for (std::chrono::milliseconds (20)), std::future_status::timeout);
   jobs.on_connection_lost ();
@@ -149,10 +151,10 @@ TEST (rmt_job_tracker, connection_loss_ends_jobs_and_every_job_wait)
   EXPECT_EQ (notified.get (), RMT_ERROR_CONNECTION_LOST);
   EXPECT_TRUE (jobs.is_job_ended (3));
   // Until the next connect.
-  EXPECT_EQ (jobs.wait_job_ended (3).code, RMT_ERROR_CONNECTION_LOST);
+  EXPECT_EQ (jobs.wait_job_ended (3, jobs.mark ()).code, RMT_ERROR_CONNECTION_LOST);
   jobs.reset ();
   jobs.mark_jobs_started ({3});
-  EXPECT_TRUE (jobs.wait_job_started (3).ok ());
+  EXPECT_TRUE (jobs.wait_job_started (3, jobs.mark ()).ok ());
 }
 
 // A request for a job this side launched, asked before the job registers,
@@ -209,4 +211,112 @@ TEST (rmt_job_tracker, requests_for_a_launched_job_wait_for_its_start)
   EXPECT_FALSE (jobs.is_job_launched (6));
   jobs.on_notification (6, RMT_NOTIFICATION_TASK_STARTED);
   EXPECT_EQ (sent, (std::vector<int32_t> {2, 3}));
+}
+
+// A close on purpose sets the running jobs aside: the next job list of the
+// same dispatcher tells which run on (the same jobs, the same lives) and
+// which ended meanwhile.
+TEST (rmt_job_tracker, a_close_on_purpose_keeps_the_jobs_that_the_next_list_names)
+{
+  rmt_job_tracker_t jobs;
+  jobs.mark_jobs_started ({1, 2});
+  const rmt_job_tracker_t::mark_t made = jobs.mark ();
+  jobs.close_on_purpose ();
+  jobs.on_connection_lost ();
+  EXPECT_FALSE (jobs.is_job_known (1));
+  EXPECT_FALSE (jobs.is_job_ended (1));
+  jobs.reset ();
+  EXPECT_FALSE (jobs.is_job_known (1));
+  jobs.mark_jobs_started ({1});
+  EXPECT_TRUE (jobs.is_job_known (1));
+  EXPECT_FALSE (jobs.is_job_ended (1));
+  EXPECT_TRUE (jobs.is_job_ended (2));
+  EXPECT_FALSE (jobs.is_life_over (1, made));
+  EXPECT_FALSE (jobs.is_life_over (2, made));
+  // Seen ended, then forgotten by the next connect: whatever has its id
+  // later is another job.
+  jobs.close_on_purpose ();
+  jobs.on_connection_lost ();
+  jobs.reset ();
+  jobs.mark_jobs_started ({1, 2});
+  EXPECT_FALSE (jobs.is_life_over (1, made));
+  EXPECT_TRUE (jobs.is_life_over (2, made));
+  EXPECT_FALSE (jobs.is_life_over (2, jobs.mark ()));
+}
+
+// A loss ends every life, of jobs known or not; a start under the id of a
+// job seen ended begins another life; a job list older than a job's end
+// leaves the job ended.
+TEST (rmt_job_tracker, lives_end_with_a_loss_and_with_a_start_after_an_end)
+{
+  rmt_job_tracker_t jobs;
+  jobs.mark_jobs_started ({0});
+  const rmt_job_tracker_t::mark_t made = jobs.mark ();
+  jobs.on_connection_lost ();
+  jobs.reset ();
+  jobs.mark_jobs_started ({0});
+  EXPECT_TRUE (jobs.is_job_known (0));
+  EXPECT_TRUE (jobs.is_life_over (0, made));
+  EXPECT_TRUE (jobs.is_life_over (5, made));
+  const rmt_job_tracker_t::mark_t after_loss = jobs.mark ();
+  EXPECT_FALSE (jobs.is_life_over (0, after_loss));
+
+  jobs.on_notification (-2, RMT_NOTIFICATION_TASK_ENDED);
+  const rmt_job_tracker_t::mark_t while_ended = jobs.mark ();
+  EXPECT_FALSE (jobs.is_life_over (0, while_ended));
+  jobs.on_notification (-2, RMT_NOTIFICATION_TASK_STARTED);
+  EXPECT_TRUE (jobs.is_life_over (0, after_loss));
+  EXPECT_TRUE (jobs.is_life_over (0, while_ended));
+  EXPECT_FALSE (jobs.is_life_over (0, jobs.mark ()));
+
+  // The end of job 3 arrives before the connect's job list is applied.
+  jobs.close_on_purpose ();
+  jobs.on_connection_lost ();
+  jobs.reset ();
+  jobs.on_notification (3, RMT_NOTIFICATION_TASK_ENDED);
+  jobs.mark_jobs_started ({3});
+  EXPECT_TRUE (jobs.is_job_ended (3));
+}
+
+// A wait that began before the connection was lost or closed, or every job
+// forgotten, ends with 5 however late it looks: also once a connect has
+// come and the job runs there.
+TEST (rmt_job_tracker, a_wait_begun_before_an_end_of_the_connection_ends_with_5_after_a_connect)
+{
+  const struct
+  {
+    const char *name;
+    void (*end) (rmt_job_tracker_t &);
+  } cases[] = {
+    {"loss", [] (rmt_job_tracker_t &jobs) { jobs.on_connection_lost (); }},
+    {"close",
+     [] (rmt_job_tracker_t &jobs) {
+       jobs.close_on_purpose ();
+       jobs.on_connection_lost ();
+     }},
+    {"forget all",
+     [] (rmt_job_tracker_t &jobs) {
+       jobs.close_on_purpose ();
+       jobs.on_connection_lost ();
+       jobs.forget_all ();
+     }},
+  };
+  for (const auto &c : cases)
+    {
+      SCOPED_TRACE (c.name);
+      rmt_job_tracker_t jobs;
+      jobs.mark_jobs_started ({1});
+      const rmt_job_tracker_t::mark_t since = jobs.mark ();
+      c.end (jobs);
+      jobs.reset ();
+      jobs.mark_jobs_started ({1});
+      EXPECT_EQ (jobs.wait_job_ended (1, since).code, RMT_ERROR_CONNECTION_LOST);
+      EXPECT_EQ (jobs.wait_job_started (1, since).code, RMT_ERROR_CONNECTION_LOST);
+      EXPECT_EQ (jobs.wait_for_notification (RMT_NOTIFICATION_TASK_STATUS_CHANGED, 1, since).code,
+                 RMT_ERROR_CONNECTION_LOST);
+      EXPECT_TRUE (jobs.was_closed_since (since));
+      // A wait begun after the connect waits on.
+      EXPECT_TRUE (jobs.wait_job_started (1, jobs.mark ()).ok ());
+      EXPECT_FALSE (jobs.was_closed_since (jobs.mark ()));
+    }
 }

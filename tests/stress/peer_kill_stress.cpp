@@ -353,7 +353,7 @@ void kill_round (dispatcher_under_test &dispatcher, const std::string &model, st
   else
     {
       watchdog.arm ("job registers");
-      if (!jobs.wait_job_started (job).ok () || jobs.is_job_ended (job))
+      if (!jobs.wait_job_started (job, jobs.mark ()).ok () || jobs.is_job_ended (job))
         return fail (figures, "job " + std::to_string (job) + " did not start");
       handles.resize (1 + random () % 48);
       for (rmt_request_handle_t &handle : handles)
@@ -409,7 +409,7 @@ void kill_round (dispatcher_under_test &dispatcher, const std::string &model, st
     }
 
   watchdog.arm ("the job's end reaches the client");
-  (void) jobs.wait_job_ended (job); // the watchdog bounds it; any outcome ends the wait
+  (void) jobs.wait_job_ended (job, jobs.mark ()); // the watchdog bounds it; any outcome ends the wait
   watchdog.arm ("the dispatcher serves the rest");
   if (!dispatcher_serves (dispatcher, rmt_actor_id_of_job (0)))
     fail (figures, "the job that lives on was not answered after a kill");
@@ -435,7 +435,8 @@ void run_phase (bool local_socket, int kills, const options_t &options, std::mt1
       return fail (figures, "dispatcher or clients did not start");
     // Job 0 lives through every round.
     int32_t bystander = dispatcher.start_job (model);
-    if (bystander != 0 || !dispatcher.other_client.get_job_tracker ().wait_job_started (0).ok ())
+    rmt_job_tracker_t &bystander_jobs = dispatcher.other_client.get_job_tracker ();
+    if (bystander != 0 || !bystander_jobs.wait_job_started (0, bystander_jobs.mark ()).ok ())
       return fail (figures, "the job that lives on did not start");
     if (!dispatcher_serves (dispatcher, -2))
       return fail (figures, "the job that lives on does not answer");

@@ -19,34 +19,51 @@
 namespace client_test
 {
 
-// The parent process id in /proc/<pid>/stat; -1 when it cannot be read
-// (the process is gone).
-inline int parent_of (const std::string &pid)
+// The fields of /proc/<pid>/stat after the name ("state ppid ..."); empty
+// when it cannot be read (the process is gone).
+inline std::string stat_after_name (const std::string &pid)
 {
   // Read with plain calls: a process that ends while its file is read makes
   // the read fail (ESRCH), which a stream buffer iterator would throw.
   const int file = open (("/proc/" + pid + "/stat").c_str (), O_RDONLY | O_CLOEXEC);
   if (file < 0)
-    return -1;
+    return "";
   char buffer[1024];
   const ssize_t length = read (file, buffer, sizeof buffer);
   close (file);
   if (length <= 0)
-    return -1;
+    return "";
   const std::string text (buffer, static_cast<size_t> (length));
   // "pid (name) state ppid ...": the name may hold blanks and brackets.
   const size_t name_end = text.rfind (')');
   if (name_end == std::string::npos)
-    return -1;
-  std::istringstream rest (text.substr (name_end + 1));
+    return "";
+  return text.substr (name_end + 1);
+}
+
+// The parent process id in /proc/<pid>/stat; -1 when it cannot be read
+// (the process is gone).
+inline int parent_of (const std::string &pid)
+{
+  std::istringstream rest (stat_after_name (pid));
   std::string state;
   int parent = -1;
   rest >> state >> parent;
   return parent;
 }
 
-// The processes whose parent is this process, zombies included.
-inline std::vector<int> child_processes ()
+// Whether the process still runs: it exists and is no zombie.
+inline bool process_running (int pid)
+{
+  std::istringstream rest (stat_after_name (std::to_string (pid)));
+  std::string state;
+  rest >> state;
+  return !state.empty () && state != "Z";
+}
+
+// The processes whose parent is `parent` (this process when not given),
+// zombies included.
+inline std::vector<int> child_processes (int parent = getpid ())
 {
   std::vector<int> children;
   if (DIR *proc = opendir ("/proc"))
@@ -56,7 +73,7 @@ inline std::vector<int> child_processes ()
           const std::string name = entry->d_name;
           if (name.empty () || name.find_first_not_of ("0123456789") != std::string::npos)
             continue;
-          if (parent_of (name) == getpid ())
+          if (parent_of (name) == parent)
             children.push_back (std::stoi (name));
         }
       closedir (proc);

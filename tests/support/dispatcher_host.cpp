@@ -2,10 +2,11 @@
 // queue manager starting jobs from the given simulator executable) for tests
 // of client programs that link only the shared library.
 //
-//   dispatcher_host <simulator executable> <log path> tcp|local
+//   dispatcher_host <simulator executable> <log path> tcp|tcp:<port>|local
 //
-// tcp listens on an ephemeral loopback port, local on a local socket (the
-// caller sets XDG_RUNTIME_DIR to a private folder). Once listening it writes
+// tcp listens on an ephemeral loopback port, tcp:<port> on that loopback
+// port (a dispatcher started again where one was), local on a local socket
+// (the caller sets XDG_RUNTIME_DIR to a private folder). Once listening it writes
 // one line, "tcp <port>" or "local <socket name>", on standard output. It
 // runs until its standard input reaches its end (the test closes it, or the
 // test process dies), then stops the dispatcher, which ends the jobs it
@@ -20,8 +21,13 @@
 // silent_queue_job_ids / silent_kill_job makes it the usual dispatcher that
 // never answers the question for its queue's job ids (30) / the kill of a
 // job (53), and does nothing about it: for clients that must not wait for
-// a silent peer.
+// a silent peer. DISPATCHER_HOST_FAULT=repeat_job_started makes it the
+// usual dispatcher that also tells its clients "job 7 started" at every
+// turn of its loop, which it keeps turning without pause, although it has
+// no job 7: for clients that leave it for another dispatcher while the
+// notification arrives.
 
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -113,6 +119,38 @@ private:
   int32_t silent_to;
 };
 
+// The usual dispatcher, telling of a job 7 that it does not have at every
+// turn of its loop; an event descriptor that stays readable keeps the loop
+// turning.
+class repeating_queue_manager final : public rmt_local_queue_manager
+{
+public:
+  explicit repeating_queue_manager (const rmt_local_engine_settings_t &settings)
+    : rmt_local_queue_manager (settings), always_ready (eventfd (1, EFD_CLOEXEC))
+  {
+  }
+  ~repeating_queue_manager () override
+  {
+    if (always_ready >= 0)
+      close (always_ready);
+  }
+
+  void add_wait_handles (std::vector<int> &handles) override
+  {
+    rmt_local_queue_manager::add_wait_handles (handles);
+    if (always_ready >= 0)
+      handles.push_back (always_ready);
+  }
+  void on_loop_turn () override
+  {
+    rmt_local_queue_manager::on_loop_turn ();
+    queue_notification (RMT_NOTIFICATION_TASK_STARTED, 7);
+  }
+
+private:
+  int always_ready;
+};
+
 // The engine the fault asks for; null for the usual one.
 rmt_local_engine_maker_t faulty_engine ()
 {
@@ -120,6 +158,10 @@ rmt_local_engine_maker_t faulty_engine ()
   const std::string asked = fault ? fault : "";
   if (asked == "huge_queue_list")
     return [] (const rmt_local_engine_settings_t &) { return std::make_unique<huge_queue_list_engine> (); };
+  if (asked == "repeat_job_started")
+    return [] (const rmt_local_engine_settings_t &settings) {
+      return std::make_unique<repeating_queue_manager> (settings);
+    };
   for (auto [name, event] : {std::pair {"silent_queue_job_ids", RMT_EVENT_QUEUE_JOB_IDS},
                              std::pair {"silent_kill_job", RMT_EVENT_KILL_JOB}})
     if (asked == name)
@@ -133,9 +175,14 @@ rmt_local_engine_maker_t faulty_engine ()
 
 int main (int argc, char **argv)
 {
-  if (argc != 4 || (std::strcmp (argv[3], "tcp") != 0 && std::strcmp (argv[3], "local") != 0))
+  const std::string mode = argc == 4 ? argv[3] : "";
+  const bool local = mode == "local";
+  int port = 0;
+  if (mode.rfind ("tcp:", 0) == 0)
+    port = std::atoi (mode.c_str () + 4);
+  if (!local && mode != "tcp" && (port < 1 || port > 65535))
     {
-      std::fprintf (stderr, "usage: dispatcher_host <simulator> <log path> tcp|local\n");
+      std::fprintf (stderr, "usage: dispatcher_host <simulator> <log path> tcp|tcp:<port>|local\n");
       return 1;
     }
   alarm (600);
@@ -144,9 +191,8 @@ int main (int argc, char **argv)
   register_gui_con_ext_api_event_group ();
   register_base_event_group ();
 
-  const bool local = std::strcmp (argv[3], "local") == 0;
   rmt_manager_config_t config;
-  config.port = local ? -1 : 0;
+  config.port = local ? -1 : port;
   if (local)
     config.second_address = make_local_pipe_name ();
   rmt_stop_flag_t stop {0};

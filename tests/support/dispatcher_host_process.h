@@ -8,7 +8,8 @@
 // entries (jobs it starts inherit them, so faults of the stand-in are
 // switched per host) and a private runtime folder for its local socket. It
 // stops, ending its jobs, when shut_down closes its standard input or the
-// object goes. Not thread-safe: one test thread drives it.
+// object goes; kill_now ends it as a dispatcher that dies. Not thread-safe:
+// one test thread drives it.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -26,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/child_processes.h"
 #include "support/client_test_support.h"
 
 extern char **environ;
@@ -42,8 +44,9 @@ public:
     local
   };
 
-  // Starts the host; port / socket_name tell where it listens.
-  dispatcher_host_process (kind_t kind, const std::vector<std::string> &extra_environment = {})
+  // Starts the host; port / socket_name tell where it listens. A TCP host
+  // listens on tcp_port when it is given, else on a free port.
+  dispatcher_host_process (kind_t kind, const std::vector<std::string> &extra_environment = {}, int tcp_port = 0)
   {
     char pattern[] = "/tmp/orvapi-client-test-XXXXXX";
     if (!mkdtemp (pattern))
@@ -62,7 +65,10 @@ public:
         environment.push_back (*entry);
     environment.push_back ("XDG_RUNTIME_DIR=" + runtime);
     environment.insert (environment.end (), extra_environment.begin (), extra_environment.end ());
-    start (kind == kind_t::tcp ? "tcp" : "local", environment);
+    const std::string mode = kind == kind_t::local ? "local"
+                             : tcp_port > 0        ? "tcp:" + std::to_string (tcp_port)
+                                                   : "tcp";
+    start (mode.c_str (), environment);
   }
   dispatcher_host_process (const dispatcher_host_process &) = delete;
   dispatcher_host_process &operator= (const dispatcher_host_process &) = delete;
@@ -95,6 +101,28 @@ public:
           }
         pid = -1;
       }
+  }
+
+  // Ends the host at once (SIGKILL), as a dispatcher whose process dies:
+  // its connections close unannounced. Its jobs, which lose their
+  // dispatcher, end on their own; they are waited for (and killed after
+  // 30 s).
+  void kill_now ()
+  {
+    if (pid <= 0)
+      return;
+    const std::vector<int> jobs = child_processes (pid);
+    kill (pid, SIGKILL);
+    int status = 0;
+    waitpid (pid, &status, 0);
+    pid = -1;
+    shut_down ();
+    for (int job : jobs)
+      if (!eventually ([job] { return !process_running (job); }, 30000))
+        {
+          kill (job, SIGKILL);
+          ADD_FAILURE () << "a job of the killed dispatcher host did not end";
+        }
   }
 
   int port = -1;

@@ -43,8 +43,11 @@ public:
   static void orvn_free_manager (Orvapi_manager_t *manager);
 
   // Frees a job object, first waiting (without time-out) until a started
-  // job has ended or the connection is lost. Null is ignored. An object of
-  // a dispatcher the manager has left for another one is freed at once.
+  // job has ended or the connection is lost or closed (a disconnect, also
+  // when a connect follows before the freeing thread looks again). Null is
+  // ignored. An object of a dispatcher the manager has left for another
+  // one, and one whose job has ended for it (Orvapi_job_t), is freed at
+  // once.
   static void orvn_free_job (Orvapi_job_t *job);
 
   // Frees a document object, first asking the main window whether the

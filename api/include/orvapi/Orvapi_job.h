@@ -30,6 +30,30 @@ class job_impl_t;
 // freeing it returns at once. An object made afterwards for the same id
 // is the new dispatcher's job, as if the earlier one had never been.
 //
+// Within its dispatcher an object belongs to the job that its id names when
+// the object is made (for an id not in use yet, the next job to start under
+// it), and shares nothing with a later job of that id: neither a stop its
+// job took nor its counts. A job the client has seen end stays ended for
+// its objects, whatever job has the id later. The client sees a job end
+// through its end notification and through a lost connection, which ends
+// every job the client knew: the dispatcher may have died and been started
+// again at its address, numbering its jobs from 0 again. Such an object's
+// operations give 33 at once and send nothing (wait_for_state too, and
+// wait_for_start once the end came with a lost connection or before the
+// last connect), is_job_started and is_job_ended give 1 while the manager
+// is connected, and freeing it returns at once. An object made afterwards
+// (get_job_by_id) serves the job that has the id then.
+//
+// A disconnect and a connect that the program makes itself, to the same
+// dispatcher, end nothing: a job that dispatcher still lists is the same
+// job, and its objects go on working; one it no longer lists ended
+// meanwhile. What the library cannot tell apart: a dispatcher at the same
+// address that died and was started again while the program was
+// disconnected on purpose (or died in the very moment the program
+// disconnected) is taken for the one the program left, and the objects of
+// its old jobs serve its new jobs of the same ids. Nothing in the protocol
+// tells a dispatcher started again from the one before it.
+//
 // Data operations return their error record and take an optional request
 // last (see Orvapi_manager_t). Once the job has ended, or has taken a stop
 // (stop succeeded, or its request was waited for with success), every data
@@ -77,16 +101,18 @@ public:
   int is_job_started () const;
   int is_job_ended () const;
   // Blocks until the job has started (or ended). 6 when the manager is not
-  // connected; 5 when the connection is lost while waiting. A job that this
+  // connected; 5 when the connection is lost or closed after the wait began
+  // (also when a connect follows before the waiting thread looks again). A job that this
   // manager did not launch and has not seen is first looked up in the
   // dispatcher's queue: 35 at once when the dispatcher holds no such job
   // (a queued job is waited for). That question waits at most 3 s for the
   // dispatcher and keeps no other call of the manager waiting; the job's
   // start ends it at once, and without an answer the wait goes on.
   Orvapi_error_t wait_for_start ();
-  // Blocks until the job is in the wanted state; 33 when it ends first. A
-  // value that is no job state (ORVN_STATE_INVALID among them) gives 46 at
-  // once. Any number of threads may wait for one job at once, through one
+  // Blocks until the job is in the wanted state; 33 when it ends first, 5
+  // when the connection is lost or closed after the wait began (also when a
+  // connect follows before the waiting thread looks again). A value that is
+  // no job state (ORVN_STATE_INVALID among them) gives 46 at once. Any number of threads may wait for one job at once, through one
   // object or several: each sees every change of state made after its wait
   // began. The job's state is asked at the start and at each of its changes
   // of state; a job that does not answer that question within 30 s is

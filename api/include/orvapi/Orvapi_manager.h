@@ -34,10 +34,14 @@ public:
   // 300 s for the registration (registration_timeout_ms: a peer that
   // accepts and never answers holds the call that long), 6 s for the job
   // list and 60 s for the authentication; running out of time gives 100.
-  // The local-dispatcher starts below connect the same way.
+  // A connection still open is closed first, as by disconnect; nothing the
+  // dispatcher it led to still sends reaches what the manager learns of the
+  // next one. The local-dispatcher starts below connect the same way.
   Orvapi_error_t connect_to_dispatcher (const Orvapi_connection_options_t &options);
-  // Closes the connection; pending requests end with 5. A dispatcher this
-  // manager started keeps running until the manager is freed.
+  // Closes the connection; pending requests end with 5, and so do the waits
+  // of job objects that began before. A dispatcher this manager started
+  // keeps running until the manager is freed. The job objects are kept for
+  // a connect to the same dispatcher (Orvapi_job_t).
   void disconnect ();
   // 1 while the connection is up, else 0.
   int is_connected () const;
