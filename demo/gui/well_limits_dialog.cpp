@@ -10,6 +10,7 @@
 #include "core/api_text.h"
 #include "core/job_poll.h"
 #include "core/requester_access.h"
+#include "core/unsent_changes.h"
 #include "core/well_controls_restore.h"
 #include "gui/inj_gas_composition_dialog.h"
 #include "gui/message_boxes.h"
@@ -249,8 +250,13 @@ int well_limits_dialog::current_status () const
 
 well_controls_t well_limits_dialog::chosen_controls () const
 {
+  return controls_as (current_status ());
+}
+
+well_controls_t well_limits_dialog::controls_as (int status) const
+{
   well_controls_t chosen;
-  chosen.status = current_status ();
+  chosen.status = status;
   chosen.producer_target = chosen_value (ui->producerTargetComboBox, ORVN_API_PRODUCER_LIMIT__INVALID);
   chosen.injector_target = chosen_value (ui->injectorTargetComboBox, ORVN_API_INJECTOR_LIMIT__INVALID);
   chosen.injector_phase = chosen_value (ui->injectorPhaseComboBox, ORVN_API_PHASE__INVALID);
@@ -282,6 +288,14 @@ void well_limits_dialog::button_clicked (QAbstractButton *button)
       report (refusal); // the dialog stays, with what the user entered
       return;
     }
+  // Edits on a page not sent are named once; the next Ok sends without
+  // them (unless they have changed since).
+  if (const QString unsent = unsent_changes (); !unsent.isEmpty () && unsent != unsent_told)
+    {
+      unsent_told = unsent;
+      show_warning_box (this, "Warning", unsent);
+      return;
+    }
   const applied_controls_t applied = apply_well_controls (requester, well_index, math_model_type, chosen);
   if (applied.error.ok ())
     {
@@ -300,6 +314,15 @@ void well_limits_dialog::button_clicked (QAbstractButton *button)
       return;
     }
   report (applied.refused_by_check ? refused : refused + "\n" + put_back (chosen, applied.changed));
+}
+
+QString well_limits_dialog::unsent_changes () const
+{
+  const int status = current_status ();
+  const auto changed = [this, status] (int page) {
+    return page == status ? QStringList () : changed_on_page (page, loaded, controls_as (page), math_model_type);
+  };
+  return unsent_changes_text (name, status, changed (ORVN_WELL_STATUS__PRODUCER), changed (ORVN_WELL_STATUS__INJECTOR));
 }
 
 bool well_limits_dialog::says_job_lost (const Orvapi_error_t &error)

@@ -42,7 +42,11 @@ class well_limits_dialog;
 // (invalid_controls: an efficiency factor outside (0, 1], an injection
 // phase the model lacks as the static data lists its phases;
 // missing_controls: a target or injection phase the well lacks, a target
-// whose limit is not ticked). Otherwise it applies and ends the dialog
+// whose limit is not ticked). Then, when the user changed something on a
+// page the status chosen does not send (the producer page of an injector,
+// both pages of a shut or stopped well), it names those changes
+// (unsent_changes.h) and sends nothing; an Ok with the same changes
+// unsent then sends without them. Otherwise it applies and ends the dialog
 // Accepted. When the job refuses a call of the sending, the well is put
 // back on the controls loaded at opening, in every part the sending changed
 // (well_controls_restore.h; a refused check has left them by itself). In
@@ -113,8 +117,13 @@ private:
   // unsets one).
   void lock_thermal_rows_in_force (const well_controls_t &shown);
   int current_status () const;
+  // The controls as an Ok of that status would send them.
+  well_controls_t controls_as (int status) const;
   // What Ok refuses before sending (the empty text: nothing).
   QString refusal_before_sending (const well_controls_t &chosen);
+  // What the user changed on a page that an Ok of the status chosen does not
+  // send, as the text to tell (the empty text: nothing).
+  QString unsent_changes () const;
   // Puts the well back after the job refused a call part-way; what to say.
   QString put_back (const well_controls_t &chosen, control_parts_t changed);
   // Whether a call's failure says that the job has ended or is out of reach.
@@ -141,4 +150,7 @@ private:
   QString name;
   // Every part as loaded, whatever the status (what a put-back restores).
   well_controls_t loaded;
+  // The last text of unsent changes told: an Ok that would tell it again
+  // sends.
+  QString unsent_told;
 };

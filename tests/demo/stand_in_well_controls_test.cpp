@@ -119,17 +119,19 @@ TEST (stand_in_well_controls, a_missing_phase_is_refused_before_sending_and_can_
   EXPECT_EQ (injector.phase, ORVN_API_PHASE__WATER);
   EXPECT_EQ (injector.injector_values[ORVN_API_INJECTOR_LIMIT__RATE], 400);
 
-  // The water injector I1, shut and opened again as an injector (a shut
-  // well's limits are not shown: its rate limit is given again): the job
-  // still holds its phase and target, so none need be chosen.
+  // The water injector I1, shut and opened again as an injector on a new
+  // rate: the job still holds its phase and target, so none need be chosen.
   for (const char *radio : {"shutWellRadioButton", "injectorWellRadioButton"})
     {
       SCOPED_TRACE (radio);
       const auto again = f.open (2, "I1");
       again->show ();
       child<QRadioButton> (*again, radio)->setChecked (true);
-      child<QCheckBox> (*again, "injectorRateLimitCheckBox")->setChecked (true);
-      child<QDoubleSpinBox> (*again, "injectorRateLimitSpinBox")->setValue (400);
+      if (std::string (radio) == "injectorWellRadioButton")
+        {
+          child<QCheckBox> (*again, "injectorRateLimitCheckBox")->setChecked (true);
+          child<QDoubleSpinBox> (*again, "injectorRateLimitSpinBox")->setValue (400);
+        }
       EXPECT_EQ (click_ok (*again), QDialog::Accepted);
     }
   EXPECT_EQ (f.watcher.boxes.size (), 1u) << f.watcher.boxes.back ().text.toStdString ();
@@ -228,8 +230,8 @@ TEST (stand_in_well_controls, a_refused_ok_leaves_the_job_as_it_was_also_after_a
       ASSERT_TRUE (f.job.run_to_next_report ().ok ());
       EXPECT_EQ (snapshot (f.requester, c.well), before);
       const auto other = f.open (c.other, c.other_name);
-      child<QDoubleSpinBox> (*other, "wefacProdSpinBox")->setValue (0.8);
-      child<QDoubleSpinBox> (*other, "wefacInjSpinBox")->setValue (0.8);
+      const bool injector = child<QRadioButton> (*other, "injectorWellRadioButton")->isChecked ();
+      child<QDoubleSpinBox> (*other, injector ? "wefacInjSpinBox" : "wefacProdSpinBox")->setValue (0.8);
       EXPECT_EQ (click_ok (*other), QDialog::Accepted);
       EXPECT_EQ (f.watcher.boxes.size (), 1u) << f.watcher.boxes.back ().text.toStdString ();
       EXPECT_EQ (snapshot (f.requester, c.other).efficiency, 0.8);
@@ -509,5 +511,118 @@ TEST (stand_in_well_controls, a_refused_ok_names_the_first_active_status_it_set)
       EXPECT_EQ (QString (first_active == ORVN_WELL_STATUS__PRODUCER ? "producer" : "injector"), c.now);
       EXPECT_EQ (child<QDoubleSpinBox> (*dialog, c.kept_spin)->value (), 100);
       EXPECT_TRUE (dialog->isVisible ());
+    }
+}
+
+namespace
+{
+// The injector parts of a snapshot (phase, target, enabled limits, values).
+std::tuple<int, int, std::vector<bool>, std::vector<double>> injector_parts (const well_snapshot_t &s)
+{
+  return {s.phase, s.injector_target, s.injector_enabled, s.injector_values};
+}
+} // namespace
+
+// Edits on the page of another kind of well than the status picked are
+// named before anything reaches the job; a second Ok sends the status
+// picked without them, and the job keeps what that page showed. Edits
+// changed back, or none, are sent at once without a word. The cases run in
+// turn on one black_oil job.
+TEST (stand_in_well_controls, edits_on_the_page_not_sent_are_named_before_sending)
+{
+  struct case_t
+  {
+    const char *name;
+    int well;
+    const char *well_name;
+    std::vector<well_dialog_edit_t> edits;
+    int status_sent;
+    const char *message; // null: sent at the first Ok
+  };
+  const case_t cases[] = {
+    {"producer edits, then Injector",
+     0,
+     "P1",
+     {set_value ("producerOilRateLimitSpinBox", 800), set_tick ("producerBHPLimitCheckBox", false),
+      make_rate_injector (ORVN_API_PHASE__WATER)},
+     ORVN_WELL_STATUS__INJECTOR,
+     "Well 'P1' is sent as an injector: the changes on the producer page (Oil Rate, BHP) are not sent.\n"
+     "Press OK again to send it without them."},
+    {"injector edits, then Producer",
+     2,
+     "I1",
+     {set_value ("injectorRateLimitSpinBox", 1500), press ("defaultInjBHPButton"),
+      pick_status ("producerWellRadioButton"), pick_value ("producerTargetComboBox", ORVN_API_PRODUCER_LIMIT__BHP)},
+     ORVN_WELL_STATUS__PRODUCER,
+     "Well 'I1' is sent as a producer: the changes on the injector page (Rate, BHP) are not sent.\n"
+     "Press OK again to send it without them."},
+    {"producer edits, then Shut",
+     1,
+     "P2",
+     {set_value ("producerWaterRateLimitSpinBox", 350), set_value ("wefacProdSpinBox", 0.5),
+      pick_status ("shutWellRadioButton")},
+     ORVN_WELL_STATUS__SHUT,
+     "Well 'P2' is sent as shut: the changes on the producer page (Water Rate, WEFAC) are not sent.\n"
+     "Press OK again to send it without them."},
+    {"edits changed back, shut kept",
+     3,
+     "P3",
+     {pick_status ("producerWellRadioButton"), set_tick ("producerOilRateLimitCheckBox", true),
+      set_tick ("producerOilRateLimitCheckBox", false), pick_status ("injectorWellRadioButton"),
+      set_value ("wefacInjSpinBox", 0.5), set_value ("wefacInjSpinBox", 1), pick_status ("shutWellRadioButton")},
+     ORVN_WELL_STATUS__SHUT,
+     nullptr},
+    // P1 is an injector now (the first case).
+    {"no edits on the injector page, then Producer",
+     0,
+     "P1",
+     {pick_status ("producerWellRadioButton")},
+     ORVN_WELL_STATUS__PRODUCER,
+     nullptr},
+  };
+  controls_fixture f ("black_oil.data");
+  ASSERT_TRUE (f.loaded);
+  for (const case_t &c : cases)
+    {
+      SCOPED_TRACE (c.name);
+      f.watcher.boxes.clear ();
+      QImage box;
+      f.watcher.on_box = [&box] (QMessageBox *shown) { box = shown->grab ().toImage (); };
+      const well_snapshot_t before = snapshot (f.requester, c.well);
+      const auto dialog = f.open (c.well, c.well_name);
+      dialog->show ();
+      for (const well_dialog_edit_t &edit : c.edits)
+        edit (*dialog);
+      const int first = click_ok (*dialog);
+      if (c.message != nullptr)
+        {
+          EXPECT_NE (first, QDialog::Accepted);
+          ASSERT_EQ (f.watcher.boxes.size (), 1u);
+          EXPECT_EQ (f.watcher.boxes[0].title, "Warning");
+          EXPECT_EQ (f.watcher.boxes[0].text, c.message);
+          EXPECT_TRUE (dialog->isVisible ());
+          EXPECT_EQ (snapshot (f.requester, c.well), before);
+          if (c.well == 0)
+            {
+              EXPECT_FALSE (
+                is_blank (QImage (save_screenshot (*dialog, "well_limits_dialog_stand_in_edits_not_sent"))));
+              save_box (box, "well_limits_dialog_stand_in_edits_not_sent_box");
+            }
+          EXPECT_EQ (click_ok (*dialog), QDialog::Accepted); // told once: sent without them
+        }
+      EXPECT_EQ (dialog->result (), QDialog::Accepted);
+      EXPECT_EQ (f.watcher.boxes.size (), c.message != nullptr ? 1u : 0u)
+        << f.watcher.boxes.back ().text.toStdString ();
+      const well_snapshot_t after = snapshot (f.requester, c.well);
+      EXPECT_EQ (after.status, c.status_sent);
+      if (c.status_sent != ORVN_WELL_STATUS__PRODUCER)
+        {
+          EXPECT_EQ (producer_parts (after), producer_parts (before));
+        }
+      if (c.status_sent != ORVN_WELL_STATUS__INJECTOR)
+        {
+          EXPECT_EQ (injector_parts (after), injector_parts (before));
+        }
+      EXPECT_EQ (after.efficiency, before.efficiency);
     }
 }

@@ -92,6 +92,17 @@ struct dialog_fixture : testing::Test
     return dialog;
   }
 
+  // The dialog of a well, shown, with no box seen yet; each box is grabbed
+  // into *box before it is closed (to picture it beside the dialog).
+  std::unique_ptr<well_limits_dialog> open_shown (const fake_well_t &well, QImage *box)
+  {
+    watcher.boxes.clear ();
+    watcher.on_box = [box] (QMessageBox *shown) { *box = shown->grab ().toImage (); };
+    auto dialog = open (well);
+    dialog->show ();
+    return dialog;
+  }
+
   // Clicks Ok (or Cancel) and gives the dialog's result.
   static int click (well_limits_dialog &dialog, QDialogButtonBox::StandardButton which)
   {
@@ -458,11 +469,8 @@ TEST_F (dialog_fixture, a_target_without_its_enabled_limit_keeps_the_dialog_and_
   for (const case_t &c : cases)
     {
       SCOPED_TRACE (c.name);
-      watcher.boxes.clear ();
       QImage box;
-      watcher.on_box = [&box] (QMessageBox *shown) { box = shown->grab ().toImage (); };
-      auto dialog = open (c.well);
-      dialog->show ();
+      auto dialog = open_shown (c.well, &box);
       c.edit (*dialog);
       click (*dialog, QDialogButtonBox::Ok);
       if (c.message == nullptr)
@@ -487,6 +495,142 @@ TEST_F (dialog_fixture, a_target_without_its_enabled_limit_keeps_the_dialog_and_
           EXPECT_FALSE (is_blank (QImage (path)));
         }
     }
+}
+
+// Edits on a page an Ok will not send (the page of another status than
+// the one chosen) are named before anything is sent: the dialog stays with
+// its input, and a second Ok sends the chosen status without them. A value
+// changed and changed back, or typed into a row left unticked, is no edit.
+TEST_F (dialog_fixture, edits_on_the_page_not_sent_are_named_before_sending)
+{
+  struct case_t
+  {
+    const char *name;
+    fake_well_t well;
+    std::vector<well_dialog_edit_t> edits;
+    int status_sent;
+    const char *message; // null: sent at the first Ok
+  };
+  const fake_well_t producer = resv_producer ();
+  const case_t cases[] = {
+    {"producer edits, then Injector",
+     producer,
+     {pick_value ("producerTargetComboBox", ORVN_API_PRODUCER_LIMIT__ORAT),
+      set_value ("producerOilRateLimitSpinBox", 500), press ("defaultProdBHPButton"),
+      set_value ("wefacProdSpinBox", 0.5), make_injector (ORVN_API_PHASE__WATER, 1)},
+     ORVN_WELL_STATUS__INJECTOR,
+     "Well 'W1' is sent as an injector: the changes on the producer page (Target, Oil Rate, BHP, WEFAC) are not "
+     "sent.\nPress OK again to send it without them."},
+    {"injector edits, then Producer",
+     thermal_injector (),
+     {press ("injGasCompositionButton"), pick_value ("injectorPhaseComboBox", ORVN_API_PHASE__WATER),
+      pick_value ("injectorTargetComboBox", ORVN_API_INJECTOR_LIMIT__BHP), set_tick ("injectorBHPLimitCheckBox", false),
+      set_tick ("thermalPressureCheckBox", true), set_value ("thermalSteamQualitySpinBox", 0.5),
+      set_value ("wefacInjSpinBox", 0.5), pick_status ("producerWellRadioButton"),
+      pick_value ("producerTargetComboBox", ORVN_API_PRODUCER_LIMIT__BHP)},
+     ORVN_WELL_STATUS__PRODUCER,
+     "Well 'W1' is sent as a producer: the changes on the injector page (Target, Phase, BHP, Steam Quality, "
+     "Pressure, WEFAC, Injected Gas Composition) are not sent.\nPress OK again to send it without them."},
+    {"edits on both pages, then Shut",
+     producer,
+     {set_tick ("producerWaterRateLimitCheckBox", true), pick_status ("injectorWellRadioButton"),
+      set_tick ("injectorRateLimitCheckBox", true), set_value ("injectorRateLimitSpinBox", 250),
+      pick_status ("shutWellRadioButton")},
+     ORVN_WELL_STATUS__SHUT,
+     "Well 'W1' is sent as shut: the changes on the producer page (Water Rate) and on the injector page (Rate) are "
+     "not sent.\nPress OK again to send it without them."},
+    {"producer edits, then Stop",
+     producer,
+     {set_tick ("producerBHPLimitCheckBox", false), pick_status ("stopWellRadioButton")},
+     ORVN_WELL_STATUS__STOP,
+     "Well 'W1' is sent as stopped: the changes on the producer page (BHP) are not sent.\nPress OK again to send it "
+     "without them."},
+    {"edits changed back, then Injector",
+     producer,
+     {set_value ("producerBHPLimitSpinBox", 1.0), set_value ("producerBHPLimitSpinBox", 12345678.9),
+      set_tick ("producerWaterRateLimitCheckBox", true), set_value ("producerWaterRateLimitSpinBox", 5),
+      set_tick ("producerWaterRateLimitCheckBox", false),
+      pick_value ("producerTargetComboBox", ORVN_API_PRODUCER_LIMIT__ORAT),
+      pick_value ("producerTargetComboBox", ORVN_API_PRODUCER_LIMIT__RESV), set_value ("wefacProdSpinBox", 0.5),
+      set_value ("wefacProdSpinBox", 0.9375), make_injector (ORVN_API_PHASE__WATER, 1)},
+     ORVN_WELL_STATUS__INJECTOR,
+     nullptr},
+    {"injector edits changed back, then Shut",
+     thermal_injector (),
+     {pick_value ("injectorPhaseComboBox", ORVN_API_PHASE__WATER),
+      pick_value ("injectorPhaseComboBox", ORVN_API_PHASE__GAS), set_tick ("injectorBHPLimitCheckBox", false),
+      set_tick ("injectorBHPLimitCheckBox", true), pick_status ("shutWellRadioButton")},
+     ORVN_WELL_STATUS__SHUT,
+     nullptr},
+    {"no edits on the other page",
+     producer,
+     {make_injector (ORVN_API_PHASE__WATER, 1)},
+     ORVN_WELL_STATUS__INJECTOR,
+     nullptr},
+  };
+  watcher.on_dialog = [] (QDialog *d) { d->accept (); }; // the composition dialog
+  for (const case_t &c : cases)
+    {
+      SCOPED_TRACE (c.name);
+      QImage box;
+      auto dialog = open_shown (c.well, &box);
+      for (const well_dialog_edit_t &edit : c.edits)
+        edit (*dialog);
+      const int first = click (*dialog, QDialogButtonBox::Ok);
+      if (c.message == nullptr)
+        {
+          EXPECT_TRUE (watcher.boxes.empty ()) << watcher.boxes.front ().text.toStdString ();
+          EXPECT_EQ (first, QDialog::Accepted);
+          EXPECT_EQ (fake.wells[0].status, c.status_sent);
+          continue;
+        }
+      ASSERT_EQ (watcher.boxes.size (), 1u);
+      EXPECT_EQ (watcher.boxes[0].title, "Warning");
+      EXPECT_EQ (watcher.boxes[0].text, c.message);
+      EXPECT_TRUE (dialog->isVisible ());
+      EXPECT_TRUE (writes ().empty ());
+      EXPECT_EQ (fake.wells[0], c.well);
+      if (std::string (c.name) == "producer edits, then Injector")
+        {
+          const QString path = save_with_box (*dialog, box, "well_limits_dialog_edits_not_sent");
+          ASSERT_FALSE (path.isEmpty ());
+          EXPECT_FALSE (is_blank (QImage (path)));
+        }
+
+      // Told once: a second Ok sends the status chosen, without them.
+      EXPECT_EQ (click (*dialog, QDialogButtonBox::Ok), QDialog::Accepted);
+      EXPECT_EQ (watcher.boxes.size (), 1u);
+      EXPECT_EQ (fake.wells[0].status, c.status_sent);
+      if (c.status_sent != ORVN_WELL_STATUS__PRODUCER)
+        {
+          EXPECT_EQ (fake.wells[0].producer, c.well.producer);
+          EXPECT_EQ (fake.wells[0].producer_target, c.well.producer_target);
+        }
+      if (c.status_sent != ORVN_WELL_STATUS__INJECTOR)
+        {
+          EXPECT_EQ (fake.wells[0].injector, c.well.injector);
+          EXPECT_EQ (fake.wells[0].phase, c.well.phase);
+          EXPECT_EQ (fake.wells[0].composition, c.well.composition);
+        }
+    }
+}
+
+// More edits on a page not sent after being told are told again.
+TEST_F (dialog_fixture, edits_not_sent_are_told_again_when_they_change)
+{
+  auto dialog = open (resv_producer ());
+  dialog->show ();
+  child<QDoubleSpinBox> (*dialog, "producerOilRateLimitSpinBox")->setValue (500);
+  make_injector (ORVN_API_PHASE__WATER, 1) (*dialog);
+  click (*dialog, QDialogButtonBox::Ok);
+  child<QCheckBox> (*dialog, "producerTHPLimitCheckBox")->setChecked (true);
+  click (*dialog, QDialogButtonBox::Ok);
+  ASSERT_EQ (watcher.boxes.size (), 2u);
+  EXPECT_EQ (watcher.boxes[1].text, "Well 'W1' is sent as an injector: the changes on the producer page (Oil Rate, "
+                                    "THP) are not sent.\nPress OK again to send it without them.");
+  EXPECT_TRUE (writes ().empty ());
+  EXPECT_EQ (click (*dialog, QDialogButtonBox::Ok), QDialog::Accepted);
+  EXPECT_EQ (fake.wells[0].status, ORVN_WELL_STATUS__INJECTOR);
 }
 
 // What the dialog cannot see the job's check refuses: the job keeps its
@@ -859,13 +1003,15 @@ TEST_F (dialog_fixture, values_the_dialog_can_see_are_refused_before_sending)
      "Well 'W1': the model has no water phase: choose another injection phase."},
     {"water injected, no gas", resv_producer (), 1, 1, 0, make_injector (ORVN_API_PHASE__WATER, 1), nullptr},
     {"gas injected, no water", resv_producer (), 0, 1, 1, make_injector (ORVN_API_PHASE__GAS, 1), nullptr},
-    // A shut well's efficiency factor is not sent.
+    // A shut well's efficiency factor is not sent: not refused, only named
+    // as not sent.
     {"shut well, efficiency 0", resv_producer (), 1, 1, 1,
      [] (well_limits_dialog &d) {
        child<QDoubleSpinBox> (d, "wefacProdSpinBox")->setValue (0);
        child<QRadioButton> (d, "shutWellRadioButton")->setChecked (true);
      },
-     nullptr},
+     "Well 'W1' is sent as shut: the changes on the producer page (WEFAC) are not sent.\nPress OK again to send it "
+     "without them."},
   };
   for (const case_t &c : cases)
     {

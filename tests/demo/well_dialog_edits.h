@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QPushButton>
 #include <QRadioButton>
 
 #include <functional>
@@ -35,4 +36,34 @@ inline well_dialog_edit_t make_injector (int phase, double efficiency)
     dialog_widget<QDoubleSpinBox> (d, "injectorRateLimitSpinBox")->setValue (500);
     dialog_widget<QDoubleSpinBox> (d, "wefacInjSpinBox")->setValue (efficiency);
   };
+}
+
+// Single edits, for tables of cases: a status picked, a combo's value
+// picked, a row ticked or not, a value typed, a button pressed.
+inline well_dialog_edit_t pick_status (const char *radio)
+{
+  return [radio] (well_limits_dialog &d) { dialog_widget<QRadioButton> (d, radio)->setChecked (true); };
+}
+
+inline well_dialog_edit_t pick_value (const char *combo, int value)
+{
+  return [combo, value] (well_limits_dialog &d) {
+    auto *box = dialog_widget<QComboBox> (d, combo);
+    box->setCurrentIndex (box->findData (value));
+  };
+}
+
+inline well_dialog_edit_t set_tick (const char *check_box, bool on)
+{
+  return [check_box, on] (well_limits_dialog &d) { dialog_widget<QCheckBox> (d, check_box)->setChecked (on); };
+}
+
+inline well_dialog_edit_t set_value (const char *spin_box, double value)
+{
+  return [spin_box, value] (well_limits_dialog &d) { dialog_widget<QDoubleSpinBox> (d, spin_box)->setValue (value); };
+}
+
+inline well_dialog_edit_t press (const char *button)
+{
+  return [button] (well_limits_dialog &d) { dialog_widget<QPushButton> (d, button)->click (); };
 }
