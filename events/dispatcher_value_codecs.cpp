@@ -79,6 +79,7 @@ template <>
 rmt_error_t pack_value<dispatcher_feature_list> (packed_buffer &block, const dispatcher_feature_list &features)
 {
   xml_message_t nested;
+  nested.value_block.counts_only = block.counts_only;
   rmt_error_t result = nested.write_variable ("features", member_names (features, dispatcher_feature_name));
   if (!result.ok ())
     return result;

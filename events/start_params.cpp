@@ -79,6 +79,9 @@ rmt_start_params::rmt_start_params (int32_t nodes_count_, std::string queue_name
 rmt_error_t write_rmt_start_params (packed_buffer &target, const rmt_start_params &params)
 {
   xml_message_t nested;
+  // A target that only counts (packed_buffer::counts_only) is counted
+  // without copying the record's strings.
+  nested.value_block.counts_only = target.counts_only;
   rmt_error_t result = write_variables (nested, params);
   if (!result.ok ())
     return result;

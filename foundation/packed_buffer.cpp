@@ -49,7 +49,8 @@ packed_buffer::packed_buffer (packed_buffer &&other) noexcept
     position (std::exchange (other.position, 0)),
     capacity (std::exchange (other.capacity, 0)),
     size (std::exchange (other.size, 0)),
-    growth_mode (other.growth_mode)
+    growth_mode (other.growth_mode),
+    counts_only (other.counts_only)
 {
 }
 
@@ -63,6 +64,7 @@ packed_buffer &packed_buffer::operator= (packed_buffer &&other) noexcept
       capacity = std::exchange (other.capacity, 0);
       size = std::exchange (other.size, 0);
       growth_mode = other.growth_mode;
+      counts_only = other.counts_only;
     }
   return *this;
 }
@@ -111,6 +113,8 @@ unsigned char *packed_buffer::make_room (uint64_t count)
 {
   if (count > std::numeric_limits<uint64_t>::max () - position)
     throw std::length_error ("packed_buffer: append past the addressable range");
+  if (counts_only)
+    return nullptr;
   uint64_t need = position + count;
   if (capacity < need)
     reserve (grown_capacity (growth_mode, need));
@@ -128,26 +132,29 @@ void packed_buffer::finish_append (uint64_t count)
 
 void packed_buffer::append_byte (uint8_t value)
 {
-  *make_room (1) = value;
+  if (unsigned char *out = make_room (1))
+    *out = value;
   finish_append (1);
 }
 
 void packed_buffer::append_int32 (int32_t value)
 {
-  store_little_endian (make_room (4), static_cast<uint32_t> (value));
+  if (unsigned char *out = make_room (4))
+    store_little_endian (out, static_cast<uint32_t> (value));
   finish_append (4);
 }
 
 void packed_buffer::append_int64 (int64_t value)
 {
-  store_little_endian (make_room (8), static_cast<uint64_t> (value));
+  if (unsigned char *out = make_room (8))
+    store_little_endian (out, static_cast<uint64_t> (value));
   finish_append (8);
 }
 
 void packed_buffer::append_bytes (const void *bytes, uint64_t count)
 {
   unsigned char *out = make_room (count);
-  if (count > 0)
+  if (out && count > 0)
     std::memcpy (out, bytes, count);
   finish_append (count);
 }
@@ -174,11 +181,13 @@ uint64_t packed_buffer::append_counted_text (std::string_view text)
   uint64_t length = uint64_t (text.size ()) + 1;
   if (length > std::numeric_limits<uint32_t>::max ())
     throw std::length_error ("packed_buffer: string longer than its length field");
-  unsigned char *out = make_room (4 + length);
-  store_little_endian (out, static_cast<uint32_t> (length));
-  if (!text.empty ())
-    std::memcpy (out + 4, text.data (), text.size ());
-  out[4 + text.size ()] = 0;
+  if (unsigned char *out = make_room (4 + length))
+    {
+      store_little_endian (out, static_cast<uint32_t> (length));
+      if (!text.empty ())
+        std::memcpy (out + 4, text.data (), text.size ());
+      out[4 + text.size ()] = 0;
+    }
   finish_append (4 + length);
   return size;
 }

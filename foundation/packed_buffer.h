@@ -29,6 +29,12 @@
 // appends grow it, and `resize` is called with lengths already checked
 // against bytes at hand.
 //
+// A counting buffer (counts_only set) stores nothing: an append moves
+// `position` and `size` as it would, but allocates nothing and writes no
+// byte, so that writing a value into it tells how many bytes the value
+// takes; append_room returns null (its caller writes nothing), and reads
+// find no byte. Writing a large list into one costs no memory.
+//
 // Callers read and set the fields directly. A buffer belongs to one thread
 // at a time. Movable, not copyable.
 class packed_buffer
@@ -40,6 +46,8 @@ public:
   uint64_t size = 0;
   // 1: doubling growth; anything else: proportional growth.
   uint32_t growth_mode = 0;
+  // Appends only count (see the class comment). Set on an empty buffer.
+  bool counts_only = false;
 
   packed_buffer () = default;
   packed_buffer (const packed_buffer &) = delete;
@@ -63,7 +71,8 @@ public:
   void append_int64 (int64_t value);
   void append_bytes (const void *bytes, uint64_t count);
   // Makes room for `count` bytes at `position`, moves the cursor past them
-  // and returns where they go: the caller writes all of them.
+  // and returns where they go: the caller writes all of them. Null in a
+  // counting buffer: the caller writes none.
   unsigned char *append_room (uint64_t count);
   // u32 L = length + 1, then the text and its NUL; a null text gives L = 0
   // and nothing else. Returns the new `size`.
@@ -87,7 +96,7 @@ public:
   // Valid bytes from `position` to `size`; 0 when the cursor is past it.
   uint64_t remaining () const
   {
-    return position < size ? size - position : 0;
+    return !counts_only && position < size ? size - position : 0;
   }
 
 private:

@@ -1,5 +1,6 @@
 #include "stand_in/peer_link.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 
@@ -44,7 +45,7 @@ public:
       }
     {
       std::lock_guard<std::mutex> hold (turn_mutex);
-      if (!owner_waiting || !inline_server)
+      if (!owner_waiting || !inline_server || !answers_may_wait ())
         {
           rmt_request_handler_t::handle (std::move (event));
           return;
@@ -68,8 +69,16 @@ public:
     turn_free.notify_all ();
   }
 
+  // Whether an answer more may join those waiting to go out.
+  bool answers_may_wait () { return send_queue->backlog () <= max_waiting_answer_bytes; }
+
   rmt_event_p next_request (std::chrono::milliseconds wait)
   {
+    const auto deadline = std::chrono::steady_clock::now () + wait;
+    if (!send_queue->wait_for_backlog (max_waiting_answer_bytes, wait))
+      return nullptr;
+    wait = std::max (std::chrono::milliseconds (0), std::chrono::duration_cast<std::chrono::milliseconds> (
+                                                      deadline - std::chrono::steady_clock::now ()));
     bool may_wait = false;
     {
       std::lock_guard<std::mutex> hold (turn_mutex);
@@ -114,6 +123,8 @@ peer_link_t::peer_link_t (rmt_actor_type_t actor_type)
       std::make_unique<rmt_connection_t> (actor_type, std::make_unique<rmt_serving_event_separator_t> (), nullptr))
 {
   connection->attach_request_handler (handler.get ());
+  handler->max_waiting_request_bytes = max_waiting_request_bytes;
+  handler->send_queue->count_backlog ();
 }
 
 peer_link_t::~peer_link_t () { close (); }

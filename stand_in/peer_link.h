@@ -32,11 +32,25 @@ void prepare_stand_in_protocol ();
 // function (floating_point_mode.h), so that a request gets the same answer
 // on either thread.
 //
+// What a link holds stays bounded however many requests its peers pipeline
+// at it: it takes a request only while at most max_waiting_answer_bytes of
+// its answers wait to go out (next_request waits for them to go first, and
+// the receiver thread then serves nothing itself), and its receiver thread
+// stops reading from the dispatcher while the requests waiting for the
+// owner take more than max_waiting_request_bytes, so that the dispatcher
+// holds their senders back. A single answer or request of any size up to
+// a frame still goes through: each bound may be passed by one.
+//
 // Lifetime: the destructor stops the transfer threads after sending what is
 // queued (answers included).
 class peer_link_t
 {
 public:
+  // The bounds above: bytes of frames (rmt_send_queue_t::backlog and
+  // rmt_request_handler_t::max_waiting_request_bytes).
+  static constexpr uint64_t max_waiting_answer_bytes = 16 * 1024 * 1024;
+  static constexpr uint64_t max_waiting_request_bytes = 16 * 1024 * 1024;
+
   explicit peer_link_t (rmt_actor_type_t actor_type);
   peer_link_t (const peer_link_t &) = delete;
   peer_link_t &operator= (const peer_link_t &) = delete;
@@ -59,7 +73,9 @@ public:
   void serve_while_waiting (inline_server_t server);
 
   // The next request, waiting up to `wait`; null when none came (or when
-  // the receiver thread served what came).
+  // the receiver thread served what came), and when more than
+  // max_waiting_answer_bytes of answers still waited to go out at the end
+  // of the wait.
   rmt_event_p next_request (std::chrono::milliseconds wait);
   // Sends the answer (or the error answer) to a request taken above and
   // writes a line about it to the log, unflushed: the owner flushes the log

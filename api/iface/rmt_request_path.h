@@ -17,6 +17,7 @@
 #include "foundation/orvn_string.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/events/event_class.h"
+#include "protocol/events/rmt_message.h"
 #include "protocol/wire/wire_frame.h"
 
 class rmt_request_handle_t;
@@ -33,10 +34,12 @@ class rmt_request_handle_t;
 //   5. hand the event to the sender with the peer id and the handle.
 // A failed check (RMT_ERROR_WRONG_PARAM, 46, see rmt_request_arguments.h)
 // returns before anything is sent; the event is then dropped. So does a
-// request whose input lists alone take more bytes on the wire than a frame
-// may carry (RMT_ERROR_INVALID_SIZE, 12): nothing of it is copied. One that
-// is only a little larger than a frame is refused where frames are written
-// (check_frame_length).
+// request whose frame would be longer than a frame may be
+// (RMT_ERROR_INVALID_SIZE, 12, "the request is too large to send: a frame
+// of <n> bytes, ..."): its frame is measured once the event is built, before
+// anything is packed (measure_frame_body_length), and one whose input lists
+// alone take more bytes than a frame may carry is refused before they are
+// copied ("... its lists alone take <n> bytes, ...").
 //
 // rmt_send_request<Event> (sender, peer, handle, inputs, outputs[, callback]):
 // inputs is a tuple with one entry per request value of Event, outputs one
@@ -189,6 +192,17 @@ rmt_error_t check_input_bytes (const std::tuple<Inputs...> &inputs)
                                    bytes, default_max_frame_body_length));
 }
 
+// 12 when the event's frame would be longer than a frame may be, measured
+// without packing. A request that cannot be written is left to the frame
+// writer, which answers it with the reason as before.
+inline rmt_error_t check_request_frame (const rmt_event_t &event)
+{
+  uint64_t length = 0;
+  if (!measure_frame_body_length (event, length).ok ())
+    return rmt_error_t ();
+  return check_frame_body_length (length, "request");
+}
+
 template <class Event, class Inputs, size_t... J>
 rmt_error_t copy_inputs (Event &event, const Inputs &inputs, std::index_sequence<J...>)
 {
@@ -232,6 +246,8 @@ std::unique_ptr<Event> build_event (const std::tuple<Inputs...> &inputs, const s
   result = copy_inputs (*event, inputs, std::index_sequence_for<Inputs...> ());
   if (result.ok ())
     result = bind_outputs (*event, outputs, std::index_sequence_for<Outputs...> ());
+  if (result.ok ())
+    result = check_request_frame (*event);
   if (!result.ok ())
     return nullptr;
   return event;

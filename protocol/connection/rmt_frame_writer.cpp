@@ -1,7 +1,5 @@
 #include "protocol/connection/rmt_frame_writer.h"
 
-#include <fmt/format.h>
-
 #include "protocol/wire/event_ids.h"
 #include "protocol/wire/wire_frame.h"
 #include "protocol/connection/rmt_answer_handler.h"
@@ -41,9 +39,7 @@ bool rmt_frame_writer_t::write_message (const rmt_event_t &event, rmt_message_t 
   const bool answer = separator->is_for_answer_handler (false, event);
   rmt_error_t written = event.write (message);
   if (written.ok ())
-    if (rmt_error_t fits = check_frame_length (message); !fits.ok ())
-      written = rmt_error_t (fits.code, fmt::format ("the {} is too large to send: {}", answer ? "answer" : "request",
-                                                     fits.description ()));
+    written = check_frame_body_length (frame_body_length (message), answer ? "answer" : "request");
   if (written.ok ())
     return true;
   if (answer && event.id != RMT_EVENT_ERROR && event.id != RMT_EVENT_NOTIFICATION)
@@ -70,9 +66,16 @@ void rmt_frame_writer_t::send (rmt_event_p event)
   rmt_message_t message;
   if (!write_message (*event, message))
     return;
+  // An answer is not needed once written (see keep_unfinished).
+  if (separator->is_for_answer_handler (false, *event))
+    event.reset ();
   rmt_error_t sent = channel.send (message, message.peer_actor_id);
-  if (!sent.ok ())
+  if (sent.ok ())
+    return;
+  if (event)
     on_send_failed (*event, sent);
+  else
+    note_failure (sent, false);
 }
 
 bool rmt_frame_writer_t::send_without_waiting (rmt_event_p &event)
@@ -86,7 +89,7 @@ bool rmt_frame_writer_t::send_without_waiting (rmt_event_p &event)
     on_send_failed (*event, sent);
   else if (!finished)
     {
-      unfinished_event = std::move (event);
+      keep_unfinished (event);
       return false;
     }
   return true;
@@ -119,25 +122,44 @@ bool rmt_frame_writer_t::send_without_waiting (std::vector<rmt_event_p> &events)
     return true;
   // A later failure to finish loses the transport, which fails every
   // pending request; the last event stands for them in the log.
-  unfinished_event = std::move (events[written.back ()]);
+  keep_unfinished (events[written.back ()]);
   return false;
+}
+
+void rmt_frame_writer_t::keep_unfinished (rmt_event_p &event)
+{
+  // A failure to finish an answer's frame needs nothing of the answer
+  // (nobody waits for it): its values are freed now rather than kept as
+  // long as its frame takes to go out.
+  if (!separator->is_for_answer_handler (false, *event))
+    unfinished_event = std::move (event);
 }
 
 void rmt_frame_writer_t::finish ()
 {
   rmt_event_p event = std::move (unfinished_event);
   rmt_error_t sent = channel.finish_send ();
-  if (!sent.ok () && event)
+  if (sent.ok ())
+    return;
+  if (event)
     on_send_failed (*event, sent);
+  else
+    note_failure (sent, false);
 }
 
-void rmt_frame_writer_t::on_send_failed (const rmt_event_t &event, const rmt_error_t &failure, bool logged)
+bool rmt_frame_writer_t::note_failure (const rmt_error_t &failure, bool logged)
 {
   if (!logged)
     log->error ("data_sender error: %s\n", failure.description ());
   const bool connected = channel.is_connected ();
   if (!connected)
     lost = true;
+  return connected;
+}
+
+void rmt_frame_writer_t::on_send_failed (const rmt_event_t &event, const rmt_error_t &failure, bool logged)
+{
+  const bool connected = note_failure (failure, logged);
   if (separator->is_for_answer_handler (false, event))
     return;
   if (connected)

@@ -69,6 +69,7 @@ public:
   void finish ();
 
   bool has_unfinished_frame () const { return channel.has_unfinished_frame (); }
+  uint64_t unfinished_bytes () const { return channel.unfinished_bytes (); }
   bool transport_lost () const { return lost; }
 
 private:
@@ -79,7 +80,8 @@ private:
   rmt_connection_log_t *log;
   bool verbose;
   bool lost = false;
-  // The event whose frame is unfinished.
+  // The event whose frame is unfinished (none for an answer, see
+  // keep_unfinished).
   rmt_event_p unfinished_event;
 
   // The event written into `message` (for an answer that cannot be sent,
@@ -89,4 +91,9 @@ private:
   // written into `message`.
   bool write_refusal (const rmt_event_t &answer, const rmt_error_t &failure, rmt_message_t &message);
   void on_send_failed (const rmt_event_t &event, const rmt_error_t &failure, bool logged = false);
+  // Logs the failure (unless logged) and notes a lost transport; whether
+  // the transport is still connected.
+  bool note_failure (const rmt_error_t &failure, bool logged);
+  // Keeps the event whose frame is left unfinished, unless it is an answer.
+  void keep_unfinished (rmt_event_p &event);
 };

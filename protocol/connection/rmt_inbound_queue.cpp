@@ -4,11 +4,12 @@ rmt_inbound_queue_t::rmt_inbound_queue_t () = default;
 
 rmt_inbound_queue_t::~rmt_inbound_queue_t () = default;
 
-void rmt_inbound_queue_t::push (rmt_event_p request)
+void rmt_inbound_queue_t::push (rmt_event_p request, uint64_t bytes)
 {
   {
     std::lock_guard<std::mutex> hold (mutex);
-    requests.push_back (std::move (request));
+    requests.push_back ({std::move (request), bytes});
+    total_bytes += bytes;
   }
   condition.notify_all ();
 }
@@ -17,23 +18,43 @@ rmt_event_p rmt_inbound_queue_t::take_locked ()
 {
   if (requests.empty ())
     return nullptr;
-  rmt_event_p request = std::move (requests.front ());
+  waiting_t front = std::move (requests.front ());
   requests.pop_front ();
-  return request;
+  total_bytes -= front.bytes;
+  return std::move (front.request);
 }
 
 rmt_event_p rmt_inbound_queue_t::take (std::chrono::milliseconds wait)
 {
   std::unique_lock<std::mutex> hold (mutex);
   rmt_event_p request = take_locked ();
-  if (request || wait.count () <= 0)
-    return request;
-  condition.wait_for (hold, wait);
-  return take_locked ();
+  if (!request && wait.count () > 0)
+    {
+      condition.wait_for (hold, wait);
+      request = take_locked ();
+    }
+  const bool taken = request != nullptr;
+  hold.unlock ();
+  // A receiver may wait for room.
+  if (taken)
+    condition.notify_all ();
+  return request;
 }
 
 size_t rmt_inbound_queue_t::size ()
 {
   std::lock_guard<std::mutex> hold (mutex);
   return requests.size ();
+}
+
+uint64_t rmt_inbound_queue_t::bytes ()
+{
+  std::lock_guard<std::mutex> hold (mutex);
+  return total_bytes;
+}
+
+bool rmt_inbound_queue_t::wait_for_bytes (uint64_t limit, std::chrono::milliseconds wait)
+{
+  std::unique_lock<std::mutex> hold (mutex);
+  return condition.wait_for (hold, wait, [&] { return total_bytes <= limit; });
 }

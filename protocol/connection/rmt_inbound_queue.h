@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 
@@ -10,11 +11,12 @@
 
 // The requests a request handler has accepted, waiting in arrival order for
 // the code that serves them: the receiver thread pushes, the serving code
-// takes.
+// takes. Each request may come with the bytes it counts for (its frame's),
+// so that the receiver can stop reading while too many wait.
 //
 // Thread-safe: every operation locks the queue for its duration; a push
-// wakes every thread waiting in take. Destroying the queue deletes the
-// requests still in it.
+// wakes every thread waiting in take, a take every thread waiting in
+// wait_for_bytes. Destroying the queue deletes the requests still in it.
 class rmt_inbound_queue_t
 {
 public:
@@ -24,17 +26,29 @@ public:
   ~rmt_inbound_queue_t ();
 
   // Appends at the back and wakes every waiter.
-  void push (rmt_event_p request);
+  void push (rmt_event_p request, uint64_t bytes = 0);
   // Takes the front request; when there is none, waits up to `wait` for a
   // push and looks once more. Null when still empty.
   rmt_event_p take (std::chrono::milliseconds wait);
   // Requests waiting.
   size_t size ();
+  // The bytes the waiting requests were pushed with.
+  uint64_t bytes ();
+  // Waits up to `wait` until the waiting requests count at most `limit`
+  // bytes; whether they do.
+  bool wait_for_bytes (uint64_t limit, std::chrono::milliseconds wait);
 
 private:
+  struct waiting_t
+  {
+    rmt_event_p request;
+    uint64_t bytes = 0;
+  };
+
   std::mutex mutex;
   std::condition_variable condition;
-  std::deque<rmt_event_p> requests;
+  std::deque<waiting_t> requests;
+  uint64_t total_bytes = 0;
 
   rmt_event_p take_locked ();
 };

@@ -1,6 +1,7 @@
 #include "protocol/connection/rmt_request_handler.h"
 
 #include "foundation/vocabulary/rmt_error_codes.h"
+#include "protocol/events/rmt_message.h"
 
 void rmt_request_handler_t::handle (rmt_event_p event)
 {
@@ -8,7 +9,10 @@ void rmt_request_handler_t::handle (rmt_event_p event)
     return;
   if ((event->role_bits & role_mask) != 0)
     {
-      request_queue.push (std::move (event));
+      uint64_t bytes = 0;
+      if (max_waiting_request_bytes > 0)
+        (void) measure_frame_body_length (*event, bytes);
+      request_queue.push (std::move (event), bytes);
       on_request_queued ();
       return;
     }
@@ -17,6 +21,16 @@ void rmt_request_handler_t::handle (rmt_event_p event)
 
 void rmt_request_handler_t::on_request_queued ()
 {
+}
+
+bool rmt_request_handler_t::has_room ()
+{
+  return max_waiting_request_bytes == 0 || request_queue.bytes () <= max_waiting_request_bytes;
+}
+
+bool rmt_request_handler_t::wait_for_room (std::chrono::milliseconds wait)
+{
+  return max_waiting_request_bytes == 0 || request_queue.wait_for_bytes (max_waiting_request_bytes, wait);
 }
 
 rmt_error_t rmt_request_handler_t::send_answer (rmt_event_p request, const rmt_error_t &error)

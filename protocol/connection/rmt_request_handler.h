@@ -26,6 +26,13 @@ public:
   uint32_t role_mask = 0;
   // Accepted requests waiting to be served.
   rmt_inbound_queue_t request_queue;
+  // A side that serves requests may bound what waits for it: while the
+  // accepted requests waiting take more than this many bytes (their
+  // frames'), the receiver reads nothing more, so that its peer's bytes
+  // wait in the transport and the peer is held back. A request is always
+  // accepted whole, so the queue may pass the bound by one request. 0: no
+  // bound (a client's handler, which must always read its answers).
+  uint64_t max_waiting_request_bytes = 0;
 
   rmt_request_handler_t () = default;
   rmt_request_handler_t (const rmt_request_handler_t &) = delete;
@@ -36,6 +43,9 @@ public:
   void handle (rmt_event_p event) override;
   // Called after a request was queued; does nothing here.
   virtual void on_request_queued ();
+  // Room while the waiting requests take at most max_waiting_request_bytes.
+  bool has_room () override;
+  bool wait_for_room (std::chrono::milliseconds wait) override;
 
   // Sends the answer to a request back to its sender: an error event with
   // the request's number and peer when error is not ok, else the request

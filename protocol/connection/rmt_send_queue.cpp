@@ -1,6 +1,22 @@
 #include "protocol/connection/rmt_send_queue.h"
 
 #include "protocol/connection/rmt_frame_writer.h"
+#include "protocol/events/rmt_message.h"
+
+namespace
+{
+
+// The bytes of the event's frame; a frame the writer will refuse counts as
+// what it would have been.
+uint64_t frame_bytes (const rmt_event_t &event)
+{
+  uint64_t length = 0;
+  if (!measure_frame_body_length (event, length).ok ())
+    return 0;
+  return length + frame_header_size;
+}
+
+}
 
 rmt_send_queue_t::rmt_send_queue_t () = default;
 
@@ -17,11 +33,13 @@ void rmt_send_queue_t::attach_writer (rmt_frame_writer_t *writer_)
   writing = false;
   frame_unfinished = false;
   transport_lost = false;
+  writing_bytes = 0;
+  unfinished_bytes = 0;
 }
 
 bool rmt_send_queue_t::empty_locked () const
 {
-  for (const std::deque<rmt_event_p> &queue : queues)
+  for (const std::deque<queued_t> &queue : queues)
     if (!queue.empty ())
       return false;
   return true;
@@ -42,7 +60,18 @@ void rmt_send_queue_t::push (rmt_event_p event, int priority)
       end_turn_locked ();
       return;
     }
-  queues[priority].push_back (std::move (event));
+  uint64_t bytes = 0;
+  if (counting)
+    {
+      // Measured without the lock: the sender goes on meanwhile, and what
+      // changes in between only means that the event is queued where it
+      // might have been written at once; the sender is woken for it.
+      guard.unlock ();
+      bytes = frame_bytes (*event);
+      guard.lock ();
+    }
+  queued_bytes += bytes;
+  queues[priority].push_back ({std::move (event), bytes});
   guard.unlock ();
   if (!held)
     condition.notify_all ();
@@ -94,12 +123,14 @@ std::vector<rmt_event_p> rmt_send_queue_t::take_all_locked ()
 
 rmt_event_p rmt_send_queue_t::take_locked ()
 {
-  for (std::deque<rmt_event_p> &queue : queues)
+  for (std::deque<queued_t> &queue : queues)
     if (!queue.empty ())
       {
-        rmt_event_p event = std::move (queue.front ());
+        queued_t front = std::move (queue.front ());
         queue.pop_front ();
-        return event;
+        queued_bytes -= front.bytes;
+        writing_bytes += front.bytes;
+        return std::move (front.event);
       }
   return nullptr;
 }
@@ -107,11 +138,16 @@ rmt_event_p rmt_send_queue_t::take_locked ()
 rmt_event_p rmt_send_queue_t::take (std::chrono::milliseconds wait)
 {
   std::unique_lock<std::mutex> hold (mutex);
+  const uint64_t writing_before = writing_bytes;
   rmt_event_p event = take_locked ();
-  if (event || wait.count () <= 0)
-    return event;
-  condition.wait_for (hold, wait);
-  return take_locked ();
+  if (!event && wait.count () > 0)
+    {
+      condition.wait_for (hold, wait);
+      event = take_locked ();
+    }
+  // Taken out, not written by the queue's writer.
+  writing_bytes = writing_before;
+  return event;
 }
 
 rmt_send_queue_t::turn_t rmt_send_queue_t::take_turn (const rmt_stop_flag_t &stop)
@@ -156,11 +192,14 @@ void rmt_send_queue_t::end_turn_locked ()
   writing = false;
   frame_unfinished = writer && writer->has_unfinished_frame ();
   transport_lost = writer && writer->transport_lost ();
+  writing_bytes = 0;
+  unfinished_bytes = writer ? writer->unfinished_bytes () : 0;
   // The sender waits for work and the turn, attach_writer for the writing
   // to end; an idle sender is left asleep.
   const bool sender_wanted_turn = sender_waits_for_turn;
   sender_waits_for_turn = false;
-  if (sender_wanted_turn || frame_unfinished || transport_lost || writer_changes_waiting > 0 || !empty_locked ())
+  if (sender_wanted_turn || frame_unfinished || transport_lost || writer_changes_waiting > 0 || backlog_waiters > 0
+      || !empty_locked ())
     condition.notify_all ();
 }
 
@@ -174,10 +213,11 @@ void rmt_send_queue_t::wake_all ()
 
 void rmt_send_queue_t::clear ()
 {
-  std::array<std::deque<rmt_event_p>, priority_count> dropped;
+  std::array<std::deque<queued_t>, priority_count> dropped;
   {
     std::lock_guard<std::mutex> hold (mutex);
     dropped.swap (queues);
+    queued_bytes = 0;
   }
 }
 
@@ -185,7 +225,7 @@ size_t rmt_send_queue_t::size ()
 {
   std::lock_guard<std::mutex> hold (mutex);
   size_t total = 0;
-  for (const std::deque<rmt_event_p> &queue : queues)
+  for (const std::deque<queued_t> &queue : queues)
     total += queue.size ();
   return total;
 }
@@ -194,4 +234,30 @@ size_t rmt_send_queue_t::size (int priority)
 {
   std::lock_guard<std::mutex> hold (mutex);
   return queues.at (priority).size ();
+}
+
+void rmt_send_queue_t::count_backlog ()
+{
+  std::lock_guard<std::mutex> hold (mutex);
+  counting = true;
+}
+
+uint64_t rmt_send_queue_t::backlog_locked () const
+{
+  return queued_bytes + writing_bytes + unfinished_bytes;
+}
+
+uint64_t rmt_send_queue_t::backlog ()
+{
+  std::lock_guard<std::mutex> hold (mutex);
+  return backlog_locked ();
+}
+
+bool rmt_send_queue_t::wait_for_backlog (uint64_t bytes, std::chrono::milliseconds wait)
+{
+  std::unique_lock<std::mutex> hold (mutex);
+  ++backlog_waiters;
+  condition.wait_for (hold, wait, [&] { return transport_lost || backlog_locked () <= bytes; });
+  --backlog_waiters;
+  return !transport_lost && backlog_locked () <= bytes;
 }

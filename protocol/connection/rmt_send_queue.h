@@ -29,6 +29,15 @@ class rmt_frame_writer_t;
 // frames leave in the order their events were pushed, and no thread but the
 // sender ever waits on the transport.
 //
+// A side that serves requests may count its backlog (count_backlog): the
+// bytes of the frames of the events queued, of the event the sender thread
+// is writing and of the rest of an unfinished frame. An event is measured
+// when it is queued (measure_frame_body_length: a walk over its values, no
+// copy); one written at once costs nothing. Its serving code can then wait
+// (wait_for_backlog) before it takes on more work, so that what it has
+// answered and not sent stays bounded. A client never counts: it always
+// sends what its caller asks.
+//
 // Thread-safe: `mutex` guards the queues and the turn; a push or a change of
 // the turn wakes the threads waiting on `condition`. Destroying the queue
 // deletes the events still in it.
@@ -73,6 +82,18 @@ public:
   size_t size ();
   size_t size (int priority);
 
+  // From now on, measure every event queued (see the class comment).
+  void count_backlog ();
+  // The bytes waiting to go out: the frames of the queued events, the frame
+  // of the event the sender thread writes, the unwritten rest of an
+  // unfinished frame. Without count_backlog only the rest of an unfinished
+  // frame counts.
+  uint64_t backlog ();
+  // Waits up to `wait` until the backlog is at most `bytes`, or the
+  // transport is lost. Whether the backlog is at most `bytes` then (false
+  // also once the transport is lost).
+  bool wait_for_backlog (uint64_t bytes, std::chrono::milliseconds wait);
+
   // What the sender thread is to do with its turn.
   struct turn_t
   {
@@ -102,9 +123,25 @@ public:
   void wake_all ();
 
 private:
+  // A queued event with the bytes of its frame (0 when not counted).
+  struct queued_t
+  {
+    rmt_event_p event;
+    uint64_t bytes = 0;
+  };
+
   std::mutex mutex;
   std::condition_variable condition;
-  std::array<std::deque<rmt_event_p>, priority_count> queues;
+  std::array<std::deque<queued_t>, priority_count> queues;
+  bool counting = false;
+  // The bytes of the queued events' frames.
+  uint64_t queued_bytes = 0;
+  // The bytes of the frames being written by the holder of the turn.
+  uint64_t writing_bytes = 0;
+  // The unwritten rest of the unfinished frame, as of the last end of a turn.
+  uint64_t unfinished_bytes = 0;
+  // Threads in wait_for_backlog.
+  int backlog_waiters = 0;
   rmt_frame_writer_t *writer = nullptr;
   // A thread holds the turn to write.
   bool writing = false;
@@ -119,8 +156,10 @@ private:
   // The thread whose pushes are held (none: no hold).
   std::thread::id holder;
 
+  // Moves the front event's bytes from queued_bytes to writing_bytes.
   rmt_event_p take_locked ();
   std::vector<rmt_event_p> take_all_locked ();
+  uint64_t backlog_locked () const;
   bool may_write_now_locked () const;
   bool empty_locked () const;
   void end_turn_locked ();

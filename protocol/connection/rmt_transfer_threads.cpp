@@ -1,5 +1,7 @@
 #include "protocol/connection/rmt_transfer_threads.h"
 
+#include <chrono>
+
 #include "protocol/events/base_events.h"
 #include "protocol/wire/event_ids.h"
 #include "protocol/connection/rmt_answer_handler.h"
@@ -17,6 +19,9 @@ namespace
 // The receiver reads up to this many bytes per transport call, so that a
 // small frame's header and body come in one call.
 constexpr int32_t receive_read_ahead_bytes = 64 * 1024;
+// While the request handler has no room, the receiver looks at the stop
+// flag and the transport this often.
+constexpr std::chrono::milliseconds room_wait_slice {50};
 
 } // namespace
 
@@ -124,10 +129,26 @@ void rmt_receiver_thread_t::hold_answers_while_more_is_read ()
     send_queue->release_hold ();
 }
 
+void rmt_receiver_thread_t::wait_for_request_room ()
+{
+  if (request_handler->has_room ())
+    return;
+  // What this thread holds back goes now: the code that makes room may be
+  // waiting for it to be sent.
+  if (send_queue)
+    send_queue->release_hold ();
+  while (!stop_requested () && channel.is_connected () && !request_handler->wait_for_room (room_wait_slice))
+    {
+    }
+}
+
 int32_t rmt_receiver_thread_t::receive_loop ()
 {
   while (!stop_requested ())
     {
+      wait_for_request_room ();
+      if (stop_requested ())
+        break;
       rmt_event_p event;
       bool to_sender = false;
       rmt_error_t result = receive_event (event, to_sender);

@@ -37,6 +37,12 @@ class rmt_send_queue_t;
 // handles a burst of requests go out in one write; it releases the hold
 // before any receive that may wait, and when it ends.
 //
+// Before it reads a frame the receiver waits while the request handler has
+// no room (a serving side whose accepted requests pass its bound): it reads
+// nothing meanwhile, so the peer's bytes wait in the transport. It still
+// ends when the stop flag is set or the transport is lost. A client's
+// handler always has room.
+//
 // Neither thread wakes up while it has nothing to do: the sender sleeps on
 // the send queue until something is pushed or the stop flag is raised (whoever
 // raises it wakes the queue); the receiver sits in its transport wait.
@@ -113,4 +119,8 @@ private:
 
   int32_t receive_loop ();
   void hold_answers_while_more_is_read ();
+  // Before a frame is read: waits while the request handler has no room
+  // (rmt_event_handler_t::has_room), until the stop flag is set or the
+  // transport is lost; the send queue's hold ends first.
+  void wait_for_request_room ();
 };

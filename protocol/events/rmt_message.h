@@ -29,3 +29,11 @@ public:
   // A new message into which such an error event has been written.
   std::unique_ptr<rmt_message_t> make_error_answer (const rmt_error_t &error) const;
 };
+
+// The body length of the frame that `event` travels in (frame_body_length),
+// found by writing it into a message whose value block only counts
+// (packed_buffer::counts_only): no value is copied and nothing large is
+// allocated; the cost is a walk over the event's values (none for lists of
+// numbers). The write's failure is returned with `length` unset; a value
+// too long for its length field gives a length above any frame's.
+rmt_error_t measure_frame_body_length (const rmt_event_t &event, uint64_t &length);

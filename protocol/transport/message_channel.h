@@ -90,6 +90,8 @@ public:
   // Writes the rest of the unfinished frame, waiting as send does.
   rmt_error_t finish_send ();
   bool has_unfinished_frame () const { return unfinished; }
+  // The bytes of the unfinished frame not written yet; 0 when none is.
+  uint64_t unfinished_bytes () const { return unfinished ? send_buffer.size - uint64_t (send_done) : 0; }
   // Reads one frame into `message`, first reset to a fresh message
   // (xml_message_t::reset, keeping a value block of up to
   // kept_receive_capacity bytes): its xml_text (not parsed) and value block,

@@ -153,7 +153,10 @@ rmt_error_t pack_list (packed_buffer &block, const std::vector<typename E::type>
 {
   append_count (block, values.size ());
   if constexpr (moves_in_bulk<E> ())
-    bulk_numbers::to_wire (values.data (), values.size (), block.append_room (values.size () * E::min_size));
+    {
+      if (unsigned char *out = block.append_room (values.size () * E::min_size))
+        bulk_numbers::to_wire (values.data (), values.size (), out);
+    }
   else
     for (const typename E::type &value : values)
       E::pack (block, value);

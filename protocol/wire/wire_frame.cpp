@@ -1,5 +1,7 @@
 #include "protocol/wire/wire_frame.h"
 
+#include <string>
+
 #include <fmt/format.h>
 
 #include "foundation/packed_buffer.h"
@@ -58,11 +60,18 @@ uint64_t frame_body_length (const xml_message_t &message)
 
 rmt_error_t check_frame_length (const xml_message_t &message)
 {
-  const uint64_t length = frame_body_length (message);
+  return check_frame_body_length (frame_body_length (message));
+}
+
+rmt_error_t check_frame_body_length (uint64_t length, const char *what)
+{
   if (length <= static_cast<uint64_t> (default_max_frame_body_length))
     return rmt_error_t ();
-  return rmt_error_t (RMT_ERROR_INVALID_SIZE, fmt::format ("a frame of {} bytes, more than the {} a frame may carry",
-                                                           length, default_max_frame_body_length));
+  std::string text = fmt::format ("a frame of {} bytes, more than the {} a frame may carry", length,
+                                  default_max_frame_body_length);
+  if (what)
+    text = fmt::format ("the {} is too large to send: {}", what, text);
+  return rmt_error_t (RMT_ERROR_INVALID_SIZE, text);
 }
 
 rmt_error_t append_frame (packed_buffer &out, const xml_message_t &message, int32_t peer_actor_id)

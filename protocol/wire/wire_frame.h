@@ -56,6 +56,9 @@ uint64_t frame_body_length (const xml_message_t &message);
 // with a text that gives both lengths ("a frame of 70000000 bytes, more than
 // the 67108864 a frame may carry"); success otherwise.
 rmt_error_t check_frame_length (const xml_message_t &message);
+// The same for a body length counted elsewhere. With `what` ("request",
+// "answer") the text begins "the <what> is too large to send: ".
+rmt_error_t check_frame_body_length (uint64_t length, const char *what = nullptr);
 // Appends one whole frame of the message (header, packed message, trailer)
 // at the end of `out` (its cursor is moved there first), addressed to
 // peer_actor_id with the message's request number. On failure nothing is

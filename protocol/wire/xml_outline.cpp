@@ -144,6 +144,8 @@ void xml_outline_t::pack (packed_buffer &out) const
     throw std::length_error ("xml_outline_t: text longer than its length field");
   out.append_int32 (static_cast<int32_t> (static_cast<uint32_t> (size + 1)));
   auto *text = reinterpret_cast<char *> (out.append_room (size + 1));
+  if (!text)
+    return;
   print (text);
   text[size] = '\0';
 }

@@ -25,6 +25,20 @@ inline constexpr int32_t exit_wait_ms = 20000;
 
 inline std::string example (const std::string &name) { return std::string (STAND_IN_EXAMPLES) + "/" + name; }
 
+// Sets "NAME=value" in an environment list: in place of an entry of the
+// same name, else at the end.
+inline void set_variable (std::vector<std::string> &environment, const std::string &entry)
+{
+  const std::string name = entry.substr (0, entry.find ('=') + 1);
+  for (std::string &present : environment)
+    if (present.compare (0, name.size (), name) == 0)
+      {
+        present = entry;
+        return;
+      }
+  environment.push_back (entry);
+}
+
 // The stand-in started as a real process, its output in files of a
 // temporary folder; killed when it is still running at the end.
 class stand_in_process
@@ -40,7 +54,7 @@ public:
     process_launch_options options (false);
     options.check_start = 0;
     for (const std::string &entry : environment)
-      options.environment.push_back (entry);
+      set_variable (options.environment, entry);
     orvn_error_t launched = options.launch (program, arguments, nullptr, &holder, stdout_file.c_str (),
                                             stderr_file.c_str ());
     EXPECT_TRUE (launched.ok ()) << launched.message;

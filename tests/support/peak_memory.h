@@ -10,20 +10,22 @@
 namespace peak_memory
 {
 
-// A figure of /proc/self/status in kB ("VmRSS:", "VmHWM:"); -1 when absent.
-inline int64_t kb (const std::string &field)
+// A figure of /proc/<process>/status in kB ("VmRSS:", "VmHWM:"), of this
+// process by default; -1 when absent.
+inline int64_t kb (const std::string &field, const std::string &process = "self")
 {
-  std::ifstream status ("/proc/self/status");
+  std::ifstream status ("/proc/" + process + "/status");
   for (std::string line; std::getline (status, line);)
     if (line.rfind (field, 0) == 0)
       return std::stoll (line.substr (field.size ()));
   return -1;
 }
 
-// The peak memory figure (VmHWM) starts again from the current one.
-inline void reset ()
+// The peak memory figure (VmHWM) of the process starts again from the
+// current one.
+inline void reset (const std::string &process = "self")
 {
-  std::ofstream ("/proc/self/clear_refs") << "5";
+  std::ofstream ("/proc/" + process + "/clear_refs") << "5";
 }
 
 // ThreadSanitizer keeps about four bytes of shadow for every byte the

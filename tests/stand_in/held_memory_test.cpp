@@ -1,0 +1,252 @@
+// What a stand-in job holds while requests are pipelined at it and their
+// answers are not taken: its memory stays within the bound its README
+// names, it ends when its dispatcher goes, and the clients that read are
+// still served.
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "events/well_query_events.h"
+#include "protocol/transport/tcp_transport.h"
+#include "stand_in_process_support.h"
+#include "support/held_port.h"
+#include "support/peak_memory.h"
+
+using namespace stand_in_test;
+
+namespace
+{
+
+constexpr rmt_actor_id_t job_id = 3;
+// The README's bound on what a job holds above its start.
+constexpr int64_t held_bound_mb = 288;
+
+// The job's environment: under AddressSanitizer, freed memory is kept
+// (quarantined, 256 MB by default) before it is reused, which a resident
+// figure would count as held; a small quarantine shows what the job holds.
+std::vector<std::string> job_environment ()
+{
+  const char *sanitizer = std::getenv ("ASAN_OPTIONS");
+  std::string options = sanitizer ? sanitizer : "";
+  return {"ASAN_OPTIONS=" + options + (options.empty () ? "" : ":") + "quarantine_size_mb=8"};
+}
+
+// A request for `params` parameters of each of the 2000 wells of
+// many_wells.data. With 2095 parameters the answer carries 4,190,000
+// values (32 MiB) and the two request lists: at the job's bound on values;
+// the request takes 17 KB.
+rmt_event_get_well_params well_params_request (int32_t params)
+{
+  rmt_event_get_well_params request;
+  for (int32_t well = 0; well < 2000; ++well)
+    request.well_ids.push_back (well);
+  for (int32_t i = 0; i < params; ++i)
+    request.params_to_ask.push_back (static_cast<orvn_api_well_parameter_t> (i % 5));
+  return request;
+}
+constexpr int32_t large_answer_params = 2095;
+
+// How many requests of that id the job's log says it answered.
+size_t answered (const stand_in_process &job, int id)
+{
+  const std::string line = "request " + std::to_string (id) + " answered";
+  const std::string log = job.output ();
+  size_t count = 0;
+  for (size_t at = log.find (line); at != std::string::npos; at = log.find (line, at + 1))
+    ++count;
+  return count;
+}
+
+// What the job holds above `start_kb` at its peak, in MB.
+int64_t held_mb (const std::string &pid, int64_t start_kb)
+{
+  return (peak_memory::kb ("VmHWM:", pid) - start_kb) / 1024;
+}
+
+// The test plays the job's dispatcher: it accepts the job's connection and
+// registers it, then sends it requests as if from clients and reads what
+// the job sends only when it chooses to.
+class job_without_dispatcher : public testing::Test
+{
+protected:
+  client_test::held_port listener {0};
+  stand_in_process job {temporary, STAND_IN_CONSOLE_PATH,
+                        {"--no-gui", "--queue-id=" + std::to_string (job_id),
+                         "--dispatcher-task-port=" + std::to_string (listener.port), "--dispatcher-ip=127.0.0.1",
+                         example ("many_wells.data")},
+                        job_environment ()};
+  std::string pid = std::to_string (get_process_id (&job.holder));
+  int accepted = -1;
+  std::unique_ptr<test_actor> link;
+
+  static inline temp_folder temporary;
+
+  void SetUp () override
+  {
+    register_event_groups ();
+    ASSERT_TRUE (listener.held);
+    pollfd ready {listener.socket, POLLIN, 0};
+    ASSERT_EQ (poll (&ready, 1, 20000), 1) << job.output () << job.errors ();
+    accepted = accept (listener.socket, nullptr, nullptr);
+    ASSERT_GE (accepted, 0);
+    auto transport = std::make_unique<tcp_transport_t> ();
+    transport->attach_borrowed_socket (accepted);
+    link = std::make_unique<test_actor> (std::move (transport));
+    auto registration = link->receive_as<rmt_event_register_actor> ();
+    ASSERT_NE (registration, nullptr);
+    EXPECT_EQ (registration->external_job_id, job_id);
+    registration->is_answer = true;
+    registration->dispatcher_api_version = Orvapi_version_t (0, 9);
+    registration->dispatcher_orvn_version = "test";
+    link->send (*registration, rmt_dispatcher_actor_id, true);
+    // Opening, then paused.
+    for (int i = 0; i < 2; ++i)
+      ASSERT_NE (link->receive_as<rmt_event_notification> (), nullptr);
+  }
+
+  void TearDown () override
+  {
+    link.reset ();
+    if (accepted >= 0)
+      close (accepted);
+  }
+
+  // Sends a request as if client `client` had sent it.
+  void send_from (rmt_actor_id_t client, rmt_event_t &request, int32_t number)
+  {
+    request.request_number = number;
+    link->send (request, client, true);
+  }
+};
+
+// Requests for 12 answers of 32 MiB each come in at once and nothing is
+// read: the job answers the first one and then waits for it to go, so its
+// memory stays within the bound (it held all 12 answers, 400 MB, before).
+// Once they are read, every request is answered in order, and so is a
+// question that came after them.
+TEST_F (job_without_dispatcher, answers_that_are_not_taken_hold_the_next_requests_back)
+{
+  const int64_t start_kb = peak_memory::kb ("VmRSS:", pid);
+  ASSERT_GT (start_kb, 0);
+  peak_memory::reset (pid);
+  constexpr int32_t pipelined = 12;
+  rmt_event_get_well_params request = well_params_request (large_answer_params);
+  for (int32_t number = 1; number <= pipelined; ++number)
+    send_from (100 + number % 2, request, number);
+  rmt_event_state question;
+  send_from (102, question, pipelined + 1);
+
+  // The job is busy for a while with what it may answer, then waits.
+  std::this_thread::sleep_for (std::chrono::seconds (3));
+  const size_t answered_while_blocked = answered (job, RMT_EVENT_GET_WELL_PARAMS);
+  EXPECT_LT (answered_while_blocked, 4u);
+  const int64_t held_blocked_mb = held_mb (pid, start_kb);
+  EXPECT_LT (held_blocked_mb, held_bound_mb);
+
+  for (int32_t number = 1; number <= pipelined; ++number)
+    {
+      rmt_message_t message;
+      ASSERT_TRUE (link->receive_raw (message).ok ());
+      ASSERT_EQ (message.request_number, number);
+      ASSERT_EQ (message.peer_actor_id, 100 + number % 2);
+      EXPECT_GT (message.value_block.size, 4190000u * 8);
+    }
+  auto state = link->receive_as<rmt_event_state> ();
+  ASSERT_NE (state, nullptr);
+  EXPECT_EQ (state->request_number, pipelined + 1);
+  EXPECT_EQ (state->state, ORVN_STATE_PAUSED);
+  const int64_t held_at_end_mb = held_mb (pid, start_kb);
+  EXPECT_LT (held_at_end_mb, held_bound_mb);
+  std::printf ("the job held %lld MB at most while blocked, %lld MB over the whole run\n",
+               static_cast<long long> (held_blocked_mb), static_cast<long long> (held_at_end_mb));
+}
+
+// The dispatcher goes while the job waits for its answers to be taken and
+// more requests wait: the job sees its connection lost and ends.
+TEST_F (job_without_dispatcher, a_job_waiting_for_its_answers_to_go_ends_when_its_dispatcher_goes)
+{
+  rmt_event_get_well_params request = well_params_request (large_answer_params);
+  for (int32_t number = 1; number <= 10; ++number)
+    send_from (100, request, number);
+  ASSERT_TRUE (eventually ([&] { return answered (job, RMT_EVENT_GET_WELL_PARAMS) >= 1; })) << job.output ();
+  std::this_thread::sleep_for (std::chrono::milliseconds (500));
+  link.reset ();
+  close (accepted);
+  accepted = -1;
+  EXPECT_NE (job.wait_exit (), still_active_exit_code) << job.output ();
+}
+
+class held_memory : public testing::TestWithParam<loop_kind_t>
+{
+protected:
+  running_dispatcher dispatcher {GetParam ()};
+  stand_in_process job {dispatcher.folder, STAND_IN_CONSOLE_PATH,
+                        job_arguments (dispatcher, job_id, example ("many_wells.data")), job_environment ()};
+  std::string pid = std::to_string (get_process_id (&job.holder));
+
+  bool registered ()
+  {
+    return eventually ([&] {
+      std::vector<rmt_actor_id_t> ids = dispatcher.engine->registered_ids ();
+      return std::find (ids.begin (), ids.end (), job_id) != ids.end ();
+    });
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P (loops, held_memory, testing::Values (loop_kind_t::tcp, loop_kind_t::local_socket),
+                          loop_kind_name);
+
+// Through a dispatcher: two clients each pipeline 20 requests for 2 MiB
+// answers and never read them (the dispatcher drops them once their answers
+// pile up); the job answers all of them, and a third client that reads is
+// answered and runs a step.
+TEST_P (held_memory, clients_that_never_read_leave_the_job_to_the_others)
+{
+  ASSERT_TRUE (registered ()) << job.output () << job.errors ();
+  test_client owner (dispatcher.connect ());
+  ASSERT_TRUE (owner.reaches_state (job_id, ORVN_STATE_PAUSED));
+  const int64_t start_kb = peak_memory::kb ("VmRSS:", pid);
+  peak_memory::reset (pid);
+
+  constexpr int requests_per_client = 20;
+  rmt_event_get_well_params request = well_params_request (131);
+  std::vector<std::unique_ptr<test_client>> silent;
+  for (int n = 0; n < 2; ++n)
+    {
+      silent.push_back (std::make_unique<test_client> (dispatcher.connect ()));
+      for (int i = 0; i < requests_per_client; ++i)
+        silent.back ()->actor->send (request, job_id);
+    }
+
+  EXPECT_EQ (owner.state_of (job_id), ORVN_STATE_PAUSED);
+  rmt_event_get_well_params small;
+  small.well_ids = {0, 1999};
+  small.params_to_ask = {ORVN_API_WELL_PARAMETER__OIL_RATE};
+  auto values = owner.ask (small, job_id);
+  ASSERT_NE (values, nullptr);
+  EXPECT_EQ (values->param_values.size (), 2u);
+  rmt_event_get_time_moment start;
+  auto start_date = owner.ask (start, job_id);
+  ASSERT_NE (start_date, nullptr);
+  rmt_event_run_to_date run;
+  run.date.record () = date_after_steps (example ("many_wells.data"), start_date->tm.record (), 1);
+  ASSERT_NE (owner.ask (run, job_id), nullptr);
+  EXPECT_TRUE (owner.reaches_state (job_id, ORVN_STATE_PAUSED));
+  EXPECT_EQ (owner.current_step (job_id), 1);
+  EXPECT_TRUE (
+    eventually ([&] { return answered (job, RMT_EVENT_GET_WELL_PARAMS) >= 2 * requests_per_client + 1; }));
+  EXPECT_LT (held_mb (pid, start_kb), held_bound_mb);
+
+  rmt_event_stop stop;
+  ASSERT_NE (owner.ask (stop, job_id), nullptr);
+  EXPECT_EQ (job.wait_exit (), 0);
+}
+
+}
