@@ -212,6 +212,11 @@ rmt_error_t well_parameter_by_mnemonic (const tank_simulation_t &simulation, int
           }
         return rmt_error_t ();
       }
+  // A long name is shortened: a client may send one as long as a frame.
+  constexpr size_t shown = 64;
+  if (mnemonic.size () > shown)
+    return rmt_error_t (RMT_ERROR_UNKNOWN_PARAM, fmt::format ("unknown well mnemonic '{}...' ({} bytes)",
+                                                              mnemonic.substr (0, shown), mnemonic.size ()));
   return rmt_error_t (RMT_ERROR_UNKNOWN_PARAM, fmt::format ("unknown well mnemonic '{}'", mnemonic));
 }
 

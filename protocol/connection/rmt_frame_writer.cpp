@@ -42,7 +42,9 @@ bool rmt_frame_writer_t::write_message (const rmt_event_t &event, rmt_message_t 
     written = check_frame_body_length (frame_body_length (message), answer ? "answer" : "request");
   if (written.ok ())
     return true;
-  if (answer && event.id != RMT_EVENT_ERROR && event.id != RMT_EVENT_NOTIFICATION)
+  // An error answer too long to send (a long text) is refused in its turn:
+  // the refusal's own text is short.
+  if (answer && event.id != RMT_EVENT_NOTIFICATION)
     return write_refusal (event, written, message);
   on_send_failed (event, written);
   return false;

@@ -26,10 +26,11 @@ void rmt_on_transport_lost (rmt_stop_flag_t &stop_flag, rmt_answer_handler_t &an
 // whose frame would be longer than a frame may be (check_frame_length) is
 // not sent: it fails with 12 (RMT_ERROR_INVALID_SIZE), "the request is too
 // large to send: a frame of <n> bytes, ...", and the transport stays as it
-// is. An answer to a peer (an event the separator calls an answer, other
-// than an error event or a notification) that cannot be written or is too
-// long goes out as an error event in its place, with the failure's code and
-// text ("the answer is too large to send: ..."), so that its peer is told.
+// is. An answer to a peer (an event the separator calls an answer, an error
+// event among them, but not a notification) that cannot be written or is
+// too long goes out as an error event in its place, with the failure's code
+// and text ("the answer is too large to send: ..."), so that its peer is
+// told.
 // When sending fails, "data_sender error: %s\n" is logged, and then
 //   - an event the separator calls an answer is dropped (nobody waits);
 //   - for a request, while the transport is still connected (a failure

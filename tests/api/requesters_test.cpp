@@ -214,6 +214,7 @@ constexpr int injected_gas_event = 96;
 constexpr int max_rate_densities_event = 104;
 constexpr int max_rate_composition_event = 105;
 constexpr int producer_enabled_limits_event = 77;
+constexpr int well_params_by_mnemonics_event = 85;
 
 struct refused_call
 {
@@ -508,6 +509,56 @@ TEST_F (requesters, a_request_over_the_frame_limit_is_refused_and_the_connection
   EXPECT_TRUE (small);
   running.settle_log ();
   EXPECT_EQ (running.answered (producer_enabled_limits_event), 1);
+}
+
+// A request whose one long string takes its frame just past the limit is
+// refused by the library at once (12, the frame's length named), before it
+// is packed: nothing reaches the job and the connection stays. One byte
+// shorter, at the limit, it is sent and the job answers it (43: no such
+// mnemonic).
+TEST_F (requesters, a_long_string_just_past_the_frame_limit_is_refused_before_it_is_packed)
+{
+  paused_job running (*host, "black_oil.data");
+  ASSERT_NE (running.job, nullptr);
+  const int well = 0;
+  double value = 0;
+  constexpr uint64_t limit = 64 * 1024 * 1024;
+  // A first guess past the limit; its refusal tells how long its frame is.
+  const std::string guess_text (limit - 16, 'M');
+  const Orvapi_string guess (guess_text.c_str ());
+  Orvapi_error_t refused = running.wells->get_well_params_by_mnemonics (&well, 1, &guess, 1, &value);
+  ASSERT_EQ (refused.id (), 12);
+  unsigned long long guess_frame = 0;
+  ASSERT_EQ (std::sscanf (refused.description (), "the request is too large to send: a frame of %llu bytes",
+                          &guess_frame),
+             1)
+    << refused.description ();
+  const size_t at_limit = guess_text.size () - size_t (guess_frame - limit);
+
+  const Orvapi_string over (std::string (at_limit + 1, 'M').c_str ());
+  const int64_t growth_mb = peak_memory::growth_mb (
+    [&] { refused = running.wells->get_well_params_by_mnemonics (&well, 1, &over, 1, &value); });
+  EXPECT_EQ (refused.id (), 12);
+  EXPECT_STREQ (refused.description (), "the request is too large to send: a frame of 67108865 bytes, more than "
+                                        "the 67108864 a frame may carry");
+  // The string is copied into the request once; packing it would take two
+  // copies more.
+  EXPECT_LT (growth_mb, 100 * peak_memory::sanitizer_factor);
+  Orvapi_request_t request;
+  EXPECT_EQ (running.wells->get_well_params_by_mnemonics (&well, 1, &over, 1, &value, &request).id (), 12);
+  int arrived = -1;
+  EXPECT_EQ (request.test (arrived).id (), 11);
+  running.settle_log ();
+  EXPECT_EQ (running.answered (well_params_by_mnemonics_event), 0);
+
+  const Orvapi_string at (std::string (at_limit, 'M').c_str ());
+  EXPECT_EQ (running.wells->get_well_params_by_mnemonics (&well, 1, &at, 1, &value).id (), 43);
+  running.settle_log ();
+  EXPECT_EQ (running.answered (well_params_by_mnemonics_event), 1);
+  ASSERT_NO_FATAL_FAILURE (requester_controls::step (running.job));
+  int step = 0;
+  ASSERT_TRUE (running.job->current_step (&step).ok ());
+  EXPECT_EQ (step, 1);
 }
 
 TEST_F (requesters, an_injected_gas_composition_asks_the_component_count_first_also_with_a_request)
