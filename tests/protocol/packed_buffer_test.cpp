@@ -281,3 +281,33 @@ TEST (packed_buffer, move_takes_the_storage)
   other = std::move (target);
   EXPECT_EQ (valid_bytes (other), (bytes_t{3, 0, 0, 0}));
 }
+
+// A counting buffer moves its cursor and size as the same appends would,
+// and stores, allocates and reads nothing.
+TEST (packed_buffer, a_counting_buffer_counts_every_append_and_holds_nothing)
+{
+  packed_buffer written;
+  packed_buffer counted;
+  counted.counts_only = true;
+  const std::string text (100000, 't');
+  for (packed_buffer *buffer : {&written, &counted})
+    {
+      buffer->append_byte (7);
+      buffer->append_int32 (-3);
+      buffer->append_int64 (1ll << 40);
+      buffer->append_bytes (text.data (), text.size ());
+      buffer->append_string (text.c_str ());
+      buffer->append_string (nullptr);
+      buffer->append_counted_text (text);
+    }
+  EXPECT_EQ (counted.size, written.size);
+  EXPECT_EQ (counted.position, written.position);
+  EXPECT_EQ (counted.append_room (16), nullptr);
+  EXPECT_EQ (counted.size, written.size + 16);
+  EXPECT_EQ (counted.storage, nullptr);
+  EXPECT_EQ (counted.capacity, 0u);
+  counted.position = 0;
+  EXPECT_EQ (counted.remaining (), 0u);
+  int32_t value = 0;
+  EXPECT_FALSE (counted.read_int32 (value));
+}

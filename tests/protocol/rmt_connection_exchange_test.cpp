@@ -351,3 +351,77 @@ TEST (rmt_connection_burst, requests_read_together_are_answered_in_two_writes)
   server.join_threads (true);
   close (ends[1]);
 }
+
+namespace
+{
+
+// A connection over one end of a socket pair, started without registering.
+void start_over (rmt_connection_t &connection, int socket)
+{
+  auto transport = std::make_unique<tcp_transport_t> ();
+  transport->attach_borrowed_socket (socket);
+  ASSERT_TRUE (connection.start (std::move (transport)).ok ());
+}
+
+} // namespace
+
+// A serving side whose waiting requests pass its bound reads nothing more:
+// the requests stay in the transport, and none is lost; as its code takes
+// them, the rest come in, in order.
+TEST (rmt_connection_serving_bounds, the_receiver_reads_nothing_more_while_waiting_requests_pass_the_bound)
+{
+  prepare_library ();
+  int sockets[2];
+  ASSERT_EQ (socketpair (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets), 0);
+  rmt_request_handler_t holding;
+  holding.role_mask = ~rmt_role_bits_t (0);
+  uint64_t request_bytes = 0;
+  {
+    rmt_event_orvn_version sample;
+    sample.version = long_text (1000);
+    ASSERT_TRUE (measure_frame_body_length (sample, request_bytes).ok ());
+  }
+  holding.max_waiting_request_bytes = 3 * request_bytes;
+  rmt_connection_t server {rmt_actor_type_t::DISPATCHER, std::make_unique<rmt_serving_event_separator_t> (), nullptr};
+  server.attach_request_handler (&holding);
+  rmt_connection_t client {rmt_actor_type_t::EXTERNAL_CLIENT,
+                           std::make_unique<rmt_external_client_event_separator_t> (), nullptr};
+  ASSERT_NO_FATAL_FAILURE (start_over (server, sockets[0]));
+  ASSERT_NO_FATAL_FAILURE (start_over (client, sockets[1]));
+
+  constexpr int sent = 100;
+  std::vector<rmt_request_handle_t> handles (sent);
+  for (rmt_request_handle_t &handle : handles)
+    {
+      auto request = std::make_unique<rmt_event_orvn_version> ();
+      request->version = long_text (1000);
+      rmt_event_p event = std::move (request);
+      rmt_actor_id_t peer = unknown_actor;
+      ASSERT_TRUE (client.send_event (peer, event, &handle, false, -1).ok ());
+    }
+  const auto deadline = std::chrono::steady_clock::now () + std::chrono::milliseconds (long_wait_ms);
+  while (holding.request_queue.bytes () <= 3 * request_bytes && std::chrono::steady_clock::now () < deadline)
+    std::this_thread::sleep_for (std::chrono::milliseconds (10));
+  ASSERT_GT (holding.request_queue.bytes (), 3 * request_bytes);
+  std::this_thread::sleep_for (std::chrono::milliseconds (200));
+  EXPECT_LE (holding.request_queue.size (), 4u);
+  EXPECT_LE (holding.request_queue.bytes (), 4 * request_bytes);
+
+  std::vector<int32_t> numbers;
+  while (numbers.size () < size_t (sent))
+    {
+      rmt_event_p request = holding.request_queue.take (std::chrono::milliseconds (long_wait_ms));
+      ASSERT_NE (request, nullptr) << numbers.size () << " taken";
+      numbers.push_back (request->request_number);
+      ASSERT_TRUE (holding.send_answer (std::move (request), rmt_error_t ()).ok ());
+    }
+  for (int i = 0; i < sent; ++i)
+    {
+      EXPECT_EQ (numbers[i], handles[i].request_number);
+      EXPECT_TRUE (handles[i].wait (long_wait_ms).ok ());
+    }
+  client.join_threads (true);
+  server.join_threads (true);
+  close (sockets[0]);
+  close (sockets[1]);
+}

@@ -373,3 +373,49 @@ TEST (rmt_send_queue, events_of_each_producer_arrive_in_order_across_threads)
         EXPECT_EQ (numbers[static_cast<size_t> (i)], i);
     }
 }
+
+// A serving side counts every byte that waits to go out: the rest of an
+// unfinished frame, the frames of queued events and the frame the sender
+// writes; a wait for the backlog ends as soon as it has gone down.
+TEST (rmt_send_queue, a_counted_backlog_holds_every_byte_waiting_to_go_out)
+{
+  writer_rig rig;
+  rig.queue.count_backlog ();
+  uint64_t body = 0;
+  ASSERT_TRUE (measure_frame_body_length (*request (1), body).ok ());
+  const uint64_t frame = frame_header_size + body;
+  rig.transport.send_now_script = {{0, 5}, {transport_nothing_moved, 0}};
+  rig.queue.push (request (1));
+  EXPECT_EQ (rig.queue.backlog (), frame - 5);
+  rig.queue.push (request (2));
+  rig.queue.push (request (3));
+  EXPECT_EQ (rig.queue.backlog (), 3 * frame - 5);
+  EXPECT_FALSE (rig.queue.wait_for_backlog (frame, std::chrono::milliseconds (10)));
+
+  // Another thread waits until no more than one frame waits.
+  std::future<bool> waited
+    = std::async (std::launch::async, [&] { return rig.queue.wait_for_backlog (frame, std::chrono::seconds (20)); });
+  ASSERT_TRUE (rig.sender_turn ());
+  EXPECT_EQ (rig.queue.backlog (), 2 * frame);
+  ASSERT_TRUE (rig.sender_turn ());
+  EXPECT_TRUE (waited.get ());
+  ASSERT_TRUE (rig.sender_turn ());
+  EXPECT_EQ (rig.queue.backlog (), 0u);
+  EXPECT_EQ (rig.written_numbers (), (std::vector<int32_t> {1, 2, 3}));
+}
+
+// Without counting (a client), queued events are not measured: only the
+// rest of an unfinished frame shows.
+TEST (rmt_send_queue, an_uncounted_queue_measures_no_queued_event)
+{
+  writer_rig rig;
+  uint64_t body = 0;
+  ASSERT_TRUE (measure_frame_body_length (*request (1), body).ok ());
+  rig.transport.send_now_script = {{0, 5}, {transport_nothing_moved, 0}};
+  rig.queue.push (request (1));
+  rig.queue.push (request (2));
+  EXPECT_EQ (rig.queue.size (), 1u);
+  EXPECT_EQ (rig.queue.backlog (), frame_header_size + body - 5);
+  while (rig.queue.size () > 0)
+    ASSERT_TRUE (rig.sender_turn ());
+}
