@@ -288,12 +288,13 @@ void well_limits_dialog::button_clicked (QAbstractButton *button)
       report (refusal); // the dialog stays, with what the user entered
       return;
     }
-  // Edits on a page not sent are named once; the next Ok sends without
-  // them (unless they have changed since).
-  if (const QString unsent = unsent_changes (); !unsent.isEmpty () && unsent != unsent_told)
+  // Edits on a page not sent are named; the next Ok sends without them
+  // only when they are still those named, value for value. Anything
+  // changed since (a value, a tick, a target, the status) is named again.
+  if (const unsent_changes_t unsent = unsent_changes (); !unsent.is_empty () && unsent != unsent_told)
     {
       unsent_told = unsent;
-      show_warning_box (this, "Warning", unsent);
+      show_warning_box (this, "Warning", unsent_changes_text (name, unsent));
       return;
     }
   const applied_controls_t applied = apply_well_controls (requester, well_index, math_model_type, chosen);
@@ -316,13 +317,10 @@ void well_limits_dialog::button_clicked (QAbstractButton *button)
   report (applied.refused_by_check ? refused : refused + "\n" + put_back (chosen, applied.changed));
 }
 
-QString well_limits_dialog::unsent_changes () const
+unsent_changes_t well_limits_dialog::unsent_changes () const
 {
-  const int status = current_status ();
-  const auto changed = [this, status] (int page) {
-    return page == status ? QStringList () : changed_on_page (page, loaded, controls_as (page), math_model_type);
-  };
-  return unsent_changes_text (name, status, changed (ORVN_WELL_STATUS__PRODUCER), changed (ORVN_WELL_STATUS__INJECTOR));
+  return unsent_changes_of (current_status (), loaded, controls_as (ORVN_WELL_STATUS__PRODUCER),
+                            controls_as (ORVN_WELL_STATUS__INJECTOR), math_model_type);
 }
 
 bool well_limits_dialog::says_job_lost (const Orvapi_error_t &error)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/static_data_struct.h"
+#include "core/unsent_changes.h"
 #include "core/well_control_access.h"
 #include "core/well_controls.h"
 
@@ -45,8 +46,11 @@ class well_limits_dialog;
 // whose limit is not ticked). Then, when the user changed something on a
 // page the status chosen does not send (the producer page of an injector,
 // both pages of a shut or stopped well), it names those changes
-// (unsent_changes.h) and sends nothing; an Ok with the same changes
-// unsent then sends without them. Otherwise it applies and ends the dialog
+// (unsent_changes.h) and sends nothing; the next Ok sends without them
+// only when it finds the same changes unsent, control for control and
+// value for value: any change to them since they were named (a value, a
+// tick, a target, the status) is named again, so that nothing typed is
+// dropped without a word. Otherwise it applies and ends the dialog
 // Accepted. When the job refuses a call of the sending, the well is put
 // back on the controls loaded at opening, in every part the sending changed
 // (well_controls_restore.h; a refused check has left them by itself). In
@@ -122,8 +126,8 @@ private:
   // What Ok refuses before sending (the empty text: nothing).
   QString refusal_before_sending (const well_controls_t &chosen);
   // What the user changed on a page that an Ok of the status chosen does not
-  // send, as the text to tell (the empty text: nothing).
-  QString unsent_changes () const;
+  // send.
+  unsent_changes_t unsent_changes () const;
   // Puts the well back after the job refused a call part-way; what to say.
   QString put_back (const well_controls_t &chosen, control_parts_t changed);
   // Whether a call's failure says that the job has ended or is out of reach.
@@ -150,7 +154,7 @@ private:
   QString name;
   // Every part as loaded, whatever the status (what a put-back restores).
   well_controls_t loaded;
-  // The last text of unsent changes told: an Ok that would tell it again
-  // sends.
-  QString unsent_told;
+  // The unsent changes last told, control by control with their values: an
+  // Ok that finds the same unsent sends without them.
+  unsent_changes_t unsent_told;
 };

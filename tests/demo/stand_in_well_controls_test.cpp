@@ -538,6 +538,9 @@ TEST (stand_in_well_controls, edits_on_the_page_not_sent_are_named_before_sendin
     std::vector<well_dialog_edit_t> edits;
     int status_sent;
     const char *message; // null: sent at the first Ok
+    // Made after the warning, before the second Ok.
+    std::vector<well_dialog_edit_t> after_told = {};
+    const char *told_again = nullptr; // null: the second Ok sends
   };
   const case_t cases[] = {
     {"producer edits, then Injector",
@@ -579,6 +582,19 @@ TEST (stand_in_well_controls, edits_on_the_page_not_sent_are_named_before_sendin
      {pick_status ("producerWellRadioButton")},
      ORVN_WELL_STATUS__PRODUCER,
      nullptr},
+    // A producer again, on its Oil Rate of 900 with BHP 60: another value
+    // typed after the warning is named again, and then not sent.
+    {"a value typed after the warning",
+     0,
+     "P1",
+     {set_value ("producerOilRateLimitSpinBox", 800), make_rate_injector (ORVN_API_PHASE__WATER)},
+     ORVN_WELL_STATUS__INJECTOR,
+     "Well 'P1' is sent as an injector: the changes on the producer page (Oil Rate) are not sent.\n"
+     "Press OK again to send it without them.",
+     {pick_status ("producerWellRadioButton"), set_value ("producerOilRateLimitSpinBox", 700),
+      pick_status ("injectorWellRadioButton")},
+     "Well 'P1' is sent as an injector: the changes on the producer page (Oil Rate) are not sent.\n"
+     "Press OK again to send it without them."},
   };
   controls_fixture f ("black_oil.data");
   ASSERT_TRUE (f.loaded);
@@ -602,17 +618,29 @@ TEST (stand_in_well_controls, edits_on_the_page_not_sent_are_named_before_sendin
           EXPECT_EQ (f.watcher.boxes[0].text, c.message);
           EXPECT_TRUE (dialog->isVisible ());
           EXPECT_EQ (snapshot (f.requester, c.well), before);
-          if (c.well == 0)
+          if (std::string (c.name) == "producer edits, then Injector")
             {
               EXPECT_FALSE (
                 is_blank (QImage (save_screenshot (*dialog, "well_limits_dialog_stand_in_edits_not_sent"))));
               save_box (box, "well_limits_dialog_stand_in_edits_not_sent_box");
             }
-          EXPECT_EQ (click_ok (*dialog), QDialog::Accepted); // told once: sent without them
+          for (const well_dialog_edit_t &edit : c.after_told)
+            edit (*dialog);
+          if (c.told_again != nullptr)
+            {
+              EXPECT_NE (click_ok (*dialog), QDialog::Accepted);
+              ASSERT_EQ (f.watcher.boxes.size (), 2u);
+              EXPECT_EQ (f.watcher.boxes[1].text, c.told_again);
+              EXPECT_EQ (snapshot (f.requester, c.well), before);
+              EXPECT_FALSE (
+                is_blank (QImage (save_screenshot (*dialog, "well_limits_dialog_stand_in_edits_told_again"))));
+              save_box (box, "well_limits_dialog_stand_in_edits_told_again_box");
+            }
+          EXPECT_EQ (click_ok (*dialog), QDialog::Accepted); // as told: sent without them
         }
       EXPECT_EQ (dialog->result (), QDialog::Accepted);
-      EXPECT_EQ (f.watcher.boxes.size (), c.message != nullptr ? 1u : 0u)
-        << f.watcher.boxes.back ().text.toStdString ();
+      const std::size_t warnings = (c.message != nullptr ? 1u : 0u) + (c.told_again != nullptr ? 1u : 0u);
+      EXPECT_EQ (f.watcher.boxes.size (), warnings) << f.watcher.boxes.back ().text.toStdString ();
       const well_snapshot_t after = snapshot (f.requester, c.well);
       EXPECT_EQ (after.status, c.status_sent);
       if (c.status_sent != ORVN_WELL_STATUS__PRODUCER)

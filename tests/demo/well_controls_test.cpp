@@ -501,6 +501,10 @@ TEST_F (dialog_fixture, a_target_without_its_enabled_limit_keeps_the_dialog_and_
 // the one chosen) are named before anything is sent: the dialog stays with
 // its input, and a second Ok sends the chosen status without them. A value
 // changed and changed back, or typed into a row left unticked, is no edit.
+// Whatever of them changes after they were named (a value, a tick, a
+// target), under the same names or not, is named again by the next Ok; the
+// one after it sends. Changed and changed back after the warning, they are
+// those named: the second Ok sends.
 TEST_F (dialog_fixture, edits_on_the_page_not_sent_are_named_before_sending)
 {
   struct case_t
@@ -510,8 +514,21 @@ TEST_F (dialog_fixture, edits_on_the_page_not_sent_are_named_before_sending)
     std::vector<well_dialog_edit_t> edits;
     int status_sent;
     const char *message; // null: sent at the first Ok
+    // Made after the warning, before the second Ok.
+    std::vector<well_dialog_edit_t> after_told = {};
+    const char *told_again = nullptr; // null: the second Ok sends
   };
   const fake_well_t producer = resv_producer ();
+  // Back on the producer page for an edit, then Injector again.
+  const auto on_producer_page = [] (std::vector<well_dialog_edit_t> edits) {
+    edits.insert (edits.begin (), pick_status ("producerWellRadioButton"));
+    edits.push_back (pick_status ("injectorWellRadioButton"));
+    return edits;
+  };
+  const char *oil_rate_not_sent = "Well 'W1' is sent as an injector: the changes on the producer page (Oil Rate) are "
+                                  "not sent.\nPress OK again to send it without them.";
+  const char *target_not_sent = "Well 'W1' is sent as an injector: the changes on the producer page (Target) are not "
+                                "sent.\nPress OK again to send it without them.";
   const case_t cases[] = {
     {"producer edits, then Injector",
      producer,
@@ -567,6 +584,58 @@ TEST_F (dialog_fixture, edits_on_the_page_not_sent_are_named_before_sending)
      {make_injector (ORVN_API_PHASE__WATER, 1)},
      ORVN_WELL_STATUS__INJECTOR,
      nullptr},
+    {"a value typed after the warning",
+     producer,
+     {set_value ("producerOilRateLimitSpinBox", 800), make_injector (ORVN_API_PHASE__WATER, 1)},
+     ORVN_WELL_STATUS__INJECTOR,
+     oil_rate_not_sent,
+     on_producer_page ({set_value ("producerOilRateLimitSpinBox", 700)}),
+     oil_rate_not_sent},
+    {"a tick changed after the warning",
+     producer,
+     {set_value ("producerOilRateLimitSpinBox", 800), make_injector (ORVN_API_PHASE__WATER, 1)},
+     ORVN_WELL_STATUS__INJECTOR,
+     oil_rate_not_sent,
+     on_producer_page ({set_tick ("producerOilRateLimitCheckBox", false)}),
+     oil_rate_not_sent},
+    {"a target picked after the warning",
+     producer,
+     {pick_value ("producerTargetComboBox", ORVN_API_PRODUCER_LIMIT__ORAT), make_injector (ORVN_API_PHASE__WATER, 1)},
+     ORVN_WELL_STATUS__INJECTOR,
+     target_not_sent,
+     on_producer_page ({pick_value ("producerTargetComboBox", ORVN_API_PRODUCER_LIMIT__BHP)}),
+     target_not_sent},
+    {"an injector value typed after the warning",
+     thermal_injector (),
+     {set_value ("thermalSteamQualitySpinBox", 0.5), pick_status ("shutWellRadioButton")},
+     ORVN_WELL_STATUS__SHUT,
+     "Well 'W1' is sent as shut: the changes on the injector page (Steam Quality) are not sent.\nPress OK again "
+     "to send it without them.",
+     {pick_status ("injectorWellRadioButton"), set_value ("thermalSteamQualitySpinBox", 0.25),
+      pick_status ("shutWellRadioButton")},
+     "Well 'W1' is sent as shut: the changes on the injector page (Steam Quality) are not sent.\nPress OK again "
+     "to send it without them."},
+    {"another edit after the warning",
+     producer,
+     {set_value ("producerOilRateLimitSpinBox", 800), make_injector (ORVN_API_PHASE__WATER, 1)},
+     ORVN_WELL_STATUS__INJECTOR,
+     oil_rate_not_sent,
+     on_producer_page ({set_value ("wefacProdSpinBox", 0.5)}),
+     "Well 'W1' is sent as an injector: the changes on the producer page (Oil Rate, WEFAC) are not sent.\nPress OK "
+     "again to send it without them."},
+    {"a value changed and changed back after the warning",
+     producer,
+     {set_value ("producerOilRateLimitSpinBox", 800), make_injector (ORVN_API_PHASE__WATER, 1)},
+     ORVN_WELL_STATUS__INJECTOR,
+     oil_rate_not_sent,
+     on_producer_page (
+       {set_value ("producerOilRateLimitSpinBox", 700), set_value ("producerOilRateLimitSpinBox", 800)})},
+    {"the status changed and changed back after the warning",
+     producer,
+     {set_value ("producerOilRateLimitSpinBox", 800), make_injector (ORVN_API_PHASE__WATER, 1)},
+     ORVN_WELL_STATUS__INJECTOR,
+     oil_rate_not_sent,
+     on_producer_page ({})},
   };
   watcher.on_dialog = [] (QDialog *d) { d->accept (); }; // the composition dialog
   for (const case_t &c : cases)
@@ -584,22 +653,42 @@ TEST_F (dialog_fixture, edits_on_the_page_not_sent_are_named_before_sending)
           EXPECT_EQ (fake.wells[0].status, c.status_sent);
           continue;
         }
-      ASSERT_EQ (watcher.boxes.size (), 1u);
-      EXPECT_EQ (watcher.boxes[0].title, "Warning");
-      EXPECT_EQ (watcher.boxes[0].text, c.message);
-      EXPECT_TRUE (dialog->isVisible ());
-      EXPECT_TRUE (writes ().empty ());
-      EXPECT_EQ (fake.wells[0], c.well);
-      if (std::string (c.name) == "producer edits, then Injector")
+      // The warning as the box of that number: nothing sent, the dialog
+      // open with its input; pictured beside the dialog under `picture`.
+      const auto expect_told = [&] (std::size_t count, const char *text, const char *picture) {
+        ASSERT_EQ (watcher.boxes.size (), count);
+        EXPECT_EQ (watcher.boxes.back ().title, "Warning");
+        EXPECT_EQ (watcher.boxes.back ().text, text);
+        EXPECT_TRUE (dialog->isVisible ());
+        EXPECT_TRUE (writes ().empty ());
+        EXPECT_EQ (fake.wells[0], c.well);
+        if (picture == nullptr)
+          return;
+        const QString path = save_with_box (*dialog, box, picture);
+        ASSERT_FALSE (path.isEmpty ());
+        EXPECT_FALSE (is_blank (QImage (path)));
+      };
+      const std::string name = c.name;
+      expect_told (1, c.message,
+                   name == "producer edits, then Injector" ? "well_limits_dialog_edits_not_sent" : nullptr);
+
+      for (const well_dialog_edit_t &edit : c.after_told)
+        edit (*dialog);
+      std::size_t told = 1;
+      if (c.told_again != nullptr)
         {
-          const QString path = save_with_box (*dialog, box, "well_limits_dialog_edits_not_sent");
-          ASSERT_FALSE (path.isEmpty ());
-          EXPECT_FALSE (is_blank (QImage (path)));
+          // Changed since: told again, and still nothing sent.
+          EXPECT_NE (click (*dialog, QDialogButtonBox::Ok), QDialog::Accepted);
+          told = 2;
+          expect_told (told, c.told_again,
+                       name == "a value typed after the warning" ? "well_limits_dialog_edits_not_sent_told_again"
+                                                                 : nullptr);
         }
 
-      // Told once: a second Ok sends the status chosen, without them.
+      // The changes as told: the next Ok sends the status chosen, without
+      // them.
       EXPECT_EQ (click (*dialog, QDialogButtonBox::Ok), QDialog::Accepted);
-      EXPECT_EQ (watcher.boxes.size (), 1u);
+      EXPECT_EQ (watcher.boxes.size (), told);
       EXPECT_EQ (fake.wells[0].status, c.status_sent);
       if (c.status_sent != ORVN_WELL_STATUS__PRODUCER)
         {
