@@ -307,14 +307,16 @@ void well_limits_dialog::button_clicked (QAbstractButton *button)
   // was. A refused check leaves the job on the controls it had by itself;
   // a job that has ended takes nothing more, and its controls no longer
   // matter.
-  const QString refused = QString ("Error: %1").arg (description_of (applied.error));
   if (says_job_lost (applied.error))
     {
-      job_has_ended ();
-      report (refused + "\n" + job_ended_text);
+      found_job_lost (applied.error);
       return;
     }
-  report (applied.refused_by_check ? refused : refused + "\n" + put_back (chosen, applied.changed));
+  const QString refused = QString ("Error: %1").arg (description_of (applied.error));
+  if (applied.refused_by_check)
+    report (refused);
+  else
+    put_back (chosen, applied.changed, refused);
 }
 
 unsent_changes_t well_limits_dialog::unsent_changes () const
@@ -345,16 +347,22 @@ QString well_limits_dialog::refusal_before_sending (const well_controls_t &chose
   return invalid.isEmpty () ? missing_controls (name, loaded, chosen) : invalid;
 }
 
-QString well_limits_dialog::put_back (const well_controls_t &chosen, control_parts_t changed)
+void well_limits_dialog::put_back (const well_controls_t &chosen, control_parts_t changed, const QString &refused)
 {
   const restored_controls_t restored =
     restore_well_controls (requester, well_index, math_model_type, loaded, chosen, changed);
   if (says_job_lost (restored.error))
-    {
-      job_has_ended (); // ended under the put-back
-      return job_ended_text;
-    }
-  return restored_controls_text (name, restored);
+    found_job_lost (restored.error); // ended under the put-back: its controls no longer matter
+  else
+    report (refused + "\n" + restored_controls_text (name, restored));
+}
+
+void well_limits_dialog::found_job_lost (const Orvapi_error_t &error)
+{
+  if (lost.ok ())
+    lost = error;
+  job_has_ended ();
+  emit job_lost ();
 }
 
 void well_limits_dialog::well_type_changed (bool checked)

@@ -346,8 +346,9 @@ TEST (stand_in_well_controls, water_on_a_model_without_water)
 }
 
 // The job's process dies while the dialog is open and before its window
-// has noticed: the Ok finds the job ended, says so and that nothing can be
-// changed, and disables itself. The same when the process dies during the
+// has noticed: the Ok finds the job ended, shows that nothing can be
+// changed and disables itself, and keeps the failure for the job's window
+// to tell (no box of its own). The same when the process dies during the
 // Ok (stopped first, so that the Ok's call surely meets the end): the lost
 // job reads as ended, and nothing is claimed about what the well kept.
 TEST (stand_in_well_controls, an_ok_after_the_job_died)
@@ -358,6 +359,8 @@ TEST (stand_in_well_controls, an_ok_after_the_job_died)
       controls_fixture f ("black_oil.data");
       ASSERT_TRUE (f.loaded);
       auto dialog = f.open (3, "P3");
+      int signalled = 0;
+      QObject::connect (dialog.get (), &well_limits_dialog::job_lost, [&signalled] { ++signalled; });
       dialog->show ();
       child<QRadioButton> (*dialog, "producerWellRadioButton")->setChecked (true);
       if (during_the_ok)
@@ -372,11 +375,9 @@ TEST (stand_in_well_controls, an_ok_after_the_job_died)
           ASSERT_TRUE (QTest::qWaitFor ([&] { return f.job.job->is_job_ended () != 0; }, patience_ms));
           EXPECT_NE (click_ok (*dialog), QDialog::Accepted);
         }
-      ASSERT_EQ (f.watcher.boxes.size (), 1u);
-      const QString text = f.watcher.boxes[0].text;
-      EXPECT_TRUE (text.startsWith ("Error: ")) << text.toStdString ();
-      EXPECT_TRUE (text.endsWith ("\nThe job has ended: nothing can be changed.")) << text.toStdString ();
-      EXPECT_EQ (text.count ('\n'), 1) << text.toStdString ();
+      EXPECT_TRUE (f.watcher.boxes.empty ()) << f.watcher.boxes.front ().text.toStdString ();
+      EXPECT_EQ (signalled, 1);
+      EXPECT_FALSE (dialog->lost_job ().ok ());
       EXPECT_FALSE (child<QDialogButtonBox> (*dialog, "buttonBox")->button (QDialogButtonBox::Ok)->isEnabled ());
       EXPECT_TRUE (child<QLabel> (*dialog, "jobEndedLabel")->isVisible ());
       EXPECT_TRUE (dialog->isVisible ());

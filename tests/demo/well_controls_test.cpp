@@ -397,29 +397,6 @@ fake_well_t gas_rate_producer ()
   return well;
 }
 
-// The dialog with its message box beside it (a grab shows no window frame,
-// so the box would hide the rows it speaks of), in the tests' output folder
-// as <name>.png; the file's path, or the empty text when it cannot be
-// written.
-QString save_with_box (QWidget &dialog, const QImage &box, const QString &name)
-{
-  // Drawn pixel for pixel, whatever the screen's scale.
-  QImage shown = dialog.grab ().toImage ();
-  QImage beside = box;
-  shown.setDevicePixelRatio (1);
-  beside.setDevicePixelRatio (1);
-  const int gap = 12;
-  QImage image (shown.width () + gap + beside.width (), std::max (shown.height (), beside.height ()),
-                QImage::Format_ARGB32);
-  image.fill (Qt::darkGray);
-  QPainter painter (&image);
-  painter.drawImage (QPoint (0, 0), shown);
-  painter.drawImage (QPoint (shown.width () + gap, 0), beside);
-  painter.end ();
-  QDir ().mkpath (DEMO_TEST_OUTPUT);
-  const QString path = QDir (DEMO_TEST_OUTPUT).filePath (name + ".png");
-  return image.save (path, "PNG") ? path : QString ();
-}
 } // namespace
 
 // A target whose limit is not ticked is refused before anything is sent,
@@ -1001,8 +978,10 @@ TEST_F (dialog_fixture, a_failed_put_back_names_what_may_be_left)
 
 // Once the job has ended nothing can be changed: told so by its window, the
 // dialog disables its Ok and says it; an Ok whose call finds the job ended
-// (at once or part-way) says the same, tries no put-back and claims nothing
-// about the well.
+// (at once or part-way) shows the same, tries no put-back, claims nothing
+// about the well and tells nothing in a box of its own: it signals the lost
+// job once, for the job's window to tell. So does a put-back that finds the
+// job lost after the job refused a call.
 TEST_F (dialog_fixture, a_job_that_has_ended_changes_nothing)
 {
   const QString ended = "The job has ended: nothing can be changed.";
@@ -1050,15 +1029,38 @@ TEST_F (dialog_fixture, a_job_that_has_ended_changes_nothing)
       fake.failure_codes = {{ending, code}};
       fake.failure_texts = {{ending, text}};
       dialog = open (resv_producer ());
+      int signalled = 0;
+      QObject::connect (dialog.get (), &well_limits_dialog::job_lost, [&signalled] { ++signalled; });
       dialog->show ();
       child<QDoubleSpinBox> (*dialog, "producerBHPLimitSpinBox")->setValue (2.5e7);
       click (*dialog, QDialogButtonBox::Ok);
-      ASSERT_EQ (watcher.boxes.size (), 1u);
-      EXPECT_EQ (watcher.boxes[0].text, QString ("Error: %1\n").arg (text) + ended);
+      EXPECT_TRUE (watcher.boxes.empty ()) << watcher.boxes.front ().text.toStdString ();
+      EXPECT_EQ (signalled, 1);
+      EXPECT_EQ (dialog->lost_job ().id (), code);
+      EXPECT_STREQ (dialog->lost_job ().description (), text);
       EXPECT_EQ (writes ().back (), ending); // no put-back
       expect_ended (*dialog);
       EXPECT_EQ (child<QDoubleSpinBox> (*dialog, "producerBHPLimitSpinBox")->value (), 2.5e7);
     }
+
+  // The job refuses a call, and is found lost while the well is put back.
+  SCOPED_TRACE ("lost during the put-back");
+  watcher.boxes.clear ();
+  fake.failing.clear ();
+  fake.failing_at = {{"set_well_efficiency_factors", {1}}, {"set_producer_targets", {2}}};
+  fake.failure_codes = {{"set_producer_targets", 33}};
+  fake.failure_texts.clear ();
+  dialog = open (resv_producer ());
+  int signalled = 0;
+  QObject::connect (dialog.get (), &well_limits_dialog::job_lost, [&signalled] { ++signalled; });
+  dialog->show ();
+  edit_producer (*dialog);
+  click (*dialog, QDialogButtonBox::Ok);
+  EXPECT_TRUE (watcher.boxes.empty ()) << watcher.boxes.front ().text.toStdString ();
+  EXPECT_EQ (signalled, 1);
+  EXPECT_EQ (dialog->lost_job ().id (), 33);
+  expect_ended (*dialog);
+  EXPECT_EQ (child<QDoubleSpinBox> (*dialog, "producerBHPLimitSpinBox")->value (), 2.5e7);
 }
 
 // What the dialog can see itself it refuses before anything is sent: an
