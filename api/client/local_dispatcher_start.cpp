@@ -5,8 +5,14 @@
 
 #include <fmt/format.h>
 
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
 #include "dispatcher/rmt_local_dispatcher_thread.h"
 #include "dispatcher/rmt_server_pipe_loop.h"
+#include "dispatcher/server_sockets.h"
 #include "protocol/transport/pipe_transport.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/transport/transport_factory.h"
@@ -17,6 +23,46 @@ namespace
 constexpr const char *local_tcp_host = "127.0.0.1";
 // The largest TCP port.
 constexpr int32_t max_tcp_port = 65535;
+
+// Where the port search starts unless the settings say: the port this
+// environment setting names, 0 for one the system picks; else 5555.
+constexpr const char *port_search_variable = "ORVAPI_LOCAL_PORT_SEARCH_FROM";
+constexpr int32_t default_first_port = 5555;
+
+// A loopback port that is free at this moment, as the system picks it for a
+// bind to port 0; -1 when none could be had.
+int32_t port_free_now ()
+{
+  std::vector<listen_address_t> addresses;
+  if (resolve_listen_addresses (local_tcp_host, 0, addresses) != 0 || addresses.empty ())
+    return -1;
+  const socket_handle_t probe = new_listening_socket (addresses.front ());
+  if (!socket_handle_is_open (probe))
+    return -1;
+  const int32_t port = bind_reusable (probe, addresses.front ()) ? local_port_of (probe) : -1;
+  close_socket (probe);
+  return port;
+}
+
+// The first port of a search: first_port when set, else as the environment
+// setting says (a number from 0 to 65535, nothing else), else 5555.
+int32_t search_start (int32_t first_port)
+{
+  if (first_port > 0)
+    return first_port;
+  const char *text = secure_getenv (port_search_variable);
+  if (text == nullptr)
+    return default_first_port;
+  const char *end = text + std::strlen (text);
+  int32_t named = -1;
+  const auto [stop, error] = std::from_chars (text, end, named);
+  if (error != std::errc () || stop != end || named < 0 || named > max_tcp_port)
+    return default_first_port;
+  if (named > 0)
+    return named;
+  const int32_t picked = port_free_now ();
+  return picked > 0 ? picked : default_first_port;
+}
 
 // Where a start on `port` listens and how the client reaches it. A fresh
 // configuration: no user, so connecting to one's own dispatcher never
@@ -108,9 +154,10 @@ rmt_error_t rmt_external_client_t::create_local_dispatcher (const std::string &e
                                                             const std::string &log_path, rmt_manager_config_t *config,
                                                             int32_t gui_window_timeout, bool use_local_socket)
 {
-  int32_t port = use_local_socket ? -1 : local_start.first_port;
+  int32_t port = use_local_socket ? -1 : search_start (local_start.first_port);
   rmt_error_t result = start_local_dispatcher (executable_path, log_path, port, gui_window_timeout);
-  for (int32_t starts = 1; result.code == RMT_ERROR_BIND && starts < local_start.start_limit; starts++)
+  for (int32_t starts = 1; result.code == RMT_ERROR_BIND && starts < local_start.start_limit && port < max_tcp_port;
+       starts++)
     {
       port++;
       result = start_local_dispatcher (executable_path, port_prefixed_log_path (log_path, port), port,

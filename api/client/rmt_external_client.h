@@ -31,8 +31,10 @@ struct rmt_external_client_timeouts_t
 struct rmt_local_start_settings_t
 {
   // create_local_dispatcher tries ports first_port, first_port + 1, ...
-  // while the port is taken, at most start_limit times.
-  int32_t first_port = 5555;
+  // while the port is taken, at most start_limit times and not past 65535.
+  // 0: from where ORVAPI_LOCAL_PORT_SEARCH_FROM says at each search (a
+  // port, or 0 for one the system picks), else from 5555.
+  int32_t first_port = 0;
   int32_t start_limit = 1000;
   // How long a launched main window may take to connect and register (the
   // GUI-window time-out), and the pause between two looks.

@@ -35,8 +35,9 @@ namespace key = settings_key;
 namespace
 {
 // The in-process dispatcher's port on the local road: 5557, or the one that
-// ORVAPI_DEMO_LOCAL_PORT names (0: the first free port from 5555 upward,
-// for tests and machines where 5557 is taken).
+// ORVAPI_DEMO_LOCAL_PORT names (0: the library's search for a free port,
+// from 5555 upward, or from where ORVAPI_LOCAL_PORT_SEARCH_FROM says; for
+// tests and machines where 5557 is taken).
 int local_dispatcher_port ()
 {
   bool valid = false;

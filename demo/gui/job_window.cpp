@@ -440,6 +440,9 @@ void job_window::show_well_control_dialog ()
   if (!handle_api_error (dialog.lost_job ()) || poll.is_finished ())
     return;
   connect (this, &job_window::job_ended, &dialog, &well_limits_dialog::job_has_ended);
+  // An Ok that found the job lost has told nothing: the window tells the
+  // end, once, over the dialog.
+  connect (&dialog, &well_limits_dialog::job_lost, this, [this, &dialog] { handle_api_error (dialog.lost_job ()); });
   if (!run_modal (dialog))
     return;
   refresh_after_dialog ();

@@ -38,8 +38,8 @@ class jobWindow;
 //
 // The window owns the job. A failed call stops the job, shows the error
 // dialog and closes the window; a job that ends (seen by the poll, or by a
-// call failing because of it, the window's own or one of its dialogs')
-// shows "Ended" as its state, disables the controls and buttons, signals
+// call failing because of it, the window's own or one of its dialogs',
+// which tell nothing of it themselves) shows "Ended" as its state, disables the controls and buttons, signals
 // job_ended (a running well control dialog then allows no change), shows
 // "Job ended" and closes the window; either happens once. A dialog whose
 // load found the job lost is not run. The window is never destroyed under

@@ -288,12 +288,13 @@ void well_limits_dialog::button_clicked (QAbstractButton *button)
       report (refusal); // the dialog stays, with what the user entered
       return;
     }
-  // Edits on a page not sent are named once; the next Ok sends without
-  // them (unless they have changed since).
-  if (const QString unsent = unsent_changes (); !unsent.isEmpty () && unsent != unsent_told)
+  // Edits on a page not sent are named; the next Ok sends without them
+  // only when they are still those named, value for value. Anything
+  // changed since (a value, a tick, a target, the status) is named again.
+  if (const unsent_changes_t unsent = unsent_changes (); !unsent.is_empty () && unsent != unsent_told)
     {
       unsent_told = unsent;
-      show_warning_box (this, "Warning", unsent);
+      show_warning_box (this, "Warning", unsent_changes_text (name, unsent));
       return;
     }
   const applied_controls_t applied = apply_well_controls (requester, well_index, math_model_type, chosen);
@@ -306,23 +307,22 @@ void well_limits_dialog::button_clicked (QAbstractButton *button)
   // was. A refused check leaves the job on the controls it had by itself;
   // a job that has ended takes nothing more, and its controls no longer
   // matter.
-  const QString refused = QString ("Error: %1").arg (description_of (applied.error));
   if (says_job_lost (applied.error))
     {
-      job_has_ended ();
-      report (refused + "\n" + job_ended_text);
+      found_job_lost (applied.error);
       return;
     }
-  report (applied.refused_by_check ? refused : refused + "\n" + put_back (chosen, applied.changed));
+  const QString refused = QString ("Error: %1").arg (description_of (applied.error));
+  if (applied.refused_by_check)
+    report (refused);
+  else
+    put_back (chosen, applied.changed, refused);
 }
 
-QString well_limits_dialog::unsent_changes () const
+unsent_changes_t well_limits_dialog::unsent_changes () const
 {
-  const int status = current_status ();
-  const auto changed = [this, status] (int page) {
-    return page == status ? QStringList () : changed_on_page (page, loaded, controls_as (page), math_model_type);
-  };
-  return unsent_changes_text (name, status, changed (ORVN_WELL_STATUS__PRODUCER), changed (ORVN_WELL_STATUS__INJECTOR));
+  return unsent_changes_of (current_status (), loaded, controls_as (ORVN_WELL_STATUS__PRODUCER),
+                            controls_as (ORVN_WELL_STATUS__INJECTOR), math_model_type);
 }
 
 bool well_limits_dialog::says_job_lost (const Orvapi_error_t &error)
@@ -347,16 +347,22 @@ QString well_limits_dialog::refusal_before_sending (const well_controls_t &chose
   return invalid.isEmpty () ? missing_controls (name, loaded, chosen) : invalid;
 }
 
-QString well_limits_dialog::put_back (const well_controls_t &chosen, control_parts_t changed)
+void well_limits_dialog::put_back (const well_controls_t &chosen, control_parts_t changed, const QString &refused)
 {
   const restored_controls_t restored =
     restore_well_controls (requester, well_index, math_model_type, loaded, chosen, changed);
   if (says_job_lost (restored.error))
-    {
-      job_has_ended (); // ended under the put-back
-      return job_ended_text;
-    }
-  return restored_controls_text (name, restored);
+    found_job_lost (restored.error); // ended under the put-back: its controls no longer matter
+  else
+    report (refused + "\n" + restored_controls_text (name, restored));
+}
+
+void well_limits_dialog::found_job_lost (const Orvapi_error_t &error)
+{
+  if (lost.ok ())
+    lost = error;
+  job_has_ended ();
+  emit job_lost ();
 }
 
 void well_limits_dialog::well_type_changed (bool checked)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/static_data_struct.h"
+#include "core/unsent_changes.h"
 #include "core/well_control_access.h"
 #include "core/well_controls.h"
 
@@ -45,8 +46,11 @@ class well_limits_dialog;
 // whose limit is not ticked). Then, when the user changed something on a
 // page the status chosen does not send (the producer page of an injector,
 // both pages of a shut or stopped well), it names those changes
-// (unsent_changes.h) and sends nothing; an Ok with the same changes
-// unsent then sends without them. Otherwise it applies and ends the dialog
+// (unsent_changes.h) and sends nothing; the next Ok sends without them
+// only when it finds the same changes unsent, control for control and
+// value for value: any change to them since they were named (a value, a
+// tick, a target, the status) is named again, so that nothing typed is
+// dropped without a word. Otherwise it applies and ends the dialog
 // Accepted. When the job refuses a call of the sending, the well is put
 // back on the controls loaded at opening, in every part the sending changed
 // (well_controls_restore.h; a refused check has left them by itself). In
@@ -58,11 +62,14 @@ class well_limits_dialog;
 // Once the job has ended (job_has_ended, or a call answering that the job
 // is lost: ended or out of reach) nothing can be changed: the Ok is
 // disabled, the controls are greyed and the dialog says so ("The job has
-// ended: nothing can be changed."); an Ok that found the job lost reports
-// the call's text and that line, claims nothing about what the well kept,
-// and puts nothing back. The caller runs exec and refreshes its well data afterwards whatever
-// the result. requester and static data are not owned and outlive the
-// dialog. GUI thread.
+// ended: nothing can be changed."). An Ok whose sending, or putting the
+// well back, finds the job lost shows that too, but reports nothing in a
+// box of its own: it keeps the failure (lost_job) and signals job_lost, for
+// the job's window to tell the end once, as at any other moment; it claims
+// nothing about what the well kept and puts nothing (more) back. The caller
+// runs exec and refreshes its well data afterwards whatever the result.
+// requester and static data are not owned and outlive the dialog. GUI
+// thread.
 class well_limits_dialog : public QDialog
 {
   Q_OBJECT
@@ -78,10 +85,15 @@ public:
   bool is_view_only () const { return view_only; }
   // What the loading reported (empty after a complete load).
   const QStringList &load_problems () const { return problems; }
-  // The failure by which the loading found the job lost; ok while none did.
+  // The first failure by which the loading or an Ok found the job lost; ok
+  // while none did.
   const Orvapi_error_t &lost_job () const { return lost; }
   // The controls as the dialog holds them now (what Ok would send).
   well_controls_t chosen_controls () const;
+
+signals:
+  // An Ok found the job lost (lost_job); the dialog has told nothing.
+  void job_lost ();
 
 public slots:
   void button_clicked (QAbstractButton *button);
@@ -122,12 +134,17 @@ private:
   // What Ok refuses before sending (the empty text: nothing).
   QString refusal_before_sending (const well_controls_t &chosen);
   // What the user changed on a page that an Ok of the status chosen does not
-  // send, as the text to tell (the empty text: nothing).
-  QString unsent_changes () const;
-  // Puts the well back after the job refused a call part-way; what to say.
-  QString put_back (const well_controls_t &chosen, control_parts_t changed);
+  // send.
+  unsent_changes_t unsent_changes () const;
+  // Puts the well back after the job refused a call part-way and reports
+  // the refusal with what it could not undo; a job found lost meanwhile is
+  // only kept (found_job_lost).
+  void put_back (const well_controls_t &chosen, control_parts_t changed, const QString &refused);
   // Whether a call's failure says that the job has ended or is out of reach.
   static bool says_job_lost (const Orvapi_error_t &error);
+  // An Ok found the job lost: nothing can be changed; the job's window
+  // tells it (job_lost).
+  void found_job_lost (const Orvapi_error_t &error);
   void show_page ();
   void report (const QString &text);
 
@@ -150,7 +167,7 @@ private:
   QString name;
   // Every part as loaded, whatever the status (what a put-back restores).
   well_controls_t loaded;
-  // The last text of unsent changes told: an Ok that would tell it again
-  // sends.
-  QString unsent_told;
+  // The unsent changes last told, control by control with their values: an
+  // Ok that finds the same unsent sends without them.
+  unsent_changes_t unsent_told;
 };

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <memory>
@@ -66,11 +67,14 @@ bool no_dispatcher_thread ()
   return thread_count_named ("Dispatcher") == 0;
 }
 
-// After every test: nothing the library started is left.
+// After every test: nothing the library started is left. Port searches
+// start at a port the system picks: the search from 5555 is the port-search
+// test's alone.
 class local_dispatcher : public ::testing::Test
 {
 protected:
   temp_folder logs;
+  scoped_environment search_from_a_free_port {"ORVAPI_LOCAL_PORT_SEARCH_FROM", "0"};
 
   void SetUp () override
   {
@@ -89,6 +93,7 @@ protected:
 
 TEST_F (local_dispatcher, the_port_search_passes_taken_ports_and_names_the_log_after_the_port_used)
 {
+  unsetenv ("ORVAPI_LOCAL_PORT_SEARCH_FROM"); // from 5555, as a client program searches
   // Held by this test: other tests search from 5555 too (a main window's
   // dispatcher, say), and a port they hold now may be free again when the
   // search comes to it. A program that holds one for longer than tests do
@@ -121,6 +126,51 @@ TEST_F (local_dispatcher, the_port_search_passes_taken_ports_and_names_the_log_a
   EXPECT_FALSE (file_exists (logs / "5555_d.log"));
 
   run_job_to_a_date (manager.manager);
+}
+
+// ORVAPI_LOCAL_PORT_SEARCH_FROM moves the start of the search: a port
+// named there is tried first (here it is taken, so the next one is used and
+// names the log), and 0 starts at a port the system picks, in its range of
+// ports for such binds. A main window's dispatcher is found the same way.
+TEST_F (local_dispatcher, the_port_search_starts_where_the_environment_says)
+{
+  held_port taken (0);
+  ASSERT_TRUE (taken.held);
+  ASSERT_LT (taken.port, 65535);
+  const std::string from = std::to_string (taken.port);
+  int port = -1;
+  {
+    scoped_environment search_from ("ORVAPI_LOCAL_PORT_SEARCH_FROM", from.c_str ());
+    manager_holder manager;
+    const std::string log = logs / "d.log";
+    Orvapi_error_t started = manager->create_local_dispatcher (STAND_IN_CONSOLE_PATH, log.c_str (), &port);
+    ASSERT_TRUE (started.ok ()) << started.description ();
+    EXPECT_GT (port, taken.port);
+    EXPECT_LT (port, taken.port + 1000);
+    EXPECT_TRUE (file_exists (logs / (std::to_string (port) + "_d.log")));
+    run_job_to_a_date (manager.manager);
+  }
+
+  // 0: from a port of the system's range for binds to port 0 (a search may
+  // pass a few taken ones).
+  scoped_environment from_a_free_port ("ORVAPI_LOCAL_PORT_SEARCH_FROM", "0");
+  int low = 0, high = 0;
+  std::ifstream range ("/proc/sys/net/ipv4/ip_local_port_range");
+  ASSERT_TRUE (range >> low >> high);
+  manager_holder manager;
+  Orvapi_error_t started = manager->create_local_dispatcher (STAND_IN_CONSOLE_PATH, nullptr, &port);
+  ASSERT_TRUE (started.ok ()) << started.description ();
+  EXPECT_GE (port, low);
+  EXPECT_LE (port, high + 1000);
+  unsigned window = 0;
+  Orvapi_error_t launched = manager->launch_orvn_main_window (STAND_IN_GUI_PATH, &window);
+  ASSERT_TRUE (launched.ok ()) << launched.description ();
+  const std::vector<std::string> arguments = command_line_of (static_cast<int> (window));
+  ASSERT_EQ (arguments.size (), 2u);
+  const std::string option = "--dispatcher-task-port=";
+  ASSERT_EQ (arguments[1].rfind (option, 0), 0u) << arguments[1];
+  EXPECT_GE (std::stoi (arguments[1].substr (option.size ())), low);
+  EXPECT_LE (std::stoi (arguments[1].substr (option.size ())), high + 1000);
 }
 
 TEST_F (local_dispatcher, a_forced_port_that_is_taken_fails_at_once_and_port_0_serves_the_local_socket)

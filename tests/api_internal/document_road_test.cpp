@@ -12,6 +12,7 @@
 #include "support/child_processes.h"
 #include "support/client_test_support.h"
 #include "support/document_road_scenario.h"
+#include "support/held_port.h"
 
 namespace
 {
@@ -34,6 +35,7 @@ TEST_P (document_road_over, a_document_runs_pauses_and_closes_and_the_window_end
   ASSERT_TRUE (Orvapi::orvn_create_manager (&manager).ok ());
   rmt_local_start_settings_t settings;
   settings.main_window_on_local_socket = local_socket;
+  settings.first_port = client_test::held_port (0).port; // free a moment ago: the search from 5555 is another test's
   manager_impl_t::of (*manager).client ().set_local_start_settings (settings);
   unsigned window = 0;
   Orvapi_error_t launched = manager->launch_orvn_main_window (STAND_IN_GUI_PATH, &window);

@@ -179,6 +179,7 @@ TEST_F (local_start, a_main_window_that_never_registers_is_ended_after_the_wait)
   setenv ("ORVANE_STAND_IN_FAULT", "never_register", 1);
   rmt_local_start_settings_t settings;
   settings.main_window_wait_ms = 1500;
+  settings.first_port = held_port (0).port; // free a moment ago: the search from 5555 is another test's
   client->set_local_start_settings (settings);
   int32_t actor = 77;
   uint32_t process = 0;

@@ -63,7 +63,11 @@ struct main_window_fixture : testing::Test
   void SetUp () override
   {
     ASSERT_TRUE (folder.isValid ());
-    setenv ("ORVAPI_DEMO_LOCAL_PORT", "0", 1); // tests never take a fixed port
+    // Tests never take a fixed port: the in-process dispatcher's port is
+    // searched for (the local road), as the main window's always is (the
+    // GUI road), and the search starts at a port the system picks.
+    setenv ("ORVAPI_DEMO_LOCAL_PORT", "0", 1);
+    setenv ("ORVAPI_LOCAL_PORT_SEARCH_FROM", "0", 1);
     window = std::make_unique<main_window> ();
     if (intercepts_jobs ())
       window->set_job_handoff (

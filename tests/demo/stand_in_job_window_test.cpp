@@ -563,6 +563,59 @@ TEST (stand_in_job_window, a_job_killed_while_the_ipr_dialog_recalculates)
   EXPECT_EQ (job_ended_boxes (f.watcher), 1) << box_texts (f.watcher);
 }
 
+// The job's process dies during an Ok of the well control dialog (stopped
+// first, so that the Ok's call surely meets the end): the end is told once,
+// by the window's "Job ended" over the dialog, with no box of the dialog's
+// own; the dialog, still open, shows that nothing can be changed, and the
+// window closes once it has returned.
+TEST (stand_in_job_window, a_job_killed_during_an_ok_of_the_well_control_dialog)
+{
+  window_fixture f ("black_oil.data");
+  ASSERT_TRUE (f.set_up);
+  auto *tree = child<QTreeView> (*f.window, "wellsTreeView");
+  tree->setCurrentIndex (tree->model ()->index (0, 0)); // P1
+  std::unique_ptr<job_killed_later_t> kill;
+  QStringList others;
+  QImage box;
+  f.watcher.on_box = [&box] (QMessageBox *shown) { box = shown->grab ().toImage (); };
+  bool looked = false;
+  f.watcher.on_dialog = [&] (QDialog *dialog) {
+    auto *controls = qobject_cast<well_limits_dialog *> (dialog);
+    if (controls == nullptr)
+      {
+        others.append (dialog_name (dialog));
+        return;
+      }
+    if (kill == nullptr)
+      {
+        child<QDoubleSpinBox> (*controls, "producerOilRateLimitSpinBox")->setValue (800);
+        kill = std::make_unique<job_killed_later_t> (*f.job);
+        QPushButton *ok = child<QDialogButtonBox> (*controls, "buttonBox")->button (QDialogButtonBox::Ok);
+        QTimer::singleShot (0, controls, [ok] { ok->click (); });
+        return;
+      }
+    if (f.watcher.boxes.empty ())
+      return; // the Ok still waits, or "Job ended" is not shown yet
+    looked = true;
+    EXPECT_FALSE (child<QDialogButtonBox> (*controls, "buttonBox")->button (QDialogButtonBox::Ok)->isEnabled ());
+    EXPECT_TRUE (child<QLabel> (*controls, "jobEndedLabel")->isVisible ());
+    EXPECT_FALSE (controls->lost_job ().ok ());
+    EXPECT_FALSE (f.window.isNull ());
+    const QString path = save_with_box (*controls, box, "well_limits_dialog_job_killed_during_the_ok");
+    EXPECT_FALSE (is_blank (QImage (path)));
+    dialog->reject ();
+  };
+  f.window->show_well_control_dialog ();
+  ASSERT_NE (kill, nullptr);
+  EXPECT_TRUE (kill->stopped ());
+  EXPECT_TRUE (looked);
+  ASSERT_TRUE (f.wait_closed ());
+  QTest::qWait (300); // later ticks would report again
+  EXPECT_TRUE (others.isEmpty ()) << others.join (", ").toStdString ();
+  EXPECT_EQ (f.watcher.boxes.size (), 1u) << box_texts (f.watcher);
+  EXPECT_EQ (job_ended_boxes (f.watcher), 1) << box_texts (f.watcher);
+}
+
 // The same while the window itself loads: made on a stopped job, whose
 // process is killed before the window has read it.
 TEST (stand_in_job_window, a_job_killed_while_the_window_loads)

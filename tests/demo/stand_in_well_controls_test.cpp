@@ -346,8 +346,9 @@ TEST (stand_in_well_controls, water_on_a_model_without_water)
 }
 
 // The job's process dies while the dialog is open and before its window
-// has noticed: the Ok finds the job ended, says so and that nothing can be
-// changed, and disables itself. The same when the process dies during the
+// has noticed: the Ok finds the job ended, shows that nothing can be
+// changed and disables itself, and keeps the failure for the job's window
+// to tell (no box of its own). The same when the process dies during the
 // Ok (stopped first, so that the Ok's call surely meets the end): the lost
 // job reads as ended, and nothing is claimed about what the well kept.
 TEST (stand_in_well_controls, an_ok_after_the_job_died)
@@ -358,6 +359,8 @@ TEST (stand_in_well_controls, an_ok_after_the_job_died)
       controls_fixture f ("black_oil.data");
       ASSERT_TRUE (f.loaded);
       auto dialog = f.open (3, "P3");
+      int signalled = 0;
+      QObject::connect (dialog.get (), &well_limits_dialog::job_lost, [&signalled] { ++signalled; });
       dialog->show ();
       child<QRadioButton> (*dialog, "producerWellRadioButton")->setChecked (true);
       if (during_the_ok)
@@ -372,11 +375,9 @@ TEST (stand_in_well_controls, an_ok_after_the_job_died)
           ASSERT_TRUE (QTest::qWaitFor ([&] { return f.job.job->is_job_ended () != 0; }, patience_ms));
           EXPECT_NE (click_ok (*dialog), QDialog::Accepted);
         }
-      ASSERT_EQ (f.watcher.boxes.size (), 1u);
-      const QString text = f.watcher.boxes[0].text;
-      EXPECT_TRUE (text.startsWith ("Error: ")) << text.toStdString ();
-      EXPECT_TRUE (text.endsWith ("\nThe job has ended: nothing can be changed.")) << text.toStdString ();
-      EXPECT_EQ (text.count ('\n'), 1) << text.toStdString ();
+      EXPECT_TRUE (f.watcher.boxes.empty ()) << f.watcher.boxes.front ().text.toStdString ();
+      EXPECT_EQ (signalled, 1);
+      EXPECT_FALSE (dialog->lost_job ().ok ());
       EXPECT_FALSE (child<QDialogButtonBox> (*dialog, "buttonBox")->button (QDialogButtonBox::Ok)->isEnabled ());
       EXPECT_TRUE (child<QLabel> (*dialog, "jobEndedLabel")->isVisible ());
       EXPECT_TRUE (dialog->isVisible ());
@@ -538,6 +539,9 @@ TEST (stand_in_well_controls, edits_on_the_page_not_sent_are_named_before_sendin
     std::vector<well_dialog_edit_t> edits;
     int status_sent;
     const char *message; // null: sent at the first Ok
+    // Made after the warning, before the second Ok.
+    std::vector<well_dialog_edit_t> after_told = {};
+    const char *told_again = nullptr; // null: the second Ok sends
   };
   const case_t cases[] = {
     {"producer edits, then Injector",
@@ -579,6 +583,19 @@ TEST (stand_in_well_controls, edits_on_the_page_not_sent_are_named_before_sendin
      {pick_status ("producerWellRadioButton")},
      ORVN_WELL_STATUS__PRODUCER,
      nullptr},
+    // A producer again, on its Oil Rate of 900 with BHP 60: another value
+    // typed after the warning is named again, and then not sent.
+    {"a value typed after the warning",
+     0,
+     "P1",
+     {set_value ("producerOilRateLimitSpinBox", 800), make_rate_injector (ORVN_API_PHASE__WATER)},
+     ORVN_WELL_STATUS__INJECTOR,
+     "Well 'P1' is sent as an injector: the changes on the producer page (Oil Rate) are not sent.\n"
+     "Press OK again to send it without them.",
+     {pick_status ("producerWellRadioButton"), set_value ("producerOilRateLimitSpinBox", 700),
+      pick_status ("injectorWellRadioButton")},
+     "Well 'P1' is sent as an injector: the changes on the producer page (Oil Rate) are not sent.\n"
+     "Press OK again to send it without them."},
   };
   controls_fixture f ("black_oil.data");
   ASSERT_TRUE (f.loaded);
@@ -602,17 +619,29 @@ TEST (stand_in_well_controls, edits_on_the_page_not_sent_are_named_before_sendin
           EXPECT_EQ (f.watcher.boxes[0].text, c.message);
           EXPECT_TRUE (dialog->isVisible ());
           EXPECT_EQ (snapshot (f.requester, c.well), before);
-          if (c.well == 0)
+          if (std::string (c.name) == "producer edits, then Injector")
             {
               EXPECT_FALSE (
                 is_blank (QImage (save_screenshot (*dialog, "well_limits_dialog_stand_in_edits_not_sent"))));
               save_box (box, "well_limits_dialog_stand_in_edits_not_sent_box");
             }
-          EXPECT_EQ (click_ok (*dialog), QDialog::Accepted); // told once: sent without them
+          for (const well_dialog_edit_t &edit : c.after_told)
+            edit (*dialog);
+          if (c.told_again != nullptr)
+            {
+              EXPECT_NE (click_ok (*dialog), QDialog::Accepted);
+              ASSERT_EQ (f.watcher.boxes.size (), 2u);
+              EXPECT_EQ (f.watcher.boxes[1].text, c.told_again);
+              EXPECT_EQ (snapshot (f.requester, c.well), before);
+              EXPECT_FALSE (
+                is_blank (QImage (save_screenshot (*dialog, "well_limits_dialog_stand_in_edits_told_again"))));
+              save_box (box, "well_limits_dialog_stand_in_edits_told_again_box");
+            }
+          EXPECT_EQ (click_ok (*dialog), QDialog::Accepted); // as told: sent without them
         }
       EXPECT_EQ (dialog->result (), QDialog::Accepted);
-      EXPECT_EQ (f.watcher.boxes.size (), c.message != nullptr ? 1u : 0u)
-        << f.watcher.boxes.back ().text.toStdString ();
+      const std::size_t warnings = (c.message != nullptr ? 1u : 0u) + (c.told_again != nullptr ? 1u : 0u);
+      EXPECT_EQ (f.watcher.boxes.size (), warnings) << f.watcher.boxes.back ().text.toStdString ();
       const well_snapshot_t after = snapshot (f.requester, c.well);
       EXPECT_EQ (after.status, c.status_sent);
       if (c.status_sent != ORVN_WELL_STATUS__PRODUCER)

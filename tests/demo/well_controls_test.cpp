@@ -397,29 +397,6 @@ fake_well_t gas_rate_producer ()
   return well;
 }
 
-// The dialog with its message box beside it (a grab shows no window frame,
-// so the box would hide the rows it speaks of), in the tests' output folder
-// as <name>.png; the file's path, or the empty text when it cannot be
-// written.
-QString save_with_box (QWidget &dialog, const QImage &box, const QString &name)
-{
-  // Drawn pixel for pixel, whatever the screen's scale.
-  QImage shown = dialog.grab ().toImage ();
-  QImage beside = box;
-  shown.setDevicePixelRatio (1);
-  beside.setDevicePixelRatio (1);
-  const int gap = 12;
-  QImage image (shown.width () + gap + beside.width (), std::max (shown.height (), beside.height ()),
-                QImage::Format_ARGB32);
-  image.fill (Qt::darkGray);
-  QPainter painter (&image);
-  painter.drawImage (QPoint (0, 0), shown);
-  painter.drawImage (QPoint (shown.width () + gap, 0), beside);
-  painter.end ();
-  QDir ().mkpath (DEMO_TEST_OUTPUT);
-  const QString path = QDir (DEMO_TEST_OUTPUT).filePath (name + ".png");
-  return image.save (path, "PNG") ? path : QString ();
-}
 } // namespace
 
 // A target whose limit is not ticked is refused before anything is sent,
@@ -501,6 +478,10 @@ TEST_F (dialog_fixture, a_target_without_its_enabled_limit_keeps_the_dialog_and_
 // the one chosen) are named before anything is sent: the dialog stays with
 // its input, and a second Ok sends the chosen status without them. A value
 // changed and changed back, or typed into a row left unticked, is no edit.
+// Whatever of them changes after they were named (a value, a tick, a
+// target), under the same names or not, is named again by the next Ok; the
+// one after it sends. Changed and changed back after the warning, they are
+// those named: the second Ok sends.
 TEST_F (dialog_fixture, edits_on_the_page_not_sent_are_named_before_sending)
 {
   struct case_t
@@ -510,8 +491,21 @@ TEST_F (dialog_fixture, edits_on_the_page_not_sent_are_named_before_sending)
     std::vector<well_dialog_edit_t> edits;
     int status_sent;
     const char *message; // null: sent at the first Ok
+    // Made after the warning, before the second Ok.
+    std::vector<well_dialog_edit_t> after_told = {};
+    const char *told_again = nullptr; // null: the second Ok sends
   };
   const fake_well_t producer = resv_producer ();
+  // Back on the producer page for an edit, then Injector again.
+  const auto on_producer_page = [] (std::vector<well_dialog_edit_t> edits) {
+    edits.insert (edits.begin (), pick_status ("producerWellRadioButton"));
+    edits.push_back (pick_status ("injectorWellRadioButton"));
+    return edits;
+  };
+  const char *oil_rate_not_sent = "Well 'W1' is sent as an injector: the changes on the producer page (Oil Rate) are "
+                                  "not sent.\nPress OK again to send it without them.";
+  const char *target_not_sent = "Well 'W1' is sent as an injector: the changes on the producer page (Target) are not "
+                                "sent.\nPress OK again to send it without them.";
   const case_t cases[] = {
     {"producer edits, then Injector",
      producer,
@@ -567,6 +561,58 @@ TEST_F (dialog_fixture, edits_on_the_page_not_sent_are_named_before_sending)
      {make_injector (ORVN_API_PHASE__WATER, 1)},
      ORVN_WELL_STATUS__INJECTOR,
      nullptr},
+    {"a value typed after the warning",
+     producer,
+     {set_value ("producerOilRateLimitSpinBox", 800), make_injector (ORVN_API_PHASE__WATER, 1)},
+     ORVN_WELL_STATUS__INJECTOR,
+     oil_rate_not_sent,
+     on_producer_page ({set_value ("producerOilRateLimitSpinBox", 700)}),
+     oil_rate_not_sent},
+    {"a tick changed after the warning",
+     producer,
+     {set_value ("producerOilRateLimitSpinBox", 800), make_injector (ORVN_API_PHASE__WATER, 1)},
+     ORVN_WELL_STATUS__INJECTOR,
+     oil_rate_not_sent,
+     on_producer_page ({set_tick ("producerOilRateLimitCheckBox", false)}),
+     oil_rate_not_sent},
+    {"a target picked after the warning",
+     producer,
+     {pick_value ("producerTargetComboBox", ORVN_API_PRODUCER_LIMIT__ORAT), make_injector (ORVN_API_PHASE__WATER, 1)},
+     ORVN_WELL_STATUS__INJECTOR,
+     target_not_sent,
+     on_producer_page ({pick_value ("producerTargetComboBox", ORVN_API_PRODUCER_LIMIT__BHP)}),
+     target_not_sent},
+    {"an injector value typed after the warning",
+     thermal_injector (),
+     {set_value ("thermalSteamQualitySpinBox", 0.5), pick_status ("shutWellRadioButton")},
+     ORVN_WELL_STATUS__SHUT,
+     "Well 'W1' is sent as shut: the changes on the injector page (Steam Quality) are not sent.\nPress OK again "
+     "to send it without them.",
+     {pick_status ("injectorWellRadioButton"), set_value ("thermalSteamQualitySpinBox", 0.25),
+      pick_status ("shutWellRadioButton")},
+     "Well 'W1' is sent as shut: the changes on the injector page (Steam Quality) are not sent.\nPress OK again "
+     "to send it without them."},
+    {"another edit after the warning",
+     producer,
+     {set_value ("producerOilRateLimitSpinBox", 800), make_injector (ORVN_API_PHASE__WATER, 1)},
+     ORVN_WELL_STATUS__INJECTOR,
+     oil_rate_not_sent,
+     on_producer_page ({set_value ("wefacProdSpinBox", 0.5)}),
+     "Well 'W1' is sent as an injector: the changes on the producer page (Oil Rate, WEFAC) are not sent.\nPress OK "
+     "again to send it without them."},
+    {"a value changed and changed back after the warning",
+     producer,
+     {set_value ("producerOilRateLimitSpinBox", 800), make_injector (ORVN_API_PHASE__WATER, 1)},
+     ORVN_WELL_STATUS__INJECTOR,
+     oil_rate_not_sent,
+     on_producer_page (
+       {set_value ("producerOilRateLimitSpinBox", 700), set_value ("producerOilRateLimitSpinBox", 800)})},
+    {"the status changed and changed back after the warning",
+     producer,
+     {set_value ("producerOilRateLimitSpinBox", 800), make_injector (ORVN_API_PHASE__WATER, 1)},
+     ORVN_WELL_STATUS__INJECTOR,
+     oil_rate_not_sent,
+     on_producer_page ({})},
   };
   watcher.on_dialog = [] (QDialog *d) { d->accept (); }; // the composition dialog
   for (const case_t &c : cases)
@@ -584,22 +630,42 @@ TEST_F (dialog_fixture, edits_on_the_page_not_sent_are_named_before_sending)
           EXPECT_EQ (fake.wells[0].status, c.status_sent);
           continue;
         }
-      ASSERT_EQ (watcher.boxes.size (), 1u);
-      EXPECT_EQ (watcher.boxes[0].title, "Warning");
-      EXPECT_EQ (watcher.boxes[0].text, c.message);
-      EXPECT_TRUE (dialog->isVisible ());
-      EXPECT_TRUE (writes ().empty ());
-      EXPECT_EQ (fake.wells[0], c.well);
-      if (std::string (c.name) == "producer edits, then Injector")
+      // The warning as the box of that number: nothing sent, the dialog
+      // open with its input; pictured beside the dialog under `picture`.
+      const auto expect_told = [&] (std::size_t count, const char *text, const char *picture) {
+        ASSERT_EQ (watcher.boxes.size (), count);
+        EXPECT_EQ (watcher.boxes.back ().title, "Warning");
+        EXPECT_EQ (watcher.boxes.back ().text, text);
+        EXPECT_TRUE (dialog->isVisible ());
+        EXPECT_TRUE (writes ().empty ());
+        EXPECT_EQ (fake.wells[0], c.well);
+        if (picture == nullptr)
+          return;
+        const QString path = save_with_box (*dialog, box, picture);
+        ASSERT_FALSE (path.isEmpty ());
+        EXPECT_FALSE (is_blank (QImage (path)));
+      };
+      const std::string name = c.name;
+      expect_told (1, c.message,
+                   name == "producer edits, then Injector" ? "well_limits_dialog_edits_not_sent" : nullptr);
+
+      for (const well_dialog_edit_t &edit : c.after_told)
+        edit (*dialog);
+      std::size_t told = 1;
+      if (c.told_again != nullptr)
         {
-          const QString path = save_with_box (*dialog, box, "well_limits_dialog_edits_not_sent");
-          ASSERT_FALSE (path.isEmpty ());
-          EXPECT_FALSE (is_blank (QImage (path)));
+          // Changed since: told again, and still nothing sent.
+          EXPECT_NE (click (*dialog, QDialogButtonBox::Ok), QDialog::Accepted);
+          told = 2;
+          expect_told (told, c.told_again,
+                       name == "a value typed after the warning" ? "well_limits_dialog_edits_not_sent_told_again"
+                                                                 : nullptr);
         }
 
-      // Told once: a second Ok sends the status chosen, without them.
+      // The changes as told: the next Ok sends the status chosen, without
+      // them.
       EXPECT_EQ (click (*dialog, QDialogButtonBox::Ok), QDialog::Accepted);
-      EXPECT_EQ (watcher.boxes.size (), 1u);
+      EXPECT_EQ (watcher.boxes.size (), told);
       EXPECT_EQ (fake.wells[0].status, c.status_sent);
       if (c.status_sent != ORVN_WELL_STATUS__PRODUCER)
         {
@@ -912,8 +978,10 @@ TEST_F (dialog_fixture, a_failed_put_back_names_what_may_be_left)
 
 // Once the job has ended nothing can be changed: told so by its window, the
 // dialog disables its Ok and says it; an Ok whose call finds the job ended
-// (at once or part-way) says the same, tries no put-back and claims nothing
-// about the well.
+// (at once or part-way) shows the same, tries no put-back, claims nothing
+// about the well and tells nothing in a box of its own: it signals the lost
+// job once, for the job's window to tell. So does a put-back that finds the
+// job lost after the job refused a call.
 TEST_F (dialog_fixture, a_job_that_has_ended_changes_nothing)
 {
   const QString ended = "The job has ended: nothing can be changed.";
@@ -961,15 +1029,38 @@ TEST_F (dialog_fixture, a_job_that_has_ended_changes_nothing)
       fake.failure_codes = {{ending, code}};
       fake.failure_texts = {{ending, text}};
       dialog = open (resv_producer ());
+      int signalled = 0;
+      QObject::connect (dialog.get (), &well_limits_dialog::job_lost, [&signalled] { ++signalled; });
       dialog->show ();
       child<QDoubleSpinBox> (*dialog, "producerBHPLimitSpinBox")->setValue (2.5e7);
       click (*dialog, QDialogButtonBox::Ok);
-      ASSERT_EQ (watcher.boxes.size (), 1u);
-      EXPECT_EQ (watcher.boxes[0].text, QString ("Error: %1\n").arg (text) + ended);
+      EXPECT_TRUE (watcher.boxes.empty ()) << watcher.boxes.front ().text.toStdString ();
+      EXPECT_EQ (signalled, 1);
+      EXPECT_EQ (dialog->lost_job ().id (), code);
+      EXPECT_STREQ (dialog->lost_job ().description (), text);
       EXPECT_EQ (writes ().back (), ending); // no put-back
       expect_ended (*dialog);
       EXPECT_EQ (child<QDoubleSpinBox> (*dialog, "producerBHPLimitSpinBox")->value (), 2.5e7);
     }
+
+  // The job refuses a call, and is found lost while the well is put back.
+  SCOPED_TRACE ("lost during the put-back");
+  watcher.boxes.clear ();
+  fake.failing.clear ();
+  fake.failing_at = {{"set_well_efficiency_factors", {1}}, {"set_producer_targets", {2}}};
+  fake.failure_codes = {{"set_producer_targets", 33}};
+  fake.failure_texts.clear ();
+  dialog = open (resv_producer ());
+  int signalled = 0;
+  QObject::connect (dialog.get (), &well_limits_dialog::job_lost, [&signalled] { ++signalled; });
+  dialog->show ();
+  edit_producer (*dialog);
+  click (*dialog, QDialogButtonBox::Ok);
+  EXPECT_TRUE (watcher.boxes.empty ()) << watcher.boxes.front ().text.toStdString ();
+  EXPECT_EQ (signalled, 1);
+  EXPECT_EQ (dialog->lost_job ().id (), 33);
+  expect_ended (*dialog);
+  EXPECT_EQ (child<QDoubleSpinBox> (*dialog, "producerBHPLimitSpinBox")->value (), 2.5e7);
 }
 
 // What the dialog can see itself it refuses before anything is sent: an

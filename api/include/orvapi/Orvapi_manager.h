@@ -89,8 +89,11 @@ public:
                                               Orvapi_request_t *request = nullptr);
 
   // Starts a dispatcher on a thread of this process, listening on loopback
-  // TCP on the first free port from 5555 upward (at most 1000 ports; 57 when
-  // all are taken), and connects to it. The port in use goes to *port (when
+  // TCP on the first free port from 5555 upward (at most 1000 ports, none
+  // past 65535; 57 when all are taken), and connects to it. The environment
+  // setting ORVAPI_LOCAL_PORT_SEARCH_FROM, read at each start, moves where
+  // the search starts: a port from 1 to 65535, or 0 for a port the system
+  // picks (free at that moment); any other value is ignored. The port in use goes to *port (when
   // not null), -1 when none could be started. From the second port tried on,
   // the log file gets the port and "_" in front of its name. Null paths are
   // taken as empty; with an empty log path the dispatcher logs to standard
@@ -107,7 +110,8 @@ public:
   // of TCP.
   Orvapi_error_t create_local_dispatcher__force_ports (const char *executable_path, const char *log_path, int port);
   // Starts the simulator's main window on a new dispatcher of this manager
-  // (replacing one it runs, and ending an earlier main window), waits up to
+  // (on a port found as create_local_dispatcher finds one; replacing a
+  // dispatcher it runs, and ending an earlier main window), waits up to
   // 10 s for the window to register, and checks that it accepts this
   // library; its process id goes to *process_id when not null. 74 when the
   // program cannot be started, 118 when it ends or does not register in
