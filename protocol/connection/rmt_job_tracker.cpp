@@ -502,6 +502,9 @@ rmt_error_t rmt_job_tracker_t::take_job_list (const std::vector<int32_t> &listed
   std::function<void (rmt_event_p)> sender;
   {
     spin_lock_guard hold (lock.get ());
+    // A list that comes after the end of its connection is stale.
+    if (connection_lost)
+      return rmt_error_t ();
     if (in_trial)
       return keep_report_locked (report_t {report_t::kind_t::list, -1, RMT_NOTIFICATION_TASK_STARTED, listed});
     // Counted before anything changes: a list the tracker cannot keep

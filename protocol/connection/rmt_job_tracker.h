@@ -163,7 +163,8 @@ public:
   // ended meanwhile. A listed job whose end arrived after the connect stays
   // ended (the list is older than its end). A list that would make more
   // than max_running_jobs jobs run is refused with RMT_ERROR_WRONG_ANSWER
-  // (113), a text that says why, and changes nothing.
+  // (113), a text that says why, and changes nothing. Nothing while the
+  // connection is down.
   rmt_error_t take_job_list (const std::vector<int32_t> &jobs);
   // take_job_list for a side that plays the dispatcher itself (tests,
   // benchmarks), whose lists are within the bound.
