@@ -41,8 +41,8 @@ class job_impl_t;
 //      connection was lost (every job at once: the dispatcher may have
 //      died and been started again at its address, numbering its jobs
 //      anew), once a job started under the id after the job's end, and
-//      once the client let go of an ended job (at the next connect, or to
-//      keep within its bound below). Every operation then gives 33 at once
+//      once the client let go of the job's end (each connect lets go of
+//      the ends known before it). Every operation then gives 33 at once
 //      and sends nothing (wait_for_state and wait_for_start too), its text
 //      saying which ("... has ended for this client (...) ..."),
 //      is_job_started and is_job_ended give 1, and freeing returns at
@@ -78,12 +78,12 @@ class job_impl_t;
 //   connect elsewhere failed (10)  | runs on | end known | runs on (*) | awaited
 //   connect elsewhere failed after | runs on | end known | runs on (*) | awaited
 //    that dispatcher registered    |         |           |             |
-//    the program and told it of   |         |           |             |
+//    the program and told it of    |         |           |             |
 //    its own job 0 (80, 100)       |         |           |             |
 //   dispatcher died while          | -       | lost      | lost        | lost
-//    connected, started again     |         |           |             |
+//    connected, started again      |         |           |             |
 //   dispatcher died while          | -       | end known | runs on (*) | end known
-//    disconnected, started again  |         |           |             |
+//    disconnected, started again   |         |           |             |
 //
 // (a dispatcher that dies takes its jobs with it: none runs on), where
 // state, is_job_started, is_job_ended, wait_for_start, wait_for_state and
@@ -113,10 +113,11 @@ class job_impl_t;
 // dispatcher: at most 65536 jobs running at once, and at most 65536 ended
 // jobs. A dispatcher that tells of more jobs running at once, in its
 // notifications or its job list, is taken for a faulty one: the manager
-// closes the connection, and the call under way gives 5, a connect 113,
-// later calls 83, each text saying why. Past 65536 ended jobs, the one
-// seen ending first that no object refers to is let go, as a connect lets
-// go of ended jobs: an object made for its id afterwards finds no such job.
+// closes the connection, the call under way gives 5 (a connect given a
+// job list of more gives 113), and later calls 83, each text saying why.
+// Past 65536 ended jobs, the one seen ending first that no object refers
+// to is let go, as a connect lets go of ended jobs: an object made for its
+// id afterwards finds no such job.
 //
 // Data operations return their error record and take an optional request
 // last (see Orvapi_manager_t). A job object is used by one thread at a
