@@ -133,7 +133,11 @@ void rmt_external_client_t::disconnect ()
 
 void rmt_external_client_t::leave_dispatcher ()
 {
-  get_job_tracker ().close_on_purpose ();
+  // A transport that has failed already was lost, whether or not its
+  // receiver has told the tracker yet: only a working one is closed on
+  // purpose.
+  if (is_connected ())
+    get_job_tracker ().close_on_purpose ();
   join_threads (true);
   close_transport ();
 }

@@ -213,8 +213,9 @@ private:
   rmt_local_start_settings_t local_start;
 
   // Closes the connection on purpose (the job tracker sets its running
-  // jobs aside for the next job list of the same dispatcher): joins the
-  // threads, then closes the transport.
+  // jobs aside for the next job list of the same dispatcher), unless its
+  // transport has failed already (a loss, which ends every job life): joins
+  // the threads, then closes the transport.
   void leave_dispatcher ();
   // leave_dispatcher, and terminates the main-window process when
   // `connected`.

@@ -589,10 +589,10 @@ TEST_F (job_lives, waits_across_a_failed_connect_end_and_the_objects_serve_on)
 }
 
 // Connects in a loop: a disconnect and a connect back, a connect while
-// connected, a failed connect elsewhere and a connect back, and a loss and
-// a connect back. The object serves its paused job through the first
-// three; after the loss it has lost sight of it, and a new object serves
-// it.
+// connected, a failed connect elsewhere and a connect back; then losses,
+// each followed at once by a connect back. The object serves its paused
+// job through the first three; after a loss it has lost sight of it, and
+// a new object serves it.
 TEST_F (job_lives, a_job_object_over_many_reconnects)
 {
   dispatcher_host_process host (host_kind::tcp);
@@ -623,19 +623,31 @@ TEST_F (job_lives, a_job_object_over_many_reconnects)
       ASSERT_TRUE (asked.ok ()) << asked.description ();
       EXPECT_EQ (state, ORVN_STATE_PAUSED);
     }
-  relay.cut ();
-  ASSERT_TRUE (eventually ([&program] { return program->is_connected () == 0; }));
-  ASSERT_TRUE (connect_to (program.manager, relay.port).ok ());
-  Orvapi_job_state_t state = ORVN_STATE_INVALID;
-  Orvapi_error_t asked = job->state (&state);
-  EXPECT_EQ (asked.id (), 33);
-  EXPECT_NE (std::string (asked.description ()).find ("the connection to its dispatcher was lost"), std::string::npos)
-    << asked.description ();
-  Orvapi::orvn_free_job (job);
-  Orvapi_job_t *fresh = object_of (program.manager, 0);
-  EXPECT_TRUE (fresh->state (&state).ok ());
-  EXPECT_TRUE (bounded ([fresh] { return fresh->stop (); }).ok ());
-  EXPECT_LT (milliseconds_of ([fresh] { Orvapi::orvn_free_job (fresh); }), 5000);
+  // A loss, and the program connects again the moment it sees the
+  // connection down, before the library's threads may have told of it: the
+  // object has lost sight of its job all the same, and one made after the
+  // connect serves the job.
+  for (int round = 0; round < 20; ++round)
+    {
+      SCOPED_TRACE (round);
+      relay.cut ();
+      while (program->is_connected () != 0)
+        ;
+      ASSERT_TRUE (connect_to (program.manager, relay.port).ok ());
+      Orvapi_job_state_t state = ORVN_STATE_INVALID;
+      Orvapi_error_t asked = job->state (&state);
+      EXPECT_EQ (asked.id (), 33);
+      EXPECT_NE (std::string (asked.description ()).find ("the connection to its dispatcher was lost"),
+                 std::string::npos)
+        << asked.description ();
+      Orvapi::orvn_free_job (job);
+      job = object_of (program.manager, 0);
+      asked = job->state (&state);
+      ASSERT_TRUE (asked.ok ()) << asked.description ();
+      EXPECT_EQ (state, ORVN_STATE_PAUSED);
+    }
+  EXPECT_TRUE (bounded ([job] { return job->stop (); }).ok ());
+  EXPECT_LT (milliseconds_of ([job] { Orvapi::orvn_free_job (job); }), 5000);
 }
 
 }
