@@ -111,7 +111,15 @@ rmt_error_t rmt_server_own_events_t::register_actor (rmt_event_register_actor &e
   rmt_actor_id_t actor_id = event.external_job_id;
   if (actor_id == 0)
     actor_id = -2;
-  else if (actor_id < 0)
+  if (event.external_job_id >= 0)
+    {
+      // A job id names one job at a time: while the job that holds it is
+      // connected, another actor cannot take it over.
+      rmt_error_t free = check_id_free (actor_id, event.external_job_id, sender);
+      if (!free.ok ())
+        return free;
+    }
+  else
     actor_id = server.take_next_actor_id ();
   sender.job_id = event.external_job_id;
   sender.actor_id = actor_id;
@@ -125,6 +133,19 @@ rmt_error_t rmt_server_own_events_t::register_actor (rmt_event_register_actor &e
 
   event.dispatcher_api_version = dispatcher_api_version ();
   event.dispatcher_orvn_version = dispatcher_version;
+  return rmt_error_t ();
+}
+
+rmt_error_t rmt_server_own_events_t::check_id_free (rmt_actor_id_t actor_id, int32_t job_id,
+                                                   const rmt_server_connection_t &sender)
+{
+  for (const auto &[connection_id, record] : server.connections ())
+    if (record.get () != &sender && record->registered && record->actor_id == actor_id)
+      return make_error_with_text (
+        RMT_ERROR_WRONG_JOB_ID,
+        fmt::format (fmt::runtime (translate_message ("Wrong job id: job id {} is held by the {}, which is still "
+                                                      "connected; a job id names one job at a time")),
+                     job_id, server.actor_description (*record)));
   return rmt_error_t ();
 }
 

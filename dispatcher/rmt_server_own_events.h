@@ -13,7 +13,8 @@ struct rmt_server_connection_t;
 
 // The events that the dispatcher answers itself (role bit 1): actor
 // registration with its version checks and the only place where actor ids
-// are handed out, the two older registrations that stand in for it, the
+// are handed out (a job id held by a connected actor is refused to any
+// other), the two older registrations that stand in for it, the
 // version queries, the list of running jobs, the sender's own actor id, and
 // job notifications, which are queued for the broadcast after the loop turn.
 //
@@ -40,6 +41,9 @@ private:
   rmt_server &server;
 
   rmt_error_t register_actor (rmt_event_register_actor &event, rmt_server_connection_t &sender);
+  // 114 (RMT_ERROR_WRONG_JOB_ID), naming the holder, when another
+  // registered connection than the sender's holds the actor id.
+  rmt_error_t check_id_free (rmt_actor_id_t actor_id, int32_t job_id, const rmt_server_connection_t &sender);
   rmt_error_t check_api_version (rmt_event_check_api_version &check, rmt_server_connection_t &sender);
   rmt_error_t set_job_id (rmt_event_set_job_id &event, rmt_server_connection_t &sender);
   rmt_error_t list_calc_jobs (rmt_event_get_calc_jobs &list);

@@ -48,11 +48,12 @@ rmt_error_t rmt_external_client_t::connect_to_dispatcher (const Orvapi_version_t
   // receives reaches what the client learns of the next dispatcher. Closed
   // on purpose: a connect to the same dispatcher finds its jobs running on.
   leave_dispatcher ();
-  // Jobs of another dispatcher are other jobs, whatever their ids: the
-  // tracker starts afresh before the dispatcher can tell of its own.
+  // What the dispatcher reports before the connect holds changes nothing
+  // the tracker knows: it is applied once the connect holds, and dropped
+  // when it fails.
   const std::string target = target_identity ();
-  if (target != dispatcher_identity)
-    get_job_tracker ().forget_all ();
+  rmt_job_tracker_t &jobs = get_job_tracker ();
+  jobs.begin_trial ();
   rmt_error_t result = connect (-1, required_version);
   if (result.ok ())
     result = fetch_calc_jobs ();
@@ -64,8 +65,14 @@ rmt_error_t rmt_external_client_t::connect_to_dispatcher (const Orvapi_version_t
   if (!result.ok ())
     {
       disconnect ();
+      jobs.settle_trial (rmt_job_tracker_t::trial_outcome_t::failed);
       return result;
     }
+  // The first dispatcher the client connects to is the one of the objects
+  // made before.
+  const bool other = !dispatcher_identity.empty () && target != dispatcher_identity;
+  jobs.settle_trial (other ? rmt_job_tracker_t::trial_outcome_t::other_dispatcher
+                           : rmt_job_tracker_t::trial_outcome_t::same_dispatcher);
   enter_dispatcher (target);
   return result;
 }
@@ -88,10 +95,7 @@ void rmt_external_client_t::enter_dispatcher (const std::string &target)
   if (target == dispatcher_identity)
     return;
   if (!dispatcher_identity.empty ())
-    {
-      job_records.forget_all ();
-      dispatcher_epoch.fetch_add (1, std::memory_order_acq_rel);
-    }
+    dispatcher_epoch.fetch_add (1, std::memory_order_acq_rel);
   dispatcher_identity = target;
 }
 
@@ -105,8 +109,7 @@ rmt_error_t rmt_external_client_t::fetch_calc_jobs ()
   rmt_error_t result = send_event (dispatcher, sent, nullptr, true, timeouts.calc_jobs_ms);
   if (!result.ok ())
     return result;
-  get_job_tracker ().mark_jobs_started (jobs);
-  return result;
+  return get_job_tracker ().take_job_list (jobs);
 }
 
 rmt_error_t rmt_external_client_t::authenticate (const Orvapi_version_t &dispatcher_version)
@@ -130,7 +133,11 @@ void rmt_external_client_t::disconnect ()
 
 void rmt_external_client_t::leave_dispatcher ()
 {
-  get_job_tracker ().close_on_purpose ();
+  // A transport that has failed already was lost, whether or not its
+  // receiver has told the tracker yet: only a working one is closed on
+  // purpose.
+  if (is_connected ())
+    get_job_tracker ().close_on_purpose ();
   join_threads (true);
   close_transport ();
 }

@@ -90,13 +90,18 @@ public:
   // The connect sequence. A connection that is still open is closed on
   // purpose first (as disconnect does, without ending a main window), its
   // threads joined before anything of the next dispatcher is learnt.
-  // required_version: the lowest dispatcher API version accepted; null for
-  // the connection's default (0.3). On failure the threads are joined and
-  // the transport is closed.
+  // The sequence is a trial of the job tracker (rmt_job_tracker_t): what
+  // the dispatcher reports before the sequence has succeeded is applied
+  // only then, to the lives of the same dispatcher or, for another
+  // dispatcher, after every life before is over; a failed sequence changes
+  // nothing the tracker knows. required_version: the lowest dispatcher API
+  // version accepted; null for the connection's default (0.3). On failure
+  // the threads are joined and the transport is closed.
   rmt_error_t connect_to_dispatcher (const Orvapi_version_t *required_version);
   // Asks the dispatcher for its running jobs (event 19) and records each as
-  // started in the answer handler. RMT_ERROR_WAIT_TIMEOUT (100) when no
-  // answer comes in time.
+  // started in the job tracker. RMT_ERROR_WAIT_TIMEOUT (100) when no answer
+  // comes in time; RMT_ERROR_WRONG_ANSWER (113) for a list of more jobs
+  // than the tracker keeps running (a faulty dispatcher).
   rmt_error_t fetch_calc_jobs ();
   // Authenticates the configured user (nothing when the user name is
   // empty). RMT_ERROR_FAILED_TO_DECRYPT_PASSWORD (116) when the crypted text
@@ -171,19 +176,19 @@ public:
   // the connection's job tracker, which keeps what the dispatcher says).
   job_records_t &get_job_records () { return job_records; }
 
-  // Which dispatcher the client's jobs and documents belong to: what a
-  // dispatcher reports of its jobs and actors holds for that dispatcher
-  // only, since another one numbers its own from 0 again. The epoch starts
-  // at 0 and grows by one each time the client has connected to another
-  // dispatcher than the one it was last connected to; the connect then
-  // forgets every job the tracker knew and every job record. Another
-  // dispatcher is one at another address (host, port and local socket as
-  // configured, compared as text), or one the client starts anew: each
-  // start of its own dispatcher is another dispatcher, and a connect to the
-  // address of the one it runs is a connect to that one. A disconnect and a
-  // connect to the same dispatcher keep the epoch; so does a connect that
-  // fails. Objects made before the first connect belong to the first
-  // dispatcher.
+  // Which dispatcher the client's documents belong to: what a dispatcher
+  // reports of its actors holds for that dispatcher only, since another
+  // one numbers its own from 0 again (the jobs' lives say the same of jobs,
+  // rmt_job_tracker_t). The epoch starts at 0 and grows by one each time
+  // the client has connected to another dispatcher than the one it was
+  // last connected to; the connect then ends every job life of the one
+  // before. Another dispatcher is one at another address (host, port and
+  // local socket as configured, compared as text), or one the client
+  // starts anew: each start of its own dispatcher is another dispatcher,
+  // and a connect to the address of the one it runs is a connect to that
+  // one. A disconnect and a connect to the same dispatcher keep the epoch;
+  // so does a connect that fails. Objects made before the first connect
+  // that holds belong to that dispatcher.
   uint64_t get_dispatcher_epoch () const { return dispatcher_epoch.load (std::memory_order_acquire); }
 
   // Set when the client connected to the in-process dispatcher it started.
@@ -210,8 +215,9 @@ private:
   rmt_local_start_settings_t local_start;
 
   // Closes the connection on purpose (the job tracker sets its running
-  // jobs aside for the next job list of the same dispatcher): joins the
-  // threads, then closes the transport.
+  // jobs aside for the next job list of the same dispatcher), unless its
+  // transport has failed already (a loss, which ends every job life): joins
+  // the threads, then closes the transport.
   void leave_dispatcher ();
   // leave_dispatcher, and terminates the main-window process when
   // `connected`.

@@ -121,20 +121,21 @@ Orvapi_error_t Orvapi_job_t::run (const Orvapi_time_moment_t &date, Orvapi_reque
 
 Orvapi_error_t Orvapi_job_t::stop (Orvapi_request_t *request)
 {
-  return send_to_job (*impl, [&] (iface_t &iface) {
-    // The record, not the object: a request may be waited for after its
-    // job object was freed.
+  return to_exported_error (impl->with_client ([&] (rmt_external_client_t &client, iface_t &iface) {
+    // The life and the tracker, not the object: a request may be waited
+    // for after its job object was freed; the tracker lives as long as the
+    // answer handler that applies the answer.
     rmt_request_handle_t *handle = request_handle_of (request);
     rmt_error_t sent = iface.stop (
-      [record = impl->record] (rmt_event_stop &) {
-        record->stop_taken.store (true, std::memory_order_release);
+      [life = impl->record->life, jobs = &client.get_job_tracker ()] (rmt_event_stop &) {
+        jobs->take_stop (life);
         return rmt_error_t ();
       },
       handle);
     if (sent.ok () && handle)
       impl->stops_with_request.push_back (handle->request_number);
     return sent;
-  });
+  }));
 }
 
 Orvapi_error_t Orvapi_job_t::reset_model_end_date (const Orvapi_time_moment_t &date, Orvapi_request_t *)
@@ -148,56 +149,67 @@ Orvapi_error_t Orvapi_job_t::reset_model_end_date (const Orvapi_time_moment_t &d
 namespace
 {
 
-// What the job tracker says of the object's job, through `known`, while the
-// manager is connected to the job's dispatcher: 0 before; 1 once the job
-// has ended for the object (it started and ended, as far as the object can
-// tell).
+// What the life of the object's job says, through `known`, while the
+// manager is connected to the job's dispatcher: 0 before; 1 once the life
+// is over (the job started and ended, as far as the object can tell).
 template <class Known>
 int job_flag (const job_impl_t &impl, Known known)
 {
-  rmt_error_t why;
-  client_link_p held = impl.hold_client (why);
-  if (!held || !held->client ().is_connected ())
+  client_link_p held = impl.client.lock ();
+  if (!held)
     return 0;
   rmt_external_client_t &client = held->client ();
-  if (impl.life_over (client))
-    return 1;
-  return known (client.get_job_tracker (), impl.handler_job ()) ? 1 : 0;
+  const rmt_job_tracker_t::life_view_t seen = impl.look (client);
+  if (seen.end == rmt_job_tracker_t::life_end_t::left || !client.is_connected ())
+    return 0;
+  return seen.state == rmt_job_tracker_t::life_state_t::over || known (seen.state) ? 1 : 0;
 }
 
 }
 
 int Orvapi_job_t::is_job_started () const
 {
-  return job_flag (*impl, [] (rmt_job_tracker_t &jobs, int32_t job) { return jobs.is_job_known (job); });
+  return job_flag (*impl, [] (rmt_job_tracker_t::life_state_t state) {
+    return state == rmt_job_tracker_t::life_state_t::running || state == rmt_job_tracker_t::life_state_t::ended;
+  });
 }
 
 int Orvapi_job_t::is_job_ended () const
 {
-  return job_flag (*impl, [] (rmt_job_tracker_t &jobs, int32_t job) { return jobs.is_job_ended (job); });
+  return job_flag (*impl,
+                   [] (rmt_job_tracker_t::life_state_t state) { return state == rmt_job_tracker_t::life_state_t::ended; });
 }
 
 Orvapi_error_t Orvapi_job_t::wait_for_start ()
 {
-  rmt_error_t why;
-  client_link_p held = impl->hold_client (why);
-  // A freed manager is not connected; a dispatcher left behind says so.
-  if (!held && !impl->client.expired ())
-    return to_exported_error (why);
-  if (!held || !held->client ().is_connected ())
+  using life_state_t = rmt_job_tracker_t::life_state_t;
+  client_link_p held = impl->client.lock ();
+  // A freed manager is not connected.
+  if (!held)
     return Orvapi_error_t (RMT_ERROR_NOT_CONNECTED);
   rmt_external_client_t &client = held->client ();
   rmt_job_tracker_t &jobs = client.get_job_tracker ();
   // The wait begins: a loss or close from now on ends it with 5.
   const rmt_job_tracker_t::mark_t since = jobs.mark ();
-  if (impl->life_over (client))
-    return to_exported_error (impl->ended_for_object_error ());
+  const rmt_job_tracker_t::life_view_t seen = impl->look (client);
+  // A dispatcher left behind says so.
+  if (seen.end == rmt_job_tracker_t::life_end_t::left)
+    return to_exported_error (job_impl_t::other_dispatcher_error ());
+  if (!client.is_connected ())
+    return Orvapi_error_t (RMT_ERROR_NOT_CONNECTED);
+  if (seen.state == life_state_t::over)
+    return to_exported_error (impl->ended_for_object_error (seen.end));
+  if (seen.state == life_state_t::running || seen.state == life_state_t::ended)
+    return Orvapi_error_t ();
   // Ends with 0 when the job ends before it registers (the queue manager
   // reports it ended).
-  rmt_error_t issued = job_impl_t::check_issued (client, held->sender (), impl->handler_job ());
-  if (!issued.ok ())
-    return to_exported_error (issued);
-  return to_exported_error (jobs.wait_job_started (impl->handler_job (), since));
+  if (!seen.launched)
+    {
+      rmt_error_t issued = job_impl_t::check_issued (client, held->sender (), impl->handler_job ());
+      if (!issued.ok ())
+        return to_exported_error (issued);
+    }
+  return to_exported_error (jobs.wait_life_started (impl->record->life, since));
 }
 
 Orvapi_error_t Orvapi_job_t::wait_for_state (Orvapi_job_state_t wanted)
@@ -207,11 +219,10 @@ Orvapi_error_t Orvapi_job_t::wait_for_state (Orvapi_job_state_t wanted)
     return to_exported_error (checked);
   return to_exported_error (impl->with_client ([this, wanted] (rmt_external_client_t &client, iface_t &iface) {
     rmt_job_tracker_t &jobs = client.get_job_tracker ();
+    const rmt_job_tracker_t::life_p &life = impl->record->life;
     // The wait begins: a loss or close from now on ends it with 5, also
     // when a connect follows before this thread looks again.
     const rmt_job_tracker_t::mark_t begun = jobs.mark ();
-    if (impl->life_over (client))
-      return impl->ended_for_object_error ();
     for (;;)
       {
         // Taken before the job is asked: a change after the answer was
@@ -231,7 +242,7 @@ Orvapi_error_t Orvapi_job_t::wait_for_state (Orvapi_job_state_t wanted)
         // change of state.
         if (!result.ok () && result.code != RMT_ERROR_WAIT_TIMEOUT)
           return result;
-        result = jobs.wait_for_notification (RMT_NOTIFICATION_TASK_STATUS_CHANGED, impl->handler_job (), asked_at);
+        result = jobs.wait_life_notification (RMT_NOTIFICATION_TASK_STATUS_CHANGED, life, asked_at);
         if (!result.ok ())
           return result;
       }

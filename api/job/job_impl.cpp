@@ -15,7 +15,6 @@ Orvapi_job_t *job_impl_t::make_job (int32_t job_id, const client_link_p &client)
   auto impl = std::make_unique<job_impl_t> ();
   impl->job_id = job_id;
   impl->client = client;
-  impl->dispatcher_epoch = client->client ().get_dispatcher_epoch ();
   impl->record
     = client->client ().get_job_records ().record_of (impl->handler_job (), client->client ().get_job_tracker ());
   impl->job_interface = std::make_unique<rmt_iface_to_job_for_external_client_t> (client->sender (), job_id);
@@ -77,7 +76,8 @@ void job_impl_t::free_job (Orvapi_job_t *job)
     // The free begins: a loss or close from now on ends its wait.
     const rmt_job_tracker_t::mark_t since = jobs.mark ();
     // A job that has ended for the object is nothing to wait for or end.
-    if (!client.is_connected () || impl->life_over (client))
+    const rmt_job_tracker_t::life_view_t seen = impl->look (client);
+    if (!client.is_connected () || seen.state == rmt_job_tracker_t::life_state_t::over)
       return rmt_error_t ();
     auto why = [impl] (int32_t number) {
       const std::vector<int32_t> &own = impl->stops_with_request;
@@ -90,8 +90,9 @@ void job_impl_t::free_job (Orvapi_job_t *job)
         rmt_iface_to_remote_queue_manager_for_external_client_t queue (job_interface.get_client ());
         (void) own_question::tell ([&] (rmt_request_handle_t *handle) { return queue.kill_job (job, handle); });
       }
-    else if (jobs.is_job_known (job))
-      (void) jobs.wait_job_ended (job, since);
+    else if (seen.state == rmt_job_tracker_t::life_state_t::running
+             || seen.state == rmt_job_tracker_t::life_state_t::ended)
+      (void) jobs.wait_life_ended (impl->record->life, since);
     return rmt_error_t ();
   });
   well_data_requester_impl_t::free (impl->well_data_requester);
@@ -122,17 +123,20 @@ rmt_error_t job_impl_t::check_issued (rmt_external_client_t &client, rmt_request
                       fmt::format ("Task is not started: the dispatcher holds no job {}", job));
 }
 
-client_link_p job_impl_t::hold_client (rmt_error_t &why) const
+rmt_error_t job_impl_t::may_act (rmt_external_client_t &client) const
 {
-  client_link_p held = client.lock ();
-  if (!held)
-    why = manager_freed_error ();
-  else if (held->client ().get_dispatcher_epoch () != dispatcher_epoch)
-    {
-      why = other_dispatcher_error ();
-      held.reset ();
-    }
-  return held;
+  using life_state_t = rmt_job_tracker_t::life_state_t;
+  const rmt_job_tracker_t::life_view_t seen = look (client);
+  if (seen.end == rmt_job_tracker_t::life_end_t::left)
+    return other_dispatcher_error ();
+  rmt_error_t connected = client.check_connected (true);
+  if (!connected.ok ())
+    return connected;
+  if (seen.state == life_state_t::over)
+    return ended_for_object_error (seen.end);
+  if (seen.stop_taken)
+    return stopped_job_error ();
+  return rmt_error_t ();
 }
 
 rmt_error_t job_impl_t::manager_freed_error ()
@@ -146,13 +150,18 @@ rmt_error_t job_impl_t::other_dispatcher_error ()
                       "Dispatcher is down: the job ran on a dispatcher that its manager has left for another one");
 }
 
-rmt_error_t job_impl_t::ended_for_object_error () const
+rmt_error_t job_impl_t::ended_for_object_error (rmt_job_tracker_t::life_end_t why) const
 {
+  using life_end_t = rmt_job_tracker_t::life_end_t;
+  const char *seen = why == life_end_t::superseded ? "its end was seen, and another job has started under its id since"
+                     : why == life_end_t::lost
+                       ? "the connection to its dispatcher was lost, and the dispatcher may have been started again "
+                         "since, numbering its jobs anew"
+                       : "its end was seen";
   return rmt_error_t (RMT_ERROR_TASK_ENDED,
                       fmt::format ("Task already ended: the job this object was made for has ended for this client "
-                                   "(its end, or the loss of the connection to its dispatcher, was seen); job {} "
-                                   "may name another job now: get a new object for it",
-                                   job_id));
+                                   "({}); job {} may name another job now: get a new object for it",
+                                   seen, job_id));
 }
 
 rmt_error_t job_impl_t::stopped_job_error ()

@@ -2,8 +2,7 @@
 
 job_record_p job_records_t::record_of (int32_t job, rmt_job_tracker_t &jobs)
 {
-  // Taken first: a life that ends while the record is made ends for it too.
-  const rmt_job_tracker_t::mark_t now = jobs.mark ();
+  rmt_job_tracker_t::life_p life = jobs.hold_life (job);
   std::lock_guard<std::mutex> hold (lock);
   // Entries of records that have gone are dropped on the way, so that the
   // map holds no more than the jobs that have objects, plus one.
@@ -13,17 +12,11 @@ job_record_p job_records_t::record_of (int32_t job, rmt_job_tracker_t &jobs)
     else
       ++entry;
   job_record_p record = records[job].lock ();
-  if (!record || jobs.is_life_over (job, record->life_since))
+  if (!record || record->life.get () != life.get ())
     {
       record = std::make_shared<job_record_t> ();
-      record->life_since = now;
+      record->life = std::move (life);
       records[job] = record;
     }
   return record;
-}
-
-void job_records_t::forget_all ()
-{
-  std::lock_guard<std::mutex> hold (lock);
-  records.clear ();
 }

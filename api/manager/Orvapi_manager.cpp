@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -32,6 +33,24 @@ typename Event::answer_callback_t copy_text (orvn_string Event::*text, Orvapi_st
   };
 }
 
+// Launches of this manager that a connect to the same dispatcher kept
+// awaited (they had not registered when the manager disconnected): one the
+// dispatcher's queue no longer holds has ended meanwhile, its end told to
+// nobody. The queue is asked once and for a bounded time; without an answer
+// they stay awaited.
+void confirm_kept_launches (manager_impl_t &impl)
+{
+  rmt_job_tracker_t &jobs = impl.client ().get_job_tracker ();
+  if (jobs.awaited_launches ().empty ())
+    return;
+  std::vector<int32_t> queued;
+  rmt_error_t asked = own_question::ask_within (
+    "the dispatcher's queue", own_question::dispatcher_answer_ms,
+    [&] (rmt_request_handle_t *handle) { return impl.remote_queue_manager_interface->queue_job_ids (&queued, handle); });
+  if (asked.ok ())
+    jobs.end_launches_not_in (queued);
+}
+
 }
 
 Orvapi_manager_t::Orvapi_manager_t () : impl (nullptr) {}
@@ -45,7 +64,10 @@ Orvapi_error_t Orvapi_manager_t::connect_to_dispatcher (const Orvapi_connection_
   // Over TCP, also after a start of its own on the local socket.
   client.set_create_transport_function (get_create_transport_function ());
   const Orvapi_version_t required (0, 6);
-  return to_exported_error (client.connect_to_dispatcher (&required));
+  rmt_error_t connected = client.connect_to_dispatcher (&required);
+  if (connected.ok ())
+    confirm_kept_launches (*impl);
+  return to_exported_error (connected);
 }
 
 void Orvapi_manager_t::disconnect ()

@@ -131,7 +131,7 @@ void rmt_answer_handler_t::store_answer_locked (int32_t request_number, rmt_even
   answers[request_number] = stored_answer_t {std::move (answer), monotonic_microseconds ()};
 }
 
-void rmt_answer_handler_t::fail_pending_locked (rmt_actor_id_t peer, int code)
+void rmt_answer_handler_t::fail_pending_locked (rmt_actor_id_t peer, const rmt_error_t &error)
 {
   const bool every_peer = peer == rmt_no_actor_id;
   for (auto entry = pending.begin (); entry != pending.end ();)
@@ -139,7 +139,7 @@ void rmt_answer_handler_t::fail_pending_locked (rmt_actor_id_t peer, int code)
       const rmt_event_t &request = *entry->second;
       if (every_peer || request.peer_actor_id == peer)
         {
-          store_answer_locked (entry->first, request.make_error_answer (rmt_error_t (code)));
+          store_answer_locked (entry->first, request.make_error_answer (error));
           entry = pending.erase (entry);
         }
       else
@@ -161,7 +161,7 @@ void rmt_answer_handler_t::on_notification (const rmt_event_t &event)
     return;
   {
     spin_lock_guard hold (lock.get ());
-    fail_pending_locked (peer, RMT_ERROR_TASK_ENDED);
+    fail_pending_locked (peer, rmt_error_t (RMT_ERROR_TASK_ENDED));
   }
   wake (wake_t::everybody ());
 }
@@ -272,6 +272,11 @@ rmt_error_t rmt_answer_handler_t::wait (const int32_t numbers[], int32_t count, 
 
 void rmt_answer_handler_t::on_connection_lost ()
 {
+  on_connection_lost (rmt_error_t (RMT_ERROR_CONNECTION_LOST));
+}
+
+void rmt_answer_handler_t::on_connection_lost (const rmt_error_t &why)
+{
   // The jobs first, as for a job's end.
   if (jobs)
     jobs->on_connection_lost ();
@@ -280,7 +285,7 @@ void rmt_answer_handler_t::on_connection_lost ()
     if (connection_lost)
       return;
     connection_lost = true;
-    fail_pending_locked (rmt_no_actor_id, RMT_ERROR_CONNECTION_LOST);
+    fail_pending_locked (rmt_no_actor_id, why);
   }
   wake (wake_t::everybody ());
 }

@@ -6,6 +6,7 @@
 #include <tsl/robin_map.h>
 #include <tsl/robin_set.h>
 
+#include "foundation/error_record.h"
 #include "foundation/event_condition.h"
 #include "foundation/spin_lock.h"
 #include "foundation/spin_wait.h"
@@ -101,9 +102,12 @@ public:
   rmt_error_t wait (const int32_t numbers[], int32_t count, int32_t &index, int32_t timeout_ms,
                     rmt_event_p &answer);
 
-  // Fails every pending request with 5 (the job tracker first ends every
-  // started job); acts once per connect.
+  // Fails every pending request with 5 (the job tracker first learns of
+  // the end); acts once per connect.
   void on_connection_lost ();
+  // The same, failing them with `why` (code 5 and a text that says why
+  // the connection ended).
+  void on_connection_lost (const rmt_error_t &why);
   // At every connect: forgets the released numbers and the connection loss;
   // the job tracker forgets the ended jobs.
   void reset ();
@@ -150,7 +154,7 @@ private:
   void on_notification (const rmt_event_t &event);
   wake_t handle_answer_locked (rmt_event_p event);
   void store_answer_locked (int32_t request_number, rmt_event_p answer);
-  void fail_pending_locked (rmt_actor_id_t peer, int code);
+  void fail_pending_locked (rmt_actor_id_t peer, const rmt_error_t &error);
   // Wakes them; called without `lock`.
   void wake (const wake_t &woken);
 };

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include <fmt/format.h>
+
 #include "foundation/build_info.h"
 #include "foundation/orvn_string.h"
 #include "protocol/transport/abstract_transport.h"
@@ -47,6 +49,7 @@ rmt_connection_t::rmt_connection_t (rmt_actor_type_t actor_type_, std::unique_pt
 {
   default_request_handler.send_queue = &send_queue;
   jobs->set_deferred_sender ([this] (rmt_event_p event) { send_queue.push (std::move (event)); });
+  jobs->set_fault_handler ([this] (const rmt_error_t &why) { drop_faulty_peer (why); });
 }
 
 rmt_connection_t::~rmt_connection_t ()
@@ -85,6 +88,39 @@ void rmt_connection_t::close_transport ()
 bool rmt_connection_t::is_connected () const
 {
   return transport && transport->is_connected ();
+}
+
+rmt_error_t rmt_connection_t::check_connected (bool require_registered) const
+{
+  if (!is_network_initialised ())
+    return rmt_error_t (RMT_ERROR_NOT_INITED);
+  if (is_connected () && (!require_registered || is_registered ()))
+    return rmt_error_t ();
+  std::lock_guard<std::mutex> hold (dropped_lock);
+  if (dropped_why.ok ())
+    return rmt_error_t (RMT_ERROR_DISPATCHER_IS_DOWN);
+  return rmt_error_t (RMT_ERROR_DISPATCHER_IS_DOWN,
+                      fmt::format ("Dispatcher is down: {}", dropped_why.description ()));
+}
+
+void rmt_connection_t::drop_faulty_peer (const rmt_error_t &why)
+{
+  log.error ("data_receiver error: %s\n", why.description ());
+  const rmt_error_t lost (RMT_ERROR_CONNECTION_LOST,
+                          fmt::format ("Connection lost: the client closed the connection: {}", why.description ()));
+  {
+    std::lock_guard<std::mutex> hold (dropped_lock);
+    dropped_why = rmt_error_t (why.code, fmt::format ("the client closed the connection: {}", why.description ()));
+  }
+  answer_handler->on_connection_lost (lost);
+  if (transport)
+    transport->close ();
+}
+
+void rmt_connection_t::forget_dropped ()
+{
+  std::lock_guard<std::mutex> hold (dropped_lock);
+  dropped_why = rmt_error_t ();
 }
 
 void rmt_connection_t::join_threads (bool raise_stop)
@@ -138,6 +174,7 @@ rmt_error_t rmt_connection_t::start (std::unique_ptr<abstract_transport> transpo
 {
   join_threads (true);
   answer_handler->reset ();
+  forget_dropped ();
   send_queue.clear ();
   transport = std::move (transport_);
   return start_threads ();
@@ -151,6 +188,7 @@ rmt_error_t rmt_connection_t::connect (int32_t external_job_id, const Orvapi_ver
   join_threads (true);
   close_transport ();
   answer_handler->reset ();
+  forget_dropped ();
   send_queue.clear ();
   legacy_handshake = false;
   if (!create_transport)
@@ -259,12 +297,9 @@ rmt_error_t rmt_connection_t::register_as_legacy_client (const Orvapi_version_t 
 
 rmt_error_t rmt_connection_t::check_peer (rmt_actor_id_t peer, bool require_registered)
 {
-  if (!is_network_initialised ())
-    return rmt_error_t (RMT_ERROR_NOT_INITED);
-  if (!is_connected ())
-    return rmt_error_t (RMT_ERROR_DISPATCHER_IS_DOWN);
-  if (require_registered && !is_registered ())
-    return rmt_error_t (RMT_ERROR_DISPATCHER_IS_DOWN);
+  rmt_error_t connected = check_connected (require_registered);
+  if (!connected.ok ())
+    return connected;
   const int32_t job = rmt_job_id_of_actor (peer);
   if (actor_type == rmt_actor_type_t::MAIN_WINDOW || job < 0)
     return rmt_error_t ();

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,12 @@ public:
 
   // A transport exists and is connected.
   bool is_connected () const;
+  // The send rules' first checks, which every request passes before any
+  // check of its peer: RMT_ERROR_NOT_INITED (61) before init_network;
+  // RMT_ERROR_DISPATCHER_IS_DOWN (83) without a connected transport or,
+  // with require_registered, before registration. When the connection
+  // dropped a faulty dispatcher, the 83 says why, until the next connect.
+  rmt_error_t check_connected (bool require_registered) const;
   bool is_registered () const { return registered.load () != 0; }
   // Clears `registered`; with raise_stop, sets the stop flag, joins the
   // threads (the sender first sends what is queued while the transport
@@ -135,6 +142,12 @@ public:
   // every pending request with RMT_ERROR_CONNECTION_LOST. Join the
   // threads first. Nothing without a transport.
   void close_transport ();
+  // Drops a dispatcher that went past what the connection keeps (the job
+  // tracker's fault handler): a log line, every pending request fails with
+  // RMT_ERROR_CONNECTION_LOST (5) and a text that says why, the job tracker
+  // counts it a loss, and the transport closes, so that the threads end.
+  // On the receiver thread, while the threads run.
+  void drop_faulty_peer (const rmt_error_t &why);
 
   rmt_actor_type_t get_actor_type () const { return actor_type; }
   rmt_answer_handler_t &get_answer_handler () { return *answer_handler; }
@@ -173,8 +186,14 @@ private:
   std::string dispatcher_version_text;
   bool legacy_handshake = false;
   rmt_create_transport_function_t create_transport;
+  // Why the connection dropped its dispatcher as a faulty peer (OK: it did
+  // not), until the next connect or start.
+  mutable std::mutex dropped_lock;
+  rmt_error_t dropped_why;
 
   rmt_error_t start_threads ();
+  // Clears dropped_why.
+  void forget_dropped ();
   rmt_error_t check_peer (rmt_actor_id_t peer, bool require_registered);
   // send_event, and with once_started send_event_once_started.
   rmt_error_t send (rmt_actor_id_t &peer, rmt_event_p &event, rmt_request_handle_t *handle, bool require_registered,

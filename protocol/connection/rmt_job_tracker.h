@@ -1,9 +1,13 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
+#include <set>
 #include <vector>
 
 #include "foundation/error_record.h"
@@ -15,60 +19,132 @@
 
 // What a connection knows of the jobs its dispatcher runs, learnt from the
 // dispatcher's notifications (which the answer handler passes on) and from
-// the dispatcher's job list, kept in one entry per job: whether the job was
-// launched by this side, has started, has ended, when it last raised each
-// notification, and the requests kept for it until it starts. Callers test
-// a job's state or wait for it to change.
+// the dispatcher's job list. Callers test a job's state or wait for it to
+// change; the connection's send checks ask by job id.
 //
-// A job is known once it has started or ended. A new connection (reset)
-// forgets the ended jobs and the launches; a connection to another
-// dispatcher (forget_all) forgets every job, since its job ids name other
-// jobs.
+// Lives. What the client knows by one job id, from when it first hears of
+// the job (or launches it, or holds the id for a job object before any job
+// has it) until it loses sight of it for good, is one life of that id: one
+// record, which the tracker keeps as the id's current life and which every
+// job object of it holds (hold_life). The record answers, in one place,
+// whether the job an object was made for is still the one it was made for
+// and whether it runs (look):
+//   awaited    no job has started under the id for the client yet (a job
+//              this side launched may not have registered yet);
+//   running    the job has started;
+//   set_aside  the job ran when the connection was closed on purpose: the
+//              next job list of the same dispatcher tells whether it runs
+//              on (the same life) or ended meanwhile;
+//   ended      the client saw the job end and still knows of it;
+//   over       the client has lost sight of the job for good, and why:
+//                forgotten   it had ended, and a connect forgot it;
+//                superseded  another job started under its id after its
+//                            end;
+//                lost        the connection was lost (every life at once:
+//                            the dispatcher may have died and been started
+//                            again, numbering its jobs anew);
+//                left        the owner went over to another dispatcher.
+// A life that is over never comes back: whatever the id names later is
+// another life. A stop the job took is kept in its life too (take_stop).
 //
-// Losing the connection and closing it on purpose differ. A loss (the
-// transport failed, or the dispatcher went) ends every started job: the
-// dispatcher may have gone and come back, and its job ids then name other
-// jobs. A close that the owner announces (close_on_purpose) only sets the
-// started jobs aside: the next job list of the same dispatcher tells which
-// of them still run (they run on as the same jobs) and which ended
-// meanwhile. Both fail every job wait that began before them with
-// RMT_ERROR_CONNECTION_LOST (5), however late its thread looks, and every
-// job wait begun while the connection is down, until reset.
+// Losing the connection and closing it on purpose differ. A loss ends every
+// life. A close that the owner announces (close_on_purpose) sets the
+// running jobs aside and keeps every other life, launches included, for a
+// connect to the same dispatcher. Both fail every job wait that began
+// before them with RMT_ERROR_CONNECTION_LOST (5), however late its thread
+// looks, and every job wait begun while the connection is down, until the
+// next connect. While the connection is down the tracker takes no
+// notification (what a closed connection still delivers is stale).
 //
-// Lives: what the client knew by one job id, from when it first heard of
-// the job until it saw it end for good, is one life of that id. A life ends
-// with a connection loss (every life at once), and when the client, having
-// seen a job end, forgets it (reset, forget_all) or hears of a start under
-// its id again. An object made for a job at mark M belongs to the life its
-// id had then; is_life_over tells whether that life has ended since, so that
-// the object never acts on whatever job has the id later.
+// Connects on trial. An owner that connects to a dispatcher and learns only
+// at the end whether the connect holds (registration, job list,
+// authentication) opens a trial first (begin_trial). Until it settles the
+// trial, nothing the tracker knows changes: what the dispatcher reports
+// (job starts and ends, its job list, a loss) is kept aside in order. A
+// failed connect drops it, and the tracker is as the close before left it.
+// A connect that holds applies it: to the lives of the same dispatcher,
+// after forgetting the ended jobs as every connect does; or, for another
+// dispatcher, to a fresh start, every life before being over (left).
 //
-// A job this side launched (its id came from a launch answer) is issued
-// before it is known: it registers with the dispatcher some time later.
-// A request that must reach such a job (a stop) is kept until the job's
-// start notification arrives, then handed to the deferred sender; kept
-// requests go when the job ends without starting, when the connection is
-// lost or closed, and when taken back.
+// Bounds on what a peer can make the tracker keep (job objects, which the
+// program makes, are not bounded here):
+//   - at most max_running_jobs jobs running (or set aside) at once; a
+//     dispatcher that tells of more, or lists more, is a faulty peer: a
+//     notification past it goes to the fault handler (the connection drops
+//     the dispatcher), a job list past it is refused (mark_jobs_started);
+//   - at most max_ended_jobs ended jobs that no object holds: past it the
+//     one seen ending first is forgotten, as a connect forgets ended jobs
+//     (a dispatcher tells every client of every end, without limit over a
+//     long connection, so ends alone make no fault);
+//   - a trial keeps at most max_trial_reports starts and ends, and at most
+//     max_running_jobs jobs it was told started; past either, the fault
+//     handler.
+//
+// A job this side launched (its id came from a launch answer) is awaited
+// before it registers. A request that must reach such a job (a stop) is
+// kept until the job's start notification arrives, then handed to the
+// deferred sender; kept requests go when the job ends without starting,
+// when the connection is lost or closed, and when taken back.
 //
 // Waits and marks: every notification the tracker takes, every loss or
-// close of the connection and every end of a life gets the next number of
-// one counter that only grows (never reset, not even by forget_all). A
-// waiter takes a mark (the counter now) before it looks at what it waits
-// for, and waits for a change numbered after the mark: so every waiter
-// sees every change that happens after it began, however many wait for the
-// same job, and nothing is used up by the first to wake.
+// close of the connection and every change of a life gets the next number
+// of one counter that only grows. A waiter takes a mark (the counter now)
+// before it looks at what it waits for, and waits for a change numbered
+// after the mark: so every waiter sees every change that happens after it
+// began, however many wait for the same job, and nothing is used up by the
+// first to wake.
 //
 // Thread safety: every operation takes `lock` for its whole duration (the
-// waits release it while they sleep on `condition`). Every change a waiter
-// may wait for wakes every waiter once `lock` is released.
+// waits release it while they sleep on `condition`); the hold of a life is
+// released without it. Every change a waiter may wait for wakes every
+// waiter once `lock` is released. The deferred sender and the fault handler
+// are called outside `lock`.
 //
 // Ownership: shared by the connection, which asks it about jobs, and the
-// connection's answer handler, which tells it what the dispatcher says.
+// connection's answer handler, which tells it what the dispatcher says. A
+// hold shares its life record, never the tracker: it may outlive both.
 class rmt_job_tracker_t
 {
 public:
   // A point in the order of the notifications the tracker took.
   using mark_t = uint64_t;
+
+  // The bounds above.
+  static constexpr size_t max_running_jobs = 65536;
+  static constexpr size_t max_ended_jobs = 65536;
+  static constexpr size_t max_trial_reports = 2 * max_running_jobs;
+
+  enum class life_state_t
+  {
+    awaited,
+    running,
+    set_aside,
+    ended,
+    over,
+  };
+  // Why a life is over (none while it is not).
+  enum class life_end_t
+  {
+    none,
+    forgotten,
+    superseded,
+    lost,
+    left,
+  };
+  // A life as its holders see it.
+  struct life_view_t
+  {
+    life_state_t state = life_state_t::awaited;
+    life_end_t end = life_end_t::none;
+    bool stop_taken = false;
+    // Awaited, and issued by one of this side's launches.
+    bool launched = false;
+  };
+
+  // The record of one life; only the tracker reads or writes it.
+  struct life_t;
+  // A hold on a life: what a job object keeps.
+  using life_p = std::shared_ptr<life_t>;
 
   rmt_job_tracker_t ();
   rmt_job_tracker_t (const rmt_job_tracker_t &) = delete;
@@ -79,33 +155,61 @@ public:
   // it started, it ended, or (any later type) it raised that notification,
   // which counts for a running job only. Other types, notifications of
   // actors that are no jobs, and the notifications of a job not running
-  // change nothing. A start of a job seen ended begins another life of its
-  // id.
+  // change nothing. A start under the id of a job seen ended supersedes its
+  // life. Nothing while the connection is down.
   void on_notification (rmt_actor_id_t peer, rmt_notification_type_t type);
+  // Records the jobs the dispatcher lists as running: a job set aside by a
+  // close that is listed runs on (the same life); one that is not listed
+  // ended meanwhile. A listed job whose end arrived after the connect stays
+  // ended (the list is older than its end). A list that would make more
+  // than max_running_jobs jobs run is refused with RMT_ERROR_WRONG_ANSWER
+  // (113), a text that says why, and changes nothing. Nothing while the
+  // connection is down.
+  rmt_error_t take_job_list (const std::vector<int32_t> &jobs);
+  // take_job_list for a side that plays the dispatcher itself (tests,
+  // benchmarks), whose lists are within the bound.
+  void mark_jobs_started (const std::vector<int32_t> &jobs) { (void) take_job_list (jobs); }
   // The owner is about to close the connection itself: until the next
   // reset, the connection's end is a close, not a loss.
   void close_on_purpose ();
   // The connection has ended (lost, or closed after close_on_purpose): every
-  // job wait that began before ends with 5, kept requests go, and the
-  // started jobs end (a loss, which also ends every life) or are set aside
-  // until the next job list (a close). Acts once per connect.
+  // job wait that began before ends with 5, kept requests go, and the lives
+  // end (a loss) or the running jobs are set aside until the next job list
+  // (a close). Acts once per connect.
   void on_connection_lost ();
-  // At every connect: forgets the ended jobs (ending their lives), the
-  // launches, the connection's end and a close on purpose. Jobs set aside
-  // by a close stay aside for the job list.
+  // At every connect: forgets the ended jobs (their lives are over) and the
+  // connection's end. Within a trial the forgetting waits for the trial to
+  // settle.
   void reset ();
-  // Before a connect to another dispatcher than the last one: forgets every
-  // job (started and set-aside ones too, with their kept requests) and the
-  // connection's end; a job wait that began before ends with 5. Marks keep
-  // growing.
-  void forget_all ();
+
+  // A connect whose outcome the owner settles (see the class comment).
+  void begin_trial ();
+  enum class trial_outcome_t
+  {
+    // Nothing stays connected: what the dispatcher reported goes; the
+    // connection counts as down.
+    failed,
+    // Connected to the dispatcher of the lives (or a first dispatcher).
+    same_dispatcher,
+    // Connected to another dispatcher than the one of the lives.
+    other_dispatcher,
+  };
+  void settle_trial (trial_outcome_t outcome);
 
   bool is_job_ended (int32_t job);
+  // Started or ended (a loss counts as an end until the next connect).
   bool is_job_known (int32_t job);
   // The job's id came from one of this side's launches and the job is not
-  // known yet (its start or end forgets the launch).
+  // known yet (its start or end, or a loss, forgets the launch; a close
+  // does not).
   void mark_job_launched (int32_t job);
   bool is_job_launched (int32_t job);
+  // The ids of those launches.
+  std::vector<int32_t> awaited_launches ();
+  // Ends the awaited launches that `queued` does not name, as if the
+  // dispatcher had told their ends: for launches kept over a close, whose
+  // end may have come while the connection was closed.
+  void end_launches_not_in (const std::vector<int32_t> &queued);
 
   // What defer_until_started did with a request.
   enum class deferral_t
@@ -127,51 +231,62 @@ public:
   // the thread that delivers the start notification, outside the lock.
   // Set before the connection's threads start.
   void set_deferred_sender (std::function<void (rmt_event_p)> sender);
-  // Records the jobs the dispatcher lists as running: a job set aside by a
-  // close that is listed runs on (the same job, the same life); one that is
-  // not listed ended meanwhile. A listed job whose end arrived after the
-  // connect stays ended (the list is older than its end).
-  void mark_jobs_started (const std::vector<int32_t> &jobs);
+  // Told when the dispatcher goes past a bound (why, RMT_ERROR_WRONG_ANSWER
+  // with a text), on the thread that delivered the notification, outside
+  // the lock; it is to drop the connection. Set before the threads start.
+  void set_fault_handler (std::function<void (const rmt_error_t &)> handler);
+
+  // A hold on the life `job` has now; a new awaited life when the id has
+  // none (or only one that is over). Never null.
+  life_p hold_life (int32_t job);
+  life_view_t look (const life_p &life);
+  // The job of the life took a stop: it is ending.
+  void take_stop (const life_p &life);
 
   // The mark of now: every notification taken later has a later one.
   mark_t mark ();
-  // Whether the life that `job` had at mark `since` has ended since.
-  bool is_life_over (int32_t job, mark_t since);
-  // Whether the connection was lost or closed, or every job forgotten,
-  // after mark `since`.
+  // Whether the connection was lost or closed, or a trial settled for
+  // another dispatcher, after mark `since`.
   bool was_closed_since (mark_t since);
   // The job waits. Each waits without time-out, from mark `since` (taken
   // before the caller looked at the job): RMT_ERROR_CONNECTION_LOST (5)
-  // while the connection is down and once it has been lost or closed, or
-  // every job forgotten, after `since`, whether or not a connect followed.
+  // while the connection is down and once it has been lost or closed after
+  // `since`, whether or not a connect followed.
   //
-  // OK once the job has started or ended.
+  // By id: OK once the job has started or ended.
   rmt_error_t wait_job_started (int32_t job, mark_t since);
-  // OK once the job has ended: it is ended now, or it ended after `since`
-  // and has started again since.
+  // By id: OK once the job has ended: it is ended now, or it ended after
+  // `since` and has started again since.
   rmt_error_t wait_job_ended (int32_t job, mark_t since);
-  // OK once the job has raised the notification after `since`,
+  // By id: OK once the job has raised the notification after `since`,
   // RMT_ERROR_TASK_ENDED (33) when the job has ended.
   rmt_error_t wait_for_notification (rmt_notification_type_t type, int32_t job, mark_t since);
+  // By life: OK once it runs or has ended, 33 once it is over.
+  rmt_error_t wait_life_started (const life_p &life, mark_t since);
+  // By life: OK once it has ended or is over.
+  rmt_error_t wait_life_ended (const life_p &life, mark_t since);
+  // By life: OK once its job has raised the notification after `since`
+  // while running, 33 once it has ended or is over.
+  rmt_error_t wait_life_notification (rmt_notification_type_t type, const life_p &life, mark_t since);
 
 private:
   static constexpr int notification_type_count = 9;
+  using entry_map_t = std::map<int32_t, std::shared_ptr<life_t>>;
 
-  // All the tracker keeps of one job.
-  struct job_entry_t
+  // One report of a dispatcher kept by a trial: a start or an end, a job
+  // list, or a loss.
+  struct report_t
   {
-    bool launched = false;
-    bool started = false;
-    bool ended = false;
-    // Started when the connection was closed on purpose: neither started
-    // nor ended until the next job list says which.
-    bool set_aside = false;
-    // The mark of its last end, and of the last notification of each type
-    // it raised while running (0: never).
-    mark_t last_end = 0;
-    std::array<mark_t, notification_type_count> last_raised {};
-    // Requests kept until it starts.
-    std::vector<rmt_event_p> deferred;
+    enum class kind_t
+    {
+      notification,
+      list,
+      loss,
+    };
+    kind_t kind = kind_t::notification;
+    int32_t job = -1;
+    rmt_notification_type_t type = RMT_NOTIFICATION_TASK_STARTED;
+    std::vector<int32_t> jobs;
   };
 
   spin_lock_p lock = make_spin_lock ();
@@ -179,30 +294,62 @@ private:
   bool connection_lost = false;
   bool closing_on_purpose = false;
   mark_t last_mark = 0;
-  // The mark of the connection's last loss or close, or of the last
-  // forget_all (0: none).
+  // The mark of the connection's last loss or close, or of the last trial
+  // settled for another dispatcher (0: none).
   mark_t last_closed = 0;
-  // The mark of the last loss, which ended every life, and of the end of
-  // the last life of each job id since (0: none).
-  mark_t every_life_ended = 0;
-  std::map<int32_t, mark_t> life_ended;
-  std::map<int32_t, job_entry_t> jobs;
+  // The current life of every id the tracker keeps.
+  entry_map_t jobs;
+  // Lives running or set aside.
+  size_t running = 0;
+  // The ended lives by the mark of their end, oldest first.
+  std::map<mark_t, int32_t> ended_order;
+  // When the map is this large, the awaited lives that nobody holds any
+  // more are swept out.
+  size_t sweep_at = 64;
+  bool in_trial = false;
+  std::vector<report_t> trial_reports;
+  size_t trial_notifications = 0;
+  std::set<int32_t> trial_started;
   std::function<void (rmt_event_p)> deferred_sender;
+  std::function<void (const rmt_error_t &)> fault_handler;
 
-  // The job's entry, or null.
-  const job_entry_t *find_locked (int32_t job) const;
+  // The id's entry, or null.
+  life_t *find_locked (int32_t job) const;
+  // The id's current life: a new awaited one in place of none or of one
+  // that is over.
+  life_t &current_locked (int32_t job);
+  // Moves a life of `job` to `to`, keeping the counts and the order of
+  // ends; an end gets a new mark.
+  void move_locked (int32_t job, life_t &life, life_state_t to);
+  // The life of `job` is over for `why`, its kept requests go to
+  // `dropped`; the caller takes it out of the map, but for a loss (an over
+  // life in the map is one a loss ended, until the next reset).
+  void end_life_locked (int32_t job, life_t &life, life_end_t why, std::vector<rmt_event_p> &dropped);
   // Whether the notification changed anything a waiter may wait for. The
-  // requests kept for a job that starts move to `due`.
-  bool on_notification_locked (int32_t job, rmt_notification_type_t type, std::vector<rmt_event_p> &due);
-  // Ends the job's entry: no longer started, launched or set aside, ended
-  // at a new mark.
-  void end_locked (job_entry_t &entry);
-  // The life of the job id ends now.
-  void end_life_locked (int32_t job);
-  // Drops entries that hold nothing a caller may ask about.
-  void drop_if_empty_locked (std::map<int32_t, job_entry_t>::iterator entry);
+  // requests kept for a job that starts move to `due`; `faulty` is set when
+  // a start goes past max_running_jobs (unless replaying).
+  bool on_notification_locked (int32_t job, rmt_notification_type_t type, std::vector<rmt_event_p> &due,
+                               std::vector<rmt_event_p> &dropped, bool replaying, bool &faulty);
+  void mark_jobs_started_locked (const std::vector<int32_t> &listed, std::vector<rmt_event_p> &due);
+  void close_locked (std::vector<rmt_event_p> &dropped);
+  void lose_locked (std::vector<rmt_event_p> &dropped);
+  // Every ended life is over (forgotten) and leaves, with the lives a loss
+  // ended.
+  void forget_ended_locked ();
+  // Every life is over for `why` and leaves.
+  void end_all_locked (life_end_t why, std::vector<rmt_event_p> &dropped);
+  // Forgets the oldest ended lives that nobody holds while more than
+  // max_ended_jobs are kept.
+  void bound_ended_locked ();
+  // Drops the awaited lives that nobody holds, launched nothing and keep
+  // nothing, once the map has grown to sweep_at.
+  void sweep_locked ();
+  // A trial keeps a report; the fault when it goes past a bound.
+  rmt_error_t keep_report_locked (report_t report);
   // Sleeps on `condition` until `done` gives a result: the result, or 5
   // while the connection is down or once it has ended after `since`.
   template <class Check>
   rmt_error_t wait_job_state (mark_t since, Check done);
+  // The error of a dispatcher past max_running_jobs.
+  static rmt_error_t too_many_running (size_t told);
 };

@@ -288,20 +288,39 @@ TEST_P (dispatcher_core, a_message_without_request_number_awaits_no_answer)
   client->expect_nothing_pending ();
 }
 
-TEST_P (dispatcher_core, actor_id_held_twice_is_served_by_the_older_connection)
+// A job id names one job at a time: while its holder is connected, another
+// actor's registration under it is refused (114, naming the holder, and a
+// log line), by the older registration too, and the holder is served as
+// before; once the holder has gone, the id is free.
+TEST_P (dispatcher_core, an_id_held_by_a_connected_actor_is_refused_to_another)
 {
   auto client = dispatcher.connect ();
   auto older = dispatcher.connect ();
   auto newer = dispatcher.connect ();
   client->join (rmt_actor_type_t::CLIENT);
   ASSERT_EQ (older->join (rmt_actor_type_t::JOB, 12), 12);
-  ASSERT_EQ (newer->join (rmt_actor_type_t::JOB, 12), 12);
+  EXPECT_EQ (newer->register_as (rmt_actor_type_t::JOB, 12), RMT_ERROR_WRONG_JOB_ID);
+  EXPECT_EQ (newer->self_id (), rmt_no_actor_id);
+  EXPECT_TRUE (dispatcher.log_eventually_has ("event RMT_EVENT_REGISTER_ACTOR: Wrong job id: job id 12 is held by the "
+                                              "job with id 12 on "));
+  rmt_event_set_job_id legacy;
+  legacy.cur_job_id = 12;
+  newer->send (legacy, rmt_dispatcher_actor_id);
+  EXPECT_TRUE (dispatcher.log_eventually_has ("Legacy job registration of job 12 failed: "));
+  EXPECT_EQ (newer->self_id (), rmt_no_actor_id);
   rmt_event_get_objects_count request;
   int32_t number = client->send (request, 12);
   rmt_message_t forwarded;
   ASSERT_TRUE (older->receive_raw (forwarded).ok ());
   EXPECT_EQ (forwarded.request_number, number);
   newer->expect_nothing_pending ();
+  // Job 0 as well; the holder may register again under its own id.
+  ASSERT_EQ (client->join (rmt_actor_type_t::JOB, 0), -2);
+  EXPECT_EQ (client->join (rmt_actor_type_t::JOB, 0), -2);
+  EXPECT_EQ (newer->register_as (rmt_actor_type_t::JOB, 0), RMT_ERROR_WRONG_JOB_ID);
+  older.reset ();
+  EXPECT_TRUE (eventually ([&] { return dispatcher.engine->disconnected_ids () == std::vector<rmt_actor_id_t> {12}; }));
+  EXPECT_EQ (newer->join (rmt_actor_type_t::JOB, 12), 12);
 }
 
 TEST_P (dispatcher_core, main_window_alias_reaches_the_registered_main_window)

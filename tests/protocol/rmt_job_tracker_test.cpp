@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <future>
+#include <numeric>
+#include <string>
 #include <vector>
 
 #include "protocol/connection/rmt_job_tracker.h"
@@ -44,7 +46,7 @@ TEST (rmt_job_tracker, a_notification_after_its_mark_ends_every_wait_for_it)
   // Of a job that is not running: nothing.
   const rmt_job_tracker_t::mark_t before_start = jobs.mark ();
   jobs.on_notification (5, calculated);
-  jobs.mark_jobs_started ({5});
+  (void) jobs.take_job_list ({5});
   jobs.on_notification (5, calculated);
   EXPECT_TRUE (jobs.wait_for_notification (calculated, 5, before_start).ok ());
   EXPECT_TRUE (jobs.wait_for_notification (calculated, 5, before_start).ok ());
@@ -76,7 +78,7 @@ TEST (rmt_job_tracker, a_notification_after_its_mark_ends_every_wait_for_it)
 
   // An ended job gives 33 even with the notification raised.
   rmt_job_tracker_t ended;
-  ended.mark_jobs_started ({6});
+  (void) ended.take_job_list ({6});
   const rmt_job_tracker_t::mark_t mark = ended.mark ();
   ended.on_notification (6, calculated);
   ended.on_notification (6, RMT_NOTIFICATION_TASK_ENDED);
@@ -88,7 +90,7 @@ TEST (rmt_job_tracker, a_notification_after_its_mark_ends_every_wait_for_it)
 TEST (rmt_job_tracker, an_end_ends_every_wait_for_it)
 {
   rmt_job_tracker_t jobs;
-  jobs.mark_jobs_started ({4});
+  (void) jobs.take_job_list ({4});
   const rmt_job_tracker_t::mark_t since = jobs.mark ();
   auto first = std::async (std::launch::async, [&jobs, since] { return jobs.wait_job_ended (4, since).code; });
   auto second = std::async (std::launch::async, [&jobs, since] { return jobs.wait_job_ended (4, since).code; });
@@ -100,30 +102,48 @@ TEST (rmt_job_tracker, an_end_ends_every_wait_for_it)
   EXPECT_FALSE (jobs.is_job_ended (4));
 }
 
-// Another dispatcher's job ids name other jobs: everything is forgotten,
-// started jobs and kept requests too, and a wait that began before ends.
-TEST (rmt_job_tracker, forgetting_all_forgets_every_job_and_ends_the_waits)
+// Another dispatcher's job ids name other jobs: once a connect to another
+// dispatcher holds, every life before is over (left), started jobs and kept
+// requests too, and a wait that began before has ended; what the new
+// dispatcher reported while the client connected holds for its own jobs.
+TEST (rmt_job_tracker, a_connect_to_another_dispatcher_ends_every_life_and_the_waits)
 {
+  using life_state_t = rmt_job_tracker_t::life_state_t;
   rmt_job_tracker_t jobs;
   std::vector<int32_t> sent;
   jobs.set_deferred_sender ([&sent] (rmt_event_p event) { sent.push_back (event->request_number); });
-  jobs.mark_jobs_started ({0});
+  ASSERT_TRUE (jobs.take_job_list ({0}).ok ());
   jobs.mark_job_launched (1);
   rmt_event_p kept = make_probe (2, 7, 1);
   ASSERT_EQ (jobs.defer_until_started (1, kept), rmt_job_tracker_t::deferral_t::kept);
+  const rmt_job_tracker_t::life_p old_job = jobs.hold_life (0);
+  const rmt_job_tracker_t::life_p old_launch = jobs.hold_life (1);
   const rmt_job_tracker_t::mark_t before = jobs.mark ();
   jobs.on_notification (-2, RMT_NOTIFICATION_TASK_STATUS_CHANGED);
   auto ending = std::async (std::launch::async, [&jobs, before] { return jobs.wait_job_ended (0, before).code; });
   EXPECT_EQ (ending.wait_for (std::chrono::milliseconds (20)), std::future_status::timeout);
 
-  jobs.forget_all ();
+  // The client leaves, and connects to another dispatcher, which tells of
+  // its own job 0 while the connect goes on.
+  jobs.close_on_purpose ();
+  jobs.on_connection_lost ();
   EXPECT_EQ (ending.get (), RMT_ERROR_CONNECTION_LOST);
-  EXPECT_FALSE (jobs.is_job_known (0));
+  jobs.begin_trial ();
+  jobs.reset ();
+  jobs.on_notification (-2, RMT_NOTIFICATION_TASK_STARTED);
+  EXPECT_EQ (jobs.look (old_job).state, life_state_t::set_aside);
+  EXPECT_TRUE (jobs.is_job_launched (1));
+  jobs.settle_trial (rmt_job_tracker_t::trial_outcome_t::other_dispatcher);
+  for (const rmt_job_tracker_t::life_p &life : {old_job, old_launch})
+    {
+      EXPECT_EQ (jobs.look (life).state, life_state_t::over);
+      EXPECT_EQ (jobs.look (life).end, rmt_job_tracker_t::life_end_t::left);
+    }
+  EXPECT_TRUE (jobs.is_job_known (0));
+  EXPECT_EQ (jobs.look (jobs.hold_life (0)).state, life_state_t::running);
   EXPECT_FALSE (jobs.is_job_launched (1));
   EXPECT_TRUE (jobs.take_back_deferred (1).empty ());
-  // The new dispatcher's job 0 and 1: nothing of the old ones.
   EXPECT_GT (jobs.mark (), before);
-  jobs.on_notification (-2, RMT_NOTIFICATION_TASK_STARTED);
   jobs.on_notification (1, RMT_NOTIFICATION_TASK_STARTED);
   EXPECT_TRUE (sent.empty ());
   auto changed = std::async (std::launch::async, [&jobs, mark = jobs.mark ()] {
@@ -134,10 +154,91 @@ TEST (rmt_job_tracker, forgetting_all_forgets_every_job_and_ends_the_waits)
   EXPECT_EQ (changed.get (), RMT_ERROR_OK);
 }
 
+// A connect that fails changes nothing the tracker knows: what the other
+// dispatcher reported meanwhile (an end under the id of a job set aside, a
+// start, its job list, the loss of the connection to it) reaches no life,
+// and the jobs wait for the job list of the dispatcher they ran on, as a
+// plain close left them.
+TEST (rmt_job_tracker, a_failed_connect_changes_nothing)
+{
+  using life_state_t = rmt_job_tracker_t::life_state_t;
+  rmt_job_tracker_t jobs;
+  ASSERT_TRUE (jobs.take_job_list ({0, 1}).ok ());
+  jobs.on_notification (1, RMT_NOTIFICATION_TASK_ENDED);
+  jobs.mark_job_launched (2);
+  const rmt_job_tracker_t::life_p running = jobs.hold_life (0);
+  const rmt_job_tracker_t::life_p ended = jobs.hold_life (1);
+  const rmt_job_tracker_t::life_p launched = jobs.hold_life (2);
+  jobs.close_on_purpose ();
+  jobs.on_connection_lost ();
+  for (const bool lost : {false, true})
+    {
+      SCOPED_TRACE (lost ? "the other dispatcher drops the client" : "the client gives up");
+      jobs.begin_trial ();
+      jobs.reset ();
+      jobs.on_notification (-2, RMT_NOTIFICATION_TASK_ENDED);
+      jobs.on_notification (1, RMT_NOTIFICATION_TASK_STARTED);
+      jobs.on_notification (2, RMT_NOTIFICATION_TASK_ENDED);
+      EXPECT_TRUE (jobs.take_job_list ({5}).ok ());
+      if (!lost)
+        jobs.close_on_purpose ();
+      jobs.on_connection_lost ();
+      jobs.settle_trial (rmt_job_tracker_t::trial_outcome_t::failed);
+      EXPECT_EQ (jobs.look (running).state, life_state_t::set_aside);
+      EXPECT_EQ (jobs.look (ended).state, life_state_t::ended);
+      EXPECT_EQ (jobs.look (launched).state, life_state_t::awaited);
+      EXPECT_TRUE (jobs.look (launched).launched);
+      EXPECT_FALSE (jobs.is_job_known (5));
+      // Down until the next connect.
+      EXPECT_EQ (jobs.wait_job_started (0, jobs.mark ()).code, RMT_ERROR_CONNECTION_LOST);
+    }
+  // Back to the dispatcher of the jobs: its list decides, the ended job is
+  // forgotten, and the launch still waits for its job.
+  jobs.begin_trial ();
+  jobs.reset ();
+  EXPECT_TRUE (jobs.take_job_list ({0}).ok ());
+  jobs.settle_trial (rmt_job_tracker_t::trial_outcome_t::same_dispatcher);
+  EXPECT_EQ (jobs.look (running).state, life_state_t::running);
+  EXPECT_EQ (jobs.look (ended).state, life_state_t::over);
+  EXPECT_EQ (jobs.look (ended).end, rmt_job_tracker_t::life_end_t::forgotten);
+  EXPECT_TRUE (jobs.is_job_launched (2));
+  jobs.on_notification (2, RMT_NOTIFICATION_TASK_STARTED);
+  EXPECT_EQ (jobs.look (launched).state, life_state_t::running);
+}
+
+// What the dispatcher reports while a connect to it goes on applies, in
+// order, once the connect holds: a job set aside that ended meanwhile
+// ends; one that started again after its end is another job.
+TEST (rmt_job_tracker, what_a_connect_learnt_applies_in_order_once_it_holds)
+{
+  using life_state_t = rmt_job_tracker_t::life_state_t;
+  rmt_job_tracker_t jobs;
+  ASSERT_TRUE (jobs.take_job_list ({0, 1, 2}).ok ());
+  const rmt_job_tracker_t::life_p first = jobs.hold_life (0);
+  const rmt_job_tracker_t::life_p second = jobs.hold_life (1);
+  const rmt_job_tracker_t::life_p third = jobs.hold_life (2);
+  jobs.close_on_purpose ();
+  jobs.on_connection_lost ();
+  jobs.begin_trial ();
+  jobs.reset ();
+  jobs.on_notification (1, RMT_NOTIFICATION_TASK_ENDED);
+  jobs.on_notification (2, RMT_NOTIFICATION_TASK_ENDED);
+  jobs.on_notification (2, RMT_NOTIFICATION_TASK_STARTED);
+  // Older than the end of job 1.
+  EXPECT_TRUE (jobs.take_job_list ({0, 1}).ok ());
+  EXPECT_EQ (jobs.look (second).state, life_state_t::set_aside);
+  jobs.settle_trial (rmt_job_tracker_t::trial_outcome_t::same_dispatcher);
+  EXPECT_EQ (jobs.look (first).state, life_state_t::running);
+  EXPECT_EQ (jobs.look (second).state, life_state_t::ended);
+  EXPECT_EQ (jobs.look (third).state, life_state_t::over);
+  EXPECT_EQ (jobs.look (third).end, rmt_job_tracker_t::life_end_t::superseded);
+  EXPECT_EQ (jobs.look (jobs.hold_life (2)).state, life_state_t::running);
+}
+
 TEST (rmt_job_tracker, connection_loss_ends_jobs_and_every_job_wait)
 {
   rmt_job_tracker_t jobs;
-  jobs.mark_jobs_started ({3});
+  (void) jobs.take_job_list ({3});
   const rmt_job_tracker_t::mark_t since = jobs.mark ();
   auto started = std::async (std::launch::async, [&jobs, since] { return jobs.wait_job_started (9, since).code; });
   auto ended = std::async (std::launch::async, [&jobs, since] { return jobs.wait_job_ended (9, since).code; });
@@ -153,7 +254,7 @@ TEST (rmt_job_tracker, connection_loss_ends_jobs_and_every_job_wait)
   // Until the next connect.
   EXPECT_EQ (jobs.wait_job_ended (3, jobs.mark ()).code, RMT_ERROR_CONNECTION_LOST);
   jobs.reset ();
-  jobs.mark_jobs_started ({3});
+  (void) jobs.take_job_list ({3});
   EXPECT_TRUE (jobs.wait_job_started (3, jobs.mark ()).ok ());
 }
 
@@ -215,67 +316,121 @@ TEST (rmt_job_tracker, requests_for_a_launched_job_wait_for_its_start)
 
 // A close on purpose sets the running jobs aside: the next job list of the
 // same dispatcher tells which run on (the same jobs, the same lives) and
-// which ended meanwhile.
+// which ended meanwhile; a launch stays awaited.
 TEST (rmt_job_tracker, a_close_on_purpose_keeps_the_jobs_that_the_next_list_names)
 {
+  using life_state_t = rmt_job_tracker_t::life_state_t;
   rmt_job_tracker_t jobs;
-  jobs.mark_jobs_started ({1, 2});
-  const rmt_job_tracker_t::mark_t made = jobs.mark ();
+  ASSERT_TRUE (jobs.take_job_list ({1, 2}).ok ());
+  jobs.mark_job_launched (3);
+  const rmt_job_tracker_t::life_p first = jobs.hold_life (1);
+  const rmt_job_tracker_t::life_p second = jobs.hold_life (2);
   jobs.close_on_purpose ();
   jobs.on_connection_lost ();
   EXPECT_FALSE (jobs.is_job_known (1));
   EXPECT_FALSE (jobs.is_job_ended (1));
+  EXPECT_EQ (jobs.look (first).state, life_state_t::set_aside);
+  // An object made meanwhile belongs to the same life.
+  EXPECT_EQ (jobs.hold_life (1).get (), first.get ());
   jobs.reset ();
   EXPECT_FALSE (jobs.is_job_known (1));
-  jobs.mark_jobs_started ({1});
+  ASSERT_TRUE (jobs.take_job_list ({1}).ok ());
   EXPECT_TRUE (jobs.is_job_known (1));
   EXPECT_FALSE (jobs.is_job_ended (1));
   EXPECT_TRUE (jobs.is_job_ended (2));
-  EXPECT_FALSE (jobs.is_life_over (1, made));
-  EXPECT_FALSE (jobs.is_life_over (2, made));
+  EXPECT_TRUE (jobs.is_job_launched (3));
+  EXPECT_EQ (jobs.look (first).state, life_state_t::running);
+  EXPECT_EQ (jobs.look (second).state, life_state_t::ended);
   // Seen ended, then forgotten by the next connect: whatever has its id
   // later is another job.
   jobs.close_on_purpose ();
   jobs.on_connection_lost ();
   jobs.reset ();
-  jobs.mark_jobs_started ({1, 2});
-  EXPECT_FALSE (jobs.is_life_over (1, made));
-  EXPECT_TRUE (jobs.is_life_over (2, made));
-  EXPECT_FALSE (jobs.is_life_over (2, jobs.mark ()));
+  ASSERT_TRUE (jobs.take_job_list ({1, 2}).ok ());
+  EXPECT_EQ (jobs.look (first).state, life_state_t::running);
+  EXPECT_EQ (jobs.look (second).state, life_state_t::over);
+  EXPECT_EQ (jobs.look (second).end, rmt_job_tracker_t::life_end_t::forgotten);
+  EXPECT_EQ (jobs.look (jobs.hold_life (2)).state, life_state_t::running);
 }
 
-// A loss ends every life, of jobs known or not; a start under the id of a
-// job seen ended begins another life; a job list older than a job's end
-// leaves the job ended.
+// A loss ends every life, of jobs known or not, launches too; a start under
+// the id of a job seen ended begins another life; a job list older than a
+// job's end leaves the job ended.
 TEST (rmt_job_tracker, lives_end_with_a_loss_and_with_a_start_after_an_end)
 {
+  using life_state_t = rmt_job_tracker_t::life_state_t;
+  using life_end_t = rmt_job_tracker_t::life_end_t;
   rmt_job_tracker_t jobs;
-  jobs.mark_jobs_started ({0});
-  const rmt_job_tracker_t::mark_t made = jobs.mark ();
+  ASSERT_TRUE (jobs.take_job_list ({0}).ok ());
+  const rmt_job_tracker_t::life_p known = jobs.hold_life (0);
+  const rmt_job_tracker_t::life_p unknown = jobs.hold_life (5);
+  jobs.mark_job_launched (6);
   jobs.on_connection_lost ();
+  for (const rmt_job_tracker_t::life_p &life : {known, unknown})
+    {
+      EXPECT_EQ (jobs.look (life).state, life_state_t::over);
+      EXPECT_EQ (jobs.look (life).end, life_end_t::lost);
+    }
+  EXPECT_TRUE (jobs.is_job_ended (0));
   jobs.reset ();
-  jobs.mark_jobs_started ({0});
+  EXPECT_FALSE (jobs.is_job_launched (6));
+  ASSERT_TRUE (jobs.take_job_list ({0}).ok ());
   EXPECT_TRUE (jobs.is_job_known (0));
-  EXPECT_TRUE (jobs.is_life_over (0, made));
-  EXPECT_TRUE (jobs.is_life_over (5, made));
-  const rmt_job_tracker_t::mark_t after_loss = jobs.mark ();
-  EXPECT_FALSE (jobs.is_life_over (0, after_loss));
+  const rmt_job_tracker_t::life_p after_loss = jobs.hold_life (0);
+  EXPECT_EQ (jobs.look (after_loss).state, life_state_t::running);
 
   jobs.on_notification (-2, RMT_NOTIFICATION_TASK_ENDED);
-  const rmt_job_tracker_t::mark_t while_ended = jobs.mark ();
-  EXPECT_FALSE (jobs.is_life_over (0, while_ended));
+  const rmt_job_tracker_t::life_p while_ended = jobs.hold_life (0);
+  EXPECT_EQ (while_ended.get (), after_loss.get ());
+  EXPECT_EQ (jobs.look (while_ended).state, life_state_t::ended);
   jobs.on_notification (-2, RMT_NOTIFICATION_TASK_STARTED);
-  EXPECT_TRUE (jobs.is_life_over (0, after_loss));
-  EXPECT_TRUE (jobs.is_life_over (0, while_ended));
-  EXPECT_FALSE (jobs.is_life_over (0, jobs.mark ()));
+  EXPECT_EQ (jobs.look (after_loss).state, life_state_t::over);
+  EXPECT_EQ (jobs.look (after_loss).end, life_end_t::superseded);
+  EXPECT_EQ (jobs.look (jobs.hold_life (0)).state, life_state_t::running);
 
   // The end of job 3 arrives before the connect's job list is applied.
   jobs.close_on_purpose ();
   jobs.on_connection_lost ();
   jobs.reset ();
   jobs.on_notification (3, RMT_NOTIFICATION_TASK_ENDED);
-  jobs.mark_jobs_started ({3});
+  ASSERT_TRUE (jobs.take_job_list ({3}).ok ());
   EXPECT_TRUE (jobs.is_job_ended (3));
+}
+
+// A stop taken through one hold of a life holds for every hold of it, and
+// for no later life of the id.
+TEST (rmt_job_tracker, a_stop_belongs_to_its_life)
+{
+  rmt_job_tracker_t jobs;
+  ASSERT_TRUE (jobs.take_job_list ({4}).ok ());
+  const rmt_job_tracker_t::life_p one = jobs.hold_life (4);
+  const rmt_job_tracker_t::life_p other = jobs.hold_life (4);
+  jobs.take_stop (one);
+  EXPECT_TRUE (jobs.look (other).stop_taken);
+  jobs.on_notification (4, RMT_NOTIFICATION_TASK_ENDED);
+  jobs.on_notification (4, RMT_NOTIFICATION_TASK_STARTED);
+  EXPECT_FALSE (jobs.look (jobs.hold_life (4)).stop_taken);
+}
+
+// A launch that a close kept, and that the dispatcher's queue no longer
+// holds, ended while the connection was closed.
+TEST (rmt_job_tracker, a_kept_launch_the_queue_does_not_hold_has_ended)
+{
+  using life_state_t = rmt_job_tracker_t::life_state_t;
+  rmt_job_tracker_t jobs;
+  jobs.mark_job_launched (1);
+  jobs.mark_job_launched (2);
+  const rmt_job_tracker_t::life_p gone = jobs.hold_life (1);
+  jobs.close_on_purpose ();
+  jobs.on_connection_lost ();
+  jobs.reset ();
+  EXPECT_EQ (jobs.awaited_launches (), (std::vector<int32_t> {1, 2}));
+  const rmt_job_tracker_t::mark_t since = jobs.mark ();
+  jobs.end_launches_not_in ({2, 7});
+  EXPECT_EQ (jobs.look (gone).state, life_state_t::ended);
+  EXPECT_TRUE (jobs.wait_life_started (gone, since).ok ());
+  EXPECT_TRUE (jobs.wait_life_ended (gone, since).ok ());
+  EXPECT_EQ (jobs.awaited_launches (), (std::vector<int32_t> {2}));
 }
 
 // A wait that began before the connection was lost or closed, or every job
@@ -294,22 +449,24 @@ TEST (rmt_job_tracker, a_wait_begun_before_an_end_of_the_connection_ends_with_5_
        jobs.close_on_purpose ();
        jobs.on_connection_lost ();
      }},
-    {"forget all",
+    {"connect elsewhere",
      [] (rmt_job_tracker_t &jobs) {
        jobs.close_on_purpose ();
        jobs.on_connection_lost ();
-       jobs.forget_all ();
+       jobs.begin_trial ();
+       jobs.reset ();
+       jobs.settle_trial (rmt_job_tracker_t::trial_outcome_t::other_dispatcher);
      }},
   };
   for (const auto &c : cases)
     {
       SCOPED_TRACE (c.name);
       rmt_job_tracker_t jobs;
-      jobs.mark_jobs_started ({1});
+      (void) jobs.take_job_list ({1});
       const rmt_job_tracker_t::mark_t since = jobs.mark ();
       c.end (jobs);
       jobs.reset ();
-      jobs.mark_jobs_started ({1});
+      (void) jobs.take_job_list ({1});
       EXPECT_EQ (jobs.wait_job_ended (1, since).code, RMT_ERROR_CONNECTION_LOST);
       EXPECT_EQ (jobs.wait_job_started (1, since).code, RMT_ERROR_CONNECTION_LOST);
       EXPECT_EQ (jobs.wait_for_notification (RMT_NOTIFICATION_TASK_STATUS_CHANGED, 1, since).code,
@@ -319,4 +476,104 @@ TEST (rmt_job_tracker, a_wait_begun_before_an_end_of_the_connection_ends_with_5_
       EXPECT_TRUE (jobs.wait_job_started (1, jobs.mark ()).ok ());
       EXPECT_FALSE (jobs.was_closed_since (jobs.mark ()));
     }
+}
+
+// What a dispatcher can make a connection keep is bounded: more jobs
+// running at once than a client keeps is a fault (one report to the fault
+// handler, a list refused whole), ends past the bound forget the oldest
+// ended jobs that no object holds, and a connect that is told too much
+// faults too.
+TEST (rmt_job_tracker, what_a_dispatcher_makes_it_keep_is_bounded)
+{
+  constexpr int32_t bound = static_cast<int32_t> (rmt_job_tracker_t::max_running_jobs);
+  const std::string too_many = "the dispatcher told of 65537 jobs running at once; a client keeps at most 65536: a "
+                               "faulty dispatcher";
+  std::vector<std::string> faults;
+  auto record_faults = [&faults] (rmt_job_tracker_t &jobs) {
+    jobs.set_fault_handler ([&faults] (const rmt_error_t &why) {
+      EXPECT_EQ (why.code, RMT_ERROR_WRONG_ANSWER);
+      faults.push_back (why.description ());
+    });
+  };
+  {
+    rmt_job_tracker_t started;
+    record_faults (started);
+    for (int32_t job = 1; job <= bound; ++job)
+      started.on_notification (job, RMT_NOTIFICATION_TASK_STARTED);
+    started.on_notification (1, RMT_NOTIFICATION_TASK_STARTED);
+    EXPECT_TRUE (faults.empty ());
+    started.on_notification (bound + 1, RMT_NOTIFICATION_TASK_STARTED);
+    EXPECT_EQ (faults, (std::vector<std::string> {too_many}));
+  }
+  {
+    faults.clear ();
+    rmt_job_tracker_t ended;
+    record_faults (ended);
+    const rmt_job_tracker_t::life_p held = ended.hold_life (1);
+    for (int32_t job = 1; job <= bound + 1000; ++job)
+      ended.on_notification (job, RMT_NOTIFICATION_TASK_ENDED);
+    EXPECT_TRUE (faults.empty ());
+    EXPECT_EQ (ended.look (held).state, rmt_job_tracker_t::life_state_t::ended);
+    EXPECT_FALSE (ended.is_job_ended (2));
+    EXPECT_FALSE (ended.is_job_ended (1001));
+    EXPECT_TRUE (ended.is_job_ended (1002));
+    EXPECT_TRUE (ended.is_job_ended (bound + 1000));
+  }
+  {
+    rmt_job_tracker_t listed;
+    std::vector<int32_t> jobs (bound + 1);
+    std::iota (jobs.begin (), jobs.end (), 0);
+    rmt_error_t refused = listed.take_job_list (jobs);
+    EXPECT_EQ (refused.code, RMT_ERROR_WRONG_ANSWER);
+    EXPECT_STREQ (refused.description (),
+                  "the dispatcher listed 65537 running jobs; a client keeps at most 65536: a faulty dispatcher");
+    EXPECT_FALSE (listed.is_job_known (0));
+    // Within the bound, but one more start would go past it.
+    listed.on_notification (bound + 5, RMT_NOTIFICATION_TASK_STARTED);
+    jobs.pop_back ();
+    EXPECT_EQ (listed.take_job_list (jobs).code, RMT_ERROR_WRONG_ANSWER);
+    EXPECT_FALSE (listed.is_job_known (0));
+  }
+  for (const bool listing : {false, true})
+    {
+      SCOPED_TRACE (listing ? "a connect told of too many by its job list" : "a connect told of too many starts");
+      faults.clear ();
+      rmt_job_tracker_t trial;
+      record_faults (trial);
+      ASSERT_TRUE (trial.take_job_list ({1}).ok ());
+      trial.close_on_purpose ();
+      trial.on_connection_lost ();
+      trial.begin_trial ();
+      trial.reset ();
+      std::vector<int32_t> jobs (bound);
+      std::iota (jobs.begin (), jobs.end (), 10);
+      if (listing)
+        {
+          trial.on_notification (5, RMT_NOTIFICATION_TASK_STARTED);
+          EXPECT_EQ (trial.take_job_list (jobs).code, RMT_ERROR_WRONG_ANSWER);
+        }
+      else
+        for (int32_t job = 0; job <= bound; ++job)
+          trial.on_notification (job + 10, RMT_NOTIFICATION_TASK_STARTED);
+      EXPECT_EQ (faults.size (), listing ? 0u : 1u);
+      trial.close_on_purpose ();
+      trial.on_connection_lost ();
+      trial.settle_trial (rmt_job_tracker_t::trial_outcome_t::failed);
+      EXPECT_FALSE (trial.is_job_known (10));
+    }
+  // Starts and ends of one job, told again and again while a connect goes
+  // on, are a fault past their own bound.
+  faults.clear ();
+  rmt_job_tracker_t chatter;
+  record_faults (chatter);
+  chatter.begin_trial ();
+  for (size_t told = 0; told <= rmt_job_tracker_t::max_trial_reports; told += 2)
+    {
+      chatter.on_notification (3, RMT_NOTIFICATION_TASK_STARTED);
+      chatter.on_notification (3, RMT_NOTIFICATION_TASK_ENDED);
+    }
+  ASSERT_FALSE (faults.empty ());
+  EXPECT_NE (faults.front ().find ("the dispatcher told of more than 131072 job starts and ends while the client "
+                                   "connected"),
+             std::string::npos);
 }

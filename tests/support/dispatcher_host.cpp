@@ -26,6 +26,20 @@
 // turn of its loop, which it keeps turning without pause, although it has
 // no job 7: for clients that leave it for another dispatcher while the
 // notification arrives.
+//
+// Dispatchers that fail a client's connect after they have told it of a
+// job: DISPATCHER_HOST_FAULT=report_then_refuse_password /
+// report_then_withhold_job_list makes it the usual dispatcher that tells
+// every client, as soon as it has registered, "job 0 ended" (whatever its
+// job 0 does), and then refuses every password (80) / never answers the
+// job list. Dispatchers that tell a client more than it keeps:
+// DISPATCHER_HOST_FAULT=flood_job_started / flood_job_ended makes it the
+// usual dispatcher that, once a client asks for its default queue, tells
+// its clients of DISPATCHER_HOST_COUNT jobs from 1000 upward that it does
+// not have, started / ended, a few thousand per turn of its loop; the ends
+// are followed by the answer "flooded", the starts by none.
+// DISPATCHER_HOST_FAULT=huge_job_list makes it the usual dispatcher whose
+// job list names DISPATCHER_HOST_COUNT jobs from 1000 upward.
 
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -34,13 +48,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "dispatcher/rmt_local_dispatcher_thread.h"
 #include "dispatcher/rmt_local_queue_manager.h"
 #include "dispatcher/rmt_server_pipe_loop.h"
 #include "events/dispatcher_group.h"
+#include "events/dispatcher_queue_events.h"
 #include "events/gui_con_ext_api_group.h"
 #include "events/gui_ext_api_events.h"
 #include "protocol/events/base_events.h"
@@ -151,11 +168,158 @@ private:
   int always_ready;
 };
 
+// The usual dispatcher that tells every client, once registered, that job
+// 0 ended, then fails its connect: refuses its password, or withholds the
+// job list.
+class failing_connect_queue_manager final : public rmt_local_queue_manager
+{
+public:
+  failing_connect_queue_manager (const rmt_local_engine_settings_t &settings, bool withhold_list_)
+    : rmt_local_queue_manager (settings), withhold_list (withhold_list_)
+  {
+  }
+
+  void on_actor_registered (rmt_server_connection_t &record) override
+  {
+    rmt_local_queue_manager::on_actor_registered (record);
+    if (record.actor_type == rmt_actor_type_t::EXTERNAL_CLIENT)
+      queue_notification (RMT_NOTIFICATION_TASK_ENDED, 0);
+  }
+  rmt_error_t answer_own_event (rmt_event_t &event, rmt_server_connection_t &sender,
+                                rmt_server_own_events_t &core) override
+  {
+    if (withhold_list && event.id == RMT_EVENT_GET_CALC_JOBS)
+      return rmt_error_t (RMT_ERROR_DISPATCHER_SKIP_MSG);
+    return rmt_local_queue_manager::answer_own_event (event, sender, core);
+  }
+  rmt_error_t handle_event (rmt_event_t &event, rmt_server_connection_t &sender) override
+  {
+    if (!withhold_list
+        && (event.id == RMT_EVENT_AUTHENTICATE || event.id == RMT_EVENT_AUTHENTICATE_BY_CRYPTED_PASSWORD))
+      return rmt_error_t (RMT_ERROR_AUTHENTICATION_FAILED);
+    return rmt_local_queue_manager::handle_event (event, sender);
+  }
+
+private:
+  bool withhold_list;
+};
+
+// The first job id of the jobs the dispatcher makes up.
+constexpr int32_t made_up_first_job = 1000;
+
+int32_t made_up_job_count (int32_t otherwise)
+{
+  const char *count = std::getenv ("DISPATCHER_HOST_COUNT");
+  return count ? std::atoi (count) : otherwise;
+}
+
+// The usual dispatcher that, asked for its default queue, tells its clients
+// of jobs it does not have, a batch per turn of its loop, which an event
+// descriptor keeps turning meanwhile.
+class flooding_queue_manager final : public rmt_local_queue_manager
+{
+public:
+  static constexpr int32_t batch = 4000;
+
+  flooding_queue_manager (const rmt_local_engine_settings_t &settings, rmt_notification_type_t told_)
+    : rmt_local_queue_manager (settings), told (told_), count (made_up_job_count (70000)),
+      always_ready (eventfd (1, EFD_CLOEXEC))
+  {
+  }
+  ~flooding_queue_manager () override
+  {
+    if (always_ready >= 0)
+      close (always_ready);
+  }
+
+  rmt_error_t handle_event (rmt_event_t &event, rmt_server_connection_t &sender) override
+  {
+    if (event.id != RMT_EVENT_GET_DEFAULT_QUEUE)
+      return rmt_local_queue_manager::handle_event (event, sender);
+    asked = event.clone ();
+    asked->peer_actor_id = sender.actor_id;
+    told_so_far = 0;
+    return rmt_error_t (RMT_ERROR_DISPATCHER_SKIP_MSG);
+  }
+  void add_wait_handles (std::vector<int> &handles) override
+  {
+    rmt_local_queue_manager::add_wait_handles (handles);
+    if (asked && always_ready >= 0)
+      handles.push_back (always_ready);
+  }
+  void on_loop_turn () override
+  {
+    rmt_local_queue_manager::on_loop_turn ();
+    if (!asked)
+      return;
+    if (told_so_far < count)
+      {
+        for (int32_t i = 0; i < batch && told_so_far < count; ++i, ++told_so_far)
+          queue_notification (told, made_up_first_job + told_so_far);
+        return;
+      }
+    // The answer goes in the turn after the last notifications, behind them.
+    if (told == RMT_NOTIFICATION_TASK_ENDED)
+      {
+        static_cast<rmt_event_get_default_queue &> (*asked).default_queue = "flooded";
+        queue_delayed_event (std::move (asked), rmt_dispatcher_actor_id);
+      }
+    asked.reset ();
+  }
+
+private:
+  rmt_notification_type_t told;
+  int32_t count;
+  int always_ready;
+  rmt_event_p asked;
+  int32_t told_so_far = 0;
+};
+
+// The usual dispatcher whose job list names jobs it does not have.
+class listing_queue_manager final : public rmt_local_queue_manager
+{
+public:
+  explicit listing_queue_manager (const rmt_local_engine_settings_t &settings)
+    : rmt_local_queue_manager (settings), count (made_up_job_count (1000000))
+  {
+  }
+
+  rmt_error_t answer_own_event (rmt_event_t &event, rmt_server_connection_t &sender,
+                                rmt_server_own_events_t &core) override
+  {
+    if (event.id != RMT_EVENT_GET_CALC_JOBS)
+      return rmt_local_queue_manager::answer_own_event (event, sender, core);
+    std::vector<int32_t> &listed = static_cast<rmt_event_get_calc_jobs &> (event).calc_jobs;
+    listed.resize (static_cast<size_t> (count));
+    std::iota (listed.begin (), listed.end (), made_up_first_job);
+    return rmt_error_t ();
+  }
+
+private:
+  int32_t count;
+};
+
 // The engine the fault asks for; null for the usual one.
 rmt_local_engine_maker_t faulty_engine ()
 {
   const char *fault = std::getenv ("DISPATCHER_HOST_FAULT");
   const std::string asked = fault ? fault : "";
+  for (auto [name, withhold] : {std::pair {"report_then_refuse_password", false},
+                                std::pair {"report_then_withhold_job_list", true}})
+    if (asked == name)
+      return [withhold] (const rmt_local_engine_settings_t &settings) {
+        return std::make_unique<failing_connect_queue_manager> (settings, withhold);
+      };
+  for (auto [name, told] : {std::pair {"flood_job_started", RMT_NOTIFICATION_TASK_STARTED},
+                            std::pair {"flood_job_ended", RMT_NOTIFICATION_TASK_ENDED}})
+    if (asked == name)
+      return [told] (const rmt_local_engine_settings_t &settings) {
+        return std::make_unique<flooding_queue_manager> (settings, told);
+      };
+  if (asked == "huge_job_list")
+    return [] (const rmt_local_engine_settings_t &settings) {
+      return std::make_unique<listing_queue_manager> (settings);
+    };
   if (asked == "huge_queue_list")
     return [] (const rmt_local_engine_settings_t &) { return std::make_unique<huge_queue_list_engine> (); };
   if (asked == "repeat_job_started")

@@ -46,8 +46,8 @@ public:
   // job has ended or the connection is lost or closed (a disconnect, also
   // when a connect follows before the freeing thread looks again). Null is
   // ignored. An object of a dispatcher the manager has left for another
-  // one, and one whose job has ended for it (Orvapi_job_t), is freed at
-  // once.
+  // one, and one whose job the client has lost sight of (Orvapi_job_t), is
+  // freed at once; so is one while the manager is not connected.
   static void orvn_free_job (Orvapi_job_t *job);
 
   // Frees a document object, first asking the main window whether the

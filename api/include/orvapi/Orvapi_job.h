@@ -15,50 +15,113 @@ class job_impl_t;
 // A client's handle on one simulation job, named by its job id. Made by
 // Orvapi_manager_t::get_job_by_id, freed by Orvapi::orvn_free_job before the
 // manager. Whether the job has started or ended is learnt from the
-// dispatcher's notifications on the manager's connection.
+// dispatcher's notifications on the manager's connection and from the job
+// list the dispatcher gives at each connect.
 //
-// A job object belongs to the dispatcher its manager is connected to when
-// the object is made (the first one it connects to, for an object made
-// before): every object of one job shares what the job said and did
-// (its component counts, a stop it took, its API version). A disconnect
-// and a connect to the same dispatcher (the same address, or the manager's
-// own dispatcher while it runs) keep the object working. Once the manager
-// has connected to another dispatcher (another address, or an own
-// dispatcher started anew, whose job ids start again from 0), the object
-// belongs to none: every operation gives 83 at once and sends nothing
-// (wait_for_start too), is_job_started and is_job_ended give 0, and
-// freeing it returns at once. An object made afterwards for the same id
-// is the new dispatcher's job, as if the earlier one had never been.
-//
-// Within its dispatcher an object belongs to the job that its id names when
-// the object is made (for an id not in use yet, the next job to start under
-// it), and shares nothing with a later job of that id: neither a stop its
-// job took nor its counts. A job the client has seen end stays ended for
-// its objects, whatever job has the id later. The client sees a job end
-// through its end notification and through a lost connection, which ends
-// every job the client knew: the dispatcher may have died and been started
-// again at its address, numbering its jobs from 0 again. Such an object's
-// operations give 33 at once and send nothing (wait_for_state too, and
-// wait_for_start once the end came with a lost connection or before the
-// last connect), is_job_started and is_job_ended give 1 while the manager
-// is connected, and freeing it returns at once. An object made afterwards
-// (get_job_by_id) serves the job that has the id then.
+// An object belongs to one job: the one its id names when the object is
+// made (for an id not in use yet, the next job to start under it), on the
+// dispatcher the manager is connected to then (for an object made before
+// the first connect, the first dispatcher the manager connects to). Every
+// object of that job on the manager shares what the job said and did (its
+// component counts, a stop it took, its API version), and nothing with a
+// later job of the id. Before anything is sent the object asks, in this
+// order:
+//   1. Has the manager gone over to another dispatcher (another address,
+//      or an own dispatcher started anew, whose job ids start again from
+//      0)? Then the object belongs to none: every operation gives 83 at
+//      once ("... left for another one") and sends nothing (wait_for_start
+//      too), is_job_started and is_job_ended give 0, and freeing it
+//      returns at once. A connect elsewhere that fails is no going over.
+//   2. Is the manager connected? While it is not, every operation gives
+//      what any request gives then, 83 ("Dispatcher is down"; saying why
+//      when the manager closed the connection to a faulty dispatcher), and
+//      wait_for_start 6; is_job_started and is_job_ended give 0; freeing
+//      returns at once.
+//   3. Has the client lost sight of the job for good? It has once the
+//      connection was lost (every job at once: the dispatcher may have
+//      died and been started again at its address, numbering its jobs
+//      anew), once a job started under the id after the job's end, and
+//      once the client let go of the job's end (each connect lets go of
+//      the ends known before it). Every operation then gives 33 at once
+//      and sends nothing (wait_for_state and wait_for_start too), its text
+//      saying which ("... has ended for this client (...) ..."),
+//      is_job_started and is_job_ended give 1, and freeing returns at
+//      once. An object made afterwards serves the job that has the id then.
+//   4. Has the job taken a stop (stop succeeded, or its request was waited
+//      for with success, through any object of the job)? Every data
+//      operation and wait_for_state give 33.
+// Then the request goes with the send rules' own answers: 35 for a job
+// that has not started, 33 for one whose end the client knows (for which
+// wait_for_start gives 0 and is_job_ended 1), or the job's answer.
 //
 // A disconnect and a connect that the program makes itself, to the same
-// dispatcher, end nothing: a job that dispatcher still lists is the same
-// job, and its objects go on working; one it no longer lists ended
-// meanwhile. What the library cannot tell apart: a dispatcher at the same
-// address that died and was started again while the program was
-// disconnected on purpose (or died in the very moment the program
-// disconnected) is taken for the one the program left, and the objects of
-// its old jobs serve its new jobs of the same ids. Nothing in the protocol
-// tells a dispatcher started again from the one before it.
+// dispatcher (the same address, or the manager's own dispatcher while it
+// runs), end nothing: a job that dispatcher still lists is the same job,
+// and its objects go on working; one it no longer lists ended meanwhile,
+// and the client knows its end until the connect after. A job launched
+// through the manager that had not registered yet is still awaited: a stop
+// waits for its registration; the connect asks the dispatcher's queue
+// (for at most 3 s), and one the queue no longer holds ended meanwhile. A
+// connect that fails changes nothing the client knows, whatever the
+// dispatcher it tried told meanwhile: what a dispatcher reports counts
+// only once the connect to it has succeeded.
+//
+// What the object of job 0, made before, gives after the program was away
+// from its dispatcher, once connected to the same address again:
+//
+//   while away \ meanwhile the job | ran on  | ended     | ended, and  | was launched,
+//                                  |         |           | another job | had not
+//                                  |         |           | took its id | registered
+//   -------------------------------+---------+-----------+-------------+--------------
+//   disconnect                     | runs on | end known | runs on (*) | awaited
+//   connection lost                | lost    | lost      | lost        | lost
+//   connect elsewhere failed (10)  | runs on | end known | runs on (*) | awaited
+//   connect elsewhere failed after | runs on | end known | runs on (*) | awaited
+//    that dispatcher registered    |         |           |             |
+//    the program and told it of    |         |           |             |
+//    its own job 0 (80, 100)       |         |           |             |
+//   dispatcher died while          | -       | lost      | lost        | lost
+//    connected, started again      |         |           |             |
+//   dispatcher died while          | -       | end known | runs on (*) | end known
+//    disconnected, started again   |         |           |             |
+//
+// (a dispatcher that dies takes its jobs with it: none runs on), where
+// state, is_job_started, is_job_ended, wait_for_start, wait_for_state and
+// stop give:
+//   runs on    the job's answers: 0, 1, 0, 0, 0 (once in the state), 0;
+//   end known  33, 1, 1, 0, 33, 33;
+//   lost       33, 1, 1, 33, 33, 33, all at once, nothing sent;
+//   awaited    35, 0, 0, then wait_for_start and wait_for_state wait for
+//              the job's registration and stop waits to give it to the
+//              job: 0, 0, 0.
+// While away (not connected), in every case: 83, 0, 0, 6, 83, 83.
+//
+// (*) What the library cannot tell apart. Nothing in the protocol tells
+// one job from another of the same id, nor a dispatcher started again from
+// the one before it. A job that registers under the id of a job that ended
+// while the program was disconnected on purpose (a console job started
+// under that id, or the first job of a dispatcher started again at the
+// same address meanwhile) is taken by the old objects for their job: they
+// serve the new job, component counts they learnt may not match it (97),
+// and their stop ends it. So is the job of a dispatcher that died at the
+// very moment the program disconnected, before the loss was seen. While
+// the program is connected the client sees every end and start, and a
+// dispatcher of this library refuses a job's registration under an id
+// that a job still connected holds (114, with a line in its log).
+//
+// What a manager keeps of jobs that no object refers to is bounded, per
+// dispatcher: at most 65536 jobs running at once, and at most 65536 ended
+// jobs. A dispatcher that tells of more jobs running at once, in its
+// notifications or its job list, is taken for a faulty one: the manager
+// closes the connection, the call under way gives 5 (a connect given a
+// job list of more gives 113), and later calls 83, each text saying why.
+// Past 65536 ended jobs, the one seen ending first that no object refers
+// to is let go, as a connect lets go of ended jobs: an object made for its
+// id afterwards finds no such job.
 //
 // Data operations return their error record and take an optional request
-// last (see Orvapi_manager_t). Once the job has ended, or has taken a stop
-// (stop succeeded, or its request was waited for with success), every data
-// operation and wait_for_state gives 33 and sends nothing. A job object is
-// used by one thread at a time.
+// last (see Orvapi_manager_t). A job object is used by one thread at a
+// time; any number of objects of one job may be used by as many threads.
 class ORVAPI_EXPORT Orvapi_job_t
 {
 public:
@@ -84,9 +147,10 @@ public:
   // gives the job's answer, as every blocking call does: 0 when it took the
   // stop, its refusal otherwise (36 before its model is open, say). A job
   // launched through this manager that has not registered with the
-  // dispatcher yet takes the stop as soon as it registers, and the call
-  // waits for that (the manager's other calls are served meanwhile); 33
-  // when the job ends first, 5 when the connection is lost. With a request
+  // dispatcher yet takes the stop as soon as it registers (also after a
+  // disconnect and a connect to the same dispatcher), and the call waits
+  // for that (the manager's other calls are served meanwhile); 33 when the
+  // job ends first, 5 when the connection is lost or closed. With a request
   // the call gives 0 at once and the request completes in the same way:
   // pass one where a job may never register. Freeing the job (this object
   // or another object of the job) before it has registered takes the stop
@@ -97,12 +161,15 @@ public:
   // nothing sent.
   Orvapi_error_t reset_model_end_date (const Orvapi_time_moment_t &date, Orvapi_request_t *request = nullptr);
 
-  // 0 while the manager is not connected.
+  // 0 while the manager is not connected; 1 once the client has lost
+  // sight of the job (see above).
   int is_job_started () const;
   int is_job_ended () const;
-  // Blocks until the job has started (or ended). 6 when the manager is not
-  // connected; 5 when the connection is lost or closed after the wait began
-  // (also when a connect follows before the waiting thread looks again). A job that this
+  // Blocks until the job has started (or ended): 0 at once for a job that
+  // runs or whose end the client knows. 6 when the manager is not
+  // connected; 33 once the client has lost sight of the job (see above); 5
+  // when the connection is lost or closed after the wait began (also when a
+  // connect follows before the waiting thread looks again). A job that this
   // manager did not launch and has not seen is first looked up in the
   // dispatcher's queue: 35 at once when the dispatcher holds no such job
   // (a queued job is waited for). That question waits at most 3 s for the

@@ -28,15 +28,21 @@ public:
   // Connects to the dispatcher the options name, registers, fetches its job
   // list and, when the options hold a user name, authenticates. Requires a
   // dispatcher API version of 0.6 or later. On failure nothing stays
-  // connected. An empty address or a port outside 1-65535 gives 9 before
-  // anything is tried; a refused or failed connect 10, its text naming the
-  // address, port and reason. Waits for the dispatcher's answers at most
-  // 300 s for the registration (registration_timeout_ms: a peer that
-  // accepts and never answers holds the call that long), 6 s for the job
-  // list and 60 s for the authentication; running out of time gives 100.
-  // A connection still open is closed first, as by disconnect; nothing the
-  // dispatcher it led to still sends reaches what the manager learns of the
-  // next one. The local-dispatcher starts below connect the same way.
+  // connected, and nothing the manager knows of its jobs has changed,
+  // whatever the dispatcher told meanwhile (Orvapi_job_t). An empty address
+  // or a port outside 1-65535 gives 9 before anything is tried; a refused
+  // or failed connect 10, its text naming the address, port and reason.
+  // Waits for the dispatcher's answers at most 300 s for the registration
+  // (registration_timeout_ms: a peer that accepts and never answers holds
+  // the call that long), 6 s for the job list and 60 s for the
+  // authentication; running out of time gives 100. A job list of more jobs
+  // than a manager keeps running (65536, Orvapi_job_t) gives 113. After a
+  // disconnect, a connect to the same dispatcher asks its queue (at most
+  // 3 s) for the jobs launched through this manager that had not
+  // registered. A connection still open is closed first, as by disconnect;
+  // nothing the dispatcher it led to still sends reaches what the manager
+  // learns of the next one. The local-dispatcher starts below connect the
+  // same way.
   Orvapi_error_t connect_to_dispatcher (const Orvapi_connection_options_t &options);
   // Closes the connection; pending requests end with 5, and so do the waits
   // of job objects that began before. A dispatcher this manager started

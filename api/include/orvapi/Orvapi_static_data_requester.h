@@ -22,7 +22,10 @@ class static_data_requester_impl_t;
 // (and let its answer be applied) before the data it sizes. A negative
 // count in an answer fails with 113; output and kept count stay as they
 // were. Operations take an optional request last (see Orvapi_manager_t);
-// requests of one requester may be waited for on several threads.
+// requests of one requester may be waited for on several threads. Before
+// anything is sent, each asks what its job's operations ask (Orvapi_job_t:
+// 83 for a dispatcher left behind or while not connected, 33 for a job the
+// client has lost sight of or that has taken a stop).
 class ORVAPI_EXPORT Orvapi_static_data_requester_t
 {
 public:

@@ -22,7 +22,9 @@ class well_data_requester_impl_t;
 // fails with 97 without writing past the caller's array; a negative count
 // in an answer fails with 113. Operations take an optional request last (see
 // Orvapi_manager_t); requests of one requester may be waited for on several
-// threads.
+// threads. Before anything is sent, each asks what its job's operations ask
+// (Orvapi_job_t: 83 for a dispatcher left behind or while not connected, 33
+// for a job the client has lost sight of or that has taken a stop).
 class ORVAPI_EXPORT Orvapi_well_data_requester_t
 {
 public:

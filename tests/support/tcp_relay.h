@@ -1,0 +1,186 @@
+#pragma once
+
+// A TCP relay on a free loopback port that passes every connection on to a
+// dispatcher at another loopback port, byte for byte: the address a client
+// test connects to while the dispatcher behind it changes or the line is
+// cut. cut ends every connection passed on so far at once (the client sees
+// its connection lost, the dispatcher sees the client leave); retarget
+// sends later connections to another port (a dispatcher started again "at
+// the same address"). Only POSIX and standard C++.
+//
+// One thread serves every connection; the test's thread only calls cut,
+// retarget and the destructor.
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace client_test
+{
+
+class tcp_relay
+{
+public:
+  explicit tcp_relay (int target_port) : target (target_port)
+  {
+    listener = ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = loopback (0);
+    socklen_t length = sizeof address;
+    if (::bind (listener, reinterpret_cast<sockaddr *> (&address), sizeof address) != 0 || ::listen (listener, 16) != 0
+        || ::getsockname (listener, reinterpret_cast<sockaddr *> (&address), &length) != 0 || ::pipe2 (wake, O_CLOEXEC) != 0)
+      return;
+    port = ntohs (address.sin_port);
+    server = std::thread ([this] { serve (); });
+  }
+  tcp_relay (const tcp_relay &) = delete;
+  tcp_relay &operator= (const tcp_relay &) = delete;
+  ~tcp_relay ()
+  {
+    stopping = true;
+    poke ();
+    if (server.joinable ())
+      server.join ();
+    for (auto &[from, to] : pairs)
+      {
+        ::close (from);
+        ::close (to);
+      }
+    for (int end : {listener, wake[0], wake[1]})
+      if (end >= 0)
+        ::close (end);
+  }
+
+  // Ends the connections passed on so far; returns once the relay's thread
+  // has closed them.
+  void cut ()
+  {
+    const int before = cuts_done.load ();
+    cut_asked = true;
+    poke ();
+    while (cuts_done.load () == before)
+      std::this_thread::sleep_for (std::chrono::milliseconds (1));
+  }
+
+  void retarget (int target_port) { target = target_port; }
+
+  // Where clients connect; -1 when the relay could not listen.
+  int port = -1;
+
+private:
+  std::atomic<int> target;
+  std::atomic<bool> stopping {false};
+  std::atomic<bool> cut_asked {false};
+  std::atomic<int> cuts_done {0};
+  int listener = -1;
+  int wake[2] = {-1, -1};
+  std::thread server;
+  // Client end, dispatcher end; used by the relay's thread only.
+  std::vector<std::pair<int, int>> pairs;
+
+  static sockaddr_in loopback (int at)
+  {
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons (static_cast<uint16_t> (at));
+    address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+    return address;
+  }
+
+  void poke ()
+  {
+    const char byte = 1;
+    (void) !::write (wake[1], &byte, 1);
+  }
+
+  void accept_one ()
+  {
+    const int from = ::accept4 (listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (from < 0)
+      return;
+    const int to = ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = loopback (target.load ());
+    if (::connect (to, reinterpret_cast<sockaddr *> (&address), sizeof address) != 0)
+      {
+        ::close (from);
+        ::close (to);
+        return;
+      }
+    pairs.emplace_back (from, to);
+  }
+
+  // Moves what one end has to the other; false when either end is done.
+  static bool pass_on (int from, int to)
+  {
+    char buffer[65536];
+    const ssize_t got = ::recv (from, buffer, sizeof buffer, 0);
+    if (got <= 0)
+      return false;
+    for (ssize_t sent = 0; sent < got;)
+      {
+        const ssize_t moved = ::send (to, buffer + sent, static_cast<size_t> (got - sent), MSG_NOSIGNAL);
+        if (moved <= 0)
+          return false;
+        sent += moved;
+      }
+    return true;
+  }
+
+  void close_pair (size_t index)
+  {
+    ::shutdown (pairs[index].first, SHUT_RDWR);
+    ::shutdown (pairs[index].second, SHUT_RDWR);
+    ::close (pairs[index].first);
+    ::close (pairs[index].second);
+    pairs.erase (pairs.begin () + static_cast<long> (index));
+  }
+
+  void serve ()
+  {
+    while (!stopping.load ())
+      {
+        if (cut_asked.exchange (false))
+          {
+            while (!pairs.empty ())
+              close_pair (pairs.size () - 1);
+            cuts_done++;
+          }
+        std::vector<pollfd> waits = {{listener, POLLIN, 0}, {wake[0], POLLIN, 0}};
+        for (const auto &[from, to] : pairs)
+          {
+            waits.push_back ({from, POLLIN, 0});
+            waits.push_back ({to, POLLIN, 0});
+          }
+        if (::poll (waits.data (), waits.size (), 1000) <= 0)
+          continue;
+        if (waits[1].revents)
+          {
+            char drained[64];
+            (void) !::read (wake[0], drained, sizeof drained);
+          }
+        // Back to front: a pair that ends is erased.
+        for (size_t i = pairs.size (); i-- > 0;)
+          {
+            const short from_ready = waits[2 + 2 * i].revents;
+            const short to_ready = waits[3 + 2 * i].revents;
+            const bool ok = (!from_ready || pass_on (pairs[i].first, pairs[i].second))
+                            && (!to_ready || pass_on (pairs[i].second, pairs[i].first));
+            if (!ok)
+              close_pair (i);
+          }
+        if (waits[0].revents)
+          accept_one ();
+      }
+  }
+};
+
+}
