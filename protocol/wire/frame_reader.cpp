@@ -21,11 +21,18 @@ int64_t rmt_frame_reader_t::missing () const
 unsigned char *rmt_frame_reader_t::space (int32_t &length)
 {
   const int64_t done = bytes_done ();
-  // Grow by what has come so far (doubling), by a step at least, never past
-  // the frame's end.
-  int64_t step = std::min (missing (), std::max<int64_t> (growth_step, done));
-  if (buffer.capacity < static_cast<uint64_t> (done + std::max<int64_t> (step, 1)))
-    buffer.reserve (static_cast<uint64_t> (done + std::max (step, static_cast<int64_t> (frame_header_size))));
+  const int64_t frame_end = done + missing ();
+  if (static_cast<int64_t> (buffer.capacity) <= done && done < frame_end)
+    {
+      // Full: twice the size, at least a step more, never past the frame.
+      const int64_t doubled = std::max (2 * static_cast<int64_t> (buffer.capacity), done + growth_step);
+      if (done > 0)
+        {
+          ++regrowths_;
+          moved_bytes_ += static_cast<uint64_t> (done);
+        }
+      buffer.reserve (static_cast<uint64_t> (std::min (frame_end, doubled)));
+    }
   length = static_cast<int32_t> (std::min<int64_t> (missing (), static_cast<int64_t> (buffer.capacity) - done));
   return buffer.storage + done;
 }

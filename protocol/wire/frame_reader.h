@@ -25,10 +25,16 @@ class xml_message_t;
 //   corrupted: final; the stream cannot be resynchronised.
 //
 // space () never offers room past the end of the current frame, so a frame
-// never takes bytes of the next one. Memory: the buffer grows with the bytes
-// that have come (at most to twice them, and at least by a small step), never
-// to a body length a peer merely announced, and never beyond the header and
-// max_body_length; after a large frame it is freed, a small one is reused.
+// never takes bytes of the next one.
+//
+// Memory and copies: the buffer grows only when the bytes that came have
+// filled it, to twice its size (at least by growth_step, never past the end
+// of the frame), so it holds at most about twice the bytes that have come
+// and never grows to a body length a peer merely announced (a header alone
+// costs growth_step). Each growth copies what came before it once; the
+// copies of one frame add up to less than the frame, whatever the sizes of
+// the reads (moved_bytes and regrowths count them). After a large frame the
+// buffer is freed, a small one is reused.
 //
 // One reader per stream; used by one thread at a time.
 class rmt_frame_reader_t
@@ -81,6 +87,11 @@ public:
   // Starts the next frame (from the ready state).
   void next_frame ();
 
+  // Over the reader's life: how often the buffer was replaced by a larger
+  // one, and the bytes copied from the old buffers into the new ones.
+  uint64_t regrowths () const { return regrowths_; }
+  uint64_t moved_bytes () const { return moved_bytes_; }
+
   // Room is added in steps of at least this many bytes.
   static constexpr int32_t growth_step = 64 * 1024;
   // A buffer above this capacity is freed after its frame.
@@ -91,6 +102,8 @@ private:
   state_t state_ = state_t::header;
   frame_header_t header_;
   int32_t max_body_length;
+  uint64_t regrowths_ = 0;
+  uint64_t moved_bytes_ = 0;
 
   // The bytes the current state still needs.
   int64_t missing () const;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -206,6 +208,57 @@ TEST (rmt_frame_reader, memory_follows_the_bytes_that_came_not_the_length_announ
   bytes_t small = frame_bytes ("<m/>", "s", 0, 3);
   ASSERT_EQ (feed (second, small, small.size ()).frames.size (), 1u);
   EXPECT_GT (second.capacity (), 0u);
+}
+
+// However small the reads, each growth of the buffer copies what has come
+// once and the buffer doubles: the copies of a frame add up to less than the
+// frame. (A buffer that grew by what came after every read would copy the
+// first half of a large body again at each read.)
+TEST (rmt_frame_reader, large_body_in_small_pieces_is_copied_a_bounded_number_of_times)
+{
+  struct
+  {
+    int32_t body_length;
+    size_t piece;
+  } const cases[] = {
+    {default_max_frame_body_length, 1000}, {default_max_frame_body_length, 65537},
+    {1024 * 1024, 1},                      {1024 * 1024, 7},
+  };
+  // The frame of a message whose value block fills the body, by length.
+  std::map<int32_t, bytes_t> frames;
+  for (const auto &c : cases)
+    {
+      SCOPED_TRACE (std::to_string (c.body_length) + " bytes in pieces of " + std::to_string (c.piece));
+      bytes_t &frame = frames[c.body_length];
+      if (frame.empty ())
+        {
+          const size_t bare = frame_bytes ("<m/>", "", 0, 1).size ();
+          frame = frame_bytes ("<m/>", std::string (frame_header_size + c.body_length - bare, 'b'), 0, 1);
+          frame[frame_header_size + 100] = 'c';
+          frame[frame.size () - 5] = 'e';
+        }
+      ASSERT_EQ (frame.size (), size_t (frame_header_size) + size_t (c.body_length));
+
+      rmt_frame_reader_t reader;
+      size_t done = 0;
+      // (Stops as soon as the copies pass the bound.)
+      while (done < frame.size () && reader.state () != rmt_frame_reader_t::state_t::ready
+             && reader.moved_bytes () < frame.size ())
+        {
+          int32_t room = 0;
+          unsigned char *at = reader.space (room);
+          const size_t count = std::min (std::min (static_cast<size_t> (room), c.piece), frame.size () - done);
+          std::memcpy (at, frame.data () + done, count);
+          done += count;
+          reader.took (static_cast<int32_t> (count));
+        }
+      EXPECT_LT (reader.moved_bytes (), frame.size ());
+      const double doublings = std::ceil (std::log2 (double (frame.size ()) / rmt_frame_reader_t::growth_step));
+      EXPECT_LE (reader.regrowths (), uint64_t (doublings) + 1);
+      EXPECT_LE (reader.capacity (), frame.size ());
+      ASSERT_EQ (reader.state (), rmt_frame_reader_t::state_t::ready);
+      EXPECT_TRUE (std::equal (frame.begin (), frame.end (), reader.frame ()));
+    }
 }
 
 }
