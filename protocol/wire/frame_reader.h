@@ -66,10 +66,10 @@ public:
   // Takes `count` bytes that were read elsewhere, piece by piece through
   // space and took, and calls on_state (state_t) with the state after each
   // piece. on_state starts the next frame (next_frame) of a ready one and
-  // returns false to stop: the rest of the bytes is dropped and feed
-  // returns false. True when every byte was taken.
+  // returns false to stop: the rest of the bytes is not taken. Returns how
+  // many bytes were taken (count when on_state never stopped it).
   template <typename on_state_t>
-  bool feed (const unsigned char *bytes, int32_t count, on_state_t &&on_state);
+  int32_t feed (const unsigned char *bytes, int32_t count, on_state_t &&on_state);
 
   // In the body and ready states: the header's numbers.
   const frame_header_t &header () const { return header_; }
@@ -110,7 +110,7 @@ private:
 };
 
 template <typename on_state_t>
-bool rmt_frame_reader_t::feed (const unsigned char *bytes, int32_t count, on_state_t &&on_state)
+int32_t rmt_frame_reader_t::feed (const unsigned char *bytes, int32_t count, on_state_t &&on_state)
 {
   int32_t done = 0;
   while (done < count)
@@ -121,7 +121,7 @@ bool rmt_frame_reader_t::feed (const unsigned char *bytes, int32_t count, on_sta
       std::memcpy (at, bytes + done, static_cast<size_t> (taken));
       done += taken;
       if (!on_state (took (taken)))
-        return false;
+        break;
     }
-  return true;
+  return done;
 }
