@@ -93,13 +93,25 @@ std::optional<bool> awaits_answer (int32_t id, rmt_actor_type_t sender_type, con
 // event of a flag class that is not an answer, or, from a client, any other
 // event but an error. Only the header and the flag are read: from the start
 // of the XML text when it is printed as this library prints it (the flag
-// first), else from the parsed document.
-bool is_awaited_request (rmt_message_t &message, rmt_actor_type_t sender_type)
+// first), else from the parsed document. A message read without its value
+// block gets it from block_source (the reader that holds its frame) once the
+// flag is to be read.
+bool is_awaited_request (rmt_message_t &message, rmt_actor_type_t sender_type, rmt_frame_reader_t *block_source)
 {
+  auto read_value_block = [&] {
+    if (!block_source)
+      return false;
+    int32_t peer = 0;
+    (void) block_source->read_message (message, peer);
+    block_source = nullptr;
+    return true;
+  };
   std::string_view name;
   int32_t flag_offset = -1;
   if (!message.document && peek_outline_header (message.xml_text, name, flag_offset))
     {
+      if (flag_offset >= 0 && read_value_block ())
+        return is_awaited_request (message, sender_type, nullptr);
       int32_t flag = 0;
       packed_buffer &block = message.value_block;
       bool flag_read = false;
@@ -113,6 +125,7 @@ bool is_awaited_request (rmt_message_t &message, rmt_actor_type_t sender_type)
                                                      flag_read ? &is_answer : nullptr))
         return *known;
     }
+  read_value_block ();
   if (!message.document && !message.parse_xml ().ok ())
     return false;
   bool is_answer = false;
@@ -452,7 +465,12 @@ bool rmt_server::route_frame (rmt_server_connection_t &sender, rmt_frame_reader_
 {
   int32_t connection_id = sender.connection_id;
   rmt_message_t message;
-  rmt_error_t read = reader.read_message (message, message.peer_actor_id);
+  // A frame for another actor goes on as it came: its value block is not
+  // copied out unless something needs it (or it must be packed again).
+  const bool goes_on = reader.header ().peer_actor_id != rmt_dispatcher_actor_id;
+  rmt_error_t read = reader.read_message (message, message.peer_actor_id, !goes_on);
+  if (read.ok () && goes_on && !reader.frame_is_exact ())
+    read = reader.read_message (message, message.peer_actor_id);
   if (!read.ok ())
     {
       reader.next_frame ();
@@ -462,7 +480,7 @@ bool rmt_server::route_frame (rmt_server_connection_t &sender, rmt_frame_reader_
     }
   // The frame stays in the reader while it is routed, to be forwarded as it
   // came.
-  raw_frame_t raw {reader.frame (), static_cast<uint64_t> (reader.frame_size ())};
+  raw_frame_t raw {reader.frame (), static_cast<uint64_t> (reader.frame_size ()), goes_on ? &reader : nullptr};
   route (sender, message, reader.frame_is_exact () ? &raw : nullptr, raw.size, close_list);
   reader.next_frame ();
   return close_list.count (connection_id) == 0 && !bytes_.is_dropped (connection_id);
@@ -585,20 +603,20 @@ void rmt_server::forward_from (rmt_server_connection_t &sender, rmt_message_t &m
       refuse_answer (sender, *target, message.request_number, frame_size);
       return;
     }
+  // Without a request number nothing can answer it: the header alone
+  // tells that it awaits nothing. Told before the frame goes, which may
+  // take its bytes along.
+  const bool awaited = !answers_open_request && message.request_number != -1
+                       && is_awaited_request (message, sender.actor_type, raw ? raw->reader : nullptr);
   message.peer_actor_id = sender.actor_id;
   rmt_error_t result = forward_event (receiver, message, raw, close_list);
-  // Without a request number nothing can answer it: the header alone
-  // tells that it awaits nothing.
-  if (answers_open_request || message.request_number == -1)
+  if (!awaited)
     return;
   if (result.ok ())
     {
-      if (is_awaited_request (message, sender.actor_type))
-        forwarded.add (sender.connection_id, message.request_number, target->connection_id, receiver);
+      forwarded.add (sender.connection_id, message.request_number, target->connection_id, receiver);
       return;
     }
-  if (!is_awaited_request (message, sender.actor_type))
-    return;
   rmt_actor_id_t answer_peer = receiver;
   std::unique_ptr<rmt_message_t> answer = make_error_answer_message (result, answer_peer, message.request_number);
   if (!bytes_.send_message (sender.connection_id, *answer).ok ())
@@ -627,10 +645,19 @@ rmt_error_t rmt_server::forward_event (rmt_actor_id_t receiver, rmt_message_t &m
   rmt_server_connection_t *target = find_actor (receiver);
   if (!target)
     return missing_receiver_error (receiver);
+  rmt_error_t sent;
   if (raw)
     set_frame_peer_actor_id (raw->bytes, message.peer_actor_id);
-  rmt_error_t sent = raw ? bytes_.send_frame_bytes (target->connection_id, raw->bytes, raw->size)
-                         : bytes_.send_message (target->connection_id, message);
+  if (raw && raw->reader)
+    {
+      // The frame's own buffer goes, so that a large frame is not copied.
+      packed_buffer frame;
+      raw->reader->release_frame (frame);
+      sent = bytes_.send_frame_buffer (target->connection_id, std::move (frame));
+    }
+  else
+    sent = raw ? bytes_.send_frame_bytes (target->connection_id, raw->bytes, raw->size)
+               : bytes_.send_message (target->connection_id, message);
   // A message too large for a frame was not queued: the receiver's
   // connection is as it was.
   if (sent.ok () || sent.code == RMT_ERROR_INVALID_SIZE)

@@ -268,6 +268,10 @@ private:
   {
     unsigned char *bytes;
     uint64_t size;
+    // The reader that holds the frame whole, when the message was read
+    // without its value block: it gives the block when one is needed, and
+    // its buffer goes with the frame (release_frame).
+    rmt_frame_reader_t *reader = nullptr;
   };
 
   // Whether the sender may send a frame with this header: a registered one

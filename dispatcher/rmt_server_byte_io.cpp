@@ -99,7 +99,10 @@ rmt_error_t rmt_server_byte_io_t::receive (int32_t connection_id, const rmt_stop
     if (gate (reader) != flow_t::take)
       return false;
     if (state != rmt_frame_reader_t::state_t::ready)
-      return true;
+      {
+        reserve_whole_body (reader);
+        return true;
+      }
     ++frames;
     return route (reader);
   };
@@ -151,6 +154,18 @@ rmt_error_t rmt_server_byte_io_t::receive (int32_t connection_id, const rmt_stop
   return rmt_error_t ();
 }
 
+void rmt_server_byte_io_t::reserve_whole_body (rmt_frame_reader_t &reader)
+{
+  const uint64_t body = static_cast<uint64_t> (reader.header ().body_length);
+  if (body < min_reserved_body)
+    return;
+  uint64_t promised = 0;
+  for (const auto &[connection_id, io] : connections)
+    promised += io.reader.promised_bytes ();
+  if (promised + body <= max_promised_bytes)
+    reader.reserve_frame ();
+}
+
 rmt_error_t rmt_server_byte_io_t::send_message (int32_t connection_id, const rmt_message_t &message)
 {
   connection_t *io = find (connection_id);
@@ -167,6 +182,17 @@ rmt_error_t rmt_server_byte_io_t::send_message (int32_t connection_id, const rmt
 
 rmt_error_t rmt_server_byte_io_t::send_frame_bytes (int32_t connection_id, const unsigned char *frame, uint64_t size)
 {
+  return send_frames (connection_id, frame, size, nullptr);
+}
+
+rmt_error_t rmt_server_byte_io_t::send_frame_buffer (int32_t connection_id, packed_buffer &&frames)
+{
+  return send_frames (connection_id, frames.storage, frames.size, &frames);
+}
+
+rmt_error_t rmt_server_byte_io_t::send_frames (int32_t connection_id, const unsigned char *frame, uint64_t size,
+                                               packed_buffer *owner)
+{
   connection_t *io = find (connection_id);
   if (!io)
     return rmt_error_t (RMT_ERROR_NOT_CONNECTED);
@@ -175,17 +201,24 @@ rmt_error_t rmt_server_byte_io_t::send_frame_bytes (int32_t connection_id, const
   if (io->outgoing.pending () == 0 && !(holding_output && size <= max_held_bytes))
     {
       // Nothing waits: the peer takes what it can straight from the frame,
-      // and only the rest is queued.
+      // and only the rest is queued (in the frame's own buffer when it has
+      // one and is large, as below).
       uint64_t sent = 0;
       rmt_error_t result = send_taken (connection_id, *io, frame, size, sent);
       if (result.ok () && sent < size)
         {
-          io->outgoing.append_bytes (frame + sent, size - sent);
+          if (owner && size > rmt_outgoing_bytes_t::kept_capacity)
+            io->outgoing.adopt (std::move (*owner), sent);
+          else
+            io->outgoing.append_bytes (frame + sent, size - sent);
           io->waiting_since_us = monotonic_microseconds ();
         }
       return result;
     }
-  io->outgoing.append_bytes (frame, size);
+  if (owner && size > rmt_outgoing_bytes_t::kept_capacity)
+    io->outgoing.adopt (std::move (*owner), 0);
+  else
+    io->outgoing.append_bytes (frame, size);
   return after_queued (connection_id, *io, size);
 }
 
@@ -237,14 +270,24 @@ rmt_error_t rmt_server_byte_io_t::flush (int32_t connection_id)
 
 rmt_error_t rmt_server_byte_io_t::write_pending (int32_t connection_id, connection_t &io)
 {
-  uint64_t sent = 0;
-  rmt_error_t result = send_taken (connection_id, io, io.outgoing.front (), io.outgoing.pending (), sent);
-  if (result.ok () && sent > 0)
+  while (io.outgoing.pending () > 0)
     {
-      io.outgoing.sent (sent);
-      io.waiting_since_us = monotonic_microseconds ();
+      const uint64_t contiguous = io.outgoing.front_size ();
+      if (contiguous == 0)
+        break;
+      uint64_t sent = 0;
+      rmt_error_t result = send_taken (connection_id, io, io.outgoing.front (), contiguous, sent);
+      if (!result.ok ())
+        return result;
+      if (sent > 0)
+        {
+          io.outgoing.sent (sent);
+          io.waiting_since_us = monotonic_microseconds ();
+        }
+      if (sent < contiguous)
+        break;
     }
-  return result;
+  return rmt_error_t ();
 }
 
 rmt_error_t rmt_server_byte_io_t::send_taken (int32_t connection_id, connection_t &io, const unsigned char *data,

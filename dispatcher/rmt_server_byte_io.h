@@ -28,6 +28,11 @@ using rmt_close_list_t = std::set<int32_t>;
 //     one, delays nobody. Small frames are read several at a time through
 //     one read-ahead buffer (a frame and the start of the next in one
 //     system call); the rest of a long body goes straight into its reader.
+//     A body of min_reserved_body bytes or more gets its whole room when
+//     its header has come, as long as the room so held beyond the bytes
+//     that came, across all connections, stays within max_promised_bytes
+//     (then it is read into place, never copied again); else its reader
+//     grows with what comes.
 //     Before each read, once a frame's header has come and before a whole
 //     frame is routed, the caller's gate says whether the connection's
 //     input may go on: when it is held, the frame (or its header) stays in
@@ -118,6 +123,10 @@ public:
   rmt_error_t send_message (int32_t connection_id, const rmt_message_t &message);
   // The same for bytes that form whole frames already.
   rmt_error_t send_frame_bytes (int32_t connection_id, const unsigned char *frame, uint64_t size);
+  // The same for the whole frames in a buffer (from its start to its
+  // size); a large one becomes a buffer of the connection's outgoing bytes
+  // instead of being copied.
+  rmt_error_t send_frame_buffer (int32_t connection_id, packed_buffer &&frames);
   // Sends pending bytes until the peer takes no more; success for an
   // unknown or broken connection.
   rmt_error_t flush (int32_t connection_id);
@@ -147,6 +156,11 @@ public:
   static constexpr uint64_t max_held_bytes = 64 * 1024;
   // The most bytes handed to one send.
   static constexpr uint64_t max_send_length = 16 * 1024 * 1024;
+  // Bodies this long or longer may get their whole room at their header;
+  // the room held so beyond the bytes that came, over all connections, is
+  // at most max_promised_bytes.
+  static constexpr uint64_t min_reserved_body = 1024 * 1024;
+  static constexpr uint64_t max_promised_bytes = 256ull * 1024 * 1024;
 
 private:
   // The byte-stream state of one connection.
@@ -183,6 +197,9 @@ private:
   // After `added` bytes were queued: holds them, or sends what the peer
   // takes if nothing was waiting before.
   rmt_error_t after_queued (int32_t connection_id, connection_t &io, uint64_t added);
+  // Gives the reader whose header has just come its whole frame's room when
+  // the body is long and the room promised over all connections allows.
+  void reserve_whole_body (rmt_frame_reader_t &reader);
   // Feeds `count` bytes to the connection's reader through on_state; what
   // it does not take stays as the connection's unread bytes. False when
   // on_state stopped it.
@@ -195,4 +212,7 @@ private:
   rmt_error_t send_taken (int32_t connection_id, connection_t &io, const unsigned char *data, uint64_t size,
                           uint64_t &sent);
   rmt_error_t mark_broken (connection_t &io, rmt_error_t failure);
+  // send_frame_bytes, taking the buffer `owner` (holding the frames, or
+  // null) when it is worth keeping rather than copying.
+  rmt_error_t send_frames (int32_t connection_id, const unsigned char *frame, uint64_t size, packed_buffer *owner);
 };

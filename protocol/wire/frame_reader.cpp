@@ -51,13 +51,40 @@ rmt_frame_reader_t::state_t rmt_frame_reader_t::took (int32_t count)
   return state_;
 }
 
-rmt_error_t rmt_frame_reader_t::read_message (xml_message_t &message, int32_t &peer_actor_id)
+rmt_error_t rmt_frame_reader_t::read_message (xml_message_t &message, int32_t &peer_actor_id, bool with_value_block)
 {
   message = xml_message_t ();
   message.request_number = header_.request_number;
   peer_actor_id = header_.peer_actor_id;
   buffer.position = frame_header_size;
-  return read_frame_body (buffer, message);
+  return read_frame_body (buffer, message, with_value_block);
+}
+
+void rmt_frame_reader_t::reserve_frame ()
+{
+  if (state_ != state_t::body)
+    return;
+  const uint64_t frame_end = static_cast<uint64_t> (bytes_done () + missing ());
+  if (buffer.capacity >= frame_end)
+    return;
+  ++regrowths_;
+  moved_bytes_ += static_cast<uint64_t> (bytes_done ());
+  buffer.reserve (frame_end);
+}
+
+uint64_t rmt_frame_reader_t::promised_bytes () const
+{
+  if (state_ != state_t::body)
+    return 0;
+  return buffer.capacity - static_cast<uint64_t> (bytes_done ());
+}
+
+void rmt_frame_reader_t::release_frame (packed_buffer &into)
+{
+  into = std::move (buffer);
+  buffer = packed_buffer ();
+  header_ = frame_header_t ();
+  state_ = state_t::header;
 }
 
 void rmt_frame_reader_t::next_frame ()

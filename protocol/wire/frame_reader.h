@@ -31,10 +31,11 @@ class xml_message_t;
 // filled it, to twice its size (at least by growth_step, never past the end
 // of the frame), so it holds at most about twice the bytes that have come
 // and never grows to a body length a peer merely announced (a header alone
-// costs growth_step). Each growth copies what came before it once; the
-// copies of one frame add up to less than the frame, whatever the sizes of
-// the reads (moved_bytes and regrowths count them). After a large frame the
-// buffer is freed, a small one is reused.
+// costs growth_step), unless its owner asks for the whole frame at once
+// (reserve_frame: then nothing is copied again). Each growth copies what
+// came before it once; the copies of one frame add up to less than the
+// frame, whatever the sizes of the reads (moved_bytes and regrowths count
+// them). After a large frame the buffer is freed, a small one is reused.
 //
 // One reader per stream; used by one thread at a time.
 class rmt_frame_reader_t
@@ -78,14 +79,26 @@ public:
   int64_t frame_size () const { return bytes_done (); }
   // In the ready state: the body read into a fresh message
   // (read_frame_body: 18, 20, 4), with the header's request number, and the
-  // header's peer actor id.
-  rmt_error_t read_message (xml_message_t &message, int32_t &peer_actor_id);
+  // header's peer actor id. Without with_value_block the value block is
+  // checked, not copied (it stays empty): for a frame that goes on as it
+  // came.
+  rmt_error_t read_message (xml_message_t &message, int32_t &peer_actor_id, bool with_value_block = true);
   // After a successful read_message: the frame ends right after the
   // message's trailer, so that the message packs back into exactly these
   // bytes (a frame may carry ignored bytes after its trailer).
   bool frame_is_exact () const { return buffer.position == buffer.size; }
   // Starts the next frame (from the ready state).
   void next_frame ();
+  // In the body state: makes room for the whole frame now, so that the
+  // rest of the body is read into place without another growth.
+  void reserve_frame ();
+  // In the body state, the room held beyond the bytes that came; else 0.
+  uint64_t promised_bytes () const;
+  // In the ready state: hands the frame's buffer (the frame from its start
+  // to its size, its cursor anywhere) to `into`, whose own array is freed,
+  // and starts the next frame in a new buffer; the frame goes on without
+  // being copied.
+  void release_frame (packed_buffer &into);
 
   // Over the reader's life: how often the buffer was replaced by a larger
   // one, and the bytes copied from the old buffers into the new ones.
