@@ -379,12 +379,6 @@ uint64_t rmt_server::serving_peer_bound () const
   return 2 * max_waiting ();
 }
 
-bool rmt_server::backed_up (rmt_actor_id_t actor_id, uint64_t bound)
-{
-  rmt_server_connection_t *target = find_actor (actor_id);
-  return target && bytes_.pending (target->connection_id) > bound;
-}
-
 bool rmt_server::fits (int32_t connection_id, uint64_t size, uint64_t bound) const
 {
   const uint64_t waiting = bytes_.pending (connection_id);
@@ -411,9 +405,9 @@ rmt_server_byte_io_t::flow_t rmt_server::input_flow (const rmt_server_connection
   // The dispatcher answers to the sender.
   if (receiver == rmt_dispatcher_actor_id)
     return serving && bytes_.pending (sender.connection_id) > serving_peer_bound () ? flow_t::hold : flow_t::take;
-  if (!serving)
-    return backed_up (receiver, max_pending_output) ? flow_t::hold : flow_t::take;
   rmt_server_connection_t *target = find_actor (receiver);
+  if (!serving)
+    return client_flow (sender, target, close_list != nullptr);
   if (!target)
     return flow_t::take;
   const uint64_t size = frame_header_size + static_cast<uint64_t> (header.body_length);
@@ -424,6 +418,37 @@ rmt_server_byte_io_t::flow_t rmt_server::input_flow (const rmt_server_connection
   if (reader.state () != rmt_frame_reader_t::state_t::ready || fits (target->connection_id, size, max_waiting ())
       || forwarded.answers_open_request (sender.connection_id, target->connection_id, header.request_number))
     return flow_t::take;
+  return flow_t::hold;
+}
+
+rmt_server_byte_io_t::flow_t rmt_server::client_flow (const rmt_server_connection_t &sender,
+                                                      const rmt_server_connection_t *target, bool noted)
+{
+  using flow_t = rmt_server_byte_io_t::flow_t;
+  const int32_t connection_id = sender.connection_id;
+  if (!target)
+    {
+      if (noted)
+        held_senders.release (connection_id);
+      return flow_t::take;
+    }
+  // Room for the client when the target has little waiting and no other
+  // client held for it has waited longer with what it needs to go on at
+  // hand (a whole frame, or bytes read past a header: not one that merely
+  // stopped sending).
+  const bool room = bytes_.pending (target->connection_id) <= max_pending_output
+                    && !held_senders.another_goes_first (connection_id, target->connection_id, [&] (int32_t other) {
+                         return connections_.count (other) != 0 && bytes_.pending (other) <= max_pending_output
+                                && bytes_.has_buffered_input (other);
+                       });
+  if (room)
+    {
+      if (noted)
+        held_senders.release (connection_id);
+      return flow_t::take;
+    }
+  if (noted)
+    held_senders.hold (connection_id, target->connection_id);
   return flow_t::hold;
 }
 
@@ -752,6 +777,7 @@ void rmt_server::close_connection (int32_t connection_id)
     departed_job_actors.insert (record.actor_id);
   connections_.erase (entry);
   bytes_.remove (connection_id);
+  held_senders.release (connection_id);
   answer_orphaned_requests (connection_id);
 }
 

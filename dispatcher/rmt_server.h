@@ -9,6 +9,7 @@
 
 #include "dispatcher/dispatcher_reporter.h"
 #include "dispatcher/forwarded_requests.h"
+#include "dispatcher/held_senders.h"
 #include "dispatcher/rmt_server_byte_io.h"
 #include "dispatcher/rmt_server_connection.h"
 #include "dispatcher/rmt_server_engine.h"
@@ -87,10 +88,13 @@ int32_t rmt_stalled_reader_timeout_ms ();
 //   - a client's frame for a peer with more than max_pending_output bytes
 //     waiting (64 MiB by default) stays in the client's reader, and nothing
 //     more is read from the client, until that peer has taken enough: the
-//     client's socket pushes back on it. A client with more than that
-//     waiting for it is not read at all, so that it asks for nothing more
-//     while it does not take its answers. So the clients alone make at most
-//     max_waiting () (that and the largest frame) wait for a peer;
+//     client's socket pushes back on it. Clients so held go on in the order
+//     their frames began to wait (rmt_held_senders_t), so that one that
+//     keeps sending does not keep the others out. A client with more than
+//     max_pending_output waiting for it is not read at all, so that it asks
+//     for nothing more while it does not take its answers. So the clients
+//     alone make at most max_waiting () (max_pending_output and the largest
+//     frame) wait for a peer;
 //   - a serving peer's frames to clients are always taken, so that one
 //     slow client does not hold back the answers to the others. An answer
 //     to a client's open request that would make more than max_waiting ()
@@ -248,6 +252,7 @@ private:
   connection_map_t connections_;
   rmt_server_byte_io_t bytes_;
   rmt_forwarded_requests_t forwarded;
+  rmt_held_senders_t held_senders;
   int32_t registration_timeout_ms;
   int32_t stalled_reader_timeout_ms;
   uint64_t max_pending_output = default_max_pending_output;
@@ -282,9 +287,13 @@ private:
   // rmt_server_byte_io_t::receive; see above).
   rmt_server_byte_io_t::flow_t input_flow (const rmt_server_connection_t &sender, const rmt_frame_reader_t &reader,
                                            rmt_close_list_t *close_list);
-  // Whether more than `bound` waits for the actor's connection (false when
-  // nobody has that id).
-  bool backed_up (rmt_actor_id_t actor_id, uint64_t bound);
+  // input_flow for a client whose frame goes to `target` (null: to nobody):
+  // held while the target has more than max_pending_output waiting, or
+  // another client held for it has waited longer (held_senders). `noted`:
+  // the decision stands (not a mere question of the loop's), so that a
+  // client held takes its place in the line.
+  rmt_server_byte_io_t::flow_t client_flow (const rmt_server_connection_t &sender,
+                                            const rmt_server_connection_t *target, bool noted);
   // Whether a frame of `size` bytes may join what waits for the connection
   // without passing `bound` (always when nothing waits).
   bool fits (int32_t connection_id, uint64_t size, uint64_t bound) const;

@@ -362,6 +362,18 @@ bool in_the_end (Condition condition)
   return eventually (condition, watchdog);
 }
 
+// Waits until the count stops growing for half a second.
+void wait_until_still (const std::atomic<size_t> &count)
+{
+  size_t seen = 0;
+  do
+    {
+      seen = count;
+      std::this_thread::sleep_for (std::chrono::milliseconds (500));
+    }
+  while (count != seen);
+}
+
 // The job reads `count` requests and answers each with `padding` bytes of
 // padding; false when a request did not come.
 bool answer_padded (test_actor &job, int count, size_t padding)
@@ -468,13 +480,7 @@ TEST_P (peer_faults, client_held_back_that_hangs_up_is_closed)
     while (!stop && flood.send ())
       ++written;
   });
-  size_t seen = 0;
-  do
-    {
-      seen = written;
-      std::this_thread::sleep_for (std::chrono::milliseconds (500));
-    }
-  while (written != seen);
+  wait_until_still (written);
 
   padded_requests request (*client, 12, 0);
   ASSERT_TRUE (request.send ());
@@ -485,6 +491,50 @@ TEST_P (peer_faults, client_held_back_that_hangs_up_is_closed)
   stop = true;
   flooder->transport->close ();
   flooding.join ();
+}
+
+// Clients held back by a job that has too much waiting go on in the order
+// they began to wait: one that keeps sending does not keep out another
+// client's request, which reaches the job right behind what waited before
+// it, not behind the whole flood.
+TEST_P (peer_faults, held_back_clients_take_turns)
+{
+  running_dispatcher dispatcher (GetParam (), 1024 * 1024);
+  // The job first, so that each turn gives its room before the clients ask.
+  auto sleeper = dispatcher.connect ();
+  auto flooder = dispatcher.connect ();
+  auto client = dispatcher.connect ();
+  ASSERT_EQ (sleeper->join (rmt_actor_type_t::JOB, 12), 12);
+  ASSERT_EQ (flooder->join (rmt_actor_type_t::CLIENT), -4);
+  ASSERT_EQ (client->join (rmt_actor_type_t::CLIENT), -5);
+
+  // Frames large enough that the few the dispatcher takes from one peer in
+  // a turn fill any room the job makes.
+  padded_requests flood (*flooder, 12, 512 * 1024);
+  std::atomic<bool> stop {false};
+  std::atomic<size_t> written {0};
+  actor_thread flooding (*flooder, [&] {
+    while (!stop && flood.send ())
+      ++written;
+  });
+  wait_until_still (written);
+  padded_requests request (*client, 12, 0);
+  ASSERT_TRUE (request.send ());
+  wait_until_still (written);
+  // At most what the flooder had written so far can be ahead of the request.
+  const size_t ahead = written + 1;
+  size_t before = 0;
+  bool came = false;
+  for (; !came && before <= 4 * ahead + 64; ++before)
+    {
+      rmt_message_t forwarded;
+      ASSERT_TRUE (sleeper->receive_raw (forwarded).ok ());
+      came = forwarded.peer_actor_id == -5;
+    }
+  ASSERT_TRUE (came) << "the flood kept the request out";
+  EXPECT_LE (before, ahead + 1);
+  stop = true;
+  flooder->transport->close ();
 }
 
 // Connections get a minute to register: one closed within a test was closed
