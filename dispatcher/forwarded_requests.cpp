@@ -26,6 +26,12 @@ bool rmt_forwarded_requests_t::take_answer (int32_t from_connection, int32_t to_
   return true;
 }
 
+bool rmt_forwarded_requests_t::answers_open_request (int32_t from_connection, int32_t to_connection,
+                                                     int32_t request_number) const
+{
+  return open.count (key_t {to_connection, request_number, from_connection}) != 0;
+}
+
 std::vector<rmt_forwarded_requests_t::orphan_t> rmt_forwarded_requests_t::drop_connection (int32_t connection_id)
 {
   std::vector<orphan_t> orphans;

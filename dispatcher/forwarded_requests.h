@@ -37,6 +37,8 @@ public:
   // A message numbered request_number goes from from_connection to
   // to_connection: true when it answers an open request, which is closed.
   bool take_answer (int32_t from_connection, int32_t to_connection, int32_t request_number);
+  // Whether such a message would answer an open request (nothing changes).
+  bool answers_open_request (int32_t from_connection, int32_t to_connection, int32_t request_number) const;
   // The connection closes: the requests it sent are forgotten, and those it
   // was asked are returned (by sender connection and request number) and
   // forgotten.

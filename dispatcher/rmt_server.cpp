@@ -41,6 +41,28 @@ std::string id_text (int32_t id)
   return std::to_string (id);
 }
 
+// Peers that serve many clients: what they send is read even while their
+// receivers fall behind, and they are never dropped for not reading.
+bool serves_many_peers (rmt_actor_type_t type)
+{
+  return rmt_is_job_actor_type (type) || type == rmt_actor_type_t::MAIN_WINDOW;
+}
+
+// A time-out in milliseconds from the environment variable `name`: a whole
+// number from 1 to 86,400,000, else `default_ms`.
+int32_t timeout_from_environment (const char *name, int32_t default_ms)
+{
+  constexpr int32_t largest_ms = 86400000;
+  const char *text = std::getenv (name);
+  if (!text || !*text)
+    return default_ms;
+  int32_t value = 0;
+  auto [end, error] = std::from_chars (text, text + std::strlen (text), value);
+  if (error != std::errc () || *end != '\0' || value < 1 || value > largest_ms)
+    return default_ms;
+  return value;
+}
+
 // The far end of a connection, for log lines about the connection itself:
 // "<peer>[ (<endpoint>)]".
 std::string peer_of (const rmt_server_connection_t &record)
@@ -71,13 +93,25 @@ std::optional<bool> awaits_answer (int32_t id, rmt_actor_type_t sender_type, con
 // event of a flag class that is not an answer, or, from a client, any other
 // event but an error. Only the header and the flag are read: from the start
 // of the XML text when it is printed as this library prints it (the flag
-// first), else from the parsed document.
-bool is_awaited_request (rmt_message_t &message, rmt_actor_type_t sender_type)
+// first), else from the parsed document. A message read without its value
+// block gets it from block_source (the reader that holds its frame) once the
+// flag is to be read.
+bool is_awaited_request (rmt_message_t &message, rmt_actor_type_t sender_type, rmt_frame_reader_t *block_source)
 {
+  auto read_value_block = [&] {
+    if (!block_source)
+      return false;
+    int32_t peer = 0;
+    (void) block_source->read_message (message, peer);
+    block_source = nullptr;
+    return true;
+  };
   std::string_view name;
   int32_t flag_offset = -1;
   if (!message.document && peek_outline_header (message.xml_text, name, flag_offset))
     {
+      if (flag_offset >= 0 && read_value_block ())
+        return is_awaited_request (message, sender_type, nullptr);
       int32_t flag = 0;
       packed_buffer &block = message.value_block;
       bool flag_read = false;
@@ -91,6 +125,7 @@ bool is_awaited_request (rmt_message_t &message, rmt_actor_type_t sender_type)
                                                      flag_read ? &is_answer : nullptr))
         return *known;
     }
+  read_value_block ();
   if (!message.document && !message.parse_xml ().ok ())
     return false;
   bool is_answer = false;
@@ -101,25 +136,19 @@ bool is_awaited_request (rmt_message_t &message, rmt_actor_type_t sender_type)
 
 int32_t rmt_unregistered_connection_timeout_ms ()
 {
-  static const int32_t timeout_ms = [] {
-    constexpr int32_t default_ms = 10000;
-    constexpr int32_t largest_ms = 86400000;
-    const char *text = std::getenv ("ORVAPI_UNREGISTERED_CONNECTION_TIMEOUT_MS");
-    if (!text || !*text)
-      return default_ms;
-    int32_t value = 0;
-    auto [end, error] = std::from_chars (text, text + std::strlen (text), value);
-    if (error != std::errc () || *end != '\0' || value < 1 || value > largest_ms)
-      return default_ms;
-    return value;
-  }();
+  static const int32_t timeout_ms = timeout_from_environment ("ORVAPI_UNREGISTERED_CONNECTION_TIMEOUT_MS", 10000);
+  return timeout_ms;
+}
+
+int32_t rmt_stalled_reader_timeout_ms ()
+{
+  static const int32_t timeout_ms = timeout_from_environment ("ORVAPI_STALLED_READER_TIMEOUT_MS", 30000);
   return timeout_ms;
 }
 
 rmt_server::rmt_server (std::unique_ptr<rmt_server_engine> engine)
-  : engine_ (std::move (engine)),
-    bytes_ ([this] (int32_t connection_id, uint64_t waiting) { report_dropped (connection_id, waiting); }),
-    registration_timeout_ms (rmt_unregistered_connection_timeout_ms ()),
+  : engine_ (std::move (engine)), registration_timeout_ms (rmt_unregistered_connection_timeout_ms ()),
+    stalled_reader_timeout_ms (rmt_stalled_reader_timeout_ms ()),
     own_events (std::make_unique<rmt_server_own_events_t> (*this))
 {
   engine_->attach (*this);
@@ -199,9 +228,40 @@ void rmt_server::set_registration_timeout_ms (int32_t milliseconds)
   registration_timeout_ms = std::max (milliseconds, 1);
 }
 
-int32_t rmt_server::close_unregistered (rmt_close_list_t &close_list)
+void rmt_server::set_stalled_reader_timeout_ms (int32_t milliseconds)
+{
+  stalled_reader_timeout_ms = std::max (milliseconds, 1);
+}
+
+int32_t rmt_server::close_overdue (rmt_close_list_t &close_list)
 {
   const int64_t now_us = monotonic_microseconds ();
+  const int32_t unregistered_ms = close_unregistered (now_us, close_list);
+  const int32_t stalled_ms = close_stalled_readers (now_us, close_list);
+  if (unregistered_ms < 0 || stalled_ms < 0)
+    return std::max (unregistered_ms, stalled_ms);
+  return std::min (unregistered_ms, stalled_ms);
+}
+
+namespace
+{
+
+// The milliseconds, rounded up, of the earlier of two times left in
+// microseconds (-1: none).
+int64_t earlier_us (int64_t a_us, int64_t b_us)
+{
+  return a_us < 0 ? b_us : b_us < 0 ? a_us : std::min (a_us, b_us);
+}
+
+int32_t rounded_up_ms (int64_t left_us)
+{
+  return left_us < 0 ? -1 : static_cast<int32_t> ((left_us + 999) / 1000);
+}
+
+}
+
+int32_t rmt_server::close_unregistered (int64_t now_us, rmt_close_list_t &close_list)
+{
   const int64_t timeout_us = int64_t (registration_timeout_ms) * 1000;
   int64_t next_us = -1;
   for (const auto &[connection_id, record] : connections_)
@@ -211,14 +271,38 @@ int32_t rmt_server::close_unregistered (rmt_close_list_t &close_list)
       const int64_t left_us = record->added_us + timeout_us - now_us;
       if (left_us > 0)
         {
-          next_us = next_us < 0 ? left_us : std::min (next_us, left_us);
+          next_us = earlier_us (next_us, left_us);
           continue;
         }
       report (report_message_type_warning, 1, "closed connection %d from %s: it did not register within %d ms\n",
               connection_id, peer_of (*record).c_str (), registration_timeout_ms);
       close_list.insert (connection_id);
     }
-  return next_us < 0 ? -1 : static_cast<int32_t> ((next_us + 999) / 1000);
+  return rounded_up_ms (next_us);
+}
+
+int32_t rmt_server::close_stalled_readers (int64_t now_us, rmt_close_list_t &close_list)
+{
+  const int64_t timeout_us = int64_t (stalled_reader_timeout_ms) * 1000;
+  int64_t next_us = -1;
+  for (const auto &[connection_id, record] : connections_)
+    {
+      const int64_t since_us = bytes_.waiting_since_us (connection_id);
+      if (since_us < 0 || serves_many_peers (record->actor_type) || close_list.count (connection_id))
+        continue;
+      const int64_t left_us = since_us + timeout_us - now_us;
+      if (left_us > 0)
+        {
+          next_us = earlier_us (next_us, left_us);
+          continue;
+        }
+      report (report_message_type_error, 1,
+              "closing connection with id %s: %s has taken nothing of what is sent to it for %d ms (%s bytes wait)\n",
+              id_text (connection_id).c_str (), actor_description (*record).c_str (), stalled_reader_timeout_ms,
+              std::to_string (bytes_.pending (connection_id)).c_str ());
+      close_list.insert (connection_id);
+    }
+  return rounded_up_ms (next_us);
 }
 
 rmt_server_connection_t *rmt_server::find_connection (int32_t connection_id)
@@ -240,15 +324,6 @@ rmt_server_connection_t *rmt_server::find_actor (rmt_actor_id_t actor_id)
     if (record->actor_id == actor_id)
       return record.get ();
   return nullptr;
-}
-
-void rmt_server::report_dropped (int32_t connection_id, uint64_t waiting)
-{
-  rmt_server_connection_t *record = find_connection (connection_id);
-  std::string description = record ? actor_description (*record) : id_text (connection_id);
-  report (report_message_type_error, 1,
-          "closing connection with id %s: %s does not take what is sent to it (%s bytes wait)\n",
-          id_text (connection_id).c_str (), description.c_str (), std::to_string (waiting).c_str ());
 }
 
 void rmt_server::write_held (rmt_close_list_t &close_list)
@@ -283,7 +358,7 @@ void rmt_server::receive_from_connection (int32_t connection_id, rmt_close_list_
   bytes_.hold_output ();
   rmt_error_t failure = bytes_.receive (
     connection_id, stop_flag,
-    [&] (const frame_header_t &header) { return admit_frame (*sender, header, close_list); },
+    [&] (const rmt_frame_reader_t &reader) { return input_flow (*sender, reader, &close_list); },
     [&] (rmt_frame_reader_t &reader) { return route_frame (*sender, reader, close_list); });
   if (!failure.ok ())
     {
@@ -292,6 +367,111 @@ void rmt_server::receive_from_connection (int32_t connection_id, rmt_close_list_
     }
   write_held (close_list);
   bytes_.take_dropped (close_list);
+}
+
+uint64_t rmt_server::max_waiting () const
+{
+  return max_pending_output + frame_header_size + uint64_t (default_max_frame_body_length);
+}
+
+uint64_t rmt_server::serving_peer_bound () const
+{
+  return 2 * max_waiting ();
+}
+
+bool rmt_server::fits (int32_t connection_id, uint64_t size, uint64_t bound) const
+{
+  const uint64_t waiting = bytes_.pending (connection_id);
+  return waiting == 0 || waiting + size <= bound;
+}
+
+rmt_server_byte_io_t::flow_t rmt_server::input_flow (const rmt_server_connection_t &sender,
+                                                     const rmt_frame_reader_t &reader, rmt_close_list_t *close_list)
+{
+  using flow_t = rmt_server_byte_io_t::flow_t;
+  const bool serving = serves_many_peers (sender.actor_type);
+  // A client that does not take what waits for it asks for nothing more.
+  if (!serving && bytes_.pending (sender.connection_id) > max_pending_output)
+    return flow_t::hold;
+  if (reader.state () == rmt_frame_reader_t::state_t::header)
+    return flow_t::take;
+  const frame_header_t &header = reader.header ();
+  if (close_list && reader.state () == rmt_frame_reader_t::state_t::body
+      && reader.bytes_done () == frame_header_size && !admit_frame (sender, header, *close_list))
+    return flow_t::close;
+  rmt_actor_id_t receiver = header.peer_actor_id;
+  if (receiver == rmt_main_window_actor_id)
+    receiver = engine_->main_window_actor_id ();
+  // The dispatcher answers to the sender.
+  if (receiver == rmt_dispatcher_actor_id)
+    return serving && bytes_.pending (sender.connection_id) > serving_peer_bound () ? flow_t::hold : flow_t::take;
+  rmt_server_connection_t *target = find_actor (receiver);
+  if (!serving)
+    return client_flow (sender, target, close_list != nullptr);
+  if (!target)
+    return flow_t::take;
+  const uint64_t size = frame_header_size + static_cast<uint64_t> (header.body_length);
+  if (serves_many_peers (target->actor_type))
+    return fits (target->connection_id, size, serving_peer_bound ()) ? flow_t::take : flow_t::hold;
+  // To a client: taken as it comes; once whole, an answer it has no room
+  // for is refused in routing, anything else waits.
+  if (reader.state () != rmt_frame_reader_t::state_t::ready || fits (target->connection_id, size, max_waiting ())
+      || forwarded.answers_open_request (sender.connection_id, target->connection_id, header.request_number))
+    return flow_t::take;
+  return flow_t::hold;
+}
+
+rmt_server_byte_io_t::flow_t rmt_server::client_flow (const rmt_server_connection_t &sender,
+                                                      const rmt_server_connection_t *target, bool noted)
+{
+  using flow_t = rmt_server_byte_io_t::flow_t;
+  const int32_t connection_id = sender.connection_id;
+  if (!target)
+    {
+      if (noted)
+        held_senders.release (connection_id);
+      return flow_t::take;
+    }
+  // Room for the client when the target has little waiting and no other
+  // client held for it has waited longer with what it needs to go on at
+  // hand (a whole frame, or bytes read past a header: not one that merely
+  // stopped sending).
+  const bool room = bytes_.pending (target->connection_id) <= max_pending_output
+                    && !held_senders.another_goes_first (connection_id, target->connection_id, [&] (int32_t other) {
+                         return connections_.count (other) != 0 && bytes_.pending (other) <= max_pending_output
+                                && bytes_.has_buffered_input (other);
+                       });
+  if (room)
+    {
+      if (noted)
+        held_senders.release (connection_id);
+      return flow_t::take;
+    }
+  if (noted)
+    held_senders.hold (connection_id, target->connection_id);
+  return flow_t::hold;
+}
+
+bool rmt_server::wants_input (int32_t connection_id)
+{
+  const rmt_server_connection_t *record = find_connection (connection_id);
+  const rmt_frame_reader_t *reader = bytes_.reader (connection_id);
+  return !record || !reader || input_flow (*record, *reader, nullptr) == rmt_server_byte_io_t::flow_t::take;
+}
+
+bool rmt_server::has_input_ready (int32_t connection_id)
+{
+  return bytes_.has_buffered_input (connection_id) && wants_input (connection_id);
+}
+
+void rmt_server::peer_hung_up (int32_t connection_id, rmt_close_list_t &close_list)
+{
+  const rmt_server_connection_t *record = find_connection (connection_id);
+  if (!record)
+    return;
+  report (report_message_type_message, 1, "%s have closed connection while its input was held back\n",
+          actor_description (*record).c_str ());
+  close_list.insert (connection_id);
 }
 
 bool rmt_server::admit_frame (const rmt_server_connection_t &sender, const frame_header_t &header,
@@ -310,7 +490,12 @@ bool rmt_server::route_frame (rmt_server_connection_t &sender, rmt_frame_reader_
 {
   int32_t connection_id = sender.connection_id;
   rmt_message_t message;
-  rmt_error_t read = reader.read_message (message, message.peer_actor_id);
+  // A frame for another actor goes on as it came: its value block is not
+  // copied out unless something needs it (or it must be packed again).
+  const bool goes_on = reader.header ().peer_actor_id != rmt_dispatcher_actor_id;
+  rmt_error_t read = reader.read_message (message, message.peer_actor_id, !goes_on);
+  if (read.ok () && goes_on && !reader.frame_is_exact ())
+    read = reader.read_message (message, message.peer_actor_id);
   if (!read.ok ())
     {
       reader.next_frame ();
@@ -320,8 +505,8 @@ bool rmt_server::route_frame (rmt_server_connection_t &sender, rmt_frame_reader_
     }
   // The frame stays in the reader while it is routed, to be forwarded as it
   // came.
-  raw_frame_t raw {reader.frame (), static_cast<uint64_t> (reader.frame_size ())};
-  route (sender, message, reader.frame_is_exact () ? &raw : nullptr, close_list);
+  raw_frame_t raw {reader.frame (), static_cast<uint64_t> (reader.frame_size ()), goes_on ? &reader : nullptr};
+  route (sender, message, reader.frame_is_exact () ? &raw : nullptr, raw.size, close_list);
   reader.next_frame ();
   return close_list.count (connection_id) == 0 && !bytes_.is_dropped (connection_id);
 }
@@ -337,14 +522,14 @@ void rmt_server::report_receive_failure (rmt_server_connection_t &sender, const 
 }
 
 void rmt_server::route (rmt_server_connection_t &sender, rmt_message_t &message, const raw_frame_t *raw,
-                        rmt_close_list_t &close_list)
+                        uint64_t frame_size, rmt_close_list_t &close_list)
 {
   if (message.peer_actor_id == rmt_main_window_actor_id)
     message.peer_actor_id = engine_->main_window_actor_id ();
   if (message.peer_actor_id == rmt_dispatcher_actor_id)
     answer_own_request (sender, message, close_list);
   else
-    forward_from (sender, message, raw, close_list);
+    forward_from (sender, message, raw, frame_size, close_list);
 }
 
 void rmt_server::answer_own_request (rmt_server_connection_t &sender, rmt_message_t &message,
@@ -424,7 +609,7 @@ rmt_error_t rmt_server::answer_event (rmt_server_connection_t &sender, rmt_event
 }
 
 void rmt_server::forward_from (rmt_server_connection_t &sender, rmt_message_t &message, const raw_frame_t *raw,
-                               rmt_close_list_t &close_list)
+                               uint64_t frame_size, rmt_close_list_t &close_list)
 {
   if (sender.actor_id == rmt_no_actor_id)
     {
@@ -437,24 +622,46 @@ void rmt_server::forward_from (rmt_server_connection_t &sender, rmt_message_t &m
   rmt_server_connection_t *target = find_actor (receiver);
   bool answers_open_request
     = target && forwarded.take_answer (sender.connection_id, target->connection_id, message.request_number);
+  if (answers_open_request && serves_many_peers (sender.actor_type) && !serves_many_peers (target->actor_type)
+      && !fits (target->connection_id, frame_size, max_waiting ()))
+    {
+      refuse_answer (sender, *target, message.request_number, frame_size);
+      return;
+    }
+  // Without a request number nothing can answer it: the header alone
+  // tells that it awaits nothing. Told before the frame goes, which may
+  // take its bytes along.
+  const bool awaited = !answers_open_request && message.request_number != -1
+                       && is_awaited_request (message, sender.actor_type, raw ? raw->reader : nullptr);
   message.peer_actor_id = sender.actor_id;
   rmt_error_t result = forward_event (receiver, message, raw, close_list);
-  // Without a request number nothing can answer it: the header alone
-  // tells that it awaits nothing.
-  if (answers_open_request || message.request_number == -1)
+  if (!awaited)
     return;
   if (result.ok ())
     {
-      if (is_awaited_request (message, sender.actor_type))
-        forwarded.add (sender.connection_id, message.request_number, target->connection_id, receiver);
+      forwarded.add (sender.connection_id, message.request_number, target->connection_id, receiver);
       return;
     }
-  if (!is_awaited_request (message, sender.actor_type))
-    return;
   rmt_actor_id_t answer_peer = receiver;
   std::unique_ptr<rmt_message_t> answer = make_error_answer_message (result, answer_peer, message.request_number);
   if (!bytes_.send_message (sender.connection_id, *answer).ok ())
     close_list.insert (sender.connection_id);
+}
+
+void rmt_server::refuse_answer (const rmt_server_connection_t &sender, const rmt_server_connection_t &client,
+                                int32_t request_number, uint64_t size)
+{
+  const std::string waiting = std::to_string (bytes_.pending (client.connection_id));
+  const std::string text = fmt::format (
+    fmt::runtime (translate_message ("the dispatcher did not keep an answer of {} bytes from {} for a client that "
+                                     "has {} bytes waiting for it already")),
+    size, actor_description (sender), waiting);
+  report (report_message_type_warning, 1, "%s: %s\n", actor_description (client).c_str (), text.c_str ());
+  rmt_actor_id_t answering = sender.actor_id;
+  std::unique_ptr<rmt_message_t> answer = make_error_answer_message (
+    make_error_with_text (RMT_ERROR_DISPATCHER_SEND_ERROR, text), answering, request_number);
+  if (!bytes_.send_message (client.connection_id, *answer).ok ())
+    bytes_.drop (client.connection_id);
 }
 
 rmt_error_t rmt_server::forward_event (rmt_actor_id_t receiver, rmt_message_t &message, const raw_frame_t *raw,
@@ -463,10 +670,19 @@ rmt_error_t rmt_server::forward_event (rmt_actor_id_t receiver, rmt_message_t &m
   rmt_server_connection_t *target = find_actor (receiver);
   if (!target)
     return missing_receiver_error (receiver);
+  rmt_error_t sent;
   if (raw)
     set_frame_peer_actor_id (raw->bytes, message.peer_actor_id);
-  rmt_error_t sent = raw ? bytes_.send_frame_bytes (target->connection_id, raw->bytes, raw->size)
-                         : bytes_.send_message (target->connection_id, message);
+  if (raw && raw->reader)
+    {
+      // The frame's own buffer goes, so that a large frame is not copied.
+      packed_buffer frame;
+      raw->reader->release_frame (frame);
+      sent = bytes_.send_frame_buffer (target->connection_id, std::move (frame));
+    }
+  else
+    sent = raw ? bytes_.send_frame_bytes (target->connection_id, raw->bytes, raw->size)
+               : bytes_.send_message (target->connection_id, message);
   // A message too large for a frame was not queued: the receiver's
   // connection is as it was.
   if (sent.ok () || sent.code == RMT_ERROR_INVALID_SIZE)
@@ -561,6 +777,7 @@ void rmt_server::close_connection (int32_t connection_id)
     departed_job_actors.insert (record.actor_id);
   connections_.erase (entry);
   bytes_.remove (connection_id);
+  held_senders.release (connection_id);
   answer_orphaned_requests (connection_id);
 }
 

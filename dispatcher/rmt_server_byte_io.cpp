@@ -3,12 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "foundation/clock_services.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/events/rmt_message.h"
-
-rmt_server_byte_io_t::rmt_server_byte_io_t (drop_reporter_t report_drop_) : report_drop (std::move (report_drop_))
-{
-}
 
 void rmt_server_byte_io_t::set_streams (std::unique_ptr<rmt_server_streams_t> streams_)
 {
@@ -32,22 +29,62 @@ rmt_server_byte_io_t::connection_t *rmt_server_byte_io_t::find (int32_t connecti
   return entry == connections.end () ? nullptr : &entry->second;
 }
 
-bool rmt_server_byte_io_t::has_pending_output (int32_t connection_id) const
+const rmt_server_byte_io_t::connection_t *rmt_server_byte_io_t::find (int32_t connection_id) const
 {
   auto entry = connections.find (connection_id);
-  return entry != connections.end () && entry->second.outgoing.pending () > 0;
+  return entry == connections.end () ? nullptr : &entry->second;
+}
+
+uint64_t rmt_server_byte_io_t::pending (int32_t connection_id) const
+{
+  const connection_t *io = find (connection_id);
+  return io ? io->outgoing.pending () : 0;
+}
+
+int64_t rmt_server_byte_io_t::waiting_since_us (int32_t connection_id) const
+{
+  const connection_t *io = find (connection_id);
+  return io && io->outgoing.pending () > 0 ? io->waiting_since_us : -1;
+}
+
+const rmt_frame_reader_t *rmt_server_byte_io_t::reader (int32_t connection_id) const
+{
+  const connection_t *io = find (connection_id);
+  return io ? &io->reader : nullptr;
+}
+
+bool rmt_server_byte_io_t::has_buffered_input (int32_t connection_id) const
+{
+  const connection_t *io = find (connection_id);
+  return io && (!io->unread.empty () || io->reader.state () == rmt_frame_reader_t::state_t::ready);
+}
+
+template <typename on_state_t>
+bool rmt_server_byte_io_t::feed_reader (connection_t &io, const unsigned char *bytes, int32_t count,
+                                        on_state_t &on_state)
+{
+  bool going = true;
+  const int32_t taken = io.reader.feed (bytes, count, [&] (rmt_frame_reader_t::state_t state) {
+    going = on_state (state);
+    return going;
+  });
+  if (taken < count)
+    io.unread.assign (bytes + taken, bytes + count);
+  return going;
 }
 
 rmt_error_t rmt_server_byte_io_t::receive (int32_t connection_id, const rmt_stop_flag_t *stop_flag,
-                                           const header_check_t &check, const frame_router_t &route)
+                                           const input_gate_t &gate, const frame_router_t &route)
 {
   connection_t *io = find (connection_id);
   if (!io)
     return rmt_error_t (RMT_ERROR_NOT_CONNECTED);
   if (read_ahead.empty ())
     read_ahead.resize (static_cast<size_t> (read_ahead_bytes));
+  rmt_frame_reader_t &reader = io->reader;
   int frames = 0;
   rmt_error_t failure;
+  // Whether to go on after the reader came to `state`.
   auto on_state = [&] (rmt_frame_reader_t::state_t state) {
     if (state == rmt_frame_reader_t::state_t::corrupted)
       {
@@ -56,21 +93,46 @@ rmt_error_t rmt_server_byte_io_t::receive (int32_t connection_id, const rmt_stop
       }
     // The header has just come (a body is never empty): nothing of the body
     // is in the reader yet.
-    if (state == rmt_frame_reader_t::state_t::body && io->reader.bytes_done () == frame_header_size)
-      return check (io->reader.header ());
-    if (state != rmt_frame_reader_t::state_t::ready)
+    const bool header_came = state == rmt_frame_reader_t::state_t::body && reader.bytes_done () == frame_header_size;
+    if (!header_came && state != rmt_frame_reader_t::state_t::ready)
       return true;
+    if (gate (reader) != flow_t::take)
+      return false;
+    if (state != rmt_frame_reader_t::state_t::ready)
+      {
+        reserve_whole_body (reader);
+        return true;
+      }
     ++frames;
-    return route (io->reader);
+    return route (reader);
   };
-  for (int reads = 0; reads < max_reads_per_receive && frames < max_frames_per_receive
-                      && !(stop_flag && stop_flag->load ());
-       ++reads)
+  int reads = 0;
+  while (frames < max_frames_per_receive && !(stop_flag && stop_flag->load ()))
     {
+      // A frame held whole before.
+      if (reader.state () == rmt_frame_reader_t::state_t::ready)
+        {
+          if (!on_state (reader.state ()))
+            return failure;
+          continue;
+        }
+      if (gate (reader) != flow_t::take)
+        return failure;
+      // Bytes read past a frame held before.
+      if (!io->unread.empty ())
+        {
+          std::vector<unsigned char> bytes;
+          bytes.swap (io->unread);
+          if (!feed_reader (*io, bytes.data (), static_cast<int32_t> (bytes.size ()), on_state))
+            return failure;
+          continue;
+        }
+      if (reads++ == max_reads_per_receive)
+        break;
       // The rest of a long body straight into the reader; anything else
       // through the read-ahead buffer.
       int32_t room = 0;
-      unsigned char *at = io->reader.space (room);
+      unsigned char *at = reader.space (room);
       const bool direct = room >= read_ahead_bytes;
       unsigned char *into = direct ? at : read_ahead.data ();
       const int32_t length = direct ? room : read_ahead_bytes;
@@ -81,15 +143,27 @@ rmt_error_t rmt_server_byte_io_t::receive (int32_t connection_id, const rmt_stop
         return rmt_error_t (RMT_ERROR_CONNECTION_LOST);
       if (transfer.outcome == socket_outcome_t::failed)
         return rmt_error_t (RMT_ERROR_RECEIVE_ERROR, socket_error_text (transfer.error_number));
-      const bool open = direct ? on_state (io->reader.took (transfer.count))
-                               : io->reader.feed (read_ahead.data (), transfer.count, on_state);
-      if (!failure.ok ())
+      const bool going = direct ? on_state (reader.took (transfer.count))
+                                : feed_reader (*io, read_ahead.data (), transfer.count, on_state);
+      if (!going)
         return failure;
       // Fewer bytes than there was room for: the stream holds no more now.
-      if (!open || transfer.count < length)
+      if (transfer.count < length)
         break;
     }
   return rmt_error_t ();
+}
+
+void rmt_server_byte_io_t::reserve_whole_body (rmt_frame_reader_t &reader)
+{
+  const uint64_t body = static_cast<uint64_t> (reader.header ().body_length);
+  if (body < min_reserved_body)
+    return;
+  uint64_t promised = 0;
+  for (const auto &[connection_id, io] : connections)
+    promised += io.reader.promised_bytes ();
+  if (promised + body <= max_promised_bytes)
+    reader.reserve_frame ();
 }
 
 rmt_error_t rmt_server_byte_io_t::send_message (int32_t connection_id, const rmt_message_t &message)
@@ -108,6 +182,17 @@ rmt_error_t rmt_server_byte_io_t::send_message (int32_t connection_id, const rmt
 
 rmt_error_t rmt_server_byte_io_t::send_frame_bytes (int32_t connection_id, const unsigned char *frame, uint64_t size)
 {
+  return send_frames (connection_id, frame, size, nullptr);
+}
+
+rmt_error_t rmt_server_byte_io_t::send_frame_buffer (int32_t connection_id, packed_buffer &&frames)
+{
+  return send_frames (connection_id, frames.storage, frames.size, &frames);
+}
+
+rmt_error_t rmt_server_byte_io_t::send_frames (int32_t connection_id, const unsigned char *frame, uint64_t size,
+                                               packed_buffer *owner)
+{
   connection_t *io = find (connection_id);
   if (!io)
     return rmt_error_t (RMT_ERROR_NOT_CONNECTED);
@@ -116,30 +201,32 @@ rmt_error_t rmt_server_byte_io_t::send_frame_bytes (int32_t connection_id, const
   if (io->outgoing.pending () == 0 && !(holding_output && size <= max_held_bytes))
     {
       // Nothing waits: the peer takes what it can straight from the frame,
-      // and only the rest is queued.
+      // and only the rest is queued (in the frame's own buffer when it has
+      // one and is large, as below).
       uint64_t sent = 0;
       rmt_error_t result = send_taken (connection_id, *io, frame, size, sent);
       if (result.ok () && sent < size)
-        io->outgoing.append_bytes (frame + sent, size - sent);
+        {
+          if (owner && size > rmt_outgoing_bytes_t::kept_capacity)
+            io->outgoing.adopt (std::move (*owner), sent);
+          else
+            io->outgoing.append_bytes (frame + sent, size - sent);
+          io->waiting_since_us = monotonic_microseconds ();
+        }
       return result;
     }
-  io->outgoing.append_bytes (frame, size);
+  if (owner && size > rmt_outgoing_bytes_t::kept_capacity)
+    io->outgoing.adopt (std::move (*owner), 0);
+  else
+    io->outgoing.append_bytes (frame, size);
   return after_queued (connection_id, *io, size);
 }
 
 rmt_error_t rmt_server_byte_io_t::after_queued (int32_t connection_id, connection_t &io, uint64_t added)
 {
-  uint64_t waiting_before = io.outgoing.pending () - added;
-  // Held bytes were never offered to the peer: only the others count as
-  // not taken.
-  uint64_t refused = waiting_before - io.held;
-  if (refused > 0 && io.outgoing.pending () > max_pending_output)
-    {
-      if (report_drop)
-        report_drop (connection_id, waiting_before);
-      dropped.insert (connection_id);
-      return mark_broken (io, make_error_with_text (RMT_ERROR_CONNECTION_LOST, "the receiver does not read"));
-    }
+  const uint64_t waiting_before = io.outgoing.pending () - added;
+  if (waiting_before == 0)
+    io.waiting_since_us = monotonic_microseconds ();
   if (holding_output && io.held + added <= max_held_bytes)
     {
       if (io.held == 0)
@@ -147,8 +234,11 @@ rmt_error_t rmt_server_byte_io_t::after_queued (int32_t connection_id, connectio
       io.held += added;
       return rmt_error_t ();
     }
+  // Held bytes were never offered to the peer: only the others wait for
+  // room, and then the loop flushes.
+  const bool refused_before = waiting_before > io.held;
   io.held = 0;
-  if (refused > 0)
+  if (refused_before)
     return rmt_error_t ();
   return write_pending (connection_id, io);
 }
@@ -180,11 +270,24 @@ rmt_error_t rmt_server_byte_io_t::flush (int32_t connection_id)
 
 rmt_error_t rmt_server_byte_io_t::write_pending (int32_t connection_id, connection_t &io)
 {
-  uint64_t sent = 0;
-  rmt_error_t result = send_taken (connection_id, io, io.outgoing.front (), io.outgoing.pending (), sent);
-  if (result.ok ())
-    io.outgoing.sent (sent);
-  return result;
+  while (io.outgoing.pending () > 0)
+    {
+      const uint64_t contiguous = io.outgoing.front_size ();
+      if (contiguous == 0)
+        break;
+      uint64_t sent = 0;
+      rmt_error_t result = send_taken (connection_id, io, io.outgoing.front (), contiguous, sent);
+      if (!result.ok ())
+        return result;
+      if (sent > 0)
+        {
+          io.outgoing.sent (sent);
+          io.waiting_since_us = monotonic_microseconds ();
+        }
+      if (sent < contiguous)
+        break;
+    }
+  return rmt_error_t ();
 }
 
 rmt_error_t rmt_server_byte_io_t::send_taken (int32_t connection_id, connection_t &io, const unsigned char *data,

@@ -113,26 +113,34 @@ void rmt_server_pipe_loop::run_main_loop ()
 
 bool rmt_server_pipe_loop::run_turn ()
 {
-  rmt_close_list_t unregistered;
-  const int32_t until_unregistered_ms = core->close_unregistered (unregistered);
-  if (!close_listed (unregistered))
+  rmt_close_list_t overdue;
+  const int32_t until_overdue_ms = core->close_overdue (overdue);
+  if (!close_listed (overdue))
     return false;
   // The listening socket first, then the connected instances in index order,
-  // watched for room when bytes wait; then the loop's wake-ups.
+  // watched for data unless their input is held, and for room when bytes
+  // wait; then the loop's wake-ups.
   std::vector<socket_wait_t> waits {socket_wait_t {listener}};
   std::vector<int32_t> indices;
   std::vector<int32_t> connection_ids;
+  bool input_ready = false;
   for (int32_t index = 0; index < rmt_pipe_instance_table_t::instance_count; ++index)
     {
       const pipe_instance_t &instance = instances->instances[index];
       if (instance.pipe == invalid_socket_handle)
         continue;
-      waits.push_back (socket_wait_t {instance.pipe, core->has_pending_output (instance.connection_id)});
+      socket_wait_t wait {instance.pipe, core->has_pending_output (instance.connection_id)};
+      wait.watch_readable = core->wants_input (instance.connection_id);
+      waits.push_back (wait);
       indices.push_back (index);
       connection_ids.push_back (instance.connection_id);
+      input_ready = input_ready || core->has_input_ready (instance.connection_id);
     }
   const size_t wake_ups_index = wake_ups.append (waits, core->engine ());
-  const int wait_ms = until_unregistered_ms < 0 ? turn_ms : std::min (turn_ms, until_unregistered_ms);
+  // Input held back that may go on now is served without waiting.
+  const int wait_ms = input_ready              ? 0
+                      : until_overdue_ms < 0 ? turn_ms
+                                               : std::min (turn_ms, until_overdue_ms);
   wait_outcome_t outcome = wait_function (waits, wait_ms);
   if (outcome == wait_outcome_t::interrupted)
     return true;
@@ -142,7 +150,7 @@ bool rmt_server_pipe_loop::run_turn ()
                     "Function WaitForMultipleObjects failed (returned value (%d)). Exiting main loop.\n", -1);
       return false;
     }
-  if (outcome == wait_outcome_t::ready)
+  if (outcome == wait_outcome_t::ready || input_ready)
     {
       // The instances first, so that those whose clients went are free for
       // the clients that wait.
@@ -216,7 +224,12 @@ bool rmt_server_pipe_loop::serve_instance (int32_t index, int32_t connection_id,
   rmt_close_list_t close_list;
   // An instance that was freed earlier in this turn is not served.
   auto still_connected = [&] { return instances->instances[index].connection_id == connection_id; };
-  if (wait.readable && still_connected ())
+  if (wait.hung_up && still_connected () && !core->wants_input (connection_id))
+    {
+      core->peer_hung_up (connection_id, close_list);
+      return close_listed (close_list);
+    }
+  if ((wait.readable || core->has_input_ready (connection_id)) && still_connected ())
     {
       core->receive_from_connection (connection_id, close_list);
       if (!close_listed (close_list))

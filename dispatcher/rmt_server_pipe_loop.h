@@ -20,12 +20,15 @@
 // data, hands each readable connection to the dispatcher core, which takes
 // what has come (frames may arrive in pieces over many turns), and lets the
 // core send on each connection that has room for the bytes waiting for it.
-// An instance whose peer goes, whose read fails or that the core closes (a
-// client that does not register in time among them, see rmt_server) is
-// freed for the next client. As in the TCP loop, a turn serves the
-// instances first and then accepts as many waiting clients as there are
-// free instances, and wake, the engine's wait handles and the next
-// registration time-out end a wait at once.
+// As in the TCP loop, a connection whose input the core holds back is
+// watched for its peer's hang-up only, and served without a wait once its
+// held input may go on. An instance whose peer goes, whose read fails or
+// that the core closes (a client that does not register in time, or takes
+// nothing for too long, among them, see rmt_server) is freed for the next
+// client. As in the TCP loop, a turn serves the instances first and then
+// accepts as many waiting clients as there are free instances, and wake,
+// the engine's wait handles and the next time-out of the core end a wait at
+// once.
 //
 // Ownership: the loop owns the listening socket, the instances and their
 // sockets, and the core (which owns the engine and the streams over the

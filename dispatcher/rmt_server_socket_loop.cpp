@@ -147,22 +147,29 @@ void rmt_server_socket_loop::run ()
 void rmt_server_socket_loop::run_turn ()
 {
   rmt_close_list_t close_list;
-  const int32_t until_unregistered_ms = core->close_unregistered (close_list);
+  const int32_t until_overdue_ms = core->close_overdue (close_list);
   close_listed (close_list);
   // The sockets as they stand at the start of the turn: listening sockets,
-  // then connections in ascending id, watched for room when bytes wait;
-  // then the loop's wake-ups.
+  // then connections in ascending id, watched for data unless their input
+  // is held, and for room when bytes wait; then the loop's wake-ups.
   std::vector<socket_wait_t> waits;
   for (socket_handle_t listener : listening_sockets)
     waits.push_back (socket_wait_t {listener});
   std::vector<int32_t> connection_ids;
+  bool input_ready = false;
   for (const auto &[connection_id, socket] : sockets)
     {
-      waits.push_back (socket_wait_t {socket, core->has_pending_output (connection_id)});
+      socket_wait_t wait {socket, core->has_pending_output (connection_id)};
+      wait.watch_readable = core->wants_input (connection_id);
+      waits.push_back (wait);
       connection_ids.push_back (connection_id);
+      input_ready = input_ready || core->has_input_ready (connection_id);
     }
   const size_t wake_ups_index = wake_ups.append (waits, core->engine ());
-  const int wait_ms = until_unregistered_ms < 0 ? turn_ms : std::min (turn_ms, until_unregistered_ms);
+  // Input held back that may go on now is served without waiting.
+  const int wait_ms = input_ready              ? 0
+                      : until_overdue_ms < 0 ? turn_ms
+                                               : std::min (turn_ms, until_overdue_ms);
   wait_outcome_t outcome = wait_function (waits, wait_ms);
   if (outcome == wait_outcome_t::interrupted)
     return;
@@ -179,7 +186,13 @@ void rmt_server_socket_loop::run_turn ()
   for (size_t i = listener_count; i < wake_ups_index; ++i)
     {
       int32_t connection_id = connection_ids[i - listener_count];
-      if (waits[i].readable)
+      if (waits[i].hung_up && sockets.count (connection_id) != 0 && !core->wants_input (connection_id))
+        {
+          core->peer_hung_up (connection_id, close_list);
+          close_listed (close_list);
+          continue;
+        }
+      if (waits[i].readable || core->has_input_ready (connection_id))
         {
           core->receive_from_connection (connection_id, close_list);
           close_listed (close_list);

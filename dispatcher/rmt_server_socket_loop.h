@@ -17,12 +17,15 @@ struct listen_address_t;
 // connections, waits for data (1 s turns), hands each readable connection to
 // the dispatcher core, lets the core send on each connection that has room
 // for the bytes waiting for it, and closes the connections that the core
-// puts on the close list. run () returns once the stop flag is set; it
-// notices the flag at once when whoever sets it calls wake, else within
-// about a second. The engine's wait handles (the pid descriptors of its
-// child processes) end a wait too (loop_wake_ups.h), and so does the time-out
-// of the oldest connection that has not registered (closed then, see
-// rmt_server). A wait that fails (other than by an interrupted call) is
+// puts on the close list. A connection whose input the core holds back is
+// watched for its peer's hang-up only, and served without a wait once the
+// core says its held input may go on (rmt_server::wants_input,
+// has_input_ready). run () returns once the stop flag is set; it notices the
+// flag at once when whoever sets it calls wake, else within about a second.
+// The engine's wait handles (the pid descriptors of its child processes) end
+// a wait too (loop_wake_ups.h), and so does the next time-out of a
+// connection that has not registered or of a client that takes nothing
+// (closed then, see rmt_server). A wait that fails (other than by an interrupted call) is
 // logged and retried after a pause that doubles from
 // first_failed_wait_pause_ms up to one turn.
 //

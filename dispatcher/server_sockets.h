@@ -95,11 +95,16 @@ struct socket_wait_t
   socket_handle_t socket = invalid_socket_handle;
   // Also watch for room to send.
   bool watch_writable = false;
+  // Watch for data; when not, only for the peer's hang-up.
+  bool watch_readable = true;
   // Data has come, or the peer closed, or the socket is in error (a read
-  // tells which).
+  // tells which); only when watched.
   bool readable = false;
   // Room to send (only when watched).
   bool writable = false;
+  // Not watched for data: the peer has closed (at least its sending side)
+  // or the socket is in error.
+  bool hung_up = false;
 };
 
 // Whether the socket is readable now (a connection waits on a listening

@@ -168,9 +168,10 @@ wait_outcome_t wait_sockets (std::vector<socket_wait_t> &sockets, int wait_ms)
   std::vector<pollfd> entries (sockets.size ());
   for (size_t i = 0; i < sockets.size (); ++i)
     {
-      short events = sockets[i].watch_writable ? POLLIN | POLLOUT : POLLIN;
-      entries[i] = pollfd {sockets[i].socket, events, 0};
-      sockets[i].readable = sockets[i].writable = false;
+      socket_wait_t &wait = sockets[i];
+      short events = static_cast<short> ((wait.watch_readable ? POLLIN : POLLRDHUP) | (wait.watch_writable ? POLLOUT : 0));
+      entries[i] = pollfd {wait.socket, events, 0};
+      wait.readable = wait.writable = wait.hung_up = false;
     }
   int result = poll (entries.data (), entries.size (), wait_ms);
   if (result < 0)
@@ -179,8 +180,13 @@ wait_outcome_t wait_sockets (std::vector<socket_wait_t> &sockets, int wait_ms)
     return wait_outcome_t::timed_out;
   for (size_t i = 0; i < sockets.size (); ++i)
     {
-      sockets[i].readable = (entries[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
-      sockets[i].writable = (entries[i].revents & POLLOUT) != 0;
+      socket_wait_t &wait = sockets[i];
+      const short events = entries[i].revents;
+      if (wait.watch_readable)
+        wait.readable = (events & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
+      else
+        wait.hung_up = (events & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
+      wait.writable = (events & POLLOUT) != 0;
     }
   return wait_outcome_t::ready;
 }

@@ -2,18 +2,22 @@
 
 // The set-up the client benchmarks share: the in-process dispatcher, a
 // manager connected to it over loopback TCP or the local socket, and one
-// stand-in console job on a copy of an example model, started and paused.
-// Needs STAND_IN_EXAMPLES and STAND_IN_CONSOLE_PATH (the benchmarks' build
-// defines them). Throws std::runtime_error when a step fails; the destructor
-// stops the job, frees it and the manager, stops the dispatcher and removes
-// the working folder. Used by one thread; not copyable.
+// stand-in console job on a copy of an example model (or on a model text of
+// the benchmark's), started and paused; more managers on the same
+// dispatcher on request. Needs STAND_IN_EXAMPLES and STAND_IN_CONSOLE_PATH
+// (the benchmarks' build defines them). Throws std::runtime_error when a
+// step fails; the destructor stops the job, frees it and the managers,
+// stops the dispatcher and removes the working folder. Used by one thread;
+// not copyable.
 
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "Orvapi.h"
 #include "bench/support/dispatcher_connect.h"
@@ -34,9 +38,15 @@ public:
     std::filesystem::create_directories (folder);
     std::filesystem::copy_file (std::string (STAND_IN_EXAMPLES) + "/" + model, folder + "/" + model,
                                 std::filesystem::copy_options::overwrite_existing);
-    start_dispatcher ();
-    connect_manager ();
-    launch_job (folder + "/" + model);
+    start (folder + "/" + model);
+  }
+  // A job on `model_text`, written into the working folder as `model`.
+  stand_in_job_t (const std::string &model, const std::string &model_text, stream_kind_t kind_) : kind (kind_)
+  {
+    Orvapi::init ();
+    std::filesystem::create_directories (folder);
+    std::ofstream (folder + "/" + model) << model_text;
+    start (folder + "/" + model);
   }
   stand_in_job_t (const stand_in_job_t &) = delete;
   stand_in_job_t &operator= (const stand_in_job_t &) = delete;
@@ -45,6 +55,10 @@ public:
     if (job)
       (void) job->stop (); // the job ends either way; its answer does not matter here
     Orvapi::orvn_free_job (job);
+    for (Orvapi_job_t *other_job : other_jobs)
+      Orvapi::orvn_free_job (other_job);
+    for (Orvapi_manager_t *another : others)
+      Orvapi::orvn_free_manager (another);
     Orvapi::orvn_free_manager (manager);
     stop = 1;
     if (dispatcher)
@@ -53,7 +67,25 @@ public:
     std::filesystem::remove_all (folder, ignored);
   }
 
+  // Another manager connected to the dispatcher, and its own object of the
+  // job; both freed with this set-up (the objects after the job's stop).
+  Orvapi_manager_t *another_manager ()
+  {
+    Orvapi_manager_t *made = connected_manager ();
+    others.push_back (made);
+    return made;
+  }
+  Orvapi_job_t *job_of (Orvapi_manager_t &other)
+  {
+    Orvapi_job_t *found = nullptr;
+    if (!other.get_job_by_id (job_id, found).ok ())
+      throw std::runtime_error ("the other manager does not find the job");
+    other_jobs.push_back (found);
+    return found;
+  }
+
   Orvapi_job_t *job = nullptr;
+  int job_id = -1;
 
 private:
   stream_kind_t kind;
@@ -63,8 +95,17 @@ private:
   std::unique_ptr<rmt_local_dispatcher_thread> dispatcher;
   rmt_manager_config_t dispatcher_config;
   Orvapi_manager_t *manager = nullptr;
+  std::vector<Orvapi_manager_t *> others;
+  std::vector<Orvapi_job_t *> other_jobs;
 
   bool kind_is_tcp () const { return kind == stream_kind_t::tcp; }
+
+  void start (const std::string &model_path)
+  {
+    start_dispatcher ();
+    manager = connected_manager ();
+    launch_job (model_path);
+  }
 
   void start_dispatcher ()
   {
@@ -83,20 +124,24 @@ private:
 
   // Over TCP as a client program does; over the local socket the way the
   // local-dispatcher starters connect the client.
-  void connect_manager ()
+  Orvapi_manager_t *connected_manager ()
   {
-    if (!Orvapi::orvn_create_manager (&manager).ok ())
+    Orvapi_manager_t *made = nullptr;
+    if (!Orvapi::orvn_create_manager (&made).ok ())
       throw std::runtime_error ("cannot create a manager");
-    Orvapi_error_t connected = connect_to_dispatcher (*manager, kind_is_tcp (), dispatcher->listening_port (),
+    Orvapi_error_t connected = connect_to_dispatcher (*made, kind_is_tcp (), dispatcher->listening_port (),
                                                       dispatcher_config.second_address);
     if (!connected.ok ())
-      throw std::runtime_error (std::string ("cannot connect: ") + connected.description ());
+      {
+        Orvapi::orvn_free_manager (made);
+        throw std::runtime_error (std::string ("cannot connect: ") + connected.description ());
+      }
+    return made;
   }
 
   void launch_job (const std::string &model_path)
   {
     Orvapi_start_params_t params (model_path.c_str ());
-    int job_id = -1;
     if (!manager->launch_job (params, &job_id).ok () || !manager->get_job_by_id (job_id, job).ok ()
         || !job->wait_for_start ().ok () || !job->wait_for_state (ORVN_STATE_PAUSED).ok ())
       throw std::runtime_error ("cannot start the stand-in job");

@@ -21,11 +21,18 @@ int64_t rmt_frame_reader_t::missing () const
 unsigned char *rmt_frame_reader_t::space (int32_t &length)
 {
   const int64_t done = bytes_done ();
-  // Grow by what has come so far (doubling), by a step at least, never past
-  // the frame's end.
-  int64_t step = std::min (missing (), std::max<int64_t> (growth_step, done));
-  if (buffer.capacity < static_cast<uint64_t> (done + std::max<int64_t> (step, 1)))
-    buffer.reserve (static_cast<uint64_t> (done + std::max (step, static_cast<int64_t> (frame_header_size))));
+  const int64_t frame_end = done + missing ();
+  if (static_cast<int64_t> (buffer.capacity) <= done && done < frame_end)
+    {
+      // Full: twice the size, at least a step more, never past the frame.
+      const int64_t doubled = std::max (2 * static_cast<int64_t> (buffer.capacity), done + growth_step);
+      if (done > 0)
+        {
+          ++regrowths_;
+          moved_bytes_ += static_cast<uint64_t> (done);
+        }
+      buffer.reserve (static_cast<uint64_t> (std::min (frame_end, doubled)));
+    }
   length = static_cast<int32_t> (std::min<int64_t> (missing (), static_cast<int64_t> (buffer.capacity) - done));
   return buffer.storage + done;
 }
@@ -44,13 +51,40 @@ rmt_frame_reader_t::state_t rmt_frame_reader_t::took (int32_t count)
   return state_;
 }
 
-rmt_error_t rmt_frame_reader_t::read_message (xml_message_t &message, int32_t &peer_actor_id)
+rmt_error_t rmt_frame_reader_t::read_message (xml_message_t &message, int32_t &peer_actor_id, bool with_value_block)
 {
   message = xml_message_t ();
   message.request_number = header_.request_number;
   peer_actor_id = header_.peer_actor_id;
   buffer.position = frame_header_size;
-  return read_frame_body (buffer, message);
+  return read_frame_body (buffer, message, with_value_block);
+}
+
+void rmt_frame_reader_t::reserve_frame ()
+{
+  if (state_ != state_t::body)
+    return;
+  const uint64_t frame_end = static_cast<uint64_t> (bytes_done () + missing ());
+  if (buffer.capacity >= frame_end)
+    return;
+  ++regrowths_;
+  moved_bytes_ += static_cast<uint64_t> (bytes_done ());
+  buffer.reserve (frame_end);
+}
+
+uint64_t rmt_frame_reader_t::promised_bytes () const
+{
+  if (state_ != state_t::body)
+    return 0;
+  return buffer.capacity - static_cast<uint64_t> (bytes_done ());
+}
+
+void rmt_frame_reader_t::release_frame (packed_buffer &into)
+{
+  into = std::move (buffer);
+  buffer = packed_buffer ();
+  header_ = frame_header_t ();
+  state_ = state_t::header;
 }
 
 void rmt_frame_reader_t::next_frame ()

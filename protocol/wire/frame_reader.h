@@ -25,10 +25,17 @@ class xml_message_t;
 //   corrupted: final; the stream cannot be resynchronised.
 //
 // space () never offers room past the end of the current frame, so a frame
-// never takes bytes of the next one. Memory: the buffer grows with the bytes
-// that have come (at most to twice them, and at least by a small step), never
-// to a body length a peer merely announced, and never beyond the header and
-// max_body_length; after a large frame it is freed, a small one is reused.
+// never takes bytes of the next one.
+//
+// Memory and copies: the buffer grows only when the bytes that came have
+// filled it, to twice its size (at least by growth_step, never past the end
+// of the frame), so it holds at most about twice the bytes that have come
+// and never grows to a body length a peer merely announced (a header alone
+// costs growth_step), unless its owner asks for the whole frame at once
+// (reserve_frame: then nothing is copied again). Each growth copies what
+// came before it once; the copies of one frame add up to less than the
+// frame, whatever the sizes of the reads (moved_bytes and regrowths count
+// them). After a large frame the buffer is freed, a small one is reused.
 //
 // One reader per stream; used by one thread at a time.
 class rmt_frame_reader_t
@@ -60,10 +67,10 @@ public:
   // Takes `count` bytes that were read elsewhere, piece by piece through
   // space and took, and calls on_state (state_t) with the state after each
   // piece. on_state starts the next frame (next_frame) of a ready one and
-  // returns false to stop: the rest of the bytes is dropped and feed
-  // returns false. True when every byte was taken.
+  // returns false to stop: the rest of the bytes is not taken. Returns how
+  // many bytes were taken (count when on_state never stopped it).
   template <typename on_state_t>
-  bool feed (const unsigned char *bytes, int32_t count, on_state_t &&on_state);
+  int32_t feed (const unsigned char *bytes, int32_t count, on_state_t &&on_state);
 
   // In the body and ready states: the header's numbers.
   const frame_header_t &header () const { return header_; }
@@ -72,14 +79,31 @@ public:
   int64_t frame_size () const { return bytes_done (); }
   // In the ready state: the body read into a fresh message
   // (read_frame_body: 18, 20, 4), with the header's request number, and the
-  // header's peer actor id.
-  rmt_error_t read_message (xml_message_t &message, int32_t &peer_actor_id);
+  // header's peer actor id. Without with_value_block the value block is
+  // checked, not copied (it stays empty): for a frame that goes on as it
+  // came.
+  rmt_error_t read_message (xml_message_t &message, int32_t &peer_actor_id, bool with_value_block = true);
   // After a successful read_message: the frame ends right after the
   // message's trailer, so that the message packs back into exactly these
   // bytes (a frame may carry ignored bytes after its trailer).
   bool frame_is_exact () const { return buffer.position == buffer.size; }
   // Starts the next frame (from the ready state).
   void next_frame ();
+  // In the body state: makes room for the whole frame now, so that the
+  // rest of the body is read into place without another growth.
+  void reserve_frame ();
+  // In the body state, the room held beyond the bytes that came; else 0.
+  uint64_t promised_bytes () const;
+  // In the ready state: hands the frame's buffer (the frame from its start
+  // to its size, its cursor anywhere) to `into`, whose own array is freed,
+  // and starts the next frame in a new buffer; the frame goes on without
+  // being copied.
+  void release_frame (packed_buffer &into);
+
+  // Over the reader's life: how often the buffer was replaced by a larger
+  // one, and the bytes copied from the old buffers into the new ones.
+  uint64_t regrowths () const { return regrowths_; }
+  uint64_t moved_bytes () const { return moved_bytes_; }
 
   // Room is added in steps of at least this many bytes.
   static constexpr int32_t growth_step = 64 * 1024;
@@ -91,13 +115,15 @@ private:
   state_t state_ = state_t::header;
   frame_header_t header_;
   int32_t max_body_length;
+  uint64_t regrowths_ = 0;
+  uint64_t moved_bytes_ = 0;
 
   // The bytes the current state still needs.
   int64_t missing () const;
 };
 
 template <typename on_state_t>
-bool rmt_frame_reader_t::feed (const unsigned char *bytes, int32_t count, on_state_t &&on_state)
+int32_t rmt_frame_reader_t::feed (const unsigned char *bytes, int32_t count, on_state_t &&on_state)
 {
   int32_t done = 0;
   while (done < count)
@@ -108,7 +134,7 @@ bool rmt_frame_reader_t::feed (const unsigned char *bytes, int32_t count, on_sta
       std::memcpy (at, bytes + done, static_cast<size_t> (taken));
       done += taken;
       if (!on_state (took (taken)))
-        return false;
+        break;
     }
-  return true;
+  return done;
 }

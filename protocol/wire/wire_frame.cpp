@@ -98,9 +98,9 @@ rmt_error_t append_frame (packed_buffer &out, const xml_message_t &message, int3
   return result;
 }
 
-rmt_error_t read_frame_body (packed_buffer &body, xml_message_t &message)
+rmt_error_t read_frame_body (packed_buffer &body, xml_message_t &message, bool with_value_block)
 {
-  rmt_error_t result = message.unpack (body);
+  rmt_error_t result = message.unpack (body, with_value_block);
   if (!result.ok ())
     return result;
   int32_t trailer = 0;

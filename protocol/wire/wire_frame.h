@@ -66,6 +66,7 @@ rmt_error_t check_frame_body_length (uint64_t length, const char *what = nullptr
 // or the packing error.
 rmt_error_t append_frame (packed_buffer &out, const xml_message_t &message, int32_t peer_actor_id);
 // Reads a frame body that starts at body.position and ends at body.size into
-// `message` (xml_message_t::unpack: 18, 20), then checks the trailer that
-// follows the packed message (4 when it is missing or wrong).
-rmt_error_t read_frame_body (packed_buffer &body, xml_message_t &message);
+// `message` (xml_message_t::unpack, with or without its value block: 18,
+// 20), then checks the trailer that follows the packed message (4 when it
+// is missing or wrong).
+rmt_error_t read_frame_body (packed_buffer &body, xml_message_t &message, bool with_value_block = true);

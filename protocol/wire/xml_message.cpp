@@ -163,7 +163,7 @@ uint64_t xml_message_t::packed_size () const
   return 4 + text + 1 + 4 + value_block.size;
 }
 
-rmt_error_t xml_message_t::unpack (packed_buffer &in)
+rmt_error_t xml_message_t::unpack (packed_buffer &in, bool with_value_block)
 {
   outline.clear ();
   xml_text.clear ();
@@ -179,6 +179,11 @@ rmt_error_t xml_message_t::unpack (packed_buffer &in)
     return rmt_error_t ();
   if (length > in.remaining ())
     return rmt_error_t (RMT_ERROR_CANNOT_UNPACK_DATA);
+  if (!with_value_block)
+    {
+      in.position += length;
+      return rmt_error_t ();
+    }
   value_block.resize (length);
   in.read_bytes (value_block.storage, length);
   return rmt_error_t ();

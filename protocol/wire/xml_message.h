@@ -108,8 +108,10 @@ public:
   // Reads the packed form at in.position into xml_text and the value block
   // (cursor 0; its array is reused when large enough); does not parse. No
   // XML text: 18; value block length missing or longer than the bytes left:
-  // 20.
-  rmt_error_t unpack (packed_buffer &in);
+  // 20. Without with_value_block the block is checked and passed over, not
+  // read: the value block stays empty (for a message that goes on as the
+  // bytes it came in).
+  rmt_error_t unpack (packed_buffer &in, bool with_value_block = true);
   // Builds the document from xml_text with the default parse options and
   // empties xml_text. A text that does not parse: 19.
   rmt_error_t parse_xml ();

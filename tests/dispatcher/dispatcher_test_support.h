@@ -158,12 +158,15 @@ inline std::vector<unsigned char> packed_bytes (const xml_message_t &message)
   return std::vector<unsigned char> (buffer.storage, buffer.storage + buffer.size);
 }
 
-// One actor on its own connection, used from the test thread only.
+// One actor on its own connection, used from the test thread only. A
+// receive gives up after five transport waits in a row without a byte,
+// unless waits_are_limited is false (for an actor whose answers may take
+// long behind another's work).
 class test_actor
 {
 public:
-  explicit test_actor (std::unique_ptr<abstract_transport> transport_)
-    : transport (std::move (transport_)), channel (transport.get (), nullptr, true)
+  explicit test_actor (std::unique_ptr<abstract_transport> transport_, bool waits_are_limited = true)
+    : transport (std::move (transport_)), channel (transport.get (), nullptr, waits_are_limited)
   {
   }
 
@@ -281,11 +284,12 @@ public:
   std::vector<unsigned char> last_sent;
 };
 
-// Waits until the condition holds, checking every 10 ms for at most 5 s.
+// Waits until the condition holds, checking every 10 ms for at most
+// `limit`.
 template <class Condition>
-bool eventually (Condition condition)
+bool eventually (Condition condition, std::chrono::seconds limit = std::chrono::seconds (5))
 {
-  auto deadline = std::chrono::steady_clock::now () + std::chrono::seconds (5);
+  auto deadline = std::chrono::steady_clock::now () + limit;
   while (!condition ())
     {
       if (std::chrono::steady_clock::now () > deadline)
@@ -318,16 +322,20 @@ inline std::string loop_kind_name (const testing::TestParamInfo<loop_kind_t> &in
 // test_engine, logging into a file of a temporary folder. The local socket
 // lives in a private temporary folder (XDG_RUNTIME_DIR points there while
 // the object lives). `max_pending_output` bounds the bytes that may wait for
-// one peer; `wait`, when given, takes the place of the loop's wait for
-// ready sockets; registration_timeout_ms, when above 0, is how long a
-// connection may stay unregistered. Stopped and joined on destruction.
+// one peer before those who send to it are held back; `wait`, when given,
+// takes the place of the loop's wait for ready sockets;
+// registration_timeout_ms, when above 0, is how long a connection may stay
+// unregistered; stalled_reader_timeout_ms, when above 0, how long a client
+// may take nothing while bytes wait for it. Stopped and joined on
+// destruction.
 class running_dispatcher
 {
 public:
   explicit running_dispatcher (loop_kind_t kind_, uint64_t max_pending_output_ = rmt_server::default_max_pending_output,
-                               socket_wait_function_t wait = {}, int32_t registration_timeout_ms_ = 0)
+                               socket_wait_function_t wait = {}, int32_t registration_timeout_ms_ = 0,
+                               int32_t stalled_reader_timeout_ms_ = 0)
     : kind (kind_), max_pending_output (max_pending_output_), wait_function (std::move (wait)),
-      registration_timeout_ms (registration_timeout_ms_)
+      registration_timeout_ms (registration_timeout_ms_), stalled_reader_timeout_ms (stalled_reader_timeout_ms_)
   {
     register_event_groups ();
     log_path = folder / "dispatcher.log";
@@ -401,15 +409,23 @@ private:
   uint64_t max_pending_output;
   socket_wait_function_t wait_function;
   int32_t registration_timeout_ms;
+  int32_t stalled_reader_timeout_ms;
   bool had_runtime_folder = false;
   std::string saved_runtime_folder;
+
+  void configure (rmt_server &server)
+  {
+    server.set_max_pending_output (max_pending_output);
+    if (registration_timeout_ms > 0)
+      server.set_registration_timeout_ms (registration_timeout_ms);
+    if (stalled_reader_timeout_ms > 0)
+      server.set_stalled_reader_timeout_ms (stalled_reader_timeout_ms);
+  }
 
   void start_tcp (std::unique_ptr<test_engine> owned_engine)
   {
     tcp_loop = std::make_unique<rmt_server_socket_loop> (std::move (owned_engine));
-    tcp_loop->server ().set_max_pending_output (max_pending_output);
-    if (registration_timeout_ms > 0)
-      tcp_loop->server ().set_registration_timeout_ms (registration_timeout_ms);
+    configure (tcp_loop->server ());
     tcp_loop->set_stop_flag (&stop_flag);
     EXPECT_EQ (tcp_loop->open_log_file (log_path), 0);
     rmt_error_t bound = tcp_loop->bind_ports (0, 0, true);
@@ -432,9 +448,7 @@ private:
     setenv ("XDG_RUNTIME_DIR", sockets.c_str (), 1);
     pipe_name = make_local_pipe_name ();
     pipe_loop = std::make_unique<rmt_server_pipe_loop> (std::move (owned_engine), pipe_name);
-    pipe_loop->server ().set_max_pending_output (max_pending_output);
-    if (registration_timeout_ms > 0)
-      pipe_loop->server ().set_registration_timeout_ms (registration_timeout_ms);
+    configure (pipe_loop->server ());
     pipe_loop->set_stop_flag (&stop_flag);
     EXPECT_EQ (pipe_loop->open_log_file (log_path), 0);
     orvn_error_t created = pipe_loop->create_pipes ();

@@ -59,6 +59,22 @@ bool send_bytes (test_actor &actor, const unsigned char *data, size_t count)
   return true;
 }
 
+// The job reads the next request forwarded to it and answers it with
+// `count` as its count, padded with `padding` bytes; false when no request
+// came.
+bool answer_next (test_actor &job, int32_t count, size_t padding = 0)
+{
+  rmt_message_t forwarded;
+  if (!job.receive_raw (forwarded).ok () || !forwarded.parse_xml ().ok ())
+    return false;
+  rmt_event_get_objects_count answer;
+  if (!answer.read (forwarded).ok ())
+    return false;
+  answer.objects_count = count;
+  std::vector<unsigned char> frame = frame_of (answer, answer.peer_actor_id, answer.request_number, padding);
+  return send_bytes (job, frame.data (), frame.size ());
+}
+
 // `count` requests from the client to the job, each answered by the job:
 // true when every answer came back to the client.
 bool round_trips (test_actor &client, test_actor &job, rmt_actor_id_t job_id, int count)
@@ -67,14 +83,8 @@ bool round_trips (test_actor &client, test_actor &job, rmt_actor_id_t job_id, in
     {
       rmt_event_get_objects_count request;
       int32_t number = client.send (request, job_id);
-      rmt_message_t forwarded;
-      if (!job.receive_raw (forwarded).ok () || !forwarded.parse_xml ().ok ())
+      if (!answer_next (job, i))
         return false;
-      rmt_event_get_objects_count answer;
-      if (!answer.read (forwarded).ok ())
-        return false;
-      answer.objects_count = i;
-      job.send (answer, answer.peer_actor_id, true);
       auto received = client.receive_as<rmt_event_get_objects_count> ();
       if (!received || received->request_number != number || received->objects_count != i)
         return false;
@@ -139,39 +149,149 @@ TEST_P (peer_faults, stalled_and_trickling_peers_hold_nobody_up)
     }
 }
 
-// The requests a client sends to a job, each padded so that a few megabytes
-// go through quickly: one frame, sent again with the next request number.
+// Requests from a client to a job, `per_write` frames of `padding` bytes
+// of padding written at a time, each frame with the client's next request
+// number.
 class padded_requests
 {
 public:
-  static constexpr size_t padding = 64 * 1024;
-
-  padded_requests (test_actor &client_, rmt_actor_id_t job) : client (client_)
+  padded_requests (test_actor &client_, rmt_actor_id_t job, size_t padding, int per_write_ = 1)
+    : client (client_), per_write (per_write_)
   {
     rmt_event_get_objects_count request;
     frame = frame_of (request, job, 0, padding);
   }
 
+  size_t write_size () const { return frame.size () * size_t (per_write); }
+
   bool send ()
   {
-    int32_t number = client.next_request++;
-    frame_header_t header;
-    EXPECT_TRUE (read_frame_header (frame.data (), default_max_frame_body_length, header));
-    header.request_number = number;
-    write_frame_header (frame.data (), header);
-    sent.push_back (number);
-    return send_bytes (client, frame.data (), frame.size ());
+    std::vector<unsigned char> bytes;
+    for (int i = 0; i < per_write; ++i)
+      {
+        frame_header_t header;
+        EXPECT_TRUE (read_frame_header (frame.data (), default_max_frame_body_length, header));
+        header.request_number = client.next_request++;
+        write_frame_header (frame.data (), header);
+        sent.push_back (header.request_number);
+        bytes.insert (bytes.end (), frame.begin (), frame.end ());
+      }
+    return send_bytes (client, bytes.data (), bytes.size ());
   }
 
   test_actor &client;
+  int per_write;
   std::vector<unsigned char> frame;
   std::vector<int32_t> sent;
 };
 
-TEST_P (peer_faults, peer_that_stops_reading_is_dropped_and_its_callers_hear_of_it)
+// The job reads the next forwarded request and answers it: true when it
+// came from the client (-4) with that number. The answer is made once and
+// sent again with each number.
+bool forwarded_and_answered (test_actor &job, int32_t number)
 {
-  constexpr uint64_t bound = 8 * 1024 * 1024;
-  running_dispatcher dispatcher (GetParam (), bound);
+  static const std::vector<unsigned char> made = [] {
+    rmt_event_get_objects_count answer;
+    return frame_of (answer, -4, 0);
+  }();
+  rmt_message_t forwarded;
+  if (!job.receive_raw (forwarded).ok () || forwarded.request_number != number || forwarded.peer_actor_id != -4)
+    return false;
+  std::vector<unsigned char> frame = made;
+  frame_header_t header;
+  EXPECT_TRUE (read_frame_header (frame.data (), default_max_frame_body_length, header));
+  header.request_number = number;
+  write_frame_header (frame.data (), header);
+  return send_bytes (job, frame.data (), frame.size ());
+}
+
+// A thread that works on an actor's connection. Joined on destruction,
+// after closing the connection when the thread has not ended by then (a
+// test that failed early), so that it does not wait on the connection for
+// ever.
+class actor_thread
+{
+public:
+  template <class Work>
+  actor_thread (test_actor &actor_, Work work) : actor (actor_), thread ([this, work] {
+      work ();
+      done = true;
+    })
+  {
+  }
+  ~actor_thread ()
+  {
+    if (!done)
+      actor.transport->close ();
+    join ();
+  }
+  void join ()
+  {
+    if (thread.joinable ())
+      thread.join ();
+  }
+
+private:
+  test_actor &actor;
+  std::atomic<bool> done {false};
+  std::thread thread;
+};
+
+// Reads `count` messages on a thread of its own, noting their request
+// numbers in the order they came.
+class answer_reader
+{
+public:
+  answer_reader (test_actor &client, size_t count)
+    : reading (client, [this, &client, count] {
+        for (size_t i = 0; i < count; ++i)
+          {
+            rmt_message_t message;
+            if (!client.receive_raw (message).ok ())
+              return;
+            numbers.push_back (message.request_number);
+          }
+      })
+  {
+  }
+
+  std::vector<int32_t> take ()
+  {
+    reading.join ();
+    return numbers;
+  }
+
+private:
+  std::vector<int32_t> numbers;
+  actor_thread reading;
+};
+
+// How the client floods a job that does not read.
+struct flood_case
+{
+  const char *name;
+  uint64_t bound;
+  size_t padding;
+  int per_write;
+  // Bytes sent in all: far more than the dispatcher may keep for the job
+  // and the sockets on the way can hold.
+  uint64_t total;
+};
+
+class job_that_stops_reading : public testing::TestWithParam<std::tuple<loop_kind_t, flood_case>>
+{
+};
+
+// A job busy with something long does not read: the dispatcher keeps what
+// is sent to it up to its bound and then stops reading the client that
+// sends it, whose socket pushes back. The job is never dropped, the client
+// loses nothing, and another client and job go on meanwhile. Once the job
+// reads, every request comes to it whole and in order, and every answer
+// back.
+TEST_P (job_that_stops_reading, holds_back_its_senders_and_is_kept)
+{
+  const auto &[kind, shape] = GetParam ();
+  running_dispatcher dispatcher (kind, shape.bound);
   auto client = dispatcher.connect ();
   auto sleeper = dispatcher.connect ();
   auto other_client = dispatcher.connect ();
@@ -181,109 +301,240 @@ TEST_P (peer_faults, peer_that_stops_reading_is_dropped_and_its_callers_hear_of_
   ASSERT_EQ (sleeper->join (rmt_actor_type_t::JOB, 12), 12);
   ASSERT_EQ (other_job->join (rmt_actor_type_t::JOB, 13), 13);
 
-  // Below the bound the bytes wait for a slow reader and come whole and in
-  // order once it reads.
-  padded_requests requests (*client, 12);
-  const int below_bound = static_cast<int> (bound / padded_requests::padding) - 8;
-  for (int i = 0; i < below_bound; ++i)
-    ASSERT_TRUE (requests.send ());
-  ASSERT_TRUE (round_trips (*other_client, *other_job, 13, 3));
-  for (int32_t number : requests.sent)
-    {
-      rmt_message_t forwarded;
-      ASSERT_TRUE (sleeper->receive_raw (forwarded).ok ());
-      EXPECT_EQ (forwarded.request_number, number);
-      EXPECT_EQ (forwarded.peer_actor_id, -4);
-      EXPECT_GT (forwarded.value_block.size, padded_requests::padding);
-      ASSERT_TRUE (forwarded.parse_xml ().ok ());
-      rmt_event_get_objects_count answer;
-      ASSERT_TRUE (answer.read (forwarded).ok ());
-      sleeper->send (answer, answer.peer_actor_id, true);
-    }
-  for (int32_t number : requests.sent)
-    {
-      auto answer = client->receive_as<rmt_event_get_objects_count> ();
-      ASSERT_NE (answer, nullptr);
-      EXPECT_EQ (answer->request_number, number);
-    }
+  padded_requests requests (*client, 12, shape.padding, shape.per_write);
+  const size_t writes = static_cast<size_t> (shape.total / requests.write_size ());
+  std::atomic<size_t> written {0};
+  std::atomic<bool> failed {false};
+  std::vector<int32_t> numbers;
+  for (size_t i = 0; i < writes * size_t (shape.per_write); ++i)
+    numbers.push_back (client->next_request + int32_t (i));
+  actor_thread flooding (*client, [&] {
+    for (size_t i = 0; i < writes && !failed; ++i, ++written)
+      failed = !requests.send ();
+  });
 
-  // Past the bound the job is dropped; every request of the client gets an
-  // error answer (5 for those sent to it, then 35 once it is gone).
-  requests.sent.clear ();
-  const int most = static_cast<int> (8 * bound / padded_requests::padding);
-  bool dropped = false;
-  for (int i = 0; i < most && !dropped; ++i)
+  // The flood stops short of its end, held back (it is far longer than
+  // all that may wait on its way), or the dispatcher took it all.
+  size_t seen = 0;
+  bool still = false;
+  while (written < writes && !still)
     {
-      ASSERT_TRUE (requests.send ());
-      if (i % 16 == 15)
-        dropped = dispatcher.log ().find ("does not take what is sent to it") != std::string::npos;
+      seen = written;
+      std::this_thread::sleep_for (std::chrono::milliseconds (500));
+      still = written == seen;
     }
-  ASSERT_TRUE (dispatcher.log_eventually_has ("does not take what is sent to it"));
-  ASSERT_TRUE (eventually ([&] { return dispatcher.engine->disconnected_ids () == std::vector<rmt_actor_id_t> {12}; }));
-  EXPECT_NE (dispatcher.log ().find ("closing connection with id 1: job with id 12 on "), std::string::npos);
-  std::set<int32_t> answered;
-  int lost = 0;
-  for (size_t i = 0; i < requests.sent.size (); ++i)
-    {
-      auto error = client->receive_as<rmt_event_error> ();
-      ASSERT_NE (error, nullptr);
-      EXPECT_TRUE (error->error.code == RMT_ERROR_CONNECTION_LOST || error->error.code == RMT_ERROR_TASK_ENDED)
-        << error->error.code;
-      lost += error->error.code == RMT_ERROR_CONNECTION_LOST;
-      answered.insert (error->request_number);
-    }
-  EXPECT_EQ (answered, std::set<int32_t> (requests.sent.begin (), requests.sent.end ()));
-  EXPECT_GT (lost, 0);
+  EXPECT_LT (written.load (), writes) << "nothing held the client back";
+  EXPECT_TRUE (round_trips (*other_client, *other_job, 13, 3));
+  EXPECT_TRUE (dispatcher.engine->disconnected_ids ().empty ());
+
+  answer_reader answers (*client, numbers.size ());
+  for (int32_t number : numbers)
+    ASSERT_TRUE (forwarded_and_answered (*sleeper, number)) << number;
+  flooding.join ();
+  EXPECT_FALSE (failed.load ());
+  EXPECT_EQ (answers.take (), numbers);
   client->expect_nothing_pending ();
   EXPECT_TRUE (round_trips (*other_client, *other_job, 13, 3));
+  EXPECT_TRUE (dispatcher.engine->disconnected_ids ().empty ());
+  EXPECT_EQ (dispatcher.log ().find ("closing connection"), std::string::npos) << dispatcher.log ();
 }
 
-// Small frames that come together are written to their receiver together,
-// after the dispatcher has read them: the bound on waiting bytes must still
-// drop a receiver that never reads, and the client must still hear of every
-// request.
-TEST_P (peer_faults, peer_that_never_reads_small_frames_is_dropped_too)
+const flood_case flood_cases[] = {
+  {"large_frames", 8 * 1024 * 1024, 64 * 1024, 1, 64 * 1024 * 1024},
+  // Small frames that come together go to their receiver together.
+  {"small_frames", 1024 * 1024, 2 * 1024, 8, 32 * 1024 * 1024},
+};
+
+INSTANTIATE_TEST_SUITE_P (loops, job_that_stops_reading,
+                          testing::Combine (testing::Values (loop_kind_t::tcp, loop_kind_t::local_socket),
+                                            testing::ValuesIn (flood_cases)),
+                          [] (const auto &info) {
+                            return std::string (std::get<0> (info.param) == loop_kind_t::tcp ? "tcp_"
+                                                                                             : "local_socket_")
+                                   + std::get<1> (info.param).name;
+                          });
+
+// For outcomes that come after a time-out of the dispatcher, which a loaded
+// machine may serve late.
+template <class Condition>
+bool in_the_end (Condition condition)
+{
+  return eventually (condition, watchdog);
+}
+
+// Waits until the count stops growing for half a second.
+void wait_until_still (const std::atomic<size_t> &count)
+{
+  size_t seen = 0;
+  do
+    {
+      seen = count;
+      std::this_thread::sleep_for (std::chrono::milliseconds (500));
+    }
+  while (count != seen);
+}
+
+// The job reads `count` requests and answers each with `padding` bytes of
+// padding; false when a request did not come.
+bool answer_padded (test_actor &job, int count, size_t padding)
+{
+  for (int i = 0; i < count; ++i)
+    if (!answer_next (job, i, padding))
+      return false;
+  return true;
+}
+
+// A client that asks and then takes nothing, while more waits for it than
+// its socket holds, is closed once the stalled-reader time-out has passed;
+// its job and the other client go on.
+TEST_P (peer_faults, client_that_takes_nothing_is_closed_after_its_time_alone)
+{
+  running_dispatcher dispatcher (GetParam (), 1024 * 1024, {}, 0, 300);
+  auto client = dispatcher.connect ();
+  auto job = dispatcher.connect ();
+  auto other_client = dispatcher.connect ();
+  client->join (rmt_actor_type_t::CLIENT);
+  ASSERT_EQ (job->join (rmt_actor_type_t::JOB, 12), 12);
+  other_client->join (rmt_actor_type_t::CLIENT);
+
+  constexpr int requests = 24;
+  padded_requests asked (*client, 12, 0);
+  for (int i = 0; i < requests; ++i)
+    ASSERT_TRUE (asked.send ());
+  ASSERT_TRUE (answer_padded (*job, requests, 1024 * 1024));
+
+  ASSERT_TRUE (in_the_end ([&] { return !dispatcher.engine->disconnected_ids ().empty (); }));
+  EXPECT_EQ (dispatcher.engine->disconnected_ids (), std::vector<rmt_actor_id_t> {-4});
+  const std::string log = dispatcher.log ();
+  EXPECT_NE (log.find ("closing connection with id 0: client on "), std::string::npos) << log;
+  EXPECT_NE (log.find ("has taken nothing of what is sent to it for 300 ms ("), std::string::npos) << log;
+  EXPECT_TRUE (round_trips (*other_client, *job, 12, 3));
+}
+
+// A client that reads its answers late, long after it asked: the answers
+// that would make more wait for it than the dispatcher keeps for one peer
+// are refused in their place (32, naming the sizes), the others come whole.
+// Neither it nor its job is dropped.
+TEST_P (peer_faults, answers_past_what_waits_for_a_late_reader_are_refused)
 {
   constexpr uint64_t bound = 1024 * 1024;
   running_dispatcher dispatcher (GetParam (), bound);
   auto client = dispatcher.connect ();
-  auto sleeper = dispatcher.connect ();
+  auto job = dispatcher.connect ();
   client->join (rmt_actor_type_t::CLIENT);
-  ASSERT_EQ (sleeper->join (rmt_actor_type_t::JOB, 12), 12);
+  ASSERT_EQ (job->join (rmt_actor_type_t::JOB, 12), 12);
 
-  // Each burst holds several frames, each far below what a burst may hold.
-  constexpr int per_burst = 8;
-  constexpr size_t padding = 2 * 1024;
-  std::set<int32_t> sent;
-  bool dropped = false;
-  for (int burst = 0; burst < 20000 && !dropped; ++burst)
+  // Three answers fit into bound + the largest frame, with room for what
+  // the sockets hold; the fourth does not.
+  constexpr size_t answer_padding = 20 * 1024 * 1024;
+  constexpr int requests = 4;
+  padded_requests asked (*client, 12, 0);
+  for (int i = 0; i < requests; ++i)
+    ASSERT_TRUE (asked.send ());
+  ASSERT_TRUE (answer_padded (*job, requests, answer_padding));
+  ASSERT_TRUE (in_the_end ([&] { return dispatcher.log ().find ("did not keep an answer of") != std::string::npos; }));
+
+  for (int i = 0; i < requests; ++i)
     {
-      std::vector<unsigned char> bytes;
-      for (int i = 0; i < per_burst; ++i)
+      SCOPED_TRACE (i);
+      rmt_event_p event = client->receive_event ();
+      ASSERT_NE (event, nullptr);
+      EXPECT_EQ (event->request_number, asked.sent[size_t (i)]);
+      EXPECT_EQ (event->peer_actor_id, 12);
+      auto *error = dynamic_cast<rmt_event_error *> (event.get ());
+      if (i < 3)
         {
-          rmt_event_get_objects_count request;
-          const int32_t number = client->next_request++;
-          std::vector<unsigned char> frame = frame_of (request, 12, number, padding);
-          bytes.insert (bytes.end (), frame.begin (), frame.end ());
-          sent.insert (number);
+          auto *answer = dynamic_cast<rmt_event_get_objects_count *> (event.get ());
+          ASSERT_NE (answer, nullptr);
+          EXPECT_EQ (answer->objects_count, i);
+          continue;
         }
-      ASSERT_TRUE (send_bytes (*client, bytes.data (), bytes.size ()));
-      if (burst % 16 == 15)
-        dropped = dispatcher.log ().find ("does not take what is sent to it") != std::string::npos;
-    }
-  ASSERT_TRUE (dispatcher.log_eventually_has ("does not take what is sent to it"));
-  ASSERT_TRUE (eventually ([&] { return dispatcher.engine->disconnected_ids () == std::vector<rmt_actor_id_t> {12}; }));
-  std::set<int32_t> answered;
-  for (size_t i = 0; i < sent.size (); ++i)
-    {
-      auto error = client->receive_as<rmt_event_error> ();
       ASSERT_NE (error, nullptr);
-      EXPECT_TRUE (error->error.code == RMT_ERROR_CONNECTION_LOST || error->error.code == RMT_ERROR_TASK_ENDED)
-        << error->error.code;
-      answered.insert (error->request_number);
+      EXPECT_EQ (error->error.code, RMT_ERROR_DISPATCHER_SEND_ERROR);
+      EXPECT_NE (std::string (error->error.description ()).find ("did not keep an answer of "), std::string::npos)
+        << error->error.description ();
     }
-  EXPECT_EQ (answered, sent);
   client->expect_nothing_pending ();
+  EXPECT_TRUE (round_trips (*client, *job, 12, 3));
+  EXPECT_TRUE (dispatcher.engine->disconnected_ids ().empty ());
+}
+
+// A client held back (what it sends goes to a job that does not read, and
+// another client has filled what may wait for the job) that hangs up is
+// closed, although nothing of its connection is read any more; the job and
+// the other client stay.
+TEST_P (peer_faults, client_held_back_that_hangs_up_is_closed)
+{
+  running_dispatcher dispatcher (GetParam (), 1024 * 1024);
+  auto flooder = dispatcher.connect ();
+  auto sleeper = dispatcher.connect ();
+  auto client = dispatcher.connect ();
+  flooder->join (rmt_actor_type_t::CLIENT);
+  ASSERT_EQ (sleeper->join (rmt_actor_type_t::JOB, 12), 12);
+  ASSERT_EQ (client->join (rmt_actor_type_t::CLIENT), -5);
+
+  padded_requests flood (*flooder, 12, 64 * 1024);
+  std::atomic<bool> stop {false};
+  std::atomic<size_t> written {0};
+  actor_thread flooding (*flooder, [&] {
+    while (!stop && flood.send ())
+      ++written;
+  });
+  wait_until_still (written);
+
+  padded_requests request (*client, 12, 0);
+  ASSERT_TRUE (request.send ());
+  client->transport->close ();
+  ASSERT_TRUE (in_the_end ([&] { return !dispatcher.engine->disconnected_ids ().empty (); }));
+  EXPECT_EQ (dispatcher.engine->disconnected_ids (), std::vector<rmt_actor_id_t> {-5});
+
+  stop = true;
+  flooder->transport->close ();
+  flooding.join ();
+}
+
+// Clients held back by a job that has too much waiting go on in the order
+// they began to wait: one that keeps sending does not keep out another
+// client's request, which reaches the job right behind what waited before
+// it, not behind the whole flood.
+TEST_P (peer_faults, held_back_clients_take_turns)
+{
+  running_dispatcher dispatcher (GetParam (), 1024 * 1024);
+  // The job first, so that each turn gives its room before the clients ask.
+  auto sleeper = dispatcher.connect ();
+  auto flooder = dispatcher.connect ();
+  auto client = dispatcher.connect ();
+  ASSERT_EQ (sleeper->join (rmt_actor_type_t::JOB, 12), 12);
+  ASSERT_EQ (flooder->join (rmt_actor_type_t::CLIENT), -4);
+  ASSERT_EQ (client->join (rmt_actor_type_t::CLIENT), -5);
+
+  // Frames large enough that the few the dispatcher takes from one peer in
+  // a turn fill any room the job makes.
+  padded_requests flood (*flooder, 12, 512 * 1024);
+  std::atomic<bool> stop {false};
+  std::atomic<size_t> written {0};
+  actor_thread flooding (*flooder, [&] {
+    while (!stop && flood.send ())
+      ++written;
+  });
+  wait_until_still (written);
+  padded_requests request (*client, 12, 0);
+  ASSERT_TRUE (request.send ());
+  wait_until_still (written);
+  // At most what the flooder had written so far can be ahead of the request.
+  const size_t ahead = written + 1;
+  size_t before = 0;
+  bool came = false;
+  for (; !came && before <= 4 * ahead + 64; ++before)
+    {
+      rmt_message_t forwarded;
+      ASSERT_TRUE (sleeper->receive_raw (forwarded).ok ());
+      came = forwarded.peer_actor_id == -5;
+    }
+  ASSERT_TRUE (came) << "the flood kept the request out";
+  EXPECT_LE (before, ahead + 1);
+  stop = true;
+  flooder->transport->close ();
 }
 
 // Connections get a minute to register: one closed within a test was closed

@@ -12,7 +12,8 @@
 //                notifications, kills and error events reach the routing;
 //   bit 1:       the fuzzed peer takes only a few bytes per send;
 //   bit 2:       the fuzzed peer never reads;
-//   bit 3:       a peer with more than 4 KiB waiting is dropped;
+//   bit 3:       a peer with more than 4 KiB waiting holds back those who
+//                send to it;
 //   bits 4-7:    seed of the cut points.
 // A connection that the core closes is replaced by a new one that gets the
 // rest of the stream; at the end the peer closes.
@@ -199,29 +200,32 @@ public:
 
   // A turn with the connection readable: the core reads until it takes no
   // more, then the turn's end, then every connection with bytes waiting
-  // sends what its peer takes.
+  // sends what its peer takes, and input held back that may go on now is
+  // served.
   void turn (int32_t readable)
   {
     rmt_close_list_t close_list;
-    for (int i = 0; i < 10000 && connected (readable); ++i)
-      {
-        size_t before = streams->unread (readable);
-        core->receive_from_connection (readable, close_list);
-        close_listed (close_list);
-        if (streams->unread (readable) == before)
-          break;
-      }
+    serve (readable, close_list);
     core->send_delayed_events (close_list);
     close_listed (close_list);
-    std::vector<int32_t> ids;
-    for (const auto &[id, stream] : streams->streams)
-      ids.push_back (id);
-    for (int32_t id : ids)
+    for (int32_t id : ids ())
       if (core->has_pending_output (id))
         {
           core->flush_connection (id, close_list);
           close_listed (close_list);
         }
+    for (int round = 0; round < 100; ++round)
+      {
+        bool served = false;
+        for (int32_t id : ids ())
+          if (connected (id) && core->has_input_ready (id))
+            {
+              serve (id, close_list);
+              served = true;
+            }
+        if (!served)
+          break;
+      }
   }
 
   std::unique_ptr<rmt_server> core;
@@ -229,6 +233,36 @@ public:
 
 private:
   int32_t next_id = 0;
+
+  std::vector<int32_t> ids () const
+  {
+    std::vector<int32_t> all;
+    for (const auto &[id, stream] : streams->streams)
+      all.push_back (id);
+    return all;
+  }
+
+  // What a loop does with a connection that it found readable, or whose
+  // held input may go on: a connection whose input is held is watched for
+  // its peer's hang-up only.
+  void serve (int32_t id, rmt_close_list_t &close_list)
+  {
+    if (connected (id) && !core->wants_input (id))
+      {
+        if (stream (id).peer_closed)
+          core->peer_hung_up (id, close_list);
+        close_listed (close_list);
+        return;
+      }
+    for (int i = 0; i < 10000 && connected (id); ++i)
+      {
+        size_t before = streams->unread (id);
+        core->receive_from_connection (id, close_list);
+        close_listed (close_list);
+        if (streams->unread (id) == before && !(connected (id) && core->has_input_ready (id)))
+          break;
+      }
+  }
 
   void close_listed (rmt_close_list_t &close_list)
   {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -122,6 +124,21 @@ TEST (rmt_frame_reader, ready_frame_reads_as_its_message)
   EXPECT_EQ (message.request_number, 31);
   EXPECT_EQ (message.xml_text, "<message><x/></message>");
   EXPECT_EQ (std::string (reinterpret_cast<char *> (message.value_block.storage), message.value_block.size), "value");
+  EXPECT_TRUE (reader.frame_is_exact ());
+
+  // For a frame that goes on as it came: the text alone, the block checked.
+  xml_message_t text_only;
+  ASSERT_TRUE (reader.read_message (text_only, peer, false).ok ());
+  EXPECT_EQ (text_only.xml_text, "<message><x/></message>");
+  EXPECT_EQ (text_only.value_block.size, 0u);
+  EXPECT_TRUE (reader.frame_is_exact ());
+
+  // Its buffer goes whole to whoever takes the frame; the next frame starts.
+  packed_buffer taken;
+  reader.release_frame (taken);
+  EXPECT_EQ (bytes_t (taken.storage, taken.storage + taken.size), frame);
+  EXPECT_EQ (reader.state (), rmt_frame_reader_t::state_t::header);
+  EXPECT_EQ (reader.bytes_done (), 0);
 }
 
 TEST (rmt_frame_reader, damaged_body_fails_to_read)
@@ -148,6 +165,7 @@ TEST (rmt_frame_reader, damaged_body_fails_to_read)
       xml_message_t message;
       int32_t peer = 0;
       EXPECT_EQ (reader.read_message (message, peer).code, c.expected);
+      EXPECT_EQ (reader.read_message (message, peer, false).code, c.expected);
     }
 }
 
@@ -206,6 +224,62 @@ TEST (rmt_frame_reader, memory_follows_the_bytes_that_came_not_the_length_announ
   bytes_t small = frame_bytes ("<m/>", "s", 0, 3);
   ASSERT_EQ (feed (second, small, small.size ()).frames.size (), 1u);
   EXPECT_GT (second.capacity (), 0u);
+}
+
+// However small the reads, each growth of the buffer copies what has come
+// once and the buffer doubles: the copies of a frame add up to less than the
+// frame. (A buffer that grew by what came after every read would copy the
+// first half of a large body again at each read.)
+TEST (rmt_frame_reader, large_body_in_small_pieces_is_copied_a_bounded_number_of_times)
+{
+  struct
+  {
+    int32_t body_length;
+    size_t piece;
+    // Room for the whole frame asked for at its header: nothing is copied
+    // again.
+    bool reserved = false;
+  } const cases[] = {
+    {default_max_frame_body_length, 1000}, {default_max_frame_body_length, 65537},
+    {1024 * 1024, 1},                      {1024 * 1024, 7},
+    {1024 * 1024, 1000, true},
+  };
+  // The frame of a message whose value block fills the body, by length.
+  std::map<int32_t, bytes_t> frames;
+  for (const auto &c : cases)
+    {
+      SCOPED_TRACE (std::to_string (c.body_length) + " bytes in pieces of " + std::to_string (c.piece));
+      bytes_t &frame = frames[c.body_length];
+      if (frame.empty ())
+        {
+          const size_t bare = frame_bytes ("<m/>", "", 0, 1).size ();
+          frame = frame_bytes ("<m/>", std::string (frame_header_size + c.body_length - bare, 'b'), 0, 1);
+          frame[frame_header_size + 100] = 'c';
+          frame[frame.size () - 5] = 'e';
+        }
+      ASSERT_EQ (frame.size (), size_t (frame_header_size) + size_t (c.body_length));
+
+      rmt_frame_reader_t reader;
+      size_t done = 0;
+      // (Stops as soon as the copies pass the bound.)
+      while (done < frame.size () && reader.state () != rmt_frame_reader_t::state_t::ready
+             && reader.moved_bytes () < frame.size ())
+        {
+          int32_t room = 0;
+          unsigned char *at = reader.space (room);
+          const size_t count = std::min (std::min (static_cast<size_t> (room), c.piece), frame.size () - done);
+          std::memcpy (at, frame.data () + done, count);
+          done += count;
+          if (reader.took (static_cast<int32_t> (count)) == rmt_frame_reader_t::state_t::body && c.reserved)
+            reader.reserve_frame ();
+        }
+      EXPECT_LT (reader.moved_bytes (), c.reserved ? uint64_t (frame_header_size + 1) : frame.size ());
+      const double doublings = std::ceil (std::log2 (double (frame.size ()) / rmt_frame_reader_t::growth_step));
+      EXPECT_LE (reader.regrowths (), uint64_t (doublings) + 1);
+      EXPECT_LE (reader.capacity (), frame.size ());
+      ASSERT_EQ (reader.state (), rmt_frame_reader_t::state_t::ready);
+      EXPECT_TRUE (std::equal (frame.begin (), frame.end (), reader.frame ()));
+    }
 }
 
 }

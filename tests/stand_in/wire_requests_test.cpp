@@ -19,67 +19,6 @@ using namespace control_cases;
 namespace
 {
 
-// A stand-in job as a real process on an example model, paused at its
-// start, and a client that reaches it through a dispatcher.
-class job_on_the_wire
-{
-public:
-  job_on_the_wire (running_dispatcher &dispatcher_, const std::string &model, int32_t queue_id_)
-    : dispatcher (dispatcher_), queue_id (queue_id_),
-      job (dispatcher.folder, STAND_IN_CONSOLE_PATH, job_arguments (dispatcher, queue_id, example (model)))
-  {
-  }
-
-  // False (with a failure) when the job did not come up paused.
-  bool start ()
-  {
-    bool registered = eventually ([&] {
-      std::vector<rmt_actor_id_t> ids = dispatcher.engine->registered_ids ();
-      return std::find (ids.begin (), ids.end (), queue_id) != ids.end ();
-    });
-    EXPECT_TRUE (registered) << job.output () << job.errors ();
-    if (!registered)
-      return false;
-    client = std::make_unique<test_client> (dispatcher.connect ());
-    bool paused = client->reaches_state (queue_id, ORVN_STATE_PAUSED);
-    EXPECT_TRUE (paused) << job.output () << job.errors ();
-    return paused;
-  }
-
-  request_asker_t asker ()
-  {
-    return [this] (rmt_event_t &request, int &error) { return client->ask_event (request, queue_id, &error); };
-  }
-
-  // Runs to the next report date and waits until the job is paused there.
-  void step ()
-  {
-    int32_t before = client->current_step (queue_id);
-    rmt_event_get_time_moment next;
-    next.request_type = ORVN_API_TIME_MOMENT_REQUEST_TYPE__NEXT_REPORT_DATE;
-    auto date = client->ask (next, queue_id);
-    ASSERT_NE (date, nullptr);
-    rmt_event_run_to_date run;
-    run.date = date->tm;
-    ASSERT_NE (client->ask (run, queue_id), nullptr);
-    EXPECT_TRUE (eventually ([&] {
-      return client->state_of (queue_id) == ORVN_STATE_PAUSED && client->current_step (queue_id) == before + 1;
-    }));
-  }
-
-  void stop ()
-  {
-    rmt_event_stop stop;
-    EXPECT_NE (client->ask (stop, queue_id), nullptr);
-    EXPECT_EQ (job.wait_exit (), 0);
-  }
-
-  running_dispatcher &dispatcher;
-  int32_t queue_id;
-  stand_in_process job;
-  std::unique_ptr<test_client> client;
-};
-
 struct wire_case
 {
   loop_kind_t loop;
