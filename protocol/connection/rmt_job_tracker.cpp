@@ -44,6 +44,15 @@ void take_all (std::vector<rmt_event_p> &from, std::vector<rmt_event_p> &into)
   from.clear ();
 }
 
+// Hands the requests that became due to the sender, outside the lock (no
+// sender: nothing became due).
+void send_due (const std::function<void (rmt_event_p)> &sender, std::vector<rmt_event_p> &due)
+{
+  if (sender)
+    for (rmt_event_p &event : due)
+      sender (std::move (event));
+}
+
 }
 
 rmt_job_tracker_t::rmt_job_tracker_t () = default;
@@ -140,9 +149,7 @@ void rmt_job_tracker_t::on_notification (rmt_actor_id_t peer, rmt_notification_t
   // Outside the lock, so that the woken waiters find it free.
   if (changed)
     event_condition_notify_all (condition.get ());
-  if (sender)
-    for (rmt_event_p &event : due)
-      sender (std::move (event));
+  send_due (sender, due);
   if (faulted)
     faulted (fault);
 }
@@ -356,9 +363,7 @@ void rmt_job_tracker_t::settle_trial (trial_outcome_t outcome)
       sender = deferred_sender;
   }
   event_condition_notify_all (condition.get ());
-  if (sender)
-    for (rmt_event_p &event : due)
-      sender (std::move (event));
+  send_due (sender, due);
 }
 
 void rmt_job_tracker_t::bound_ended_locked ()
@@ -525,9 +530,7 @@ rmt_error_t rmt_job_tracker_t::take_job_list (const std::vector<int32_t> &listed
       sender = deferred_sender;
   }
   event_condition_notify_all (condition.get ());
-  if (sender)
-    for (rmt_event_p &event : due)
-      sender (std::move (event));
+  send_due (sender, due);
   return rmt_error_t ();
 }
 

@@ -26,7 +26,9 @@ using host_kind = dispatcher_host_process::kind_t;
 // the names, and handing them out, would take close to a gigabyte).
 constexpr int64_t max_queue_answer_growth_mb = 200 * peak_memory::sanitizer_factor;
 
-class hostile_dispatcher : public ::testing::TestWithParam<bool>
+// A manager of its own for each test, and connect to a dispatcher_host.
+template <class test_t>
+class manager_test : public test_t
 {
 protected:
   static void SetUpTestSuite () { Orvapi::init (); }
@@ -42,6 +44,10 @@ protected:
   }
 
   Orvapi_manager_t *manager = nullptr;
+};
+
+class hostile_dispatcher : public manager_test<::testing::TestWithParam<bool>>
+{
 };
 
 TEST_P (hostile_dispatcher, a_huge_queue_name_list_is_refused_before_it_costs_memory)
@@ -79,29 +85,15 @@ INSTANTIATE_TEST_SUITE_P (queue_names, hostile_dispatcher, ::testing::Bool (), [
 // it keeps: a dispatcher that tells of more jobs running at once, or lists
 // more, is dropped as a faulty peer; ends of jobs no object refers to are
 // forgotten oldest first.
-class dispatcher_that_tells_too_much : public ::testing::Test
+class dispatcher_that_tells_too_much : public manager_test<::testing::Test>
 {
 protected:
-  static void SetUpTestSuite () { Orvapi::init (); }
-  void SetUp () override { ASSERT_TRUE (Orvapi::orvn_create_manager (&manager).ok ()); }
-  void TearDown () override { Orvapi::orvn_free_manager (manager); }
-
-  Orvapi_error_t connect (const dispatcher_host_process &host)
-  {
-    Orvapi_connection_options_t options;
-    options.set_remote_ip ("127.0.0.1");
-    options.set_port (host.port);
-    return manager->connect_to_dispatcher (options);
-  }
-
   Orvapi_job_t *object_of (int id)
   {
     Orvapi_job_t *job = nullptr;
     EXPECT_TRUE (manager->get_job_by_id (id, job).ok ());
     return job;
   }
-
-  Orvapi_manager_t *manager = nullptr;
 };
 
 const char *const too_many_running

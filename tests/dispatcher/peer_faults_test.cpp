@@ -374,6 +374,40 @@ void wait_until_still (const std::atomic<size_t> &count)
   while (count != seen);
 }
 
+// A client that sends padded requests to `job` on a thread of its own as
+// fast as the dispatcher takes them, from its making (which returns once
+// the dispatcher has stopped taking them) until its end, which hangs it up.
+class flood
+{
+public:
+  flood (test_actor &flooder_, rmt_actor_id_t job, size_t padding)
+    : flooder (flooder_), requests (flooder_, job, padding), sending (flooder_, [this] {
+        while (!stop && requests.send ())
+          ++written;
+      })
+  {
+    settled ();
+  }
+  ~flood ()
+  {
+    stop = true;
+    flooder.transport->close ();
+  }
+  // How many requests it has written, once that stopped growing.
+  size_t settled ()
+  {
+    wait_until_still (written);
+    return written;
+  }
+
+private:
+  test_actor &flooder;
+  padded_requests requests;
+  std::atomic<bool> stop {false};
+  std::atomic<size_t> written {0};
+  actor_thread sending;
+};
+
 // The job reads `count` requests and answers each with `padding` bytes of
 // padding; false when a request did not come.
 bool answer_padded (test_actor &job, int count, size_t padding)
@@ -473,24 +507,12 @@ TEST_P (peer_faults, client_held_back_that_hangs_up_is_closed)
   ASSERT_EQ (sleeper->join (rmt_actor_type_t::JOB, 12), 12);
   ASSERT_EQ (client->join (rmt_actor_type_t::CLIENT), -5);
 
-  padded_requests flood (*flooder, 12, 64 * 1024);
-  std::atomic<bool> stop {false};
-  std::atomic<size_t> written {0};
-  actor_thread flooding (*flooder, [&] {
-    while (!stop && flood.send ())
-      ++written;
-  });
-  wait_until_still (written);
-
+  flood flooding (*flooder, 12, 64 * 1024);
   padded_requests request (*client, 12, 0);
   ASSERT_TRUE (request.send ());
   client->transport->close ();
   ASSERT_TRUE (in_the_end ([&] { return !dispatcher.engine->disconnected_ids ().empty (); }));
   EXPECT_EQ (dispatcher.engine->disconnected_ids (), std::vector<rmt_actor_id_t> {-5});
-
-  stop = true;
-  flooder->transport->close ();
-  flooding.join ();
 }
 
 // Clients held back by a job that has too much waiting go on in the order
@@ -510,19 +532,11 @@ TEST_P (peer_faults, held_back_clients_take_turns)
 
   // Frames large enough that the few the dispatcher takes from one peer in
   // a turn fill any room the job makes.
-  padded_requests flood (*flooder, 12, 512 * 1024);
-  std::atomic<bool> stop {false};
-  std::atomic<size_t> written {0};
-  actor_thread flooding (*flooder, [&] {
-    while (!stop && flood.send ())
-      ++written;
-  });
-  wait_until_still (written);
+  flood flooding (*flooder, 12, 512 * 1024);
   padded_requests request (*client, 12, 0);
   ASSERT_TRUE (request.send ());
-  wait_until_still (written);
   // At most what the flooder had written so far can be ahead of the request.
-  const size_t ahead = written + 1;
+  const size_t ahead = flooding.settled () + 1;
   size_t before = 0;
   bool came = false;
   for (; !came && before <= 4 * ahead + 64; ++before)
@@ -533,8 +547,6 @@ TEST_P (peer_faults, held_back_clients_take_turns)
     }
   ASSERT_TRUE (came) << "the flood kept the request out";
   EXPECT_LE (before, ahead + 1);
-  stop = true;
-  flooder->transport->close ();
 }
 
 // Connections get a minute to register: one closed within a test was closed
