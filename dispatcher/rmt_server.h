@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "dispatcher/dispatcher_reporter.h"
@@ -90,7 +91,12 @@ int32_t rmt_stalled_reader_timeout_ms ();
 //     more is read from the client, until that peer has taken enough: the
 //     client's socket pushes back on it. Clients so held go on in the order
 //     their frames began to wait (rmt_held_senders_t), so that one that
-//     keeps sending does not keep the others out. A client with more than
+//     keeps sending does not keep the others out. Nor does one that
+//     pipelines: a client's next frame for a peer also stays in its reader
+//     while more than max_client_share bytes wait for that peer up to the
+//     end of the client's last frame to it, so that what a client sends
+//     next waits behind at most about one frame of each other client, not
+//     behind all that they have sent. A client with more than
 //     max_pending_output waiting for it is not read at all, so that it asks
 //     for nothing more while it does not take its answers. So the clients
 //     alone make at most max_waiting () (max_pending_output and the largest
@@ -207,6 +213,7 @@ public:
   // nothing waits. Default: 64 MiB.
   void set_max_pending_output (uint64_t bytes) { max_pending_output = bytes; }
   static constexpr uint64_t default_max_pending_output = 64ull * 1024 * 1024;
+  static constexpr uint64_t max_client_share = 1024 * 1024;
   // The most that waits for a client (see above): max_pending_output and
   // the largest frame.
   uint64_t max_waiting () const;
@@ -253,6 +260,15 @@ private:
   rmt_server_byte_io_t bytes_;
   rmt_forwarded_requests_t forwarded;
   rmt_held_senders_t held_senders;
+  // Where the last frame that each client sent to a peer ends in what that
+  // peer's connection sends (rmt_server_byte_io_t::queue_end), by the
+  // client's connection id.
+  struct last_frame_t
+  {
+    int32_t target;
+    uint64_t end;
+  };
+  std::unordered_map<int32_t, last_frame_t> clients_last_frames;
   int32_t registration_timeout_ms;
   int32_t stalled_reader_timeout_ms;
   uint64_t max_pending_output = default_max_pending_output;
@@ -294,6 +310,9 @@ private:
   // client held takes its place in the line.
   rmt_server_byte_io_t::flow_t client_flow (const rmt_server_connection_t &sender,
                                             const rmt_server_connection_t *target, bool noted);
+  // Whether the client's frames that still wait for the target, and what
+  // waits ahead of them, leave it room for another (max_client_share).
+  bool within_share (int32_t client, int32_t target) const;
   // Whether a frame of `size` bytes may join what waits for the connection
   // without passing `bound` (always when nothing waits).
   bool fits (int32_t connection_id, uint64_t size, uint64_t bound) const;

@@ -41,6 +41,22 @@ uint64_t rmt_server_byte_io_t::pending (int32_t connection_id) const
   return io ? io->outgoing.pending () : 0;
 }
 
+uint64_t rmt_server_byte_io_t::queue_end (int32_t connection_id) const
+{
+  const connection_t *io = find (connection_id);
+  return io ? io->sent_total + io->outgoing.pending () : 0;
+}
+
+uint64_t rmt_server_byte_io_t::waiting_before (int32_t connection_id, uint64_t position) const
+{
+  const connection_t *io = find (connection_id);
+  if (!io)
+    return 0;
+  // Bytes taken back or discarded never go: the queue may end before it.
+  const uint64_t end = std::min (position, io->sent_total + io->outgoing.pending ());
+  return end > io->sent_total ? end - io->sent_total : 0;
+}
+
 int64_t rmt_server_byte_io_t::waiting_since_us (int32_t connection_id) const
 {
   const connection_t *io = find (connection_id);
@@ -305,6 +321,7 @@ rmt_error_t rmt_server_byte_io_t::send_taken (int32_t connection_id, connection_
       if (transfer.outcome == socket_outcome_t::failed)
         return mark_broken (io, rmt_error_t (RMT_ERROR_SEND_ERROR, socket_error_text (transfer.error_number)));
       sent += static_cast<uint64_t> (std::max (transfer.count, 0));
+      io.sent_total += static_cast<uint64_t> (std::max (transfer.count, 0));
       if (transfer.count < length)
         break;
     }

@@ -92,6 +92,12 @@ public:
   bool has_pending_output (int32_t connection_id) const { return pending (connection_id) > 0; }
   // The bytes waiting to be sent on the connection (0 for an unknown one).
   uint64_t pending (int32_t connection_id) const;
+  // Positions in what the connection sends: the bytes queued or sent on it
+  // so far, that is the position just past the last byte queued (0 for an
+  // unknown connection) ...
+  uint64_t queue_end (int32_t connection_id) const;
+  // ... and how many of the bytes before `position` still wait to be sent.
+  uint64_t waiting_before (int32_t connection_id, uint64_t position) const;
   // Since when (monotonic microseconds) the peer has taken nothing while
   // bytes wait for it: when the first of them was queued, or when it last
   // took some; -1 while nothing waits.
@@ -179,6 +185,8 @@ private:
     std::vector<unsigned char> unread;
     // See waiting_since_us.
     int64_t waiting_since_us = -1;
+    // The bytes the peer has taken so far.
+    uint64_t sent_total = 0;
   };
 
   std::unique_ptr<rmt_server_streams_t> streams;

@@ -8,7 +8,12 @@ void rmt_inbound_queue_t::push (rmt_event_p request, uint64_t bytes)
 {
   {
     std::lock_guard<std::mutex> hold (mutex);
-    requests.push_back ({std::move (request), bytes});
+    const rmt_actor_id_t peer = request ? request->peer_actor_id : rmt_no_actor_id;
+    std::deque<waiting_t> &own = requests[peer];
+    if (own.empty ())
+      turns.push_back (peer);
+    own.push_back ({std::move (request), bytes});
+    ++count;
     total_bytes += bytes;
   }
   condition.notify_all ();
@@ -16,10 +21,18 @@ void rmt_inbound_queue_t::push (rmt_event_p request, uint64_t bytes)
 
 rmt_event_p rmt_inbound_queue_t::take_locked ()
 {
-  if (requests.empty ())
+  if (turns.empty ())
     return nullptr;
-  waiting_t front = std::move (requests.front ());
-  requests.pop_front ();
+  const rmt_actor_id_t peer = turns.front ();
+  turns.pop_front ();
+  auto own = requests.find (peer);
+  waiting_t front = std::move (own->second.front ());
+  own->second.pop_front ();
+  if (own->second.empty ())
+    requests.erase (own);
+  else
+    turns.push_back (peer);
+  --count;
   total_bytes -= front.bytes;
   return std::move (front.request);
 }
@@ -44,7 +57,7 @@ rmt_event_p rmt_inbound_queue_t::take (std::chrono::milliseconds wait)
 size_t rmt_inbound_queue_t::size ()
 {
   std::lock_guard<std::mutex> hold (mutex);
-  return requests.size ();
+  return count;
 }
 
 uint64_t rmt_inbound_queue_t::bytes ()

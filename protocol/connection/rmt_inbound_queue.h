@@ -5,14 +5,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <mutex>
 
 #include "protocol/events/rmt_event.h"
 
-// The requests a request handler has accepted, waiting in arrival order for
-// the code that serves them: the receiver thread pushes, the serving code
-// takes. Each request may come with the bytes it counts for (its frame's),
-// so that the receiver can stop reading while too many wait.
+// The requests a request handler has accepted, waiting for the code that
+// serves them: the receiver thread pushes, the serving code takes. Each
+// peer's requests are taken in the order they came, and the peers take
+// turns, one request each, so that one peer that sends many requests does
+// not keep another's waiting behind all of them. Each request may come with
+// the bytes it counts for (its frame's), so that the receiver can stop
+// reading while too many wait.
 //
 // Thread-safe: every operation locks the queue for its duration; a push
 // wakes every thread waiting in take, a take every thread waiting in
@@ -27,8 +31,9 @@ public:
 
   // Appends at the back and wakes every waiter.
   void push (rmt_event_p request, uint64_t bytes = 0);
-  // Takes the front request; when there is none, waits up to `wait` for a
-  // push and looks once more. Null when still empty.
+  // Takes the oldest request of the peer whose turn it is; when there is
+  // none, waits up to `wait` for a push and looks once more. Null when
+  // still empty.
   rmt_event_p take (std::chrono::milliseconds wait);
   // Requests waiting.
   size_t size ();
@@ -47,7 +52,12 @@ private:
 
   std::mutex mutex;
   std::condition_variable condition;
-  std::deque<waiting_t> requests;
+  // The waiting requests of each peer (by its actor id), in arrival order;
+  // no empty ones.
+  std::map<rmt_actor_id_t, std::deque<waiting_t>> requests;
+  // The peers with requests waiting, the one whose turn it is first.
+  std::deque<rmt_actor_id_t> turns;
+  size_t count = 0;
   uint64_t total_bytes = 0;
 
   rmt_event_p take_locked ();

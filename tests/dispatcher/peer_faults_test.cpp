@@ -549,6 +549,43 @@ TEST_P (peer_faults, held_back_clients_take_turns)
   EXPECT_LE (before, ahead + 1);
 }
 
+// A client that pipelines at a job that does not read gets little of its
+// flood into the dispatcher: its next frame waits in it while more than
+// about one frame waits for the job up to the end of its last. So another
+// client's request reaches the job behind a few frames of the flood, not
+// behind the tens of them that the dispatcher's bound for the job would
+// hold. Over the local socket, whose buffers in the kernel hold less than a
+// frame (loopback TCP's hold tens of megabytes, out of the dispatcher's
+// reach).
+TEST (pipelining_client, leaves_another_client_behind_a_few_of_its_frames)
+{
+  running_dispatcher dispatcher (loop_kind_t::local_socket);
+  auto sleeper = dispatcher.connect ();
+  auto flooder = dispatcher.connect ();
+  auto client = dispatcher.connect ();
+  ASSERT_EQ (sleeper->join (rmt_actor_type_t::JOB, 12), 12);
+  ASSERT_EQ (flooder->join (rmt_actor_type_t::CLIENT), -4);
+  ASSERT_EQ (client->join (rmt_actor_type_t::CLIENT), -5);
+
+  const size_t padding = 512 * 1024;
+  flood flooding (*flooder, 12, padding);
+  padded_requests request (*client, 12, 0);
+  ASSERT_TRUE (request.send ());
+  const size_t written = flooding.settled ();
+  // 64 MiB would hold 128 frames; the client's share is 1 MiB.
+  const size_t share_frames = rmt_server::max_client_share / padding + 1;
+  size_t before = 0;
+  bool came = false;
+  for (; !came && before <= written; ++before)
+    {
+      rmt_message_t forwarded;
+      ASSERT_TRUE (sleeper->receive_raw (forwarded).ok ());
+      came = forwarded.peer_actor_id == -5;
+    }
+  ASSERT_TRUE (came);
+  EXPECT_LE (before, share_frames + 4) << "of " << written << " frames of the flood";
+}
+
 // Connections get a minute to register: one closed within a test was closed
 // for what it sent.
 constexpr int32_t minute_ms = 60000;
