@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -129,8 +130,9 @@ protected:
 // Requests for 12 answers of 32 MiB each come in at once and nothing is
 // read: the job answers the first one and then waits for it to go, so its
 // memory stays within the bound (it held all 12 answers, 400 MB, before).
-// Once they are read, every request is answered in order, and so is a
-// question that came after them.
+// Once they are read, every request is answered, each client's in order,
+// and the clients in turns: a third client's question that came after them
+// is answered within the first few, not behind all twelve.
 TEST_F (job_without_dispatcher, answers_that_are_not_taken_hold_the_next_requests_back)
 {
   const int64_t start_kb = peak_memory::kb ("VmRSS:", pid);
@@ -150,18 +152,32 @@ TEST_F (job_without_dispatcher, answers_that_are_not_taken_hold_the_next_request
   const int64_t held_blocked_mb = held_mb (pid, start_kb);
   EXPECT_LT (held_blocked_mb, held_bound_mb);
 
-  for (int32_t number = 1; number <= pipelined; ++number)
+  std::map<rmt_actor_id_t, int32_t> last_answered;
+  int state_place = -1;
+  for (int place = 0; place <= pipelined; ++place)
     {
       rmt_message_t message;
       ASSERT_TRUE (link->receive_raw (message).ok ());
-      ASSERT_EQ (message.request_number, number);
-      ASSERT_EQ (message.peer_actor_id, 100 + number % 2);
+      if (message.request_number == pipelined + 1)
+        {
+          EXPECT_EQ (message.peer_actor_id, 102);
+          ASSERT_TRUE (message.parse_xml ().ok ());
+          rmt_event_state state;
+          ASSERT_TRUE (state.read (message).ok ());
+          EXPECT_EQ (state.state, ORVN_STATE_PAUSED);
+          state_place = place;
+          continue;
+        }
+      ASSERT_EQ (message.peer_actor_id, 100 + message.request_number % 2);
+      EXPECT_GT (message.request_number, last_answered[message.peer_actor_id]);
+      last_answered[message.peer_actor_id] = message.request_number;
       EXPECT_GT (message.value_block.size, 4190000u * 8);
     }
-  auto state = link->receive_as<rmt_event_state> ();
-  ASSERT_NE (state, nullptr);
-  EXPECT_EQ (state->request_number, pipelined + 1);
-  EXPECT_EQ (state->state, ORVN_STATE_PAUSED);
+  EXPECT_EQ (last_answered[100], pipelined);
+  EXPECT_EQ (last_answered[101], pipelined - 1);
+  // Behind what was taken before the question came, and one of each client.
+  EXPECT_GE (state_place, 0);
+  EXPECT_LE (state_place, 3);
   const int64_t held_at_end_mb = held_mb (pid, start_kb);
   EXPECT_LT (held_at_end_mb, held_bound_mb);
   std::printf ("the job held %lld MB at most while blocked, %lld MB over the whole run\n",
