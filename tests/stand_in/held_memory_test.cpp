@@ -26,8 +26,10 @@ namespace
 {
 
 constexpr rmt_actor_id_t job_id = 3;
-// The README's bound on what a job holds above its start.
-constexpr int64_t held_bound_mb = 288;
+// The README's bound on what a job holds above its start, as its resident
+// memory shows it (five times as large under ThreadSanitizer, whose shadow
+// the job's build carries too).
+constexpr int64_t held_bound_mb = 288 * peak_memory::sanitizer_factor;
 
 // The job's environment: under AddressSanitizer, freed memory is kept
 // (quarantined, 256 MB by default) before it is reused, which a resident
