@@ -437,10 +437,11 @@ rmt_server_byte_io_t::flow_t rmt_server::client_flow (const rmt_server_connectio
   // hand (a whole frame, or bytes read past a header: not one that merely
   // stopped sending).
   const int32_t target_id = target->connection_id;
-  const bool room = bytes_.pending (target_id) <= max_pending_output && within_share (connection_id, target_id)
+  const bool room = bytes_.pending (target_id) <= max_pending_output && within_share (sender, target_id)
                     && !held_senders.another_goes_first (connection_id, target_id, [&] (int32_t other) {
-                         return connections_.count (other) != 0 && bytes_.pending (other) <= max_pending_output
-                                && bytes_.has_buffered_input (other) && within_share (other, target_id);
+                         const rmt_server_connection_t *record = find_connection (other);
+                         return record && bytes_.pending (other) <= max_pending_output
+                                && bytes_.has_buffered_input (other) && within_share (*record, target_id);
                        });
   if (room)
     {
@@ -453,11 +454,10 @@ rmt_server_byte_io_t::flow_t rmt_server::client_flow (const rmt_server_connectio
   return flow_t::hold;
 }
 
-bool rmt_server::within_share (int32_t client, int32_t target) const
+bool rmt_server::within_share (const rmt_server_connection_t &client, int32_t target) const
 {
-  auto last = clients_last_frames.find (client);
-  return last == clients_last_frames.end () || last->second.target != target
-         || bytes_.waiting_before (target, last->second.end) <= max_client_share;
+  return client.last_frame_target != target
+         || bytes_.waiting_before (target, client.last_frame_end) <= max_client_share;
 }
 
 bool rmt_server::wants_input (int32_t connection_id)
@@ -644,7 +644,10 @@ void rmt_server::forward_from (rmt_server_connection_t &sender, rmt_message_t &m
   message.peer_actor_id = sender.actor_id;
   rmt_error_t result = forward_event (receiver, message, raw, close_list);
   if (result.ok () && target && !serves_many_peers (sender.actor_type))
-    clients_last_frames[sender.connection_id] = {target->connection_id, bytes_.queue_end (target->connection_id)};
+    {
+      sender.last_frame_target = target->connection_id;
+      sender.last_frame_end = bytes_.queue_end (target->connection_id);
+    }
   if (!awaited)
     return;
   if (result.ok ())
@@ -788,7 +791,6 @@ void rmt_server::close_connection (int32_t connection_id)
   connections_.erase (entry);
   bytes_.remove (connection_id);
   held_senders.release (connection_id);
-  clients_last_frames.erase (connection_id);
   answer_orphaned_requests (connection_id);
 }
 

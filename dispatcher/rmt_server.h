@@ -5,7 +5,6 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "dispatcher/dispatcher_reporter.h"
@@ -260,15 +259,6 @@ private:
   rmt_server_byte_io_t bytes_;
   rmt_forwarded_requests_t forwarded;
   rmt_held_senders_t held_senders;
-  // Where the last frame that each client sent to a peer ends in what that
-  // peer's connection sends (rmt_server_byte_io_t::queue_end), by the
-  // client's connection id.
-  struct last_frame_t
-  {
-    int32_t target;
-    uint64_t end;
-  };
-  std::unordered_map<int32_t, last_frame_t> clients_last_frames;
   int32_t registration_timeout_ms;
   int32_t stalled_reader_timeout_ms;
   uint64_t max_pending_output = default_max_pending_output;
@@ -312,7 +302,7 @@ private:
                                             const rmt_server_connection_t *target, bool noted);
   // Whether the client's frames that still wait for the target, and what
   // waits ahead of them, leave it room for another (max_client_share).
-  bool within_share (int32_t client, int32_t target) const;
+  bool within_share (const rmt_server_connection_t &client, int32_t target) const;
   // Whether a frame of `size` bytes may join what waits for the connection
   // without passing `bound` (always when nothing waits).
   bool fits (int32_t connection_id, uint64_t size, uint64_t bound) const;

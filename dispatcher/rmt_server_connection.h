@@ -34,6 +34,11 @@ struct rmt_server_connection_t
   // that has not registered within the core's registration time-out of it
   // is closed.
   int64_t added_us = 0;
+  // A client's last frame to another actor: that actor's connection, and
+  // where the frame ends in what that connection sends
+  // (rmt_server_byte_io_t::queue_end). -1 before any.
+  int32_t last_frame_target = -1;
+  uint64_t last_frame_end = 0;
   // The core's engine (not owned).
   rmt_server_engine *engine = nullptr;
 };

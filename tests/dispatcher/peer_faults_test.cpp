@@ -515,6 +515,49 @@ TEST_P (peer_faults, client_held_back_that_hangs_up_is_closed)
   EXPECT_EQ (dispatcher.engine->disconnected_ids (), std::vector<rmt_actor_id_t> {-5});
 }
 
+// A job (12) that reads nothing until told, a client (-4) to flood it and
+// another client (-5), connected in that order: the job first, so that
+// each turn of the loop gives its room before the clients ask.
+struct job_and_two_clients
+{
+  explicit job_and_two_clients (running_dispatcher &dispatcher)
+    : job (dispatcher.connect ()), flooder (dispatcher.connect ()), client (dispatcher.connect ())
+  {
+  }
+
+  // Registers the three; false (a test failure) when one was refused.
+  bool join ()
+  {
+    const rmt_actor_id_t job_id = job->join (rmt_actor_type_t::JOB, 12);
+    const rmt_actor_id_t flooder_id = flooder->join (rmt_actor_type_t::CLIENT);
+    const rmt_actor_id_t client_id = client->join (rmt_actor_type_t::CLIENT);
+    EXPECT_EQ (job_id, 12);
+    EXPECT_EQ (flooder_id, -4);
+    EXPECT_EQ (client_id, -5);
+    return job_id == 12 && flooder_id == -4 && client_id == -5;
+  }
+
+  // The job reads up to the other client's first frame, at most `most`
+  // frames: how many it read, that one included; 0 when it did not come.
+  size_t frames_up_to_the_clients (size_t most)
+  {
+    for (size_t read = 1; read <= most; ++read)
+      {
+        rmt_message_t forwarded;
+        if (!job->receive_raw (forwarded).ok ())
+          {
+            ADD_FAILURE () << "the job's connection failed";
+            return 0;
+          }
+        if (forwarded.peer_actor_id == -5)
+          return read;
+      }
+    return 0;
+  }
+
+  std::unique_ptr<test_actor> job, flooder, client;
+};
+
 // Clients held back by a job that has too much waiting go on in the order
 // they began to wait: one that keeps sending does not keep out another
 // client's request, which reaches the job right behind what waited before
@@ -522,30 +565,18 @@ TEST_P (peer_faults, client_held_back_that_hangs_up_is_closed)
 TEST_P (peer_faults, held_back_clients_take_turns)
 {
   running_dispatcher dispatcher (GetParam (), 1024 * 1024);
-  // The job first, so that each turn gives its room before the clients ask.
-  auto sleeper = dispatcher.connect ();
-  auto flooder = dispatcher.connect ();
-  auto client = dispatcher.connect ();
-  ASSERT_EQ (sleeper->join (rmt_actor_type_t::JOB, 12), 12);
-  ASSERT_EQ (flooder->join (rmt_actor_type_t::CLIENT), -4);
-  ASSERT_EQ (client->join (rmt_actor_type_t::CLIENT), -5);
+  job_and_two_clients peers (dispatcher);
+  ASSERT_TRUE (peers.join ());
 
   // Frames large enough that the few the dispatcher takes from one peer in
   // a turn fill any room the job makes.
-  flood flooding (*flooder, 12, 512 * 1024);
-  padded_requests request (*client, 12, 0);
+  flood flooding (*peers.flooder, 12, 512 * 1024);
+  padded_requests request (*peers.client, 12, 0);
   ASSERT_TRUE (request.send ());
   // At most what the flooder had written so far can be ahead of the request.
   const size_t ahead = flooding.settled () + 1;
-  size_t before = 0;
-  bool came = false;
-  for (; !came && before <= 4 * ahead + 64; ++before)
-    {
-      rmt_message_t forwarded;
-      ASSERT_TRUE (sleeper->receive_raw (forwarded).ok ());
-      came = forwarded.peer_actor_id == -5;
-    }
-  ASSERT_TRUE (came) << "the flood kept the request out";
+  const size_t before = peers.frames_up_to_the_clients (4 * ahead + 65);
+  ASSERT_NE (before, 0u) << "the flood kept the request out";
   EXPECT_LE (before, ahead + 1);
 }
 
@@ -560,29 +591,18 @@ TEST_P (peer_faults, held_back_clients_take_turns)
 TEST (pipelining_client, leaves_another_client_behind_a_few_of_its_frames)
 {
   running_dispatcher dispatcher (loop_kind_t::local_socket);
-  auto sleeper = dispatcher.connect ();
-  auto flooder = dispatcher.connect ();
-  auto client = dispatcher.connect ();
-  ASSERT_EQ (sleeper->join (rmt_actor_type_t::JOB, 12), 12);
-  ASSERT_EQ (flooder->join (rmt_actor_type_t::CLIENT), -4);
-  ASSERT_EQ (client->join (rmt_actor_type_t::CLIENT), -5);
+  job_and_two_clients peers (dispatcher);
+  ASSERT_TRUE (peers.join ());
 
   const size_t padding = 512 * 1024;
-  flood flooding (*flooder, 12, padding);
-  padded_requests request (*client, 12, 0);
+  flood flooding (*peers.flooder, 12, padding);
+  padded_requests request (*peers.client, 12, 0);
   ASSERT_TRUE (request.send ());
   const size_t written = flooding.settled ();
   // 64 MiB would hold 128 frames; the client's share is 1 MiB.
   const size_t share_frames = rmt_server::max_client_share / padding + 1;
-  size_t before = 0;
-  bool came = false;
-  for (; !came && before <= written; ++before)
-    {
-      rmt_message_t forwarded;
-      ASSERT_TRUE (sleeper->receive_raw (forwarded).ok ());
-      came = forwarded.peer_actor_id == -5;
-    }
-  ASSERT_TRUE (came);
+  const size_t before = peers.frames_up_to_the_clients (written + 1);
+  ASSERT_NE (before, 0u);
   EXPECT_LE (before, share_frames + 4) << "of " << written << " frames of the flood";
 }
 
