@@ -72,6 +72,7 @@ void rmt_send_queue_t::push (rmt_event_p event, int priority)
     }
   queued_bytes += bytes;
   queues[priority].push_back ({std::move (event), bytes});
+  others_queued = others_queued || !held;
   guard.unlock ();
   if (!held)
     condition.notify_all ();
@@ -128,6 +129,8 @@ rmt_event_p rmt_send_queue_t::take_locked ()
       {
         queued_t front = std::move (queue.front ());
         queue.pop_front ();
+        if (empty_locked ())
+          others_queued = false;
         queued_bytes -= front.bytes;
         writing_bytes += front.bytes;
         return std::move (front.event);
@@ -166,7 +169,8 @@ rmt_send_queue_t::turn_t rmt_send_queue_t::take_turn (const rmt_stop_flag_t &sto
               turn.kind = turn_t::kind_t::finish_frame;
               return turn;
             }
-          if (rmt_event_p event = take_locked ())
+          const bool held_only = holder != std::thread::id () && !others_queued;
+          if (rmt_event_p event = held_only ? nullptr : take_locked ())
             {
               writing = true;
               turn.kind = turn_t::kind_t::send_event;
@@ -218,6 +222,7 @@ void rmt_send_queue_t::clear ()
     std::lock_guard<std::mutex> hold (mutex);
     dropped.swap (queues);
     queued_bytes = 0;
+    others_queued = false;
   }
 }
 

@@ -66,7 +66,8 @@ public:
   // what piled up together: a receiver that has more requests in hand
   // answers them in one write. Pushes of other threads are not held; they
   // queue behind the held events and wake the sender, which then writes
-  // everything in order. One holder at a time.
+  // everything in order; a sender that wakes or starts for anything else
+  // leaves held events to release_hold. One holder at a time.
   void hold ();
   // Ends the calling thread's hold (nothing when it holds none) and writes
   // the queued events together, at once in this thread when it can take the
@@ -155,6 +156,10 @@ private:
   bool sender_waits_for_turn = false;
   // The thread whose pushes are held (none: no hold).
   std::thread::id holder;
+  // Another thread than the holder queued an event since the queue was
+  // last empty: the sender takes the turn for it, held events and all.
+  // Until then a sender that wakes leaves the held events to release_hold.
+  bool others_queued = false;
 
   // Moves the front event's bytes from queued_bytes to writing_bytes.
   rmt_event_p take_locked ();
