@@ -1,19 +1,31 @@
 #include "dispatcher/forwarded_requests.h"
 
 #include <iterator>
-#include <limits>
+
+size_t rmt_forwarded_requests_t::open_of (int32_t sender_connection) const
+{
+  auto count = open_per_sender.find (sender_connection);
+  return count == open_per_sender.end () ? 0 : count->second;
+}
+
+rmt_forwarded_requests_t::admission_t rmt_forwarded_requests_t::admit (int32_t sender_connection,
+                                                                       int32_t request_number,
+                                                                       int32_t target_connection) const
+{
+  if (open.count (key_t {sender_connection, request_number, target_connection}) != 0)
+    return admission_t::number_open;
+  if (open_of (sender_connection) >= max_open_per_sender)
+    return admission_t::at_bound;
+  return admission_t::admitted;
+}
 
 void rmt_forwarded_requests_t::add (int32_t sender_connection, int32_t request_number,
                                     int32_t target_connection, rmt_actor_id_t receiver)
 {
-  bool added = open.insert_or_assign (key_t {sender_connection, request_number, target_connection}, receiver)
-                 .second;
-  if (!added)
+  if (admit (sender_connection, request_number, target_connection) != admission_t::admitted)
     return;
-  if (++open_per_sender[sender_connection] <= max_open_per_sender)
-    return;
-  constexpr int32_t lowest = std::numeric_limits<int32_t>::min ();
-  erase (open.lower_bound (key_t {sender_connection, lowest, lowest}));
+  open.emplace (key_t {sender_connection, request_number, target_connection}, receiver);
+  ++open_per_sender[sender_connection];
 }
 
 bool rmt_forwarded_requests_t::take_answer (int32_t from_connection, int32_t to_connection,
@@ -24,12 +36,6 @@ bool rmt_forwarded_requests_t::take_answer (int32_t from_connection, int32_t to_
     return false;
   erase (entry);
   return true;
-}
-
-bool rmt_forwarded_requests_t::answers_open_request (int32_t from_connection, int32_t to_connection,
-                                                     int32_t request_number) const
-{
-  return open.count (key_t {to_connection, request_number, from_connection}) != 0;
 }
 
 std::vector<rmt_forwarded_requests_t::orphan_t> rmt_forwarded_requests_t::drop_connection (int32_t connection_id)

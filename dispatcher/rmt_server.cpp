@@ -326,22 +326,30 @@ rmt_server_connection_t *rmt_server::find_actor (rmt_actor_id_t actor_id)
   return nullptr;
 }
 
-void rmt_server::write_held (rmt_close_list_t &close_list)
+void rmt_server::write_held ()
 {
   for (int32_t connection_id : bytes_.end_hold ())
-    flush_connection (connection_id, close_list);
+    flush_connection (connection_id);
 }
 
-void rmt_server::flush_connection (int32_t connection_id, rmt_close_list_t &close_list)
+void rmt_server::flush_connection (int32_t connection_id)
 {
-  rmt_error_t sent = bytes_.flush (connection_id);
-  if (!sent.ok ())
+  (void) bytes_.flush (connection_id);
+  report_send_failures ();
+}
+
+void rmt_server::report_send_failures ()
+{
+  for (int32_t connection_id : bytes_.take_newly_broken ())
     {
-      close_list.insert (connection_id);
-      report (report_message_type_message, 1, "requesting to close connection with id %s because of send error (%s)\n",
-              id_text (connection_id).c_str (), sent.description ());
+      const rmt_server_connection_t *record = find_connection (connection_id);
+      const std::string failure = bytes_.output_failure (connection_id).description ();
+      report (report_message_type_message, 1,
+              "requesting to close connection with id %s because of send error (%s): %s closes once what it sent "
+              "has been read\n",
+              id_text (connection_id).c_str (), failure.c_str (),
+              record ? actor_description (*record).c_str () : "its peer");
     }
-  bytes_.take_dropped (close_list);
 }
 
 void rmt_server::receive_from_connection (int32_t connection_id, rmt_close_list_t &close_list)
@@ -356,17 +364,22 @@ void rmt_server::receive_from_connection (int32_t connection_id, rmt_close_list_
   // What the frames of this receive send goes out at its end: one write per
   // connection for all of them.
   bytes_.hold_output ();
+  bool drained = false;
   rmt_error_t failure = bytes_.receive (
     connection_id, stop_flag,
     [&] (const rmt_frame_reader_t &reader) { return input_flow (*sender, reader, &close_list); },
-    [&] (rmt_frame_reader_t &reader) { return route_frame (*sender, reader, close_list); });
+    [&] (rmt_frame_reader_t &reader) { return route_frame (*sender, reader, close_list); }, &drained);
   if (!failure.ok ())
     {
       report_receive_failure (*sender, failure);
       close_list.insert (connection_id);
     }
-  write_held (close_list);
-  bytes_.take_dropped (close_list);
+  // A connection whose output broke goes once all that its peer sent has
+  // been routed.
+  else if (drained && bytes_.is_broken (connection_id))
+    close_list.insert (connection_id);
+  write_held ();
+  report_send_failures ();
 }
 
 uint64_t rmt_server::max_waiting () const
@@ -402,23 +415,14 @@ rmt_server_byte_io_t::flow_t rmt_server::input_flow (const rmt_server_connection
   rmt_actor_id_t receiver = header.peer_actor_id;
   if (receiver == rmt_main_window_actor_id)
     receiver = engine_->main_window_actor_id ();
-  // The dispatcher answers to the sender.
+  // The dispatcher answers to the sender: a serving peer holds only itself.
   if (receiver == rmt_dispatcher_actor_id)
     return serving && bytes_.pending (sender.connection_id) > serving_peer_bound () ? flow_t::hold : flow_t::take;
-  rmt_server_connection_t *target = find_actor (receiver);
-  if (!serving)
-    return client_flow (sender, target, close_list != nullptr);
-  if (!target)
+  // What a serving peer sends to others is always read; what its receiver
+  // has no room for is refused or dropped in routing (forward_from).
+  if (serving)
     return flow_t::take;
-  const uint64_t size = frame_header_size + static_cast<uint64_t> (header.body_length);
-  if (serves_many_peers (target->actor_type))
-    return fits (target->connection_id, size, serving_peer_bound ()) ? flow_t::take : flow_t::hold;
-  // To a client: taken as it comes; once whole, an answer it has no room
-  // for is refused in routing, anything else waits.
-  if (reader.state () != rmt_frame_reader_t::state_t::ready || fits (target->connection_id, size, max_waiting ())
-      || forwarded.answers_open_request (sender.connection_id, target->connection_id, header.request_number))
-    return flow_t::take;
-  return flow_t::hold;
+  return client_flow (sender, find_actor (receiver), close_list != nullptr);
 }
 
 rmt_server_byte_io_t::flow_t rmt_server::client_flow (const rmt_server_connection_t &sender,
@@ -469,17 +473,23 @@ bool rmt_server::wants_input (int32_t connection_id)
 
 bool rmt_server::has_input_ready (int32_t connection_id)
 {
-  return bytes_.has_buffered_input (connection_id) && wants_input (connection_id);
+  return (bytes_.has_buffered_input (connection_id) || bytes_.is_broken (connection_id)) && wants_input (connection_id);
 }
 
-void rmt_server::peer_hung_up (int32_t connection_id, rmt_close_list_t &close_list)
+bool rmt_server::watches_hang_up (int32_t connection_id) const
+{
+  return !bytes_.is_broken (connection_id);
+}
+
+void rmt_server::peer_hung_up (int32_t connection_id)
 {
   const rmt_server_connection_t *record = find_connection (connection_id);
-  if (!record)
+  if (!record || bytes_.is_broken (connection_id))
     return;
-  report (report_message_type_message, 1, "%s have closed connection while its input was held back\n",
+  report (report_message_type_message, 1,
+          "%s have closed connection while its input was held back: what it sent goes on when it may\n",
           actor_description (*record).c_str ());
-  close_list.insert (connection_id);
+  bytes_.end_output (connection_id);
 }
 
 bool rmt_server::admit_frame (const rmt_server_connection_t &sender, const frame_header_t &header,
@@ -516,7 +526,7 @@ bool rmt_server::route_frame (rmt_server_connection_t &sender, rmt_frame_reader_
   raw_frame_t raw {reader.frame (), static_cast<uint64_t> (reader.frame_size ()), goes_on ? &reader : nullptr};
   route (sender, message, reader.frame_is_exact () ? &raw : nullptr, raw.size, close_list);
   reader.next_frame ();
-  return close_list.count (connection_id) == 0 && !bytes_.is_dropped (connection_id);
+  return close_list.count (connection_id) == 0;
 }
 
 void rmt_server::report_receive_failure (rmt_server_connection_t &sender, const rmt_error_t &failure)
@@ -537,7 +547,7 @@ void rmt_server::route (rmt_server_connection_t &sender, rmt_message_t &message,
   if (message.peer_actor_id == rmt_dispatcher_actor_id)
     answer_own_request (sender, message, close_list);
   else
-    forward_from (sender, message, raw, frame_size, close_list);
+    forward_from (sender, message, raw, frame_size);
 }
 
 void rmt_server::answer_own_request (rmt_server_connection_t &sender, rmt_message_t &message,
@@ -557,8 +567,7 @@ void rmt_server::answer_own_request (rmt_server_connection_t &sender, rmt_messag
       return;
     }
   std::unique_ptr<rmt_message_t> answer = message.make_error_answer (result);
-  if (!bytes_.send_message (connection_id, *answer).ok ())
-    close_list.insert (connection_id);
+  (void) bytes_.send_message (connection_id, *answer);
 }
 
 rmt_error_t rmt_server::process_event (rmt_server_connection_t &sender, rmt_message_t &message, bool &close)
@@ -591,10 +600,10 @@ rmt_error_t rmt_server::process_event (rmt_server_connection_t &sender, rmt_mess
     return make_error_with_text (
       handled.code, fmt::format (fmt::runtime (translate_message ("event {}: ")), rmt_event_name (event->id))
                       + handled.description ());
-  return answer_event (sender, *event, close);
+  return answer_event (sender, *event);
 }
 
-rmt_error_t rmt_server::answer_event (rmt_server_connection_t &sender, rmt_event_t &event, bool &close)
+rmt_error_t rmt_server::answer_event (rmt_server_connection_t &sender, rmt_event_t &event)
 {
   if (event.has_answer_flag)
     static_cast<rmt_answer_flag_event_t &> (event).is_answer = true;
@@ -603,21 +612,16 @@ rmt_error_t rmt_server::answer_event (rmt_server_connection_t &sender, rmt_event
   if (!written.ok ())
     return written;
   rmt_error_t sent = bytes_.send_message (sender.connection_id, answer);
-  if (sent.ok ())
-    return sent;
   // An answer too large for a frame was not queued: the sender gets a
-  // refusal in its place and the connection stays.
+  // refusal in its place and the connection stays. A failed send broke the
+  // sender's output: it closes once what it sent has been read.
   if (sent.code == RMT_ERROR_INVALID_SIZE)
     return rmt_error_t (sent.code, std::string ("the answer is too large to send: ") + sent.description ());
-  close = true;
-  return make_error_with_text (
-    sent.code, fmt::format (fmt::runtime (translate_message ("{}: error sending response to event '{}'")),
-                            actor_description (sender), rmt_event_name (event.id))
-                 + ": " + sent.description ());
+  return rmt_error_t ();
 }
 
 void rmt_server::forward_from (rmt_server_connection_t &sender, rmt_message_t &message, const raw_frame_t *raw,
-                               uint64_t frame_size, rmt_close_list_t &close_list)
+                               uint64_t frame_size)
 {
   if (sender.actor_id == rmt_no_actor_id)
     {
@@ -628,57 +632,129 @@ void rmt_server::forward_from (rmt_server_connection_t &sender, rmt_message_t &m
     }
   rmt_actor_id_t receiver = message.peer_actor_id;
   rmt_server_connection_t *target = find_actor (receiver);
-  bool answers_open_request
+  const bool answers_open_request
     = target && forwarded.take_answer (sender.connection_id, target->connection_id, message.request_number);
-  if (answers_open_request && serves_many_peers (sender.actor_type) && !serves_many_peers (target->actor_type)
-      && !fits (target->connection_id, frame_size, max_waiting ()))
-    {
-      refuse_answer (sender, *target, message.request_number, frame_size);
-      return;
-    }
   // Without a request number nothing can answer it: the header alone
   // tells that it awaits nothing. Told before the frame goes, which may
   // take its bytes along.
   const bool awaited = !answers_open_request && message.request_number != -1
                        && is_awaited_request (message, sender.actor_type, raw ? raw->reader : nullptr);
-  message.peer_actor_id = sender.actor_id;
-  rmt_error_t result = forward_event (receiver, message, raw, close_list);
-  if (result.ok () && target && !serves_many_peers (sender.actor_type))
+  if (target && serves_many_peers (sender.actor_type)
+      && !fits (target->connection_id, frame_size, bound_of (*target)))
     {
-      sender.last_frame_target = target->connection_id;
-      sender.last_frame_end = bytes_.queue_end (target->connection_id);
+      const frame_kind_t kind = answers_open_request ? frame_kind_t::answer
+                                : awaited            ? frame_kind_t::request
+                                                     : frame_kind_t::other;
+      without_room (sender, *target, message.request_number, kind, frame_size);
+      return;
+    }
+  if (target && awaited)
+    {
+      rmt_error_t refused = admission_error (sender, *target, message.request_number);
+      if (!refused.ok ())
+        {
+          answer_with_error (sender, receiver, message.request_number, refused);
+          return;
+        }
+    }
+  message.peer_actor_id = sender.actor_id;
+  rmt_error_t result = forward_event (receiver, message, raw);
+  if (result.ok () && target)
+    {
+      if (!serves_many_peers (sender.actor_type))
+        {
+          sender.last_frame_target = target->connection_id;
+          sender.last_frame_end = bytes_.queue_end (target->connection_id);
+        }
+      note_room (*target);
     }
   if (!awaited)
     return;
   if (result.ok ())
-    {
-      forwarded.add (sender.connection_id, message.request_number, target->connection_id, receiver);
-      return;
-    }
-  rmt_actor_id_t answer_peer = receiver;
-  std::unique_ptr<rmt_message_t> answer = make_error_answer_message (result, answer_peer, message.request_number);
-  if (!bytes_.send_message (sender.connection_id, *answer).ok ())
-    close_list.insert (sender.connection_id);
+    forwarded.add (sender.connection_id, message.request_number, target->connection_id, receiver);
+  else
+    answer_with_error (sender, receiver, message.request_number, result);
 }
 
-void rmt_server::refuse_answer (const rmt_server_connection_t &sender, const rmt_server_connection_t &client,
-                                int32_t request_number, uint64_t size)
+uint64_t rmt_server::bound_of (const rmt_server_connection_t &receiver) const
 {
-  const std::string waiting = std::to_string (bytes_.pending (client.connection_id));
-  const std::string text = fmt::format (
-    fmt::runtime (translate_message ("the dispatcher did not keep an answer of {} bytes from {} for a client that "
-                                     "has {} bytes waiting for it already")),
-    size, actor_description (sender), waiting);
-  report (report_message_type_warning, 1, "%s: %s\n", actor_description (client).c_str (), text.c_str ());
-  rmt_actor_id_t answering = sender.actor_id;
-  std::unique_ptr<rmt_message_t> answer = make_error_answer_message (
-    make_error_with_text (RMT_ERROR_DISPATCHER_SEND_ERROR, text), answering, request_number);
-  if (!bytes_.send_message (client.connection_id, *answer).ok ())
-    bytes_.drop (client.connection_id);
+  return serves_many_peers (receiver.actor_type) ? serving_peer_bound () : max_waiting ();
 }
 
-rmt_error_t rmt_server::forward_event (rmt_actor_id_t receiver, rmt_message_t &message, const raw_frame_t *raw,
-                                       rmt_close_list_t &close_list)
+rmt_error_t rmt_server::admission_error (const rmt_server_connection_t &sender, const rmt_server_connection_t &target,
+                                         int32_t request_number)
+{
+  using admission_t = rmt_forwarded_requests_t::admission_t;
+  switch (forwarded.admit (sender.connection_id, request_number, target.connection_id))
+    {
+    case admission_t::admitted:
+      return rmt_error_t ();
+    case admission_t::number_open:
+      return make_error_with_text (
+        RMT_ERROR_WRONG_REQUEST,
+        fmt::format (fmt::runtime (translate_message ("the dispatcher did not forward request {}: a request of that "
+                                                      "number from {} is still open at {}")),
+                     request_number, actor_description (sender), actor_description (target)));
+    case admission_t::at_bound:
+      break;
+    }
+  return make_error_with_text (
+    RMT_ERROR_DISPATCHER_SEND_ERROR,
+    fmt::format (fmt::runtime (translate_message ("the dispatcher did not forward request {}: {} has {} requests "
+                                                  "open, as many as the dispatcher keeps for one connection")),
+                 request_number, actor_description (sender), rmt_forwarded_requests_t::max_open_per_sender));
+}
+
+void rmt_server::answer_with_error (const rmt_server_connection_t &asker, rmt_actor_id_t answering,
+                                    int32_t request_number, const rmt_error_t &error)
+{
+  std::unique_ptr<rmt_message_t> answer = make_error_answer_message (error, answering, request_number);
+  (void) bytes_.send_message (asker.connection_id, *answer);
+}
+
+void rmt_server::without_room (const rmt_server_connection_t &sender, rmt_server_connection_t &receiver,
+                               int32_t request_number, frame_kind_t kind, uint64_t size)
+{
+  static const char *const kinds[] = {"an answer", "a request", "a frame"};
+  const std::string text = fmt::format (
+    fmt::runtime (translate_message ("the dispatcher did not keep {} of {} bytes from {} for {}, which has {} bytes "
+                                     "waiting for it already")),
+    kinds[static_cast<int> (kind)], size, actor_description (sender), actor_description (receiver),
+    bytes_.pending (receiver.connection_id));
+  const rmt_error_t refusal = make_error_with_text (RMT_ERROR_DISPATCHER_SEND_ERROR, text);
+  switch (kind)
+    {
+    case frame_kind_t::answer:
+      report (report_message_type_warning, 1, "%s\n", text.c_str ());
+      answer_with_error (receiver, sender.actor_id, request_number, refusal);
+      return;
+    case frame_kind_t::request:
+      report (report_message_type_warning, 1, "%s\n", text.c_str ());
+      answer_with_error (sender, receiver.actor_id, request_number, refusal);
+      return;
+    case frame_kind_t::other:
+      break;
+    }
+  note_dropped (receiver, text);
+}
+
+void rmt_server::note_dropped (rmt_server_connection_t &receiver, const std::string &text)
+{
+  if (receiver.dropped_frames++ == 0)
+    report (report_message_type_warning, 1, "%s: dropped (until it has room, further frames for it are dropped "
+            "with no line of their own)\n", text.c_str ());
+}
+
+void rmt_server::note_room (rmt_server_connection_t &receiver)
+{
+  if (receiver.dropped_frames == 0)
+    return;
+  report (report_message_type_warning, 1, "%s has room again: %s frames for it were dropped\n",
+          actor_description (receiver).c_str (), std::to_string (receiver.dropped_frames).c_str ());
+  receiver.dropped_frames = 0;
+}
+
+rmt_error_t rmt_server::forward_event (rmt_actor_id_t receiver, rmt_message_t &message, const raw_frame_t *raw)
 {
   rmt_server_connection_t *target = find_actor (receiver);
   if (!target)
@@ -686,9 +762,11 @@ rmt_error_t rmt_server::forward_event (rmt_actor_id_t receiver, rmt_message_t &m
   rmt_error_t sent;
   if (raw)
     set_frame_peer_actor_id (raw->bytes, message.peer_actor_id);
-  if (raw && raw->reader)
+  // A buffer that its reader would not keep goes with its frame, so that a
+  // large frame is not copied; a smaller one stays with the reader for its
+  // next frames.
+  if (raw && raw->reader && raw->reader->capacity () > rmt_frame_reader_t::kept_capacity)
     {
-      // The frame's own buffer goes, so that a large frame is not copied.
       packed_buffer frame;
       raw->reader->release_frame (frame);
       sent = bytes_.send_frame_buffer (target->connection_id, std::move (frame));
@@ -697,12 +775,8 @@ rmt_error_t rmt_server::forward_event (rmt_actor_id_t receiver, rmt_message_t &m
     sent = raw ? bytes_.send_frame_bytes (target->connection_id, raw->bytes, raw->size)
                : bytes_.send_message (target->connection_id, message);
   // A message too large for a frame was not queued: the receiver's
-  // connection is as it was.
-  if (sent.ok () || sent.code == RMT_ERROR_INVALID_SIZE)
-    return sent;
-  close_list.insert (target->connection_id);
-  report (report_message_type_message, 1, "requesting to close connection with id %s because of send error (%s)\n",
-          id_text (target->connection_id).c_str (), sent.description ());
+  // connection is as it was. A failed send broke the receiver's output
+  // (report_send_failures).
   return sent;
 }
 
@@ -726,7 +800,7 @@ rmt_error_t rmt_server::missing_receiver_error (rmt_actor_id_t receiver)
                                  + rmt_error_message (RMT_ERROR_TASK_ENDED));
 }
 
-void rmt_server::send_delayed_events (rmt_close_list_t &close_list)
+void rmt_server::send_delayed_events (rmt_close_list_t &)
 {
   rmt_server_delayed_events_t pending;
   pending.swap (delayed_events);
@@ -737,7 +811,7 @@ void rmt_server::send_delayed_events (rmt_close_list_t &close_list)
       rmt_message_t message;
       rmt_error_t result = delayed.event->write (message);
       if (result.ok ())
-        result = forward_event (target, message, nullptr, close_list);
+        result = forward_event (target, message, nullptr);
       if (!result.ok ())
         report (report_message_type_error, 1, "Error sending delayed event %s to actor with id %s: %s\n",
                 rmt_event_name (delayed.event->id), id_text (target).c_str (), result.description ());
@@ -746,6 +820,7 @@ void rmt_server::send_delayed_events (rmt_close_list_t &close_list)
   queued.swap (notifications);
   for (const rmt_server_notification_t &notification : queued)
     broadcast_notification (notification);
+  report_send_failures ();
 }
 
 void rmt_server::broadcast_notification (const rmt_server_notification_t &notification)
@@ -764,12 +839,20 @@ void rmt_server::broadcast_notification (const rmt_server_notification_t &notifi
     return;
   for (auto &[connection_id, record] : connections_)
     {
-      if (!is_client_type (record->actor_type))
+      if (!is_client_type (record->actor_type) || bytes_.is_broken (connection_id))
         continue;
-      rmt_error_t sent = bytes_.send_frame_bytes (connection_id, frame.storage, frame.size);
-      if (!sent.ok ())
-        report (report_message_type_error, 1, "Error sending notification to %s: %s\n",
-                actor_description (*record).c_str (), sent.description ());
+      // A notice waits for a client like any frame of a job's.
+      if (!fits (connection_id, frame.size, bound_of (*record)))
+        {
+          note_dropped (*record, fmt::format (fmt::runtime (translate_message (
+                                                "the dispatcher did not keep a notice of job {} for {}, which has {} "
+                                                "bytes waiting for it already")),
+                                              notification.job_id, actor_description (*record),
+                                              bytes_.pending (connection_id)));
+          continue;
+        }
+      note_room (*record);
+      (void) bytes_.send_frame_bytes (connection_id, frame.storage, frame.size);
     }
 }
 
@@ -798,11 +881,7 @@ void rmt_server::answer_orphaned_requests (int32_t closed_connection)
 {
   for (rmt_forwarded_requests_t::orphan_t &orphan : forwarded.drop_connection (closed_connection))
     {
-      if (!find_connection (orphan.sender_connection))
-        continue;
-      std::unique_ptr<rmt_message_t> answer = make_error_answer_message (
-        rmt_error_t (RMT_ERROR_CONNECTION_LOST), orphan.receiver, orphan.request_number);
-      if (!bytes_.send_message (orphan.sender_connection, *answer).ok ())
-        bytes_.drop (orphan.sender_connection);
+      if (const rmt_server_connection_t *sender = find_connection (orphan.sender_connection))
+        answer_with_error (*sender, orphan.receiver, orphan.request_number, rmt_error_t (RMT_ERROR_CONNECTION_LOST));
     }
 }

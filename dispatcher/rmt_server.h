@@ -81,51 +81,66 @@ int32_t rmt_stalled_reader_timeout_ms ();
 // end (a frame that a send fails for then ends its request with "connection
 // lost" (5) when the failing connection closes).
 //
-// What waits for a peer is bounded by holding back those who send to it,
-// never by dropping what was sent. Jobs, jobs with a window and the main
+// What waits for a peer is bounded. Jobs, jobs with a window and the main
 // window serve many clients ("serving peers"); every other peer is a
-// client here (unregistered ones too):
-//   - a client's frame for a peer with more than max_pending_output bytes
-//     waiting (64 MiB by default) stays in the client's reader, and nothing
-//     more is read from the client, until that peer has taken enough: the
-//     client's socket pushes back on it. Clients so held go on in the order
-//     their frames began to wait (rmt_held_senders_t), so that one that
-//     keeps sending does not keep the others out. Nor does one that
-//     pipelines: a client's next frame for a peer also stays in its reader
-//     while more than max_client_share bytes wait for that peer up to the
-//     end of the client's last frame to it, so that what a client sends
-//     next waits behind at most about one frame of each other client, not
-//     behind all that they have sent. A client with more than
-//     max_pending_output waiting for it is not read at all, so that it asks
-//     for nothing more while it does not take its answers. So the clients
-//     alone make at most max_waiting () (max_pending_output and the largest
-//     frame) wait for a peer;
-//   - a serving peer's frames to clients are always taken, so that one
-//     slow client does not hold back the answers to the others. An answer
-//     to a client's open request that would make more than max_waiting ()
-//     wait for it, while anything waits, is not kept: the client gets an
-//     error answer in its place (32, naming both sizes) and a log line is
-//     written. A serving peer's other frames to a client wait in it while
-//     they would make more than max_waiting () wait for the client;
-//   - a serving peer's frames to a serving peer wait in it while they
-//     would make more than serving_peer_bound () (twice max_waiting ())
-//     wait for their receiver; those to the dispatcher while more than that
-//     waits for the sender itself. Clients alone never make that much
-//     wait: only a peer that floods another, or does not read the answers
-//     to its own questions, is held back so.
-// So at most max_waiting () waits for a client and serving_peer_bound ()
-// for a serving peer, besides the dispatcher's own answers and notices (a
-// few hundred bytes each). A serving peer is never dropped for not taking
-// what is sent to it. A client that takes nothing for the stalled-reader
-// time-out (set_stalled_reader_timeout_ms; rmt_stalled_reader_timeout_ms by
-// default) while bytes wait for it is closed with a log line
-// (close_overdue); the requests forwarded to it end with "connection lost"
-// (5) like those of any connection that closes. The loop does not watch a
-// connection whose input is held for data (wants_input), only for its
-// peer's hang-up, which closes it with what it sent (peer_hung_up; a TCP
-// peer's hang-up shows only once its socket has room for it); once held
-// input may go on, has_input_ready asks the loop to receive from it without
-// waiting for its socket.
+// client here (unregistered ones too). Who may hold whom: a connection's
+// input is held (not read; its socket pushes back on its peer) only as
+// this table says, and never for want of room at a serving peer's
+// receiver:
+//
+//   sender        its frame to   held while
+//   client        another peer   that peer has more than max_pending_output
+//                                waiting, or the client's share of what
+//                                waits there is used (max_client_share: its
+//                                last frame there, and what waits ahead of
+//                                it, more than that), or another client
+//                                held for that peer has waited longer
+//                                (rmt_held_senders_t)
+//   client        anyone         the client itself has more than
+//                                max_pending_output waiting
+//   serving peer  the dispatcher the serving peer itself has more than
+//                                serving_peer_bound () waiting
+//   serving peer  another peer   never
+//
+// So what a client sends next waits behind about one frame of each other
+// client, not behind all they sent, and the clients alone make at most
+// max_waiting () (max_pending_output and the largest frame) wait for a
+// peer. A frame of a serving peer, or a notice of the dispatcher's, that
+// would make more wait for its receiver than bound_of () it (max_waiting ()
+// for a client, serving_peer_bound () for a serving peer), while anything
+// waits, is not kept: an answer to an open request is refused in its place
+// (the receiver gets 32, naming both sizes), a request awaiting an answer
+// is refused to its sender (32), and anything else (a notice, a frame that
+// answers nothing open) is dropped; each with a log line (drops with one
+// line until the receiver has room again). So at most bound_of () waits
+// for a peer, besides the dispatcher's own answers and refusals (a few
+// hundred bytes each, one per request at most). A serving peer is never
+// dropped for not taking what is sent to it. A client that takes nothing
+// for the stalled-reader time-out (set_stalled_reader_timeout_ms;
+// rmt_stalled_reader_timeout_ms by default) while bytes wait for it is
+// closed with a log line (close_overdue); the requests forwarded to it end
+// with "connection lost" (5) like those of any connection that closes.
+// "Takes nothing" is what the dispatcher can see: room opening in its
+// socket. A peer's system opens room only once its program has read about
+// a segment (64 KiB over loopback TCP) or a send of the dispatcher's
+// (at most a few tens of KiB over the local socket): a client that reads
+// less than that within the time-out is closed as one that takes nothing.
+//
+// Every answer matches one open request (rmt_forwarded_requests_t): a
+// request whose number is open from the same sender at the same receiver,
+// and one past the bound on open requests of a connection
+// (rmt_forwarded_requests_t::max_open_per_sender), is not forwarded but
+// answered by the dispatcher (11 and 32, each text saying why).
+//
+// A connection ends with what its peer sent: when its peer hangs up while
+// its input is held (peer_hung_up; the loop watches such a connection for
+// that only, wants_input and watches_hang_up), or a send to it fails, its
+// output breaks (what waits for it is dropped, later sends fail) and it
+// is read on under the rules above until its input has nothing more; then
+// it closes, and only then are the requests open at it answered with 5.
+// A connection whose input may go on without waiting for its socket (a
+// frame held whole, bytes read past one, or a broken output) makes the
+// loop call receive_from_connection at once (has_input_ready).
 //
 // A connection that has not registered within the registration time-out
 // (set_registration_timeout_ms; rmt_unregistered_connection_timeout_ms by
@@ -184,8 +199,9 @@ public:
   // each whole frame (no more reads once a few frames have come, so that
   // every connection gets its turn; none once the stop flag is set).
   void receive_from_connection (int32_t connection_id, rmt_close_list_t &close_list);
-  // Sends what the peer of a connection with pending output takes now.
-  void flush_connection (int32_t connection_id, rmt_close_list_t &close_list);
+  // Sends what the peer of a connection with pending output takes now (a
+  // failure breaks the connection's output, with a log line).
+  void flush_connection (int32_t connection_id);
   // Whether bytes wait to be sent on the connection (the loop then watches
   // it for room).
   bool has_pending_output (int32_t connection_id) const;
@@ -193,13 +209,17 @@ public:
   // input is held (then the loop watches it for its peer's hang-up only).
   bool wants_input (int32_t connection_id);
   // Whether the connection holds input that may go on now without a read
-  // (a frame held whole, bytes read past one): the loop then calls
-  // receive_from_connection without waiting for the socket.
+  // (a frame held whole, bytes read past one, or its output broke): the
+  // loop then calls receive_from_connection without waiting for its
+  // socket.
   bool has_input_ready (int32_t connection_id);
-  // The peer of a connection whose input is held has hung up: the
-  // connection goes on the close list with a log line, what it sent with
-  // it.
-  void peer_hung_up (int32_t connection_id, rmt_close_list_t &close_list);
+  // Whether the loop is to watch the connection for its peer's hang-up
+  // while its input is held: not once its output has broken (then the loop
+  // does not watch it at all while it is held and nothing waits to go).
+  bool watches_hang_up (int32_t connection_id) const;
+  // The peer of a connection whose input is held has hung up: its output
+  // breaks, with a log line; what it sent goes on as its flow allows.
+  void peer_hung_up (int32_t connection_id);
   // Sends the queued events, then the queued notifications.
   void send_delayed_events (rmt_close_list_t &close_list);
   // Deletes the record of a connection that the loop closes, with its
@@ -218,6 +238,10 @@ public:
   uint64_t max_waiting () const;
   // The most that waits for a serving peer: twice max_waiting ().
   uint64_t serving_peer_bound () const;
+  // The most that a serving peer's frames and the dispatcher's notices may
+  // make wait for the receiver: serving_peer_bound () for a serving peer,
+  // max_waiting () for a client.
+  uint64_t bound_of (const rmt_server_connection_t &receiver) const;
 
   // "Warning: <text>: <the last socket error's text>".
   void log_warning (const char *text);
@@ -314,7 +338,7 @@ private:
   void report_receive_failure (rmt_server_connection_t &sender, const rmt_error_t &failure);
   // Writes the held bytes of every connection (a failure puts that
   // connection on the close list) and ends the holding.
-  void write_held (rmt_close_list_t &close_list);
+  void write_held ();
 
   // raw: the frame's bytes when the message packs back into exactly them,
   // else null; frame_size: the size of the frame as it came.
@@ -322,16 +346,37 @@ private:
               rmt_close_list_t &close_list);
   void answer_own_request (rmt_server_connection_t &sender, rmt_message_t &message, rmt_close_list_t &close_list);
   rmt_error_t process_event (rmt_server_connection_t &sender, rmt_message_t &message, bool &close);
-  rmt_error_t answer_event (rmt_server_connection_t &sender, rmt_event_t &event, bool &close);
+  rmt_error_t answer_event (rmt_server_connection_t &sender, rmt_event_t &event);
   void forward_from (rmt_server_connection_t &sender, rmt_message_t &message, const raw_frame_t *raw,
-                     uint64_t frame_size, rmt_close_list_t &close_list);
-  // In place of an answer of `size` bytes that the client does not have
-  // room for: an error answer, and a log line.
-  void refuse_answer (const rmt_server_connection_t &sender, const rmt_server_connection_t &client,
-                      int32_t request_number, uint64_t size);
+                     uint64_t frame_size);
+  // What a frame that its receiver has no room for is to it.
+  enum class frame_kind_t
+  {
+    answer,
+    request,
+    other,
+  };
+  // A frame of `size` bytes from a serving peer that the receiver has no
+  // room for: an answer is refused in its place, a request refused to its
+  // sender, anything else dropped; with a log line.
+  void without_room (const rmt_server_connection_t &sender, rmt_server_connection_t &receiver,
+                     int32_t request_number, frame_kind_t kind, uint64_t size);
+  // A frame for the receiver was dropped (`text` says which): the first
+  // of a run gets a log line, the others are counted ...
+  void note_dropped (rmt_server_connection_t &receiver, const std::string &text);
+  // ... until a frame goes to it again: then the count is logged.
+  void note_room (rmt_server_connection_t &receiver);
+  // Why the sender's request may not go to the target (success when it may).
+  rmt_error_t admission_error (const rmt_server_connection_t &sender, const rmt_server_connection_t &target,
+                               int32_t request_number);
+  // The dispatcher answers the asker's request in the answering actor's
+  // name with the error.
+  void answer_with_error (const rmt_server_connection_t &asker, rmt_actor_id_t answering, int32_t request_number,
+                          const rmt_error_t &error);
+  // Logs each connection whose sends failed since the last call.
+  void report_send_failures ();
   // Sends the message (as `raw`, when given) to the actor.
-  rmt_error_t forward_event (rmt_actor_id_t receiver, rmt_message_t &message, const raw_frame_t *raw,
-                             rmt_close_list_t &close_list);
+  rmt_error_t forward_event (rmt_actor_id_t receiver, rmt_message_t &message, const raw_frame_t *raw);
   rmt_error_t missing_receiver_error (rmt_actor_id_t receiver);
   void broadcast_notification (const rmt_server_notification_t &notification);
   void answer_orphaned_requests (int32_t closed_connection);

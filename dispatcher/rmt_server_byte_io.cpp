@@ -20,7 +20,7 @@ void rmt_server_byte_io_t::add (int32_t connection_id)
 void rmt_server_byte_io_t::remove (int32_t connection_id)
 {
   connections.erase (connection_id);
-  dropped.erase (connection_id);
+  newly_broken.erase (std::remove (newly_broken.begin (), newly_broken.end (), connection_id), newly_broken.end ());
 }
 
 rmt_server_byte_io_t::connection_t *rmt_server_byte_io_t::find (int32_t connection_id)
@@ -90,8 +90,12 @@ bool rmt_server_byte_io_t::feed_reader (connection_t &io, const unsigned char *b
 }
 
 rmt_error_t rmt_server_byte_io_t::receive (int32_t connection_id, const rmt_stop_flag_t *stop_flag,
-                                           const input_gate_t &gate, const frame_router_t &route)
+                                           const input_gate_t &gate, const frame_router_t &route, bool *drained)
 {
+  bool drained_here = false;
+  if (!drained)
+    drained = &drained_here;
+  *drained = false;
   connection_t *io = find (connection_id);
   if (!io)
     return rmt_error_t (RMT_ERROR_NOT_CONNECTED);
@@ -154,7 +158,10 @@ rmt_error_t rmt_server_byte_io_t::receive (int32_t connection_id, const rmt_stop
       const int32_t length = direct ? room : read_ahead_bytes;
       socket_transfer_t transfer = streams->receive_ready (connection_id, into, length);
       if (transfer.outcome == socket_outcome_t::nothing_moved)
-        break;
+        {
+          *drained = true;
+          break;
+        }
       if (transfer.outcome == socket_outcome_t::peer_closed)
         return rmt_error_t (RMT_ERROR_CONNECTION_LOST);
       if (transfer.outcome == socket_outcome_t::failed)
@@ -165,7 +172,10 @@ rmt_error_t rmt_server_byte_io_t::receive (int32_t connection_id, const rmt_stop
         return failure;
       // Fewer bytes than there was room for: the stream holds no more now.
       if (transfer.count < length)
-        break;
+        {
+          *drained = true;
+          break;
+        }
     }
   return rmt_error_t ();
 }
@@ -317,9 +327,9 @@ rmt_error_t rmt_server_byte_io_t::send_taken (int32_t connection_id, connection_
       if (transfer.outcome == socket_outcome_t::nothing_moved)
         break;
       if (transfer.outcome == socket_outcome_t::peer_closed)
-        return mark_broken (io, rmt_error_t (RMT_ERROR_CONNECTION_LOST));
+        return mark_broken (connection_id, io, rmt_error_t (RMT_ERROR_CONNECTION_LOST));
       if (transfer.outcome == socket_outcome_t::failed)
-        return mark_broken (io, rmt_error_t (RMT_ERROR_SEND_ERROR, socket_error_text (transfer.error_number)));
+        return mark_broken (connection_id, io, rmt_error_t (RMT_ERROR_SEND_ERROR, socket_error_text (transfer.error_number)));
       sent += static_cast<uint64_t> (std::max (transfer.count, 0));
       io.sent_total += static_cast<uint64_t> (std::max (transfer.count, 0));
       if (transfer.count < length)
@@ -328,16 +338,43 @@ rmt_error_t rmt_server_byte_io_t::send_taken (int32_t connection_id, connection_
   return rmt_error_t ();
 }
 
-rmt_error_t rmt_server_byte_io_t::mark_broken (connection_t &io, rmt_error_t failure)
+rmt_error_t rmt_server_byte_io_t::mark_broken (int32_t connection_id, connection_t &io, rmt_error_t failure)
+{
+  if (io.broken.ok ())
+    newly_broken.push_back (connection_id);
+  break_output (io, failure);
+  return failure;
+}
+
+void rmt_server_byte_io_t::break_output (connection_t &io, const rmt_error_t &failure)
 {
   io.outgoing.discard ();
   io.held = 0;
   io.broken = failure;
-  return failure;
 }
 
-void rmt_server_byte_io_t::take_dropped (rmt_close_list_t &close_list)
+bool rmt_server_byte_io_t::is_broken (int32_t connection_id) const
 {
-  close_list.insert (dropped.begin (), dropped.end ());
-  dropped.clear ();
+  const connection_t *io = find (connection_id);
+  return io && !io->broken.ok ();
+}
+
+rmt_error_t rmt_server_byte_io_t::output_failure (int32_t connection_id) const
+{
+  const connection_t *io = find (connection_id);
+  return io ? io->broken : rmt_error_t ();
+}
+
+void rmt_server_byte_io_t::end_output (int32_t connection_id)
+{
+  connection_t *io = find (connection_id);
+  if (io && io->broken.ok ())
+    break_output (*io, rmt_error_t (RMT_ERROR_CONNECTION_LOST));
+}
+
+std::vector<int32_t> rmt_server_byte_io_t::take_newly_broken ()
+{
+  std::vector<int32_t> broken;
+  broken.swap (newly_broken);
+  return broken;
 }

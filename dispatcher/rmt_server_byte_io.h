@@ -47,8 +47,10 @@ using rmt_close_list_t = std::set<int32_t>;
 //     flushes it. Every frame queued is kept until its peer takes it or the
 //     connection goes: how much may wait is the caller's to decide
 //     (pending, waiting_since_us).
-// A send that fails marks its connection broken: later sends on it fail
-// with the same error at once.
+// A send that fails marks its connection's output broken (as end_output
+// does for a peer that hung up): what waits for it is dropped and later
+// sends on it fail with the same error at once; its input is read as
+// before, so that what the peer sent before it went is not lost.
 //
 // Ownership: owns the readers, outgoing bytes and the streams object; no
 // socket (the loop owns those). Thread safety: the dispatcher thread alone
@@ -117,8 +119,11 @@ public:
   // system's text when a read failed, 4 for a frame header that cannot be
   // read (the stream cannot be resynchronised); else success, also when
   // the gate holds the input or closes it, or `route` asked to stop.
+  // `drained`, when given, tells whether it stopped because the stream had
+  // nothing more at once, every whole frame routed (not held, not at a
+  // limit, not stopped).
   rmt_error_t receive (int32_t connection_id, const rmt_stop_flag_t *stop_flag, const input_gate_t &gate,
-                       const frame_router_t &route);
+                       const frame_router_t &route, bool *drained = nullptr);
 
   // Queues one frame of the message (to its peer_actor_id) for the
   // connection and sends what its peer takes now, or holds it. Fails with
@@ -143,12 +148,13 @@ public:
   // flushed.
   std::vector<int32_t> end_hold ();
 
-  // Whether the connection was dropped and waits for the next close list.
-  bool is_dropped (int32_t connection_id) const { return dropped.count (connection_id) != 0; }
-  // Puts the connection on the next close list.
-  void drop (int32_t connection_id) { dropped.insert (connection_id); }
-  // Moves the dropped connections to the close list.
-  void take_dropped (rmt_close_list_t &close_list);
+  // Whether the connection's output is broken (see above), and why.
+  bool is_broken (int32_t connection_id) const;
+  rmt_error_t output_failure (int32_t connection_id) const;
+  // The peer has hung up: its output breaks with 5 (connection lost).
+  void end_output (int32_t connection_id);
+  // The connections whose sends failed since the last call, each once.
+  std::vector<int32_t> take_newly_broken ();
 
   // Frames and reads taken from one connection per receive.
   static constexpr int max_frames_per_receive = 16;
@@ -191,8 +197,8 @@ private:
 
   std::unique_ptr<rmt_server_streams_t> streams;
   std::map<int32_t, connection_t> connections;
-  // Connections to close at the next close list (a send to them failed).
-  rmt_close_list_t dropped;
+  // Connections whose output broke since take_newly_broken last ran.
+  std::vector<int32_t> newly_broken;
   // Where reads land before the frame readers take the bytes; shared by the
   // connections, since every byte read is handed on before the next read.
   std::vector<unsigned char> read_ahead;
@@ -219,7 +225,9 @@ private:
   // many went. A failure marks the connection broken.
   rmt_error_t send_taken (int32_t connection_id, connection_t &io, const unsigned char *data, uint64_t size,
                           uint64_t &sent);
-  rmt_error_t mark_broken (connection_t &io, rmt_error_t failure);
+  // A send failed: the output breaks, and the connection is newly broken.
+  rmt_error_t mark_broken (int32_t connection_id, connection_t &io, rmt_error_t failure);
+  void break_output (connection_t &io, const rmt_error_t &failure);
   // send_frame_bytes, taking the buffer `owner` (holding the frames, or
   // null) when it is worth keeping rather than copying.
   rmt_error_t send_frames (int32_t connection_id, const unsigned char *frame, uint64_t size, packed_buffer *owner);

@@ -39,6 +39,9 @@ struct rmt_server_connection_t
   // (rmt_server_byte_io_t::queue_end). -1 before any.
   int32_t last_frame_target = -1;
   uint64_t last_frame_end = 0;
+  // Frames for this peer dropped since it last had room (see
+  // rmt_server::note_dropped).
+  uint64_t dropped_frames = 0;
   // The core's engine (not owned).
   rmt_server_engine *engine = nullptr;
 };

@@ -131,6 +131,7 @@ bool rmt_server_pipe_loop::run_turn ()
         continue;
       socket_wait_t wait {instance.pipe, core->has_pending_output (instance.connection_id)};
       wait.watch_readable = core->wants_input (instance.connection_id);
+      wait.watch_hang_up = core->watches_hang_up (instance.connection_id);
       waits.push_back (wait);
       indices.push_back (index);
       connection_ids.push_back (instance.connection_id);
@@ -226,8 +227,8 @@ bool rmt_server_pipe_loop::serve_instance (int32_t index, int32_t connection_id,
   auto still_connected = [&] { return instances->instances[index].connection_id == connection_id; };
   if (wait.hung_up && still_connected () && !core->wants_input (connection_id))
     {
-      core->peer_hung_up (connection_id, close_list);
-      return close_listed (close_list);
+      core->peer_hung_up (connection_id);
+      return true;
     }
   if ((wait.readable || core->has_input_ready (connection_id)) && still_connected ())
     {
@@ -237,9 +238,7 @@ bool rmt_server_pipe_loop::serve_instance (int32_t index, int32_t connection_id,
     }
   if (wait.writable && still_connected ())
     {
-      core->flush_connection (connection_id, close_list);
-      if (!close_listed (close_list))
-        return false;
+      core->flush_connection (connection_id);
     }
   return true;
 }

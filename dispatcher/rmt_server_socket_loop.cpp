@@ -161,6 +161,7 @@ void rmt_server_socket_loop::run_turn ()
     {
       socket_wait_t wait {socket, core->has_pending_output (connection_id)};
       wait.watch_readable = core->wants_input (connection_id);
+      wait.watch_hang_up = core->watches_hang_up (connection_id);
       waits.push_back (wait);
       connection_ids.push_back (connection_id);
       input_ready = input_ready || core->has_input_ready (connection_id);
@@ -188,8 +189,7 @@ void rmt_server_socket_loop::run_turn ()
       int32_t connection_id = connection_ids[i - listener_count];
       if (waits[i].hung_up && sockets.count (connection_id) != 0 && !core->wants_input (connection_id))
         {
-          core->peer_hung_up (connection_id, close_list);
-          close_listed (close_list);
+          core->peer_hung_up (connection_id);
           continue;
         }
       if (waits[i].readable || core->has_input_ready (connection_id))
@@ -199,8 +199,7 @@ void rmt_server_socket_loop::run_turn ()
         }
       if (waits[i].writable && sockets.count (connection_id) != 0)
         {
-          core->flush_connection (connection_id, close_list);
-          close_listed (close_list);
+          core->flush_connection (connection_id);
         }
     }
   for (size_t i = 0; i < listener_count; ++i)

@@ -95,15 +95,17 @@ struct socket_wait_t
   socket_handle_t socket = invalid_socket_handle;
   // Also watch for room to send.
   bool watch_writable = false;
-  // Watch for data; when not, only for the peer's hang-up.
+  // Watch for data; when not, for the peer's hang-up, when that is
+  // watched. A socket watched for nothing is left out of the wait.
   bool watch_readable = true;
+  bool watch_hang_up = true;
   // Data has come, or the peer closed, or the socket is in error (a read
   // tells which); only when watched.
   bool readable = false;
-  // Room to send (only when watched).
+  // Room to send, or the socket is in error (only when watched).
   bool writable = false;
-  // Not watched for data: the peer has closed (at least its sending side)
-  // or the socket is in error.
+  // Not watched for data but for hang-up: the peer has closed (at least
+  // its sending side) or the socket is in error.
   bool hung_up = false;
 };
 

@@ -169,8 +169,11 @@ wait_outcome_t wait_sockets (std::vector<socket_wait_t> &sockets, int wait_ms)
   for (size_t i = 0; i < sockets.size (); ++i)
     {
       socket_wait_t &wait = sockets[i];
-      short events = static_cast<short> ((wait.watch_readable ? POLLIN : POLLRDHUP) | (wait.watch_writable ? POLLOUT : 0));
-      entries[i] = pollfd {wait.socket, events, 0};
+      const short events = static_cast<short> ((wait.watch_readable ? POLLIN : wait.watch_hang_up ? POLLRDHUP : 0)
+                                               | (wait.watch_writable ? POLLOUT : 0));
+      // The system reports a hang-up and errors whatever is asked: a socket
+      // watched for nothing is left out.
+      entries[i] = pollfd {events != 0 ? wait.socket : -1, events, 0};
       wait.readable = wait.writable = wait.hung_up = false;
     }
   int result = poll (entries.data (), entries.size (), wait_ms);
@@ -182,11 +185,13 @@ wait_outcome_t wait_sockets (std::vector<socket_wait_t> &sockets, int wait_ms)
     {
       socket_wait_t &wait = sockets[i];
       const short events = entries[i].revents;
+      const short failed = POLLHUP | POLLERR | POLLNVAL;
       if (wait.watch_readable)
-        wait.readable = (events & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
-      else
-        wait.hung_up = (events & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
-      wait.writable = (events & POLLOUT) != 0;
+        wait.readable = (events & (POLLIN | failed)) != 0;
+      else if (wait.watch_hang_up)
+        wait.hung_up = (events & (POLLRDHUP | failed)) != 0;
+      // A send tells what failed.
+      wait.writable = wait.watch_writable && (events & (POLLOUT | failed)) != 0;
     }
   return wait_outcome_t::ready;
 }

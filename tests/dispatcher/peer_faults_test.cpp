@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -493,28 +495,6 @@ TEST_P (peer_faults, answers_past_what_waits_for_a_late_reader_are_refused)
   EXPECT_TRUE (dispatcher.engine->disconnected_ids ().empty ());
 }
 
-// A client held back (what it sends goes to a job that does not read, and
-// another client has filled what may wait for the job) that hangs up is
-// closed, although nothing of its connection is read any more; the job and
-// the other client stay.
-TEST_P (peer_faults, client_held_back_that_hangs_up_is_closed)
-{
-  running_dispatcher dispatcher (GetParam (), 1024 * 1024);
-  auto flooder = dispatcher.connect ();
-  auto sleeper = dispatcher.connect ();
-  auto client = dispatcher.connect ();
-  flooder->join (rmt_actor_type_t::CLIENT);
-  ASSERT_EQ (sleeper->join (rmt_actor_type_t::JOB, 12), 12);
-  ASSERT_EQ (client->join (rmt_actor_type_t::CLIENT), -5);
-
-  flood flooding (*flooder, 12, 64 * 1024);
-  padded_requests request (*client, 12, 0);
-  ASSERT_TRUE (request.send ());
-  client->transport->close ();
-  ASSERT_TRUE (in_the_end ([&] { return !dispatcher.engine->disconnected_ids ().empty (); }));
-  EXPECT_EQ (dispatcher.engine->disconnected_ids (), std::vector<rmt_actor_id_t> {-5});
-}
-
 // A job (12) that reads nothing until told, a client (-4) to flood it and
 // another client (-5), connected in that order: the job first, so that
 // each turn of the loop gives its room before the clients ask.
@@ -557,6 +537,30 @@ struct job_and_two_clients
 
   std::unique_ptr<test_actor> job, flooder, client;
 };
+
+// A client held back (what it sends goes to a job that does not read, and
+// another client has filled what may wait for the job) that hangs up keeps
+// what it sent: its request reaches the job once the job reads, and only
+// then does its connection close; the job and the other client stay.
+TEST_P (peer_faults, client_held_back_that_hangs_up_is_closed_once_what_it_sent_went)
+{
+  running_dispatcher dispatcher (GetParam (), 1024 * 1024);
+  job_and_two_clients peers (dispatcher);
+  ASSERT_TRUE (peers.join ());
+
+  flood flooding (*peers.flooder, 12, 64 * 1024);
+  padded_requests request (*peers.client, 12, 0);
+  ASSERT_TRUE (request.send ());
+  peers.client->transport->close ();
+  ASSERT_TRUE (in_the_end ([&] {
+    return dispatcher.log ().find ("have closed connection while its input was held back") != std::string::npos;
+  }));
+  EXPECT_TRUE (dispatcher.engine->disconnected_ids ().empty ());
+  const size_t ahead = flooding.settled () + 1;
+  ASSERT_NE (peers.frames_up_to_the_clients (4 * ahead + 65), 0u) << "the request of the client that went was lost";
+  ASSERT_TRUE (in_the_end ([&] { return !dispatcher.engine->disconnected_ids ().empty (); }));
+  EXPECT_EQ (dispatcher.engine->disconnected_ids (), std::vector<rmt_actor_id_t> {-5});
+}
 
 // Clients held back by a job that has too much waiting go on in the order
 // they began to wait: one that keeps sending does not keep out another
@@ -605,6 +609,207 @@ TEST (pipelining_client, leaves_another_client_behind_a_few_of_its_frames)
   ASSERT_NE (before, 0u);
   EXPECT_LE (before, share_frames + 4) << "of " << written << " frames of the flood";
 }
+
+// A job that answers and goes while clients' requests wait for it (another
+// client floods it; its socket holds what it did not read, so the system
+// resets its connection): its answer still reaches the client that asked,
+// and only then is the job's end told to the requests still open at it.
+// The job connects last, so that each turn serves the clients before it.
+TEST_P (peer_faults, what_a_job_sent_before_it_went_reaches_its_client)
+{
+  running_dispatcher dispatcher (GetParam (), 1024 * 1024);
+  auto client = dispatcher.connect ();
+  auto flooder = dispatcher.connect ();
+  auto job = dispatcher.connect ();
+  ASSERT_EQ (client->join (rmt_actor_type_t::CLIENT), -4);
+  ASSERT_EQ (flooder->join (rmt_actor_type_t::CLIENT), -5);
+  ASSERT_EQ (job->join (rmt_actor_type_t::JOB, 12), 12);
+
+  rmt_event_get_objects_count request;
+  const int32_t number = client->send (request, 12);
+  rmt_message_t forwarded;
+  ASSERT_TRUE (job->receive_raw (forwarded).ok ());
+  ASSERT_EQ (forwarded.request_number, number);
+  flood flooding (*flooder, 12, 64 * 1024);
+  rmt_event_get_objects_count answer;
+  answer.objects_count = 7;
+  std::vector<unsigned char> frame = frame_of (answer, -4, number);
+  ASSERT_TRUE (send_bytes (*job, frame.data (), frame.size ()));
+  job->transport->close ();
+
+  auto received = client->receive_as<rmt_event_get_objects_count> ();
+  ASSERT_NE (received, nullptr);
+  EXPECT_EQ (received->request_number, number);
+  EXPECT_EQ (received->objects_count, 7);
+  ASSERT_TRUE (in_the_end ([&] { return !dispatcher.engine->disconnected_ids ().empty (); }));
+  EXPECT_EQ (dispatcher.engine->disconnected_ids (), std::vector<rmt_actor_id_t> {12});
+  client->expect_nothing_pending ();
+}
+
+// The frames with which a client that has no room for its answers may make
+// a job send it something that answers none of its open requests.
+struct unmatched_case
+{
+  const char *name;
+  // Sent by the client after the four requests whose answers fill its room.
+  enum
+  {
+    repeated_number,
+    minus_one,
+    past_the_open_bound,
+  } frames;
+};
+
+class client_without_room
+  : public testing::TestWithParam<std::tuple<loop_kind_t, unmatched_case>>
+{
+};
+
+// How the client's messages came back: by request number, the answer's
+// objects count, or minus the error code.
+using outcomes_t = std::multimap<int32_t, int32_t>;
+
+outcomes_t read_outcomes (test_actor &client, size_t count, std::string &texts)
+{
+  outcomes_t outcomes;
+  for (size_t i = 0; i < count; ++i)
+    {
+      rmt_event_p event = client.receive_event ();
+      if (!event)
+        break;
+      if (auto *error = dynamic_cast<rmt_event_error *> (event.get ()))
+        {
+          outcomes.emplace (event->request_number, -error->error.code);
+          texts += std::string (error->error.description ()) + "\n";
+        }
+      else if (auto *answer = dynamic_cast<rmt_event_get_objects_count *> (event.get ()))
+        outcomes.emplace (event->request_number, answer->objects_count);
+    }
+  return outcomes;
+}
+
+// A client (-4) asks a job (12) for four answers of 20 MiB and reads none:
+// three wait for it, the fourth is refused (32), and it has no room. Its
+// other frame may make the job send it something that answers no open
+// request of it: a request with the number of one still open (refused by
+// the dispatcher at once, 11), one numbered -1 (forwarded; the job's answer
+// of 20 MiB, which answers nothing, is dropped with a log line), or one
+// past the bound on open requests (refused at once, 32, naming the bound;
+// nothing open is forgotten). Whatever the job sends it, the job's output
+// is read on: the other client's (-5) question is answered at once, not
+// after the client without room is closed (the stalled-reader time-out is
+// ten minutes here).
+TEST_P (client_without_room, never_holds_the_job_from_another_client)
+{
+  const auto &[kind, shape] = GetParam ();
+  running_dispatcher dispatcher (kind, 1024 * 1024, {}, 0, 600000);
+  job_and_two_clients peers (dispatcher);
+  ASSERT_TRUE (peers.join ());
+  test_actor &hostile = *peers.flooder;
+
+  padded_requests asked (hostile, 12, 0);
+  const size_t open_bound = rmt_forwarded_requests_t::max_open_per_sender;
+  const bool past_bound = shape.frames == unmatched_case::past_the_open_bound;
+  const size_t requests = past_bound ? open_bound + 1 : 4;
+  actor_thread sending (hostile, [&] {
+    for (size_t i = 0; i < requests; ++i)
+      ASSERT_TRUE (asked.send ());
+    if (past_bound)
+      return;
+    std::vector<unsigned char> frame = asked.frame;
+    frame_header_t header;
+    ASSERT_TRUE (read_frame_header (frame.data (), default_max_frame_body_length, header));
+    header.request_number = shape.frames == unmatched_case::repeated_number ? asked.sent[3] : -1;
+    write_frame_header (frame.data (), header);
+    ASSERT_TRUE (send_bytes (hostile, frame.data (), frame.size ()));
+  });
+
+  // The job reads what reaches it before it answers: the client is not read
+  // once its first answer waits for it.
+  const size_t reaching = shape.frames == unmatched_case::minus_one ? 5 : std::min (requests, open_bound);
+  std::vector<int32_t> numbers;
+  for (size_t i = 0; i < reaching; ++i)
+    {
+      rmt_message_t forwarded;
+      ASSERT_TRUE (peers.job->receive_raw (forwarded).ok ()) << i;
+      ASSERT_EQ (forwarded.peer_actor_id, -4);
+      numbers.push_back (forwarded.request_number);
+    }
+  sending.join ();
+  std::string texts;
+  outcomes_t outcomes;
+  // The refusal of the dispatcher's own comes at once.
+  if (shape.frames != unmatched_case::minus_one)
+    outcomes = read_outcomes (hostile, 1, texts);
+  constexpr size_t large = 20 * 1024 * 1024;
+  for (size_t i = 0; i < reaching; ++i)
+    {
+      rmt_event_get_objects_count answer;
+      answer.objects_count = int32_t (i);
+      std::vector<unsigned char> frame = frame_of (answer, -4, numbers[i], i < 4 || numbers[i] == -1 ? large : 0);
+      ASSERT_TRUE (send_bytes (*peers.job, frame.data (), frame.size ()));
+    }
+
+  rmt_event_get_objects_count question;
+  const int32_t number = peers.client->send (question, 12);
+  rmt_message_t forwarded;
+  ASSERT_TRUE (peers.job->receive_raw (forwarded).ok ());
+  ASSERT_EQ (forwarded.peer_actor_id, -5) << "another frame of the client reached the job";
+  rmt_event_get_objects_count answer;
+  answer.objects_count = 99;
+  std::vector<unsigned char> frame = frame_of (answer, -5, forwarded.request_number);
+  ASSERT_TRUE (send_bytes (*peers.job, frame.data (), frame.size ()));
+  auto received = peers.client->receive_as<rmt_event_get_objects_count> ();
+  ASSERT_NE (received, nullptr) << "the job's answer to another client was held";
+  EXPECT_EQ (received->request_number, number);
+  EXPECT_TRUE (dispatcher.engine->disconnected_ids ().empty ());
+
+  const size_t expected = shape.frames == unmatched_case::repeated_number ? 5 : shape.frames == unmatched_case::minus_one ? 4 : requests;
+  outcomes.merge (read_outcomes (hostile, expected - outcomes.size (), texts));
+  ASSERT_EQ (outcomes.size (), expected) << texts;
+  for (int32_t i = 0; i < 3; ++i)
+    EXPECT_EQ (outcomes.find (asked.sent[size_t (i)])->second, i);
+  EXPECT_NE (texts.find ("did not keep an answer of "), std::string::npos) << texts;
+  const auto fourth = outcomes.equal_range (asked.sent[3]);
+  EXPECT_TRUE (std::any_of (fourth.first, fourth.second,
+                            [] (const auto &outcome) { return outcome.second == -RMT_ERROR_DISPATCHER_SEND_ERROR; }));
+  switch (shape.frames)
+    {
+    case unmatched_case::repeated_number:
+      EXPECT_EQ (std::distance (fourth.first, fourth.second), 2);
+      EXPECT_TRUE (std::any_of (fourth.first, fourth.second,
+                                [] (const auto &outcome) { return outcome.second == -RMT_ERROR_WRONG_REQUEST; }));
+      EXPECT_NE (texts.find ("a request of that number from client"), std::string::npos) << texts;
+      break;
+    case unmatched_case::minus_one:
+      EXPECT_EQ (outcomes.count (-1), 0u);
+      EXPECT_NE (dispatcher.log ().find ("did not keep a frame of "), std::string::npos) << dispatcher.log ();
+      break;
+    case unmatched_case::past_the_open_bound:
+      EXPECT_EQ (outcomes.find (asked.sent[open_bound])->second, -RMT_ERROR_DISPATCHER_SEND_ERROR);
+      EXPECT_NE (texts.find ("has 4096 requests open"), std::string::npos) << texts;
+      for (size_t i = 4; i < open_bound; ++i)
+        ASSERT_EQ (outcomes.find (asked.sent[i])->second, int32_t (i)) << i;
+      break;
+    }
+  hostile.expect_nothing_pending ();
+  EXPECT_TRUE (dispatcher.engine->disconnected_ids ().empty ());
+}
+
+const unmatched_case unmatched_cases[] = {
+  {"repeated_number", unmatched_case::repeated_number},
+  {"minus_one", unmatched_case::minus_one},
+  {"past_the_open_bound", unmatched_case::past_the_open_bound},
+};
+
+INSTANTIATE_TEST_SUITE_P (loops, client_without_room,
+                          testing::Combine (testing::Values (loop_kind_t::tcp, loop_kind_t::local_socket),
+                                            testing::ValuesIn (unmatched_cases)),
+                          [] (const auto &info) {
+                            return std::string (std::get<0> (info.param) == loop_kind_t::tcp ? "tcp_"
+                                                                                             : "local_socket_")
+                                   + std::get<1> (info.param).name;
+                          });
 
 // Connections get a minute to register: one closed within a test was closed
 // for what it sent.

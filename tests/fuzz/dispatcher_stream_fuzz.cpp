@@ -211,8 +211,7 @@ public:
     for (int32_t id : ids ())
       if (core->has_pending_output (id))
         {
-          core->flush_connection (id, close_list);
-          close_listed (close_list);
+          core->flush_connection (id);
         }
     for (int round = 0; round < 100; ++round)
       {
@@ -249,9 +248,8 @@ private:
   {
     if (connected (id) && !core->wants_input (id))
       {
-        if (stream (id).peer_closed)
-          core->peer_hung_up (id, close_list);
-        close_listed (close_list);
+        if (stream (id).peer_closed && core->watches_hang_up (id))
+          core->peer_hung_up (id);
         return;
       }
     for (int i = 0; i < 10000 && connected (id); ++i)
