@@ -287,9 +287,18 @@ int32_t rmt_server::close_stalled_readers (int64_t now_us, rmt_close_list_t &clo
   int64_t next_us = -1;
   for (const auto &[connection_id, record] : connections_)
     {
-      const int64_t since_us = bytes_.waiting_since_us (connection_id);
+      int64_t since_us = bytes_.waiting_since_us (connection_id);
       if (since_us < 0 || serves_many_peers (record->actor_type) || close_list.count (connection_id))
         continue;
+      // The peer's system opens room in steps that the socket does not
+      // always tell of: what the peer took shows as a send that moves bytes.
+      if (since_us + timeout_us <= now_us)
+        {
+          flush_connection (connection_id);
+          since_us = bytes_.waiting_since_us (connection_id);
+          if (since_us < 0)
+            continue;
+        }
       const int64_t left_us = since_us + timeout_us - now_us;
       if (left_us > 0)
         {

@@ -120,11 +120,13 @@ int32_t rmt_stalled_reader_timeout_ms ();
 // rmt_stalled_reader_timeout_ms by default) while bytes wait for it is
 // closed with a log line (close_overdue); the requests forwarded to it end
 // with "connection lost" (5) like those of any connection that closes.
-// "Takes nothing" is what the dispatcher can see: room opening in its
-// socket. A peer's system opens room only once its program has read about
-// a segment (64 KiB over loopback TCP) or a send of the dispatcher's
-// (at most a few tens of KiB over the local socket): a client that reads
-// less than that within the time-out is closed as one that takes nothing.
+// "Takes nothing" is what the dispatcher can see: no room opening in the
+// connection, which it tries with a send when the time is up, since the
+// socket does not tell of all room. A peer's system opens room in steps:
+// over loopback TCP once its program has read about 128 KiB (a segment of
+// 64 KiB of window, about half the buffer behind it), over the local socket
+// a piece of a send (at most 64 KiB). A client that reads less than that
+// within the time-out is closed as one that takes nothing.
 //
 // Every answer matches one open request (rmt_forwarded_requests_t): a
 // request whose number is open from the same sender at the same receiver,

@@ -447,6 +447,101 @@ TEST_P (peer_faults, client_that_takes_nothing_is_closed_after_its_time_alone)
   EXPECT_TRUE (round_trips (*other_client, *job, 12, 3));
 }
 
+// How a client reads what waits for it: `bytes` every `every_ms`.
+struct reading_pace
+{
+  const char *name;
+  int32_t bytes;
+  int every_ms;
+  // Whether the dispatcher closes it as one that takes nothing.
+  bool closed;
+};
+
+class slow_reader : public testing::TestWithParam<std::tuple<loop_kind_t, reading_pace>>
+{
+};
+
+// The dispatcher sees what a client takes as room in its connection, which
+// the client's system opens in steps: over loopback TCP once the client has
+// read about 128 KiB (a segment of 64 KiB of window, which is about half
+// the buffer behind it), over the local socket a piece of a send (at most
+// 64 KiB). A client that reads less than that within the stalled-reader
+// time-out (2 s here) is closed as one that takes nothing; one that reads
+// twice that stays however long it takes to read what waits, and the job
+// stays.
+TEST_P (slow_reader, is_closed_only_when_it_reads_less_than_a_step_in_the_time_out)
+{
+  const auto &[kind, pace] = GetParam ();
+  constexpr int32_t timeout_ms = 2000;
+  running_dispatcher dispatcher (kind, 1024 * 1024, {}, 0, timeout_ms);
+  auto client = dispatcher.connect ();
+  auto job = dispatcher.connect ();
+  ASSERT_EQ (client->join (rmt_actor_type_t::CLIENT), -4);
+  ASSERT_EQ (job->join (rmt_actor_type_t::JOB, 12), 12);
+
+  // 32 MiB wait for the client, more than it reads in the test.
+  constexpr int requests = 8;
+  padded_requests asked (*client, 12, 0);
+  for (int i = 0; i < requests; ++i)
+    ASSERT_TRUE (asked.send ());
+  ASSERT_TRUE (answer_padded (*job, requests, 4 * 1024 * 1024));
+
+  std::atomic<bool> stop {false};
+  std::atomic<bool> lost {false};
+  actor_thread reading (*client, [&] {
+    std::vector<unsigned char> buffer (size_t (pace.bytes));
+    while (!stop)
+      {
+        int32_t done = 0;
+        while (done < pace.bytes && !stop)
+          {
+            int32_t received = 0;
+            rmt_error_t result = client->transport->receive (buffer.data () + done, pace.bytes - done, received);
+            if (!result.ok () && result.code != transport_nothing_moved)
+              {
+                lost = true;
+                return;
+              }
+            done += received;
+          }
+        std::this_thread::sleep_for (std::chrono::milliseconds (pace.every_ms));
+      }
+  });
+  auto closed = [&] { return !dispatcher.engine->disconnected_ids ().empty (); };
+  if (pace.closed)
+    {
+      ASSERT_TRUE (in_the_end (closed));
+      EXPECT_EQ (dispatcher.engine->disconnected_ids (), std::vector<rmt_actor_id_t> {-4});
+    }
+  else
+    {
+      // Four time-outs.
+      std::this_thread::sleep_for (std::chrono::milliseconds (4 * timeout_ms));
+      EXPECT_FALSE (closed ()) << dispatcher.log ();
+      EXPECT_FALSE (lost.load ());
+    }
+  stop = true;
+  client->transport->close ();
+  reading.join ();
+  auto other = dispatcher.connect ();
+  other->join (rmt_actor_type_t::CLIENT);
+  EXPECT_TRUE (round_trips (*other, *job, 12, 1));
+}
+
+const reading_pace reading_paces[] = {
+  {"a_few_bytes_a_second", 64, 200, true},
+  {"a_step_twice_a_second", 64 * 1024, 500, false},
+};
+
+INSTANTIATE_TEST_SUITE_P (loops, slow_reader,
+                          testing::Combine (testing::Values (loop_kind_t::tcp, loop_kind_t::local_socket),
+                                            testing::ValuesIn (reading_paces)),
+                          [] (const auto &info) {
+                            return std::string (std::get<0> (info.param) == loop_kind_t::tcp ? "tcp_"
+                                                                                             : "local_socket_")
+                                   + std::get<1> (info.param).name;
+                          });
+
 // A client that reads its answers late, long after it asked: the answers
 // that would make more wait for it than the dispatcher keeps for one peer
 // are refused in their place (32, naming the sizes), the others come whole.
