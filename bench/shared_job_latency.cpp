@@ -19,8 +19,11 @@
 // between buffers in use, and one into memory just allocated (what taking
 // in a frame's bytes costs at the least, page faults included); then the
 // load's own round trip and the dispatcher thread's CPU time during it
-// against those copies. Ratios and absolute figures. Needs the stand-in
-// program.
+// against those copies. Ratios and absolute figures. Each is measured twice:
+// with the two clients alone, and beside a third client that has no room
+// (client_without_room_t: four answers of 32 MiB unread, then a request
+// under a number still open and one numbered -1), which the dispatcher must
+// not let hold the job's output. Needs the stand-in program.
 //
 // Usage: bench_shared_job_latency [--rounds N] [--only tcp|local]
 
@@ -36,6 +39,7 @@
 #include <vector>
 
 #include "Orvapi.h"
+#include "bench/support/client_without_room.h"
 #include "bench/support/round_trip_stats.h"
 #include "bench/support/stand_in_job.h"
 
@@ -236,16 +240,16 @@ void measure_round (Orvapi_job_t &owner_job, Orvapi_job_t &loading_job, const lo
   figures.worst_behind_us.add (worst);
 }
 
-void print (const char *transport, const load_kind_t &kind, const figures_t &f)
+void print (const std::string &transport, const load_kind_t &kind, const figures_t &f)
 {
   const double alone_p50 = f.alone_us.median ();
   const double alone_max = f.alone_us.percentile (100);
   const double worst = f.worst_behind_us.percentile (100);
-  std::printf ("%-12s %-28s %6.1f MiB  state alone p50 %7.1f us max %8.1f us | behind the load: worst %8.1f ms "
+  std::printf ("%-20s %-28s %6.1f MiB  state alone p50 %7.1f us max %8.1f us | behind the load: worst %8.1f ms "
                "(rounds' worst p50 %8.1f ms; %5.0f x alone p50, %5.1f x alone max; %d questions) | load %8.1f ms, "
                "memcpy %6.2f ms (into new memory %6.2f ms), %5.1f x memcpy; dispatcher thread CPU %7.1f ms, %5.1f x "
                "memcpy, %4.1f x into new memory\n",
-               transport, kind.name, kind.bytes / (1024 * 1024), alone_p50, alone_max, worst / 1000,
+               transport.c_str (), kind.name, kind.bytes / (1024 * 1024), alone_p50, alone_max, worst / 1000,
                f.worst_behind_us.median () / 1000, worst / alone_p50, worst / alone_max, f.questions_behind,
                f.load_us.median () / 1000, f.memcpy_us.median () / 1000, f.fresh_memcpy_us.median () / 1000,
                f.load_us.median () / f.memcpy_us.median (), f.dispatcher_cpu_us.median () / 1000,
@@ -253,11 +257,14 @@ void print (const char *transport, const load_kind_t &kind, const figures_t &f)
                f.dispatcher_cpu_us.median () / f.fresh_memcpy_us.median ());
 }
 
-bool measure (stream_kind_t transport, const options_t &options)
+bool measure (stream_kind_t transport, const options_t &options, bool beside_client_without_room)
 {
+  const std::string label
+    = std::string (stream_kind_name (transport)) + (beside_client_without_room ? " +no-room" : "");
   buffers_t buffers;
   std::vector<unsigned char> from (16777000 * 4, 1), to (from.size ());
   const std::string compositional = largest_compositional_model ();
+  std::unique_ptr<client_without_room_t> without_room;
   std::unique_ptr<stand_in_job_t> setup;
   std::string model_of_setup = "none";
   for (const load_kind_t &kind : load_kinds (buffers))
@@ -265,10 +272,13 @@ bool measure (stream_kind_t transport, const options_t &options)
       const std::string model = kind.example[0] ? kind.example : "largest_compositional.data";
       if (model != model_of_setup)
         {
+          without_room.reset ();
           setup.reset ();
           setup = kind.example[0] ? std::make_unique<stand_in_job_t> (model, transport)
                                   : std::make_unique<stand_in_job_t> (model, compositional, transport);
           model_of_setup = model;
+          if (beside_client_without_room)
+            without_room = std::make_unique<client_without_room_t> (setup->raw_connection (), setup->job_id);
         }
       Orvapi_manager_t *second = setup->another_manager ();
       Orvapi_job_t *loading_job = setup->job_of (*second);
@@ -283,10 +293,10 @@ bool measure (stream_kind_t transport, const options_t &options)
         }
       catch (const std::exception &failure)
         {
-          std::fprintf (stderr, "%s, %s: %s\n", stream_kind_name (transport), kind.name, failure.what ());
+          std::fprintf (stderr, "%s, %s: %s\n", label.c_str (), kind.name, failure.what ());
           return false;
         }
-      print (stream_kind_name (transport), kind, figures);
+      print (label, kind, figures);
     }
   return true;
 }
@@ -300,10 +310,13 @@ int main (int argc, char **argv)
   bool ok = true;
   try
     {
-      if (options.tcp)
-        ok = measure (stream_kind_t::tcp, options) && ok;
-      if (options.local_socket)
-        ok = measure (stream_kind_t::local_socket, options) && ok;
+      for (bool beside : {false, true})
+        {
+          if (options.tcp)
+            ok = measure (stream_kind_t::tcp, options, beside) && ok;
+          if (options.local_socket)
+            ok = measure (stream_kind_t::local_socket, options, beside) && ok;
+        }
     }
   catch (const std::exception &failure)
     {

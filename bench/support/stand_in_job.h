@@ -22,6 +22,8 @@
 #include "Orvapi.h"
 #include "bench/support/dispatcher_connect.h"
 #include "bench/support/raw_relay.h"
+#include "protocol/transport/pipe_transport.h"
+#include "protocol/transport/tcp_transport.h"
 #include "dispatcher/rmt_local_dispatcher_thread.h"
 #include "dispatcher/rmt_server_pipe_loop.h"
 
@@ -82,6 +84,23 @@ public:
       throw std::runtime_error ("the other manager does not find the job");
     other_jobs.push_back (found);
     return found;
+  }
+
+  // A connection of its own to the dispatcher, unregistered, for a peer
+  // that speaks the protocol itself.
+  std::unique_ptr<abstract_transport> raw_connection ()
+  {
+    if (kind_is_tcp ())
+      {
+        auto transport = std::make_unique<tcp_transport_t> ();
+        if (!transport->connect ("127.0.0.1", dispatcher->listening_port ()).ok ())
+          throw std::runtime_error ("cannot connect to the dispatcher");
+        return transport;
+      }
+    auto transport = std::make_unique<pipe_transport_t> ();
+    if (!transport->connect (dispatcher_config.second_address).ok ())
+      throw std::runtime_error ("cannot connect to the dispatcher");
+    return transport;
   }
 
   Orvapi_job_t *job = nullptr;

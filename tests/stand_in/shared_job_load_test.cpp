@@ -327,4 +327,66 @@ TEST (shared_job_under_load, client_that_never_reads_is_closed_and_the_job_goes_
   EXPECT_TRUE (job.alive ());
 }
 
+
+// What a client sends after the requests whose answers fill its room: a
+// request under the number of one still open (the dispatcher refuses it),
+// or one numbered -1 (the job answers it, and the answer matches nothing).
+struct unmatched_tail_case
+{
+  const char *name;
+  loop_kind_t loop;
+  bool repeated_number;
+};
+
+class client_without_room : public testing::TestWithParam<unmatched_tail_case>
+{
+};
+
+// A client asks the job for six answers of 32 MiB (get_well_params of
+// 2,047 ids x 2,047 parameters), more than the dispatcher keeps for it and
+// the sockets hold, reads none, and then sends a request whose answer would
+// match none of its open requests. The job's output is read
+// on all the same: the owner's state questions are answered in their usual
+// time (the stalled-reader time-out is ten minutes here), and the owner's
+// stop gets the job's answer before the job ends, not "connection lost".
+TEST_P (client_without_room, leaves_the_job_to_its_owner_up_to_its_stop)
+{
+  const unmatched_tail_case &c = GetParam ();
+  running_dispatcher dispatcher (c.loop, rmt_server::default_max_pending_output, {}, 0, 600000);
+  job_on_the_wire job (dispatcher, "black_oil.data", 24);
+  ASSERT_TRUE (job.start ());
+  auto hostile = dispatcher.connect ();
+  ASSERT_EQ (hostile->register_as (rmt_actor_type_t::CLIENT), 0);
+  rmt_event_get_well_params request;
+  request.well_ids.assign (2047, 0);
+  for (int32_t i = 0; i < 2047; ++i)
+    request.params_to_ask.push_back (static_cast<orvn_api_well_parameter_t> (i % ORVN_API_WELL_PARAMETER__INVALID));
+  int32_t last = -1;
+  for (int i = 0; i < 6; ++i)
+    last = hostile->send (request, job.queue_id);
+  request.request_number = c.repeated_number ? last : -1;
+  hostile->send (request, job.queue_id, true);
+
+  EXPECT_TRUE (owner_answered (job, 10));
+  auto logged = [&] (const char *text) {
+    return in_the_end ([&] { return dispatcher.log ().find (text) != std::string::npos; });
+  };
+  ASSERT_TRUE (logged ("did not keep an answer of ")) << dispatcher.log ();
+  if (!c.repeated_number)
+    {
+      ASSERT_TRUE (logged ("did not keep a frame of ")) << dispatcher.log ();
+    }
+  EXPECT_TRUE (owner_answered (job, 3));
+  job.stop ();
+  EXPECT_TRUE (in_the_end ([&] { return !job.alive (); }));
+}
+
+const unmatched_tail_case unmatched_tail_cases[] = {
+  {"tcp_repeated_number", loop_kind_t::tcp, true},
+  {"local_socket_minus_one", loop_kind_t::local_socket, false},
+};
+
+INSTANTIATE_TEST_SUITE_P (stand_in, client_without_room, testing::ValuesIn (unmatched_tail_cases),
+                          [] (const auto &info) { return std::string (info.param.name); });
+
 }
