@@ -18,8 +18,9 @@
 // question alone (its median and its worst), a memcpy of the load's bytes
 // between buffers in use, and one into memory just allocated (what taking
 // in a frame's bytes costs at the least, page faults included); then the
-// load's own round trip and the dispatcher thread's CPU time during it
-// against those copies. Ratios and absolute figures. Each is measured twice:
+// load's own round trip, and the dispatcher thread's processor time for the
+// load made once more with no questions beside it (what its frames cost the
+// dispatcher) against those copies. Ratios and absolute figures. Each is measured twice:
 // with the two clients alone, and beside a third client that has no room
 // (client_without_room_t: four answers of 32 MiB unread, then a request
 // under a number still open and one numbered -1), which the dispatcher must
@@ -184,10 +185,10 @@ struct figures_t
   int questions_behind = 0;
 };
 
-// The CPU time of the in-process dispatcher's thread so far.
+// The processor time of the in-process dispatcher's thread so far.
 double dispatcher_cpu_us ()
 {
-  return double (thread_cpu_ticks ()["Dispatcher"]) * 1e6 / clock_ticks_per_second ();
+  return thread_processor_us ("Dispatcher");
 }
 
 template <class Work>
@@ -222,7 +223,6 @@ void measure_round (Orvapi_job_t &owner_job, Orvapi_job_t &loading_job, const lo
 
   Orvapi_request_t request;
   double worst = 0;
-  const double dispatcher_before_us = dispatcher_cpu_us ();
   auto started = bench_clock::now ();
   check (kind.start (loading_job, request), kind.name);
   for (int answered = 0; !answered;)
@@ -233,11 +233,19 @@ void measure_round (Orvapi_job_t &owner_job, Orvapi_job_t &loading_job, const lo
     }
   Orvapi_error_t result = request.wait ();
   figures.load_us.add (microseconds_between (started, bench_clock::now ()));
-  figures.dispatcher_cpu_us.add (dispatcher_cpu_us () - dispatcher_before_us);
   if (result.id () != kind.expected)
     throw std::runtime_error (std::string (kind.name) + " ended with " + std::to_string (result.id ()) + ": "
                               + result.description ());
   figures.worst_behind_us.add (worst);
+
+  // The load once more, alone: what its frames cost the dispatcher.
+  Orvapi_request_t alone;
+  const double dispatcher_before_us = dispatcher_cpu_us ();
+  check (kind.start (loading_job, alone), kind.name);
+  result = alone.wait ();
+  figures.dispatcher_cpu_us.add (dispatcher_cpu_us () - dispatcher_before_us);
+  if (result.id () != kind.expected)
+    throw std::runtime_error (std::string (kind.name) + " alone ended with " + std::to_string (result.id ()));
 }
 
 void print (const std::string &transport, const load_kind_t &kind, const figures_t &f)
@@ -247,8 +255,8 @@ void print (const std::string &transport, const load_kind_t &kind, const figures
   const double worst = f.worst_behind_us.percentile (100);
   std::printf ("%-20s %-28s %6.1f MiB  state alone p50 %7.1f us max %8.1f us | behind the load: worst %8.1f ms "
                "(rounds' worst p50 %8.1f ms; %5.0f x alone p50, %5.1f x alone max; %d questions) | load %8.1f ms, "
-               "memcpy %6.2f ms (into new memory %6.2f ms), %5.1f x memcpy; dispatcher thread CPU %7.1f ms, %5.1f x "
-               "memcpy, %4.1f x into new memory\n",
+               "memcpy %6.2f ms (into new memory %6.2f ms), %5.1f x memcpy; dispatcher thread for the load alone "
+               "%7.1f ms, %5.1f x memcpy, %4.1f x into new memory\n",
                transport.c_str (), kind.name, kind.bytes / (1024 * 1024), alone_p50, alone_max, worst / 1000,
                f.worst_behind_us.median () / 1000, worst / alone_p50, worst / alone_max, f.questions_behind,
                f.load_us.median () / 1000, f.memcpy_us.median () / 1000, f.fresh_memcpy_us.median () / 1000,

@@ -68,7 +68,7 @@ void rmt_outgoing_bytes_t::drop_back (uint64_t count)
   pending_ -= dropped;
 }
 
-void rmt_outgoing_bytes_t::sent (uint64_t count)
+void rmt_outgoing_bytes_t::sent (uint64_t count, packed_buffer *retired)
 {
   if (segments.empty ())
     return;
@@ -85,6 +85,8 @@ void rmt_outgoing_bytes_t::sent (uint64_t count)
           first.head = 0;
           return;
         }
+      if (retired && first.closed)
+        *retired = std::move (first.buffer);
       segments.pop_front ();
       return;
     }

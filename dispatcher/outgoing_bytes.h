@@ -46,8 +46,10 @@ public:
   // Takes back the last `count` bytes appended (not yet sent, and appended
   // by append_frame or append_bytes).
   void drop_back (uint64_t count);
-  // The first `count` pending bytes were sent (at most front_size).
-  void sent (uint64_t count);
+  // The first `count` pending bytes were sent (at most front_size). An
+  // adopted buffer sent in full goes to `retired`, when given, rather than
+  // being freed.
+  void sent (uint64_t count, packed_buffer *retired = nullptr);
   // Forgets every pending byte and frees the buffers.
   void discard ();
 

@@ -236,6 +236,7 @@ void rmt_server::set_stalled_reader_timeout_ms (int32_t milliseconds)
 int32_t rmt_server::close_overdue (rmt_close_list_t &close_list)
 {
   const int64_t now_us = monotonic_microseconds ();
+  bytes_.release_idle_spare (now_us);
   const int32_t unregistered_ms = close_unregistered (now_us, close_list);
   const int32_t stalled_ms = close_stalled_readers (now_us, close_list);
   if (unregistered_ms < 0 || stalled_ms < 0)

@@ -190,7 +190,8 @@ public:
   // not registered within the registration time-out and every client that
   // has taken nothing for the stalled-reader time-out while bytes wait for
   // it; returns the milliseconds (rounded up) until the next such time is
-  // up, -1 when none runs.
+  // up, -1 when none runs. Also frees the spare buffer of large frames once
+  // it has been idle long (the loop calls this every turn).
   int32_t close_overdue (rmt_close_list_t &close_list);
   // How long a connection may stay unregistered, in milliseconds (at least 1).
   void set_registration_timeout_ms (int32_t milliseconds);

@@ -188,7 +188,12 @@ void rmt_server_byte_io_t::reserve_whole_body (rmt_frame_reader_t &reader)
   uint64_t promised = 0;
   for (const auto &[connection_id, io] : connections)
     promised += io.reader.promised_bytes ();
-  if (promised + body <= max_promised_bytes)
+  if (promised + body > max_promised_bytes)
+    return;
+  packed_buffer room;
+  if (spare.take (frame_header_size + body, room, monotonic_microseconds ()))
+    reader.reserve_frame (room);
+  else
     reader.reserve_frame ();
 }
 
@@ -239,12 +244,16 @@ rmt_error_t rmt_server_byte_io_t::send_frames (int32_t connection_id, const unsi
             io->outgoing.append_bytes (frame + sent, size - sent);
           io->waiting_since_us = monotonic_microseconds ();
         }
+      if (owner)
+        spare.offer (std::move (*owner), monotonic_microseconds ());
       return result;
     }
   if (owner && size > rmt_outgoing_bytes_t::kept_capacity)
     io->outgoing.adopt (std::move (*owner), 0);
   else
     io->outgoing.append_bytes (frame, size);
+  if (owner)
+    spare.offer (std::move (*owner), monotonic_microseconds ());
   return after_queued (connection_id, *io, size);
 }
 
@@ -307,8 +316,10 @@ rmt_error_t rmt_server_byte_io_t::write_pending (int32_t connection_id, connecti
         return result;
       if (sent > 0)
         {
-          io.outgoing.sent (sent);
+          packed_buffer retired;
+          io.outgoing.sent (sent, &retired);
           io.waiting_since_us = monotonic_microseconds ();
+          spare.offer (std::move (retired), io.waiting_since_us);
         }
       if (sent < contiguous)
         break;

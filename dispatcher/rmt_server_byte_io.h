@@ -9,6 +9,7 @@
 
 #include "dispatcher/outgoing_bytes.h"
 #include "dispatcher/rmt_server_streams.h"
+#include "dispatcher/spare_buffer.h"
 #include "foundation/error_record.h"
 #include "protocol/wire/frame_reader.h"
 #include "protocol/transport/message_channel.h"
@@ -31,8 +32,10 @@ using rmt_close_list_t = std::set<int32_t>;
 //     A body of min_reserved_body bytes or more gets its whole room when
 //     its header has come, as long as the room so held beyond the bytes
 //     that came, across all connections, stays within max_promised_bytes
-//     (then it is read into place, never copied again); else its reader
-//     grows with what comes.
+//     (then it is read into place, never copied again: into the spare
+//     buffer when that is large enough, rmt_spare_buffer_t, which takes
+//     back the buffers of large frames once they have been sent); else its
+//     reader grows with what comes.
 //     Before each read, once a frame's header has come and before a whole
 //     frame is routed, the caller's gate says whether the connection's
 //     input may go on: when it is held, the frame (or its header) stays in
@@ -156,6 +159,9 @@ public:
   // The connections whose sends failed since the last call, each once.
   std::vector<int32_t> take_newly_broken ();
 
+  // Frees the spare buffer of large frames when it has been idle long.
+  void release_idle_spare (int64_t now_us) { spare.release_idle (now_us); }
+
   // Frames and reads taken from one connection per receive.
   static constexpr int max_frames_per_receive = 16;
   static constexpr int max_reads_per_receive = 64;
@@ -202,6 +208,7 @@ private:
   // Where reads land before the frame readers take the bytes; shared by the
   // connections, since every byte read is handed on before the next read.
   std::vector<unsigned char> read_ahead;
+  rmt_spare_buffer_t spare;
   bool holding_output = false;
   // The connections with held bytes.
   std::vector<int32_t> holding;

@@ -122,6 +122,32 @@ inline std::map<std::string, int64_t> thread_cpu_ticks ()
   return ticks;
 }
 
+// The processor time of this process's threads named `name` so far, in
+// microseconds, from their schedstat (finer than the clock ticks of
+// thread_cpu_ticks); 0 when there is none.
+inline double thread_processor_us (const std::string &name)
+{
+  double total_us = 0;
+  DIR *tasks = opendir ("/proc/self/task");
+  if (!tasks)
+    return total_us;
+  while (dirent *entry = readdir (tasks))
+    {
+      if (entry->d_name[0] == '.')
+        continue;
+      const std::string folder = std::string ("/proc/self/task/") + entry->d_name;
+      std::ifstream comm (folder + "/comm");
+      std::string thread_name;
+      std::getline (comm, thread_name);
+      std::ifstream schedstat (folder + "/schedstat");
+      int64_t run_ns = 0;
+      if (thread_name == name && schedstat >> run_ns)
+        total_us += double (run_ns) / 1000;
+    }
+  closedir (tasks);
+  return total_us;
+}
+
 inline double clock_ticks_per_second ()
 {
   return static_cast<double> (sysconf (_SC_CLK_TCK));

@@ -1,6 +1,8 @@
 #include "protocol/wire/frame_reader.h"
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 #include "protocol/wire/xml_message.h"
 
@@ -70,6 +72,19 @@ void rmt_frame_reader_t::reserve_frame ()
   ++regrowths_;
   moved_bytes_ += static_cast<uint64_t> (bytes_done ());
   buffer.reserve (frame_end);
+}
+
+void rmt_frame_reader_t::reserve_frame (packed_buffer &room)
+{
+  const uint64_t done = static_cast<uint64_t> (bytes_done ());
+  if (state_ != state_t::body || room.capacity < done + static_cast<uint64_t> (missing ()))
+    return;
+  ++regrowths_;
+  moved_bytes_ += done;
+  std::memcpy (room.storage, buffer.storage, done);
+  room.size = done;
+  room.position = buffer.position;
+  std::swap (room, buffer);
 }
 
 uint64_t rmt_frame_reader_t::promised_bytes () const

@@ -90,8 +90,11 @@ public:
   // Starts the next frame (from the ready state).
   void next_frame ();
   // In the body state: makes room for the whole frame now, so that the
-  // rest of the body is read into place without another growth.
+  // rest of the body is read into place without another growth ...
   void reserve_frame ();
+  // ... in `room` (empty, of at least the whole frame's size), into which
+  // what has come is moved; `room` gets the reader's old buffer.
+  void reserve_frame (packed_buffer &room);
   // In the body state, the room held beyond the bytes that came; else 0.
   uint64_t promised_bytes () const;
   // In the ready state: hands the frame's buffer (the frame from its start

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dispatcher/rmt_server_byte_io.h"
+#include "dispatcher/spare_buffer.h"
 #include "protocol/wire/wire_frame.h"
 #include "protocol/wire/xml_message.h"
 #include "support/memory_streams.h"
@@ -138,6 +139,88 @@ TEST_F (byte_input, room_for_announced_bodies_is_bounded_over_all_connections)
   // The whole rooms within the bound, and a step of growth for each other.
   EXPECT_LE (promised, rmt_server_byte_io_t::max_promised_bytes + ids.size () * rmt_frame_reader_t::growth_step);
   EXPECT_TRUE (routed.empty ());
+}
+
+// Large frames that pass through one after the other land in the memory of
+// the ones before, whether the receiver took each at once or in pieces:
+// a large buffer fresh from the system costs a page fault per page. A
+// smaller frame does not take the spare, nor does a larger one than it.
+TEST (spare_buffer, large_frames_that_pass_through_reuse_the_buffer_of_the_last)
+{
+  for (uint64_t takes : {memory_streams_t::unlimited, uint64_t (256 * 1024)})
+    {
+      SCOPED_TRACE (takes);
+      rmt_server_byte_io_t io;
+      auto owned = std::make_unique<memory_streams_t> ();
+      memory_streams_t &streams = *owned;
+      io.set_streams (std::move (owned));
+      const int32_t sender = 0, receiver = 1;
+      streams.streams[sender];
+      streams.streams[receiver].takes_per_send = takes;
+      io.add (sender);
+      io.add (receiver);
+
+      std::vector<const unsigned char *> storages;
+      std::string sent;
+      auto pass = [&] (size_t block) {
+        const std::string frame = frame_bytes ("<a/>", block, int32_t (storages.size ()));
+        streams.streams[sender].input += frame;
+        sent += frame;
+        ASSERT_TRUE (io.receive (
+                         sender, nullptr, [] (const rmt_frame_reader_t &) { return flow_t::take; },
+                         [&] (rmt_frame_reader_t &reader) {
+                           storages.push_back (reader.frame ());
+                           packed_buffer frame;
+                           reader.release_frame (frame);
+                           EXPECT_TRUE (io.send_frame_buffer (receiver, std::move (frame)).ok ());
+                           return true;
+                         })
+                         .ok ());
+        while (io.has_pending_output (receiver))
+          ASSERT_TRUE (io.flush (receiver).ok ());
+      };
+      pass (4 * 1024 * 1024);
+      pass (3 * 1024 * 1024);
+      pass (4 * 1024 * 1024);
+      pass (2 * 1024 * 1024 + 512);
+      ASSERT_EQ (storages.size (), 4u);
+      EXPECT_EQ (storages[1], storages[0]);
+      EXPECT_EQ (storages[2], storages[0]);
+      EXPECT_EQ (storages[3], storages[0]);
+      // A frame larger than the spare gets a buffer of its own.
+      pass (6 * 1024 * 1024);
+      EXPECT_NE (storages[4], storages[0]);
+      EXPECT_TRUE (streams.streams[receiver].output == sent);
+    }
+}
+
+// The spare holds the largest buffer offered above its floor, and lets it
+// go once it has been idle long.
+TEST (spare_buffer, keeps_the_largest_and_frees_it_when_idle)
+{
+  auto buffer_of = [] (uint64_t capacity) {
+    packed_buffer buffer;
+    buffer.reserve (capacity);
+    buffer.size = 10;
+    return buffer;
+  };
+  rmt_spare_buffer_t spare;
+  spare.offer (buffer_of (rmt_spare_buffer_t::min_capacity), 0);
+  EXPECT_EQ (spare.capacity (), 0u);
+  spare.offer (buffer_of (4 << 20), 0);
+  spare.offer (buffer_of (2 << 20), 0);
+  EXPECT_EQ (spare.capacity (), uint64_t (4 << 20));
+  packed_buffer taken;
+  EXPECT_FALSE (spare.take ((4 << 20) + 1, taken, 1));
+  EXPECT_TRUE (spare.take (3 << 20, taken, 1));
+  EXPECT_EQ (taken.capacity, uint64_t (4 << 20));
+  EXPECT_EQ (taken.size, 0u);
+  EXPECT_EQ (spare.capacity (), 0u);
+  spare.offer (std::move (taken), 100);
+  spare.release_idle (100 + rmt_spare_buffer_t::idle_us - 1);
+  EXPECT_EQ (spare.capacity (), uint64_t (4 << 20));
+  spare.release_idle (100 + rmt_spare_buffer_t::idle_us);
+  EXPECT_EQ (spare.capacity (), 0u);
 }
 
 }
