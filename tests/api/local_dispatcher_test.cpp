@@ -206,6 +206,32 @@ TEST_F (local_dispatcher, the_port_search_starts_where_the_environment_says)
   EXPECT_LE (std::stoi (arguments[1].substr (option.size ())), high + 1000);
 }
 
+// A local socket whose path would not fit a socket address (a runtime
+// folder deep in the tree): the start says so, with the path's length and
+// the limit, and nothing starts.
+TEST_F (local_dispatcher, a_local_socket_path_too_long_is_told_with_its_length)
+{
+  const std::string deep = logs / std::string (100, 'd');
+  ASSERT_TRUE (std::filesystem::create_directory (deep));
+  std::filesystem::permissions (deep, std::filesystem::perms::owner_all);
+  const char *saved = std::getenv ("XDG_RUNTIME_DIR");
+  const std::string kept = saved ? saved : "";
+  setenv ("XDG_RUNTIME_DIR", deep.c_str (), 1);
+  manager_holder manager;
+  Orvapi_error_t refused = manager->create_local_dispatcher__force_ports (STAND_IN_CONSOLE_PATH, nullptr, 0);
+  if (saved)
+    setenv ("XDG_RUNTIME_DIR", kept.c_str (), 1);
+  else
+    unsetenv ("XDG_RUNTIME_DIR");
+  EXPECT_EQ (refused.id (), 58);
+  const std::string text = refused.description ();
+  EXPECT_EQ (text.rfind ("Cannot listen on the local socket: the local socket path " + deep + "/", 0), 0u) << text;
+  EXPECT_NE (text.find (" is too long: "), std::string::npos) << text;
+  EXPECT_NE (text.find (" bytes, where a socket address holds at most 107"), std::string::npos) << text;
+  EXPECT_FALSE (manager->is_local_dispatcher ());
+  EXPECT_EQ (thread_count_named ("Dispatcher"), 0);
+}
+
 TEST_F (local_dispatcher, a_forced_port_that_is_taken_fails_at_once_and_port_0_serves_the_local_socket)
 {
   held_port taken (0);
