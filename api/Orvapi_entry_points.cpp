@@ -6,6 +6,7 @@
 #include "api/client/init_api_library.h"
 #include "foundation/crypted_password.h"
 #include "foundation/secret_text.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/connection/protocol_versions.h"
 
 void Orvapi::init ()
@@ -13,11 +14,13 @@ void Orvapi::init ()
   init_api_library ();
 }
 
-void Orvapi::encrypt_password (const Orvapi_string &password, Orvapi_string &crypted)
+Orvapi_error_t Orvapi::encrypt_password (const Orvapi_string &password, Orvapi_string &crypted)
 {
   secret_text_t plain (password.c_str ());
   secret_text_t text;
-  encrypt_password_worker (plain.text (), text.text ());
+  orvn_error_t status = encrypt_password_worker (plain.text (), text.text ());
+  if (!status.ok ())
+    return Orvapi_error_t (RMT_ERROR_CUSTOM, status.message.c_str ());
   // Both the caller's old text (freed by the assignment) and the copy the
   // assignment is made from are wiped: a crypted text is as good as its
   // password.
@@ -25,6 +28,7 @@ void Orvapi::encrypt_password (const Orvapi_string &password, Orvapi_string &cry
   explicit_bzero (crypted.c_str (), std::strlen (crypted.c_str ()));
   crypted = made;
   explicit_bzero (made.c_str (), text.text ().size ());
+  return Orvapi_error_t ();
 }
 
 Orvapi_version_t Orvapi::Orvapi_version ()

@@ -574,6 +574,9 @@ void print_table (const std::string &load_before)
         }
       std::printf ("%-66s %14s %14s %10s\n", goal.row, first.c_str (), second.c_str (), goal.goal);
     }
+  const std::string uncounted = syscall_counting_problem ();
+  if (!uncounted.empty ())
+    std::printf ("\nsystem calls per call: n/a, not counted on this machine: %s\n", uncounted.c_str ());
 }
 
 } // namespace

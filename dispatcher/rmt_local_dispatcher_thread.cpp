@@ -75,6 +75,7 @@ rmt_error_t rmt_local_dispatcher_thread::prepare ()
       std::string reason;
       if (tcp_loop->open_log_file (log_path, &reason) != 0)
         return log_refusal (log_path, reason);
+      write_log_warning (tcp_loop->server ());
       rmt_error_t bound = tcp_loop->bind_ports (config->port, 0, true);
       if (bound.ok ())
         tcp_loop->server ().engine ().set_dispatcher_port (tcp_loop->listening_port (0));
@@ -85,10 +86,17 @@ rmt_error_t rmt_local_dispatcher_thread::prepare ()
   std::string reason;
   if (pipe_loop->open_log_file (log_path, &reason) != 0)
     return log_refusal (log_path, reason);
+  write_log_warning (pipe_loop->server ());
   orvn_error_t created = pipe_loop->create_pipes ();
   if (!created.ok ())
     return make_error_with_text (RMT_ERROR_LISTEN, created.message);
   return rmt_error_t ();
+}
+
+void rmt_local_dispatcher_thread::write_log_warning (rmt_server &server) const
+{
+  if (!log_warning.empty ())
+    server.report (report_message_type_warning, 1, "%s\n", log_warning.c_str ());
 }
 
 int32_t rmt_local_dispatcher_thread::listening_port () const

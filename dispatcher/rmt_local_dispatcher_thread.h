@@ -66,6 +66,9 @@ public:
   // with the reason when the local socket cannot be made,
   // RMT_ERROR_NOT_INITED (61) when no engine was made.
   rmt_error_t prepare ();
+  // A warning that prepare writes into the log once it is open (a setting
+  // that was not taken); nothing for an empty text.
+  void warn_in_log (std::string text) { log_warning = std::move (text); }
 
   // The TCP port listened on after prepare (the chosen one for port 0); -1
   // in local-socket mode.
@@ -84,9 +87,13 @@ private:
   int32_t gui_window_timeout;
   const rmt_stop_flag_t *stop_flag;
   rmt_local_engine_maker_t make_engine;
+  std::string log_warning;
   // Destroyed before the configuration: the local-socket loop first.
   std::unique_ptr<rmt_server_socket_loop> tcp_loop;
   std::unique_ptr<rmt_server_pipe_loop> pipe_loop;
+
+  // Writes log_warning into the log of `server`, opened.
+  void write_log_warning (rmt_server &server) const;
 };
 
 // The log path of a dispatcher on a given port: the port and "_" put in

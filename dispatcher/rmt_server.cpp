@@ -13,6 +13,7 @@
 
 #include "dispatcher/rmt_server_own_events.h"
 #include "foundation/clock_services.h"
+#include "foundation/environment_setting.h"
 #include "foundation/evaluation_timer.h"
 #include "foundation/message_catalogue.h"
 #include "foundation/system_info.h"
@@ -50,17 +51,24 @@ bool serves_many_peers (rmt_actor_type_t type)
 
 // A time-out in milliseconds from the environment variable `name`: a whole
 // number from 1 to 86,400,000, else `default_ms`.
-int32_t timeout_from_environment (const char *name, int32_t default_ms)
+whole_number_setting_t timeout_setting (const char *name, int32_t default_ms)
 {
-  constexpr int32_t largest_ms = 86400000;
-  const char *text = std::getenv (name);
-  if (!text || !*text)
-    return default_ms;
-  int32_t value = 0;
-  auto [end, error] = std::from_chars (text, text + std::strlen (text), value);
-  if (error != std::errc () || *end != '\0' || value < 1 || value > largest_ms)
-    return default_ms;
-  return value;
+  return whole_number_setting_t {name, 1, 86400000, default_ms};
+}
+
+// The dispatcher's time-out settings, read once.
+const whole_number_reading_t &unregistered_connection_timeout_setting ()
+{
+  static const whole_number_reading_t reading
+    = read_whole_number_setting (timeout_setting ("ORVAPI_UNREGISTERED_CONNECTION_TIMEOUT_MS", 10000));
+  return reading;
+}
+
+const whole_number_reading_t &stalled_reader_timeout_setting ()
+{
+  static const whole_number_reading_t reading
+    = read_whole_number_setting (timeout_setting ("ORVAPI_STALLED_READER_TIMEOUT_MS", 30000));
+  return reading;
 }
 
 // The far end of a connection, for log lines about the connection itself:
@@ -136,14 +144,12 @@ bool is_awaited_request (rmt_message_t &message, rmt_actor_type_t sender_type, r
 
 int32_t rmt_unregistered_connection_timeout_ms ()
 {
-  static const int32_t timeout_ms = timeout_from_environment ("ORVAPI_UNREGISTERED_CONNECTION_TIMEOUT_MS", 10000);
-  return timeout_ms;
+  return static_cast<int32_t> (unregistered_connection_timeout_setting ().value);
 }
 
 int32_t rmt_stalled_reader_timeout_ms ()
 {
-  static const int32_t timeout_ms = timeout_from_environment ("ORVAPI_STALLED_READER_TIMEOUT_MS", 30000);
-  return timeout_ms;
+  return static_cast<int32_t> (stalled_reader_timeout_setting ().value);
 }
 
 rmt_server::rmt_server (std::unique_ptr<rmt_server_engine> engine)
@@ -184,6 +190,10 @@ int32_t rmt_server::open_log_file (const std::string &path, std::string *reason)
   engine_->log = log_.get ();
   if (!path.empty ())
     engine_->add_output_file (path);
+  for (const whole_number_reading_t *setting :
+       {&unregistered_connection_timeout_setting (), &stalled_reader_timeout_setting ()})
+    if (!setting->problem.empty ())
+      report (report_message_type_warning, 1, "%s\n", setting->problem.c_str ());
   return result;
 }
 

@@ -44,11 +44,13 @@ using rmt_server_notifications_t = std::vector<rmt_server_notification_t>;
 
 // The default registration time-out of the dispatcher's connections:
 // ORVAPI_UNREGISTERED_CONNECTION_TIMEOUT_MS when it is a whole number of
-// milliseconds from 1 to 86,400,000, else 10,000. Read once.
+// milliseconds from 1 to 86,400,000, else 10,000. Read once; a value set
+// and not taken is named, with what is used instead, in a warning of every
+// dispatcher log as it opens (open_log_file).
 int32_t rmt_unregistered_connection_timeout_ms ();
 // The default stalled-reader time-out of the dispatcher's clients:
 // ORVAPI_STALLED_READER_TIMEOUT_MS when it is a whole number of milliseconds
-// from 1 to 86,400,000, else 30,000. Read once.
+// from 1 to 86,400,000, else 30,000. Read once, and told like the one above.
 int32_t rmt_stalled_reader_timeout_ms ();
 
 // The dispatcher core: one record per connected actor, frames read from the
@@ -180,7 +182,8 @@ public:
   // Opens the log: appending to the file, or the standard error stream for
   // an empty path or a file that cannot be opened (then -1 with the reason
   // in *reason when given, else 0). The engine is told the path even when
-  // the file cannot be opened.
+  // the file cannot be opened. The log then warns of the time-out settings
+  // that are set and not taken.
   int32_t open_log_file (const std::string &path, std::string *reason = nullptr);
 
   // Takes the record of a new connection, noting when (added_us). When the

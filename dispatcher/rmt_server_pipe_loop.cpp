@@ -72,7 +72,7 @@ orvn_error_t rmt_server_pipe_loop::create_pipes ()
   if (result.ok ())
     result = local_socket_listen (socket_path, listener);
   if (!result.ok ())
-    return orvn_error_t (translate_message ("CreateNamedPipe failed with ") + std::string (result.description ()));
+    return orvn_error_t (translate_message ("Cannot listen on the local socket: ") + std::string (result.description ()));
   path = std::move (socket_path);
   for (pipe_instance_t &instance : instances->instances)
     clear_instance (instance);

@@ -32,11 +32,24 @@ private:
   std::vector<unsigned char> bytes;
 };
 
+// Success when both cipher settings can be used; else the failure of
+// `doing`, naming the setting.
+orvn_error_t
+cipher_settings_status (const char *doing)
+{
+  for (const password_cipher_text_t *setting :
+       {&password_key_setting (), &password_register_setting ()})
+    if (!setting->problem.empty ())
+      return orvn_error_t (std::string (doing) + ": " + setting->problem);
+  return orvn_error_t ();
+}
+
+// Only once cipher_settings_status has given success.
 password_cipher
 make_cipher ()
 {
-  return password_cipher (password_key_text ().c_str (),
-                          password_register_text ().c_str ());
+  return password_cipher (password_key_setting ().text.c_str (),
+                          password_register_setting ().text.c_str ());
 }
 
 orvn_error_t
@@ -63,12 +76,15 @@ make_password_salt (uint64_t seed, unsigned char salt[16])
     }
 }
 
-void
+orvn_error_t
 encrypt_password_with_salt (const std::string &password,
                             const std::string &version_text,
                             const unsigned char salt[16],
                             std::string &crypted_text)
 {
+  orvn_error_t usable = cipher_settings_status ("Cannot crypt the password");
+  if (!usable.ok ())
+    return usable;
   size_t prefix = 1 + version_text.size () + 1;
   wiped_buffer joined (prefix + password_salt_bytes + password.size ());
   unsigned char *out = joined.data ();
@@ -88,9 +104,10 @@ encrypt_password_with_salt (const std::string &password,
   size_t length = base64_encode (text.data (), joined.data (), joined.size ());
   text.resize (length);
   crypted_text = std::move (text);
+  return usable;
 }
 
-void
+orvn_error_t
 encrypt_password_worker (const std::string &password,
                          std::string &crypted_text)
 {
@@ -99,15 +116,22 @@ encrypt_password_worker (const std::string &password,
   unsigned char salt[password_salt_bytes];
   make_password_salt (seed, salt);
   explicit_bzero (&seed, sizeof seed);
-  encrypt_password_with_salt (password, get_build_info ().short_version, salt,
-                              crypted_text);
+  orvn_error_t status = encrypt_password_with_salt (
+      password, get_build_info ().short_version, salt, crypted_text);
   explicit_bzero (salt, sizeof salt);
+  return status;
 }
 
 void
 decrypt_password (orvn_error_t &status, const std::string &crypted_text,
                   std::string &password)
 {
+  orvn_error_t usable = cipher_settings_status ("Cannot decrypt the password");
+  if (!usable.ok ())
+    {
+      status = std::move (usable);
+      return;
+    }
   const char *text = crypted_text.c_str ();
   wiped_buffer decoded (std::strlen (text) + 1);
   int count = base64_decode (decoded.data (), text, decoded.size ());

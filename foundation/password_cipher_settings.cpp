@@ -3,30 +3,37 @@
 #include <cstdlib>
 #include <cstring>
 
-std::string
+password_cipher_text_t
 read_password_cipher_setting (const char *variable, const char *fallback,
-                              size_t needed)
+                              size_t needed, const char *what)
 {
   const char *value = secure_getenv (variable);
-  if (value != nullptr && std::strlen (value) >= needed)
-    return value;
-  return fallback;
+  if (value == nullptr || *value == '\0')
+    return password_cipher_text_t {fallback, {}};
+  if (std::strlen (value) >= needed)
+    return password_cipher_text_t {value, {}};
+  return password_cipher_text_t {
+    {},
+    std::string (variable) + " is set to fewer than the "
+        + std::to_string (needed) + " characters the password cipher's "
+        + what + " needs; set it to at least " + std::to_string (needed)
+        + " characters, or unset it for the built-in " + what};
 }
 
-const std::string &
-password_key_text ()
+const password_cipher_text_t &
+password_key_setting ()
 {
-  static const std::string text = read_password_cipher_setting (
+  static const password_cipher_text_t setting = read_password_cipher_setting (
       password_key_variable, default_password_key_text,
-      password_key_characters);
-  return text;
+      password_key_characters, "key");
+  return setting;
 }
 
-const std::string &
-password_register_text ()
+const password_cipher_text_t &
+password_register_setting ()
 {
-  static const std::string text = read_password_cipher_setting (
+  static const password_cipher_text_t setting = read_password_cipher_setting (
       password_register_variable, default_password_register_text,
-      password_register_characters);
-  return text;
+      password_register_characters, "register");
+  return setting;
 }

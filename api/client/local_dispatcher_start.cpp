@@ -5,14 +5,12 @@
 
 #include <fmt/format.h>
 
-#include <charconv>
-#include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "dispatcher/rmt_local_dispatcher_thread.h"
 #include "dispatcher/rmt_server_pipe_loop.h"
 #include "dispatcher/server_sockets.h"
+#include "foundation/environment_setting.h"
 #include "protocol/transport/pipe_transport.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/transport/transport_factory.h"
@@ -45,21 +43,17 @@ int32_t port_free_now ()
 }
 
 // The first port of a search: first_port when set, else as the environment
-// setting says (a number from 0 to 65535, nothing else), else 5555.
-int32_t search_start (int32_t first_port)
+// setting says (a number from 0 to 65535, nothing else), else 5555;
+// `problem` gets the text of a setting that is set and not taken.
+int32_t search_start (int32_t first_port, std::string &problem)
 {
   if (first_port > 0)
     return first_port;
-  const char *text = secure_getenv (port_search_variable);
-  if (text == nullptr)
-    return default_first_port;
-  const char *end = text + std::strlen (text);
-  int32_t named = -1;
-  const auto [stop, error] = std::from_chars (text, end, named);
-  if (error != std::errc () || stop != end || named < 0 || named > max_tcp_port)
-    return default_first_port;
-  if (named > 0)
-    return named;
+  const whole_number_reading_t named
+    = read_whole_number_setting ({port_search_variable, 0, max_tcp_port, default_first_port});
+  problem = named.problem;
+  if (named.value > 0)
+    return static_cast<int32_t> (named.value);
   const int32_t picked = port_free_now ();
   return picked > 0 ? picked : default_first_port;
 }
@@ -107,7 +101,8 @@ void rmt_external_client_t::stop_local_dispatcher ()
 
 rmt_error_t rmt_external_client_t::start_local_dispatcher (const std::string &executable_path,
                                                            const std::string &log_path, int32_t port,
-                                                           int32_t gui_window_timeout)
+                                                           int32_t gui_window_timeout,
+                                                           const std::string &setting_warning)
 {
   // No port to listen on: refused before anything changes.
   if (port > max_tcp_port)
@@ -125,6 +120,7 @@ rmt_error_t rmt_external_client_t::start_local_dispatcher (const std::string &ex
   rmt_manager_config_t config = local_configuration (port);
   auto thread = std::make_unique<rmt_local_dispatcher_thread> (&dispatcher_stop_flag, executable_path, log_path,
                                                                 config, gui_window_timeout);
+  thread->warn_in_log (setting_warning);
   rmt_error_t prepared = thread->prepare ();
   if (!prepared.ok ())
     return prepared;
@@ -154,8 +150,11 @@ rmt_error_t rmt_external_client_t::create_local_dispatcher (const std::string &e
                                                             const std::string &log_path, rmt_manager_config_t *config,
                                                             int32_t gui_window_timeout, bool use_local_socket)
 {
-  int32_t port = use_local_socket ? -1 : search_start (local_start.first_port);
-  rmt_error_t result = start_local_dispatcher (executable_path, log_path, port, gui_window_timeout);
+  // A setting that is not taken is told in the log of the search's first
+  // dispatcher.
+  std::string setting_warning;
+  int32_t port = use_local_socket ? -1 : search_start (local_start.first_port, setting_warning);
+  rmt_error_t result = start_local_dispatcher (executable_path, log_path, port, gui_window_timeout, setting_warning);
   for (int32_t starts = 1; result.code == RMT_ERROR_BIND && starts < local_start.start_limit && port < max_tcp_port;
        starts++)
     {

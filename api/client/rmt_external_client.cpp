@@ -119,7 +119,7 @@ rmt_error_t rmt_external_client_t::authenticate (const Orvapi_version_t &dispatc
     return rmt_error_t ();
   rmt_event_p event;
   rmt_error_t made = make_authentication_event (config, dispatcher_version, is_dispatcher_version_from_legacy_handshake (),
-                                                clear_text_password_refused (), event);
+                                                clear_text_password_refusal (), event);
   if (!made.ok ())
     return made;
   rmt_actor_id_t dispatcher = rmt_dispatcher_actor_id;

@@ -33,7 +33,8 @@ struct rmt_local_start_settings_t
   // create_local_dispatcher tries ports first_port, first_port + 1, ...
   // while the port is taken, at most start_limit times and not past 65535.
   // 0: from where ORVAPI_LOCAL_PORT_SEARCH_FROM says at each search (a
-  // port, or 0 for one the system picks), else from 5555.
+  // port, or 0 for one the system picks), else from 5555; a value that is
+  // set and not taken is told in the first started dispatcher's log.
   int32_t first_port = 0;
   int32_t start_limit = 1000;
   // How long a launched main window may take to connect and register (the
@@ -63,9 +64,10 @@ struct rmt_local_start_settings_t
 // text is sent as stored (event 64). The clear password (event 63) goes only
 // to a dispatcher whose version below 0.6 was learnt through the older
 // handshake, never when the environment variable
-// ORVAPI_REFUSE_CLEAR_TEXT_PASSWORD is "yes" (any letter case); otherwise
-// the authentication fails with RMT_ERROR_AUTHENTICATION_FAILED (80) and
-// nothing is sent. Neither text is ever logged or put into an error text,
+// ORVAPI_REFUSE_CLEAR_TEXT_PASSWORD says yes (yes, true, 1 or on in any
+// letter case) or holds anything but a spelling of no (no, false, 0, off);
+// otherwise the authentication fails with RMT_ERROR_AUTHENTICATION_FAILED
+// (80), its text naming the value read, and nothing is sent. Neither text is ever logged or put into an error text,
 // and the buffers that held them are wiped.
 //
 // Thread safety: send_event (inherited) may be called from any thread.
@@ -135,9 +137,10 @@ public:
   // cannot be opened (check_dispatcher_log_path), both before anything
   // changes; those of preparing (RMT_ERROR_BIND (57) for a taken port,
   // RMT_ERROR_LISTEN (58)), RMT_ERROR_CANNOT_START_THREAD (112), the
-  // connect's.
+  // connect's. A setting_warning that is not empty goes into the new
+  // dispatcher's log as a warning (a setting that was not taken).
   rmt_error_t start_local_dispatcher (const std::string &executable_path, const std::string &log_path, int32_t port,
-                                      int32_t gui_window_timeout);
+                                      int32_t gui_window_timeout, const std::string &setting_warning = {});
   // Tries ports from the first one upward while the port is taken (at most
   // the start limit); from the second start on the log path gets the port
   // in front of its file name (port_prefixed_log_path), and a log that

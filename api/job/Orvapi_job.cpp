@@ -235,7 +235,7 @@ Orvapi_error_t Orvapi_job_t::wait_for_state (Orvapi_job_state_t wanted)
         // A loss or close since the wait began ends it, whatever the
         // question got: an answer may have come over a later connection.
         if (jobs.was_closed_since (begun))
-          return rmt_error_t (RMT_ERROR_CONNECTION_LOST);
+          return jobs.closed_error ();
         if (result.ok () && current == wanted)
           return result;
         // A job too busy to answer in time is asked again at its next

@@ -10,7 +10,8 @@
 //                     tracepoint (perf_event_open); needs tracefs mounted
 //                     (/sys/kernel/tracing or /sys/kernel/debug/tracing) and
 //                     the right to trace (root, or perf_event_paranoid <= 1):
-//                     without them `syscalls` stays -1;
+//                     without them `syscalls` stays -1, and
+//                     syscall_counting_problem says which is missing;
 //   context switches: voluntary + involuntary, from /proc/<pid>/task/<tid>/
 //                     status;
 //   page faults:      minor + major, from /proc/<pid>/stat (the whole
@@ -29,7 +30,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -289,6 +292,22 @@ private:
         }
   }
 };
+
+// Why system calls cannot be counted here, for a note beside the figures
+// that stay unknown; empty when they can.
+inline std::string syscall_counting_problem ()
+{
+  const long tracepoint = activity_detail::sys_enter_tracepoint ();
+  if (tracepoint < 0)
+    return "no raw_syscalls:sys_enter tracepoint: tracefs is not mounted (mount -t tracefs tracefs "
+           "/sys/kernel/tracing)";
+  const int counter = activity_detail::open_syscall_counter (tracepoint, 0);
+  if (counter < 0)
+    return std::string ("the kernel refuses to count them (perf_event_open: ") + std::strerror (errno)
+           + "): run as root, or with kernel.perf_event_paranoid at most 1";
+  ::close (counter);
+  return std::string ();
+}
 
 // Prints the counts per call by thread (those with any), under `title`.
 inline void print_activity_by_thread (const char *title, const thread_activity_t &activity, int64_t calls)

@@ -23,6 +23,7 @@
 #include "core/job_reaper.h"
 #include "core/job_start_watch.h"
 #include "core/open_workflow.h"
+#include "core/port_setting.h"
 #include "gui/demo_resources.h"
 #include "gui/gui_control_window.h"
 #include "gui/message_boxes.h"
@@ -37,12 +38,20 @@ namespace
 // The in-process dispatcher's port on the local road: 5557, or the one that
 // ORVAPI_DEMO_LOCAL_PORT names (0: the library's search for a free port,
 // from 5555 upward, or from where ORVAPI_LOCAL_PORT_SEARCH_FROM says; for
-// tests and machines where 5557 is taken).
+// tests and machines where 5557 is taken). A value that is no port is
+// named on standard error, once for each value.
 int local_dispatcher_port ()
 {
-  bool valid = false;
-  const int port = qEnvironmentVariableIntValue ("ORVAPI_DEMO_LOCAL_PORT", &valid);
-  return valid && port >= 0 && port <= 65535 ? port : 5557;
+  constexpr const char *variable = "ORVAPI_DEMO_LOCAL_PORT";
+  static QByteArray told;
+  const QByteArray value = qgetenv (variable);
+  const port_setting_t setting = port_setting_from (variable, value, 5557);
+  if (!setting.problem.isEmpty () && value != told)
+    {
+      std::fprintf (stderr, "Orvapi_demo: %s\n", setting.problem.toUtf8 ().constData ());
+      told = value;
+    }
+  return setting.port;
 }
 
 // How long Quit waits for the jobs of the closed windows to end.

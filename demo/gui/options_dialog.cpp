@@ -7,6 +7,7 @@
 
 #include "core/api_text.h"
 #include "core/demo_settings.h"
+#include "gui/message_boxes.h"
 #include "gui/window_fit.h"
 #include "ui_options_dialog.h"
 
@@ -91,9 +92,15 @@ void options_dialog::password_reset_requested ()
     return;
   QByteArray plain = utf8_of (password);
   Orvapi_string crypted;
-  Orvapi::encrypt_password (Orvapi_string (plain.constData ()), crypted);
+  const Orvapi_error_t error = Orvapi::encrypt_password (Orvapi_string (plain.constData ()), crypted);
   plain.fill ('\0');
   password.fill ('\0');
+  // A cipher setting of the environment that cannot be used: nothing is set.
+  if (!error.ok ())
+    {
+      show_error_description_box (this, error);
+      return;
+    }
   new_encrypted_password = text_of (crypted);
   password_set = true;
   ui->passwordLabel->setText ("Password Set");

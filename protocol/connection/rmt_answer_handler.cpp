@@ -279,7 +279,7 @@ void rmt_answer_handler_t::on_connection_lost (const rmt_error_t &why)
 {
   // The jobs first, as for a job's end.
   if (jobs)
-    jobs->on_connection_lost ();
+    jobs->on_connection_lost (why);
   {
     spin_lock_guard hold (lock.get ());
     if (connection_lost)

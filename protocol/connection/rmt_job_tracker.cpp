@@ -247,7 +247,7 @@ void rmt_job_tracker_t::lose_locked (std::vector<rmt_event_p> &dropped)
       end_life_locked (job, *life, life_end_t::lost, dropped);
 }
 
-void rmt_job_tracker_t::on_connection_lost ()
+void rmt_job_tracker_t::on_connection_lost (const rmt_error_t &why)
 {
   std::vector<rmt_event_p> dropped;
   {
@@ -266,6 +266,7 @@ void rmt_job_tracker_t::on_connection_lost ()
     else
       close_locked (dropped);
     last_closed = ++last_mark;
+    closed_why = why;
   }
   event_condition_notify_all (condition.get ());
 }
@@ -337,6 +338,7 @@ void rmt_job_tracker_t::settle_trial (trial_outcome_t outcome)
       case trial_outcome_t::other_dispatcher:
         end_all_locked (life_end_t::left, dropped);
         last_closed = ++last_mark;
+        closed_why = rmt_error_t (RMT_ERROR_CONNECTION_LOST);
         break;
       }
     // In the order they came. The trial kept no more jobs running than a
@@ -600,6 +602,12 @@ bool rmt_job_tracker_t::was_closed_since (mark_t since)
   return last_closed > since;
 }
 
+rmt_error_t rmt_job_tracker_t::closed_error ()
+{
+  spin_lock_guard hold (lock.get ());
+  return closed_why;
+}
+
 template <class Check>
 rmt_error_t rmt_job_tracker_t::wait_job_state (mark_t since, Check done)
 {
@@ -609,7 +617,7 @@ rmt_error_t rmt_job_tracker_t::wait_job_state (mark_t since, Check done)
       // Counted, not only flagged: a connect may have come between the end
       // and the waiter's look.
       if (connection_lost || last_closed > since)
-        return rmt_error_t (RMT_ERROR_CONNECTION_LOST);
+        return closed_why;
       int result = 0;
       if (done (result))
         return rmt_error_t (result);

@@ -13,6 +13,7 @@
 #include "foundation/error_record.h"
 #include "foundation/event_condition.h"
 #include "foundation/spin_lock.h"
+#include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/wire/actor_type.h"
 #include "protocol/events/rmt_event.h"
 #include "protocol/wire/api_enumerations.h"
@@ -175,8 +176,10 @@ public:
   // The connection has ended (lost, or closed after close_on_purpose): every
   // job wait that began before ends with 5, kept requests go, and the lives
   // end (a loss) or the running jobs are set aside until the next job list
-  // (a close). Acts once per connect.
-  void on_connection_lost ();
+  // (a close). Acts once per connect. `why` is what the waits get: 5, with
+  // a text that says why when there is more to say (a faulty dispatcher
+  // dropped).
+  void on_connection_lost (const rmt_error_t &why = rmt_error_t (RMT_ERROR_CONNECTION_LOST));
   // At every connect: forgets the ended jobs (their lives are over) and the
   // connection's end. Within a trial the forgetting waits for the trial to
   // settle.
@@ -248,6 +251,9 @@ public:
   // Whether the connection was lost or closed, or a trial settled for
   // another dispatcher, after mark `since`.
   bool was_closed_since (mark_t since);
+  // What a wait gets for the connection's last loss or close: 5, with the
+  // text on_connection_lost was given.
+  rmt_error_t closed_error ();
   // The job waits. Each waits without time-out, from mark `since` (taken
   // before the caller looked at the job): RMT_ERROR_CONNECTION_LOST (5)
   // while the connection is down and once it has been lost or closed after
@@ -297,6 +303,8 @@ private:
   // The mark of the connection's last loss or close, or of the last trial
   // settled for another dispatcher (0: none).
   mark_t last_closed = 0;
+  // What the waits get for that loss or close.
+  rmt_error_t closed_why {RMT_ERROR_CONNECTION_LOST};
   // The current life of every id the tracker keeps.
   entry_map_t jobs;
   // Lives running or set aside.

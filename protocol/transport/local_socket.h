@@ -26,7 +26,8 @@ bool is_valid_pipe_name (const std::string &pipe_name);
 
 // The socket path of a pipe name, preparing the fallback folder if needed.
 // Errors: a name that is not valid, RMT_ERROR_WRONG_PARAM (46); an unsafe or
-// unusable folder, or a path too long, RMT_ERROR_CUSTOM (118) with a text.
+// unusable folder, or a path too long, RMT_ERROR_CUSTOM (118) with a text
+// (for a path too long: the path, its length and the limit).
 rmt_error_t local_socket_path (const std::string &pipe_name, std::string &path);
 // The same with the folders given: runtime_folder (null or empty: none) and
 // the parent of the fallback folder.

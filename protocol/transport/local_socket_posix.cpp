@@ -80,7 +80,10 @@ rmt_error_t local_socket_path_in (const char *runtime_folder, const std::string 
   sockaddr_un address;
   if (!make_address (candidate, address))
     return make_error_with_text (RMT_ERROR_CUSTOM,
-                                 fmt::format ("local socket path {} is too long", candidate));
+                                 fmt::format ("the local socket path {} is too long: {} bytes, where a socket "
+                                              "address holds at most {} (a shorter folder in XDG_RUNTIME_DIR "
+                                              "helps)",
+                                              candidate, candidate.size (), sizeof address.sun_path - 1));
   path = std::move (candidate);
   return rmt_error_t ();
 }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <future>
 #include <string>
 
 #include "Orvapi.h"
@@ -100,13 +101,27 @@ const char *const too_many_running
   = "the dispatcher told of 65537 jobs running at once; a client keeps at most 65536: a faulty dispatcher";
 
 // The dispatcher tells of 70,000 jobs starting while a question of the
-// program waits: the connection is closed past the 65,536th, the question
-// ends with 5 and every later call with 83, each saying why.
+// program and a wait for a job's state are under way: the connection is
+// closed past the 65,536th, the question and the wait end with 5 and every
+// later call with 83, each saying why.
 TEST_F (dispatcher_that_tells_too_much, of_more_running_jobs_than_a_client_keeps_is_dropped)
 {
   dispatcher_host_process flooding (host_kind::tcp, {"DISPATCHER_HOST_FAULT=flood_job_started"});
   Orvapi_error_t connected = connect (flooding);
   ASSERT_TRUE (connected.ok ()) << connected.description ();
+  // A launch that names its queue asks for no default queue: the flood
+  // waits for the question below.
+  Orvapi_start_params_t params (client_test::example ("black_oil.data").c_str ());
+  params.set_cluster_queue ("any");
+  int id = -1;
+  Orvapi_error_t launched = manager->launch_job (params, &id);
+  ASSERT_TRUE (launched.ok ()) << launched.description ();
+  Orvapi_job_t *job = object_of (id);
+  ASSERT_TRUE (client_test::bounded ([job] { return job->wait_for_start (); }).ok ());
+  ASSERT_TRUE (client_test::bounded ([job] { return job->wait_for_state (ORVN_STATE_PAUSED); }).ok ());
+  // A paused stand-in job waits for its next order: this wait lasts until
+  // the connection goes.
+  auto waiting = std::async (std::launch::async, [job] { return job->wait_for_state (ORVN_STATE_CALCULATED); });
   Orvapi_request_t request;
   Orvapi_string queue;
   ASSERT_TRUE (manager->get_default_cluster_queue (&queue, &request).ok ());
@@ -119,6 +134,11 @@ TEST_F (dispatcher_that_tells_too_much, of_more_running_jobs_than_a_client_keeps
   EXPECT_EQ (lost.id (), 5);
   EXPECT_EQ (std::string (lost.description ()),
              std::string ("Connection lost: the client closed the connection: ") + too_many_running);
+  ASSERT_EQ (waiting.wait_for (std::chrono::seconds (20)), std::future_status::ready);
+  Orvapi_error_t wait_lost = waiting.get ();
+  EXPECT_EQ (wait_lost.id (), 5);
+  EXPECT_STREQ (wait_lost.description (), lost.description ());
+  Orvapi::orvn_free_job (job);
   Orvapi_string version;
   Orvapi_error_t down = manager->get_dispatcher_version (&version);
   EXPECT_EQ (down.id (), 83);

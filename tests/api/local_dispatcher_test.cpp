@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <future>
 #include <memory>
 #include <string>
@@ -43,6 +44,12 @@ using namespace client_test;
 bool file_exists (const std::string &path)
 {
   return std::filesystem::is_regular_file (path);
+}
+
+std::string file_text (const std::string &path)
+{
+  std::ifstream file (path);
+  return std::string (std::istreambuf_iterator<char> (file), std::istreambuf_iterator<char> ());
 }
 
 // The launcher forks from one thread that lives as long as the process and
@@ -108,24 +115,50 @@ TEST_F (local_dispatcher, the_port_search_passes_taken_ports_and_names_the_log_a
   if (!held)
     GTEST_SKIP () << "cannot run here: another program has held port 5555 or 5556 for a minute, so the search "
                      "from 5555 cannot be tried";
-  const std::string log = logs / "d.log";
-  manager_holder manager;
-  int port = -7;
-  Orvapi_error_t started = manager->create_local_dispatcher (STAND_IN_CONSOLE_PATH, log.c_str (), &port);
-  ASSERT_TRUE (started.ok ()) << started.description ();
-  // 5557 unless another program holds that one too.
-  EXPECT_GE (port, 5557);
-  EXPECT_LE (port, 6554);
-  EXPECT_TRUE (manager->is_local_dispatcher ());
-  EXPECT_EQ (manager->is_connected (), 1);
-  EXPECT_EQ (thread_count_named ("Dispatcher"), 1);
-  // Each start opened its log: the caller's name, then the port in front.
-  EXPECT_TRUE (file_exists (log));
-  EXPECT_TRUE (file_exists (logs / "5556_d.log"));
-  EXPECT_TRUE (file_exists (logs / (std::to_string (port) + "_d.log")));
-  EXPECT_FALSE (file_exists (logs / "5555_d.log"));
-
-  run_job_to_a_date (manager.manager);
+  // Unset, and set to what is no port: the search starts at 5555 either
+  // way; a value that is not taken is named in the first start's log.
+  const struct
+  {
+    const char *value;
+    const char *warning;
+  } cases[] = {
+    {"5m", "ORVAPI_LOCAL_PORT_SEARCH_FROM='5m' is not a whole number from 0 to 65535; 5555 is used instead"},
+    {"70000", "ORVAPI_LOCAL_PORT_SEARCH_FROM='70000' is outside 0 to 65535; 5555 is used instead"},
+    {nullptr, nullptr},
+  };
+  for (const auto &c : cases)
+    {
+      SCOPED_TRACE (c.value ? c.value : "unset");
+      if (c.value)
+        setenv ("ORVAPI_LOCAL_PORT_SEARCH_FROM", c.value, 1);
+      else
+        unsetenv ("ORVAPI_LOCAL_PORT_SEARCH_FROM");
+      const std::string folder = logs / (c.value ? c.value : "unset");
+      ASSERT_TRUE (std::filesystem::create_directory (folder));
+      const std::string log = folder + "/d.log";
+      manager_holder manager;
+      int port = -7;
+      Orvapi_error_t started = manager->create_local_dispatcher (STAND_IN_CONSOLE_PATH, log.c_str (), &port);
+      ASSERT_TRUE (started.ok ()) << started.description ();
+      // 5557 unless another program holds that one too.
+      EXPECT_GE (port, 5557);
+      EXPECT_LE (port, 6554);
+      EXPECT_TRUE (manager->is_local_dispatcher ());
+      EXPECT_EQ (manager->is_connected (), 1);
+      EXPECT_EQ (thread_count_named ("Dispatcher"), 1);
+      // Each start opened its log: the caller's name, then the port in front.
+      EXPECT_TRUE (file_exists (log));
+      EXPECT_TRUE (file_exists (folder + "/5556_d.log"));
+      EXPECT_TRUE (file_exists (folder + "/" + std::to_string (port) + "_d.log"));
+      EXPECT_FALSE (file_exists (folder + "/5555_d.log"));
+      const std::string told = file_text (log);
+      if (c.warning)
+        EXPECT_NE (told.find (c.warning), std::string::npos) << told;
+      else
+        EXPECT_EQ (told.find ("ORVAPI_LOCAL_PORT_SEARCH_FROM"), std::string::npos) << told;
+      if (!c.value)
+        run_job_to_a_date (manager.manager);
+    }
 }
 
 // ORVAPI_LOCAL_PORT_SEARCH_FROM moves the start of the search: a port
@@ -171,6 +204,32 @@ TEST_F (local_dispatcher, the_port_search_starts_where_the_environment_says)
   ASSERT_EQ (arguments[1].rfind (option, 0), 0u) << arguments[1];
   EXPECT_GE (std::stoi (arguments[1].substr (option.size ())), low);
   EXPECT_LE (std::stoi (arguments[1].substr (option.size ())), high + 1000);
+}
+
+// A local socket whose path would not fit a socket address (a runtime
+// folder deep in the tree): the start says so, with the path's length and
+// the limit, and nothing starts.
+TEST_F (local_dispatcher, a_local_socket_path_too_long_is_told_with_its_length)
+{
+  const std::string deep = logs / std::string (100, 'd');
+  ASSERT_TRUE (std::filesystem::create_directory (deep));
+  std::filesystem::permissions (deep, std::filesystem::perms::owner_all);
+  const char *saved = std::getenv ("XDG_RUNTIME_DIR");
+  const std::string kept = saved ? saved : "";
+  setenv ("XDG_RUNTIME_DIR", deep.c_str (), 1);
+  manager_holder manager;
+  Orvapi_error_t refused = manager->create_local_dispatcher__force_ports (STAND_IN_CONSOLE_PATH, nullptr, 0);
+  if (saved)
+    setenv ("XDG_RUNTIME_DIR", kept.c_str (), 1);
+  else
+    unsetenv ("XDG_RUNTIME_DIR");
+  EXPECT_EQ (refused.id (), 58);
+  const std::string text = refused.description ();
+  EXPECT_EQ (text.rfind ("Cannot listen on the local socket: the local socket path " + deep + "/", 0), 0u) << text;
+  EXPECT_NE (text.find (" is too long: "), std::string::npos) << text;
+  EXPECT_NE (text.find (" bytes, where a socket address holds at most 107"), std::string::npos) << text;
+  EXPECT_FALSE (manager->is_local_dispatcher ());
+  EXPECT_EQ (thread_count_named ("Dispatcher"), 0);
 }
 
 TEST_F (local_dispatcher, a_forced_port_that_is_taken_fails_at_once_and_port_0_serves_the_local_socket)
@@ -272,7 +331,7 @@ TEST_F (local_dispatcher, a_local_start_does_not_authenticate_with_credentials_o
   options.set_remote_ip ("127.0.0.1");
   options.set_port (dead_port);
   Orvapi_string crypted;
-  Orvapi::encrypt_password (Orvapi_string ("secret"), crypted);
+  EXPECT_TRUE (Orvapi::encrypt_password (Orvapi_string ("secret"), crypted).ok ());
   options.set_user_name_and_crypted_password ("someone", crypted.c_str ());
   EXPECT_FALSE (manager->connect_to_dispatcher (options).ok ());
 

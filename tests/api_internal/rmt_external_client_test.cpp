@@ -419,3 +419,49 @@ TEST_F (external_client, authenticates_by_the_dispatchers_version)
           }
     }
 }
+
+// ORVAPI_REFUSE_CLEAR_TEXT_PASSWORD, read at each connect, towards a
+// dispatcher that asks for a clear password: the spellings of yes refuse,
+// those of no allow, and any other value refuses, its text saying what it
+// read.
+struct refusal_case
+{
+  // Null: unset.
+  const char *value;
+  bool refused;
+  // The text adds that the value was taken as yes.
+  bool taken_as_yes;
+};
+
+const refusal_case refusal_cases[] = {
+  {nullptr, false, false}, {"", false, false},    {"yes", true, false},  {"TRUE", true, false},
+  {"1", true, false},      {"On", true, false},   {"no", false, false},  {"False", false, false},
+  {"0", false, false},     {"OFF", false, false}, {"maybe", true, true}, {"yes please", true, true},
+  {"2", true, true},
+};
+
+TEST_F (external_client, the_clear_text_refusal_takes_the_spellings_of_yes_and_no_and_refuses_on_anything_else)
+{
+  for (const refusal_case &c : refusal_cases)
+    {
+      SCOPED_TRACE (c.value ? std::string ("'") + c.value + "'" : "unset");
+      script_t script;
+      script.api_version = {0, 5};
+      script.predates_registration = true;
+      script.users["alice"] = password;
+      scoped_environment refusal (refuse_clear_text_password_variable, c.value);
+      dispatcher_t dispatcher (transport_t::tcp, script);
+      auto client = make_client (dispatcher, "alice", crypted_text_of (secret_kind::right));
+      rmt_error_t result = client->connect_to_dispatcher (nullptr);
+      EXPECT_EQ (result.code, c.refused ? RMT_ERROR_AUTHENTICATION_FAILED : 0) << result.description ();
+      EXPECT_EQ (dispatcher.seen ().authentications ().size (), c.refused ? 0u : 1u);
+      if (c.refused)
+        {
+          const std::string told = std::string ("ORVAPI_REFUSE_CLEAR_TEXT_PASSWORD='") + c.value + "'";
+          EXPECT_NE (std::string (result.description ()).find (told), std::string::npos) << result.description ();
+          EXPECT_EQ (std::string (result.description ()).find ("neither yes nor no, taken as yes") != std::string::npos,
+                     c.taken_as_yes)
+            << result.description ();
+        }
+    }
+}

@@ -8,13 +8,18 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "core/demo_settings.h"
 #include "gui/options_dialog.h"
@@ -139,6 +144,33 @@ TEST_F (options_fixture, both_flags_stored_load_without_running_the_exclusion)
   options_dialog dialog (settings);
   EXPECT_TRUE (child<QCheckBox> (dialog, "guiJobsCheckBox")->isChecked ());
   EXPECT_TRUE (child<QGroupBox> (dialog, "remoteDispatcherGroupBox")->isChecked ());
+}
+
+// A password cipher key set too short in the environment: the reset says
+// which setting and what it needs, and sets nothing. The setting is read
+// once per process: the case runs in a child of its own.
+TEST_F (options_fixture, a_cipher_key_set_too_short_sets_no_password_and_says_why)
+{
+  GTEST_FLAG_SET (death_test_style, "threadsafe");
+  const auto reset_with_a_short_key = [this] {
+    setenv ("ORVAPI_PASSWORD_CIPHER_KEY", "too-short", 1);
+    options_dialog dialog (settings);
+    dialog.show ();
+    watcher.on_box = [] (QMessageBox *box) { save_screenshot (*box, "options_dialog_cipher_key_too_short"); };
+    answer_password ("s3cret");
+    reset_password (dialog);
+    press (dialog, QDialogButtonBox::Ok);
+    const QString told = watcher.boxes.empty () ? QString () : watcher.boxes.front ().text;
+    std::fprintf (stderr, "%s\n", told.toUtf8 ().constData ());
+    return watcher.boxes.size () == 1 && told.contains ("ORVAPI_PASSWORD_CIPHER_KEY")
+           && told.contains ("16 characters") && !told.contains ("too-short")
+           && child<QLabel> (dialog, "passwordLabel")->text () == "Password is not Set"
+           && !settings->contains (key::encrypted_password);
+  };
+  // _exit: the child leaves without the application's tear-down, which
+  // the leak check at exit would take for leaks of Qt's font cache.
+  EXPECT_EXIT (_exit (reset_with_a_short_key () ? 0 : 1), ::testing::ExitedWithCode (0),
+               "Error: Cannot crypt the password: ORVAPI_PASSWORD_CIPHER_KEY");
 }
 
 TEST_F (options_fixture, password_reset_is_kept_only_by_ok)

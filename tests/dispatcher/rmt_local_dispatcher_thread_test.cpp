@@ -232,7 +232,7 @@ TEST_F (dispatcher_thread, local_socket_that_cannot_be_made_fails_with_listen_er
   rmt_local_dispatcher_thread thread (&stop, "sim", "", config, 10, maker ());
   rmt_error_t prepared = thread.prepare ();
   EXPECT_EQ (prepared.code, RMT_ERROR_LISTEN);
-  EXPECT_NE (std::string (prepared.description ()).find ("CreateNamedPipe failed with "), std::string::npos);
+  EXPECT_NE (std::string (prepared.description ()).find ("Cannot listen on the local socket: "), std::string::npos);
 }
 
 TEST_F (dispatcher_thread, without_an_engine_nothing_is_prepared)

@@ -88,7 +88,7 @@ TEST (rmt_server_pipe_loop, unusable_pipe_name_fails_creation)
   rmt_server_pipe_loop loop (std::make_unique<test_engine> (), "../escape");
   orvn_error_t created = loop.create_pipes ();
   EXPECT_FALSE (created.ok ());
-  EXPECT_EQ (created.message.rfind ("CreateNamedPipe failed with ", 0), 0u);
+  EXPECT_EQ (created.message.rfind ("Cannot listen on the local socket: ", 0), 0u);
   EXPECT_TRUE (loop.socket_path ().empty ());
 }
 

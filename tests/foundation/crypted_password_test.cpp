@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -18,7 +20,7 @@ encrypt (const std::string &password, const std::string &version,
   unsigned char salt[16];
   make_password_salt (seed, salt);
   std::string text;
-  encrypt_password_with_salt (password, version, salt, text);
+  EXPECT_TRUE (encrypt_password_with_salt (password, version, salt, text).ok ());
   return text;
 }
 
@@ -151,4 +153,28 @@ TEST (crypted_password, worker_salts_every_text_and_carries_the_version)
       EXPECT_TRUE (status.ok ());
       EXPECT_EQ (password, "same password");
     }
+}
+
+// The settings are read once per process: each case runs in a child of its
+// own. A key or register set too short decrypts nothing (never with the
+// built-in text instead) and says which setting, not its value.
+TEST (crypted_password, a_cipher_setting_set_too_short_decrypts_nothing)
+{
+  GTEST_FLAG_SET (death_test_style, "threadsafe");
+  // Nothing in the child may read the settings before the variable is set.
+  const std::string made_with_the_built_in_texts = known_texts[0].text;
+  for (const char *variable : { "ORVAPI_PASSWORD_CIPHER_KEY", "ORVAPI_PASSWORD_CIPHER_REGISTER" })
+    EXPECT_EXIT (
+        {
+          setenv (variable, "Short", 1);
+          orvn_error_t status;
+          std::string password = "unchanged";
+          decrypt_password (status, made_with_the_built_in_texts, password);
+          std::fprintf (stderr, "%s\n", status.message.c_str ());
+          const bool told
+              = status.message.rfind (std::string ("Cannot decrypt the password: ") + variable, 0) == 0
+                && status.message.find ("Short") == std::string::npos;
+          std::exit (!status.ok () && told && password == "unchanged" ? 0 : 1);
+        },
+        ::testing::ExitedWithCode (0), "characters the password cipher's");
 }

@@ -83,16 +83,33 @@ TEST (password_cipher, wipe_clears_key_material)
   EXPECT_EQ (std::memcmp (cipher.work, zero, 8), 0);
 }
 
-TEST (password_cipher_settings, environment_overrides_only_with_a_long_enough_text)
+// Unset or empty: the built-in text; long enough: the value; set and too
+// short: no text at all, and a problem that names the variable and what it
+// needs, never the value.
+TEST (password_cipher_settings, a_text_set_too_short_is_never_replaced_by_the_built_in_one)
 {
   const char *variable = "ORVAPI_TEST_CIPHER_SETTING";
-  unsetenv (variable);
-  EXPECT_EQ (read_password_cipher_setting (variable, "fallback", 8), "fallback");
-  setenv (variable, "", 1);
-  EXPECT_EQ (read_password_cipher_setting (variable, "fallback", 8), "fallback");
-  setenv (variable, "1234567", 1);
-  EXPECT_EQ (read_password_cipher_setting (variable, "fallback", 8), "fallback");
-  setenv (variable, "12345678", 1);
-  EXPECT_EQ (read_password_cipher_setting (variable, "fallback", 8), "12345678");
+  const char *problem = "ORVAPI_TEST_CIPHER_SETTING is set to fewer than the 8 characters the password cipher's "
+                        "register needs; set it to at least 8 characters, or unset it for the built-in register";
+  const struct
+  {
+    const char *value;
+    const char *text;
+    const char *problem;
+  } cases[] = {
+    {nullptr, "fallback", ""}, {"", "fallback", ""},     {"x", "", problem},
+    {"1234567", "", problem},  {"12345678", "12345678", ""}, {"123456789", "123456789", ""},
+  };
+  for (const auto &c : cases)
+    {
+      SCOPED_TRACE (c.value ? c.value : "unset");
+      if (c.value)
+        setenv (variable, c.value, 1);
+      else
+        unsetenv (variable);
+      const password_cipher_text_t setting = read_password_cipher_setting (variable, "fallback", 8, "register");
+      EXPECT_EQ (setting.text, c.text);
+      EXPECT_EQ (setting.problem, c.problem);
+    }
   unsetenv (variable);
 }

@@ -1,6 +1,8 @@
 // A watchdog in every test program: when one run of the program (one test,
 // as ctest runs them) lasts longer than ORVAPI_TEST_WATCHDOG_SECONDS (280 by
-// default, just under the suite's 300 s time-out; 0 switches it off), it
+// default, just under the suite's 300 s time-out; 0 switches it off; a
+// value that is no whole number from 0 to 86400 is named on standard error
+// and the default used), it
 // prints the stack of every thread of the process to standard error and
 // aborts, so that a test that hangs in CI says where it hangs.
 //
@@ -30,10 +32,14 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/environment_setting.h"
+
 namespace
 {
 
 constexpr int default_seconds = 280;
+// A day: a longer value is a mistake.
+constexpr int largest_seconds = 86400;
 constexpr int gdb_limit_seconds = 60;
 // The signal that makes a thread print its stack: one the tests do not use.
 const int stack_signal = SIGRTMIN + 3;
@@ -132,12 +138,15 @@ bool print_stacks_with_gdb ()
   return false;
 }
 
+// The setting, or the default with a line on standard error for a value
+// that is not taken.
 int watchdog_seconds ()
 {
-  const char *text = std::getenv ("ORVAPI_TEST_WATCHDOG_SECONDS");
-  if (!text || !*text)
-    return default_seconds;
-  return std::atoi (text);
+  const whole_number_reading_t reading
+    = read_whole_number_setting ({"ORVAPI_TEST_WATCHDOG_SECONDS", 0, largest_seconds, default_seconds});
+  if (!reading.problem.empty ())
+    std::fprintf (stderr, "hang watchdog: %s\n", reading.problem.c_str ());
+  return static_cast<int> (reading.value);
 }
 
 void watch (int seconds)

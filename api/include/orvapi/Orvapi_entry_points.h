@@ -26,8 +26,12 @@ public:
   // Writes the crypted-password text of a plain password into crypted: the
   // form that Orvapi_connection_options_t::set_user_name_and_crypted_password
   // and a dispatcher's authentication expect. The crypted text is as good as
-  // the password; keep it secret.
-  static void encrypt_password (const Orvapi_string &password, Orvapi_string &crypted);
+  // the password; keep it secret. Fails only while a cipher setting is set
+  // and too short to use (ORVAPI_PASSWORD_CIPHER_KEY below 16 characters,
+  // ORVAPI_PASSWORD_CIPHER_REGISTER below 8; unset or empty, they take the
+  // built-in texts): 118, its text naming the variable and the characters
+  // it needs, and crypted is left unchanged.
+  static Orvapi_error_t encrypt_password (const Orvapi_string &password, Orvapi_string &crypted);
 
   // The library's API version, 0.9.
   static Orvapi_version_t Orvapi_version ();

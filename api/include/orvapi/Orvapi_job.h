@@ -91,9 +91,12 @@ class job_impl_t;
 //   runs on    the job's answers: 0, 1, 0, 0, 0 (once in the state), 0;
 //   end known  33, 1, 1, 0, 33, 33;
 //   lost       33, 1, 1, 33, 33, 33, all at once, nothing sent;
-//   awaited    35, 0, 0, then wait_for_start and wait_for_state wait for
-//              the job's registration and stop waits to give it to the
-//              job: 0, 0, 0.
+//   awaited    35, 0, 0, then: wait_for_start waits for the job's
+//              registration, 0; wait_for_state gives 35 at once, since it
+//              asks the job's state first and the send rules answer that
+//              with 35 for a job that has not started (wait_for_start
+//              first, then wait_for_state); stop waits for the
+//              registration to give the job its stop, 0.
 // While away (not connected), in every case: 83, 0, 0, 6, 83, 83.
 //
 // (*) What the library cannot tell apart. Nothing in the protocol tells
@@ -113,8 +116,9 @@ class job_impl_t;
 // dispatcher: at most 65536 jobs running at once, and at most 65536 ended
 // jobs. A dispatcher that tells of more jobs running at once, in its
 // notifications or its job list, is taken for a faulty one: the manager
-// closes the connection, the call under way gives 5 (a connect given a
-// job list of more gives 113), and later calls 83, each text saying why.
+// closes the connection, the calls under way give 5, waits included (a
+// connect given a job list of more gives 113), and later calls 83, each
+// text saying why.
 // Past 65536 ended jobs, the one seen ending first that no object refers
 // to is let go, as a connect lets go of ended jobs: an object made for its
 // id afterwards finds no such job.
@@ -179,7 +183,10 @@ public:
   // Blocks until the job is in the wanted state; 33 when it ends first, 5
   // when the connection is lost or closed after the wait began (also when a
   // connect follows before the waiting thread looks again). A value that is
-  // no job state (ORVN_STATE_INVALID among them) gives 46 at once. Any number of threads may wait for one job at once, through one
+  // no job state (ORVN_STATE_INVALID among them) gives 46 at once. It does
+  // not wait for a job to start: for a job that has not started (one just
+  // launched, say) its first question, the job's state, gets the send
+  // rules' 35 at once; call wait_for_start first. Any number of threads may wait for one job at once, through one
   // object or several: each sees every change of state made after its wait
   // began. The job's state is asked at the start and at each of its changes
   // of state; a job that does not answer that question within 30 s is

@@ -99,7 +99,9 @@ public:
   // past 65535; 57 when all are taken), and connects to it. The environment
   // setting ORVAPI_LOCAL_PORT_SEARCH_FROM, read at each start, moves where
   // the search starts: a port from 1 to 65535, or 0 for a port the system
-  // picks (free at that moment); any other value is ignored. The port in use goes to *port (when
+  // picks (free at that moment); any other value (not a whole number, or out
+  // of range) gives 5555 and a warning in the dispatcher's log that names it.
+  // The port in use goes to *port (when
   // not null), -1 when none could be started. From the second port tried on,
   // the log file gets the port and "_" in front of its name. Null paths are
   // taken as empty; with an empty log path the dispatcher logs to standard
