@@ -4,7 +4,7 @@
 
 void rmt_spare_buffer_t::offer (packed_buffer &&buffer, int64_t now_us)
 {
-  if (buffer.capacity <= min_capacity || buffer.capacity <= spare.capacity)
+  if (buffer.capacity <= min_capacity)
     return;
   spare = std::move (buffer);
   spare.clear ();
@@ -13,7 +13,7 @@ void rmt_spare_buffer_t::offer (packed_buffer &&buffer, int64_t now_us)
 
 bool rmt_spare_buffer_t::take (uint64_t capacity, packed_buffer &into, int64_t now_us)
 {
-  if (spare.capacity < capacity || spare.capacity == 0)
+  if (spare.capacity == 0 || spare.capacity < capacity || spare.capacity / 2 > capacity)
     return false;
   into = std::move (spare);
   into.clear ();

@@ -143,8 +143,9 @@ TEST_F (byte_input, room_for_announced_bodies_is_bounded_over_all_connections)
 
 // Large frames that pass through one after the other land in the memory of
 // the ones before, whether the receiver took each at once or in pieces:
-// a large buffer fresh from the system costs a page fault per page. A
-// smaller frame does not take the spare, nor does a larger one than it.
+// a large buffer fresh from the system costs a page fault per page. A frame
+// larger than the spare, or less than half its size, gets a buffer of its
+// own.
 TEST (spare_buffer, large_frames_that_pass_through_reuse_the_buffer_of_the_last)
 {
   for (uint64_t takes : {memory_streams_t::unlimited, uint64_t (256 * 1024)})
@@ -187,16 +188,18 @@ TEST (spare_buffer, large_frames_that_pass_through_reuse_the_buffer_of_the_last)
       EXPECT_EQ (storages[1], storages[0]);
       EXPECT_EQ (storages[2], storages[0]);
       EXPECT_EQ (storages[3], storages[0]);
-      // A frame larger than the spare gets a buffer of its own.
       pass (6 * 1024 * 1024);
       EXPECT_NE (storages[4], storages[0]);
+      pass (2 * 1024 * 1024);
+      EXPECT_NE (storages[5], storages[4]);
       EXPECT_TRUE (streams.streams[receiver].output == sent);
     }
 }
 
-// The spare holds the largest buffer offered above its floor, and lets it
-// go once it has been idle long.
-TEST (spare_buffer, keeps_the_largest_and_frees_it_when_idle)
+// The spare holds the last buffer offered above its floor, gives it to a
+// frame that fills at least half of it, and lets it go once it has been
+// idle long.
+TEST (spare_buffer, keeps_the_last_and_frees_it_when_idle)
 {
   auto buffer_of = [] (uint64_t capacity) {
     packed_buffer buffer;
@@ -207,11 +210,12 @@ TEST (spare_buffer, keeps_the_largest_and_frees_it_when_idle)
   rmt_spare_buffer_t spare;
   spare.offer (buffer_of (rmt_spare_buffer_t::min_capacity), 0);
   EXPECT_EQ (spare.capacity (), 0u);
-  spare.offer (buffer_of (4 << 20), 0);
   spare.offer (buffer_of (2 << 20), 0);
+  spare.offer (buffer_of (4 << 20), 0);
   EXPECT_EQ (spare.capacity (), uint64_t (4 << 20));
   packed_buffer taken;
   EXPECT_FALSE (spare.take ((4 << 20) + 1, taken, 1));
+  EXPECT_FALSE (spare.take ((2 << 20) - 1, taken, 1));
   EXPECT_TRUE (spare.take (3 << 20, taken, 1));
   EXPECT_EQ (taken.capacity, uint64_t (4 << 20));
   EXPECT_EQ (taken.size, 0u);
