@@ -479,13 +479,12 @@ TEST_P (slow_reader, is_closed_only_when_it_reads_less_than_a_step_in_the_time_o
   ASSERT_EQ (client->join (rmt_actor_type_t::CLIENT), -4);
   ASSERT_EQ (job->join (rmt_actor_type_t::JOB, 12), 12);
 
-  // 32 MiB wait for the client, more than it reads in the test.
   constexpr int requests = 8;
   padded_requests asked (*client, 12, 0);
   for (int i = 0; i < requests; ++i)
     ASSERT_TRUE (asked.send ());
-  ASSERT_TRUE (answer_padded (*job, requests, 4 * 1024 * 1024));
 
+  // The client reads from before its answers come.
   std::atomic<bool> stop {false};
   std::atomic<bool> lost {false};
   actor_thread reading (*client, [&] {
@@ -507,6 +506,8 @@ TEST_P (slow_reader, is_closed_only_when_it_reads_less_than_a_step_in_the_time_o
         std::this_thread::sleep_for (std::chrono::milliseconds (pace.every_ms));
       }
   });
+  // 32 MiB wait for the client, more than it reads in the test.
+  ASSERT_TRUE (answer_padded (*job, requests, 4 * 1024 * 1024));
   auto closed = [&] { return !dispatcher.engine->disconnected_ids ().empty (); };
   if (pace.closed)
     {
