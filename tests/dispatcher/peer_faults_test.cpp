@@ -94,6 +94,13 @@ bool round_trips (test_actor &client, test_actor &job, rmt_actor_id_t job_id, in
   return true;
 }
 
+// "<loop>_<case>": the names of tests over a loop kind and a table of
+// named cases.
+const auto loop_and_case_name = [] (const auto &info) {
+  return std::string (std::get<0> (info.param) == loop_kind_t::tcp ? "tcp_" : "local_socket_")
+         + std::get<1> (info.param).name;
+};
+
 class peer_faults : public testing::TestWithParam<loop_kind_t>
 {
 };
@@ -350,11 +357,7 @@ const flood_case flood_cases[] = {
 INSTANTIATE_TEST_SUITE_P (loops, job_that_stops_reading,
                           testing::Combine (testing::Values (loop_kind_t::tcp, loop_kind_t::local_socket),
                                             testing::ValuesIn (flood_cases)),
-                          [] (const auto &info) {
-                            return std::string (std::get<0> (info.param) == loop_kind_t::tcp ? "tcp_"
-                                                                                             : "local_socket_")
-                                   + std::get<1> (info.param).name;
-                          });
+                          loop_and_case_name);
 
 // For outcomes that come after a time-out of the dispatcher, which a loaded
 // machine may serve late.
@@ -537,11 +540,7 @@ const reading_pace reading_paces[] = {
 INSTANTIATE_TEST_SUITE_P (loops, slow_reader,
                           testing::Combine (testing::Values (loop_kind_t::tcp, loop_kind_t::local_socket),
                                             testing::ValuesIn (reading_paces)),
-                          [] (const auto &info) {
-                            return std::string (std::get<0> (info.param) == loop_kind_t::tcp ? "tcp_"
-                                                                                             : "local_socket_")
-                                   + std::get<1> (info.param).name;
-                          });
+                          loop_and_case_name);
 
 // A client that reads its answers late, long after it asked: the answers
 // that would make more wait for it than the dispatcher keeps for one peer
@@ -901,11 +900,7 @@ const unmatched_case unmatched_cases[] = {
 INSTANTIATE_TEST_SUITE_P (loops, client_without_room,
                           testing::Combine (testing::Values (loop_kind_t::tcp, loop_kind_t::local_socket),
                                             testing::ValuesIn (unmatched_cases)),
-                          [] (const auto &info) {
-                            return std::string (std::get<0> (info.param) == loop_kind_t::tcp ? "tcp_"
-                                                                                             : "local_socket_")
-                                   + std::get<1> (info.param).name;
-                          });
+                          loop_and_case_name);
 
 // Connections get a minute to register: one closed within a test was closed
 // for what it sent.
