@@ -4,6 +4,7 @@
 
 void map_large_blocks_alone ()
 {
-  // A threshold that is set is never raised by the library again.
+  // Thresholds that are set are never raised by the library again.
   (void) mallopt (M_MMAP_THRESHOLD, static_cast<int> (large_block_bytes));
+  (void) mallopt (M_TRIM_THRESHOLD, static_cast<int> (2 * large_block_bytes));
 }

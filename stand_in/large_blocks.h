@@ -18,6 +18,10 @@
 //
 // The size is that of the largest buffer a connection keeps between the
 // frames it receives: a larger one is allocated for each frame anyway.
+// A pool gives the free memory at its end back only beyond twice that size
+// (the C library's own ratio of the two thresholds), so that an answer of
+// a few hundred KB does not give its pages back and fault them in again
+// each time.
 inline constexpr std::size_t large_block_bytes = rmt_message_channel_t::kept_receive_capacity;
 
 // Sets the rule; to be called once at start-up, before any thread starts.
