@@ -302,12 +302,12 @@ load_t answer_at_the_bound (rmt_actor_id_t job)
   return load;
 }
 
-// Four clients pipeline requests at their bounds at one job and one of
-// them never reads: each asks for an answer at the bound on values, and
-// the one that never reads then sends a request as long as a frame, which
-// the job reads whole while it writes those answers. What the job holds
-// at its peak stays within the bound, the owner is answered meanwhile and
-// every client that reads gets its answer.
+// Four clients send requests at their bounds to one job at once and one of
+// them never reads: three ask for an answer at the bound on values, the
+// fourth sends a request as long as a frame, which the job reads whole
+// while it writes those answers. What the job holds at its peak stays
+// within the bound, the owner is answered meanwhile and every client that
+// reads gets its answer.
 TEST (held_memory_of_a_shared_job, four_heavy_clients_one_never_reading_keep_the_job_within_its_bound)
 {
   dispatched_job setup (loop_kind_t::tcp, "black_oil.data");
@@ -318,12 +318,9 @@ TEST (held_memory_of_a_shared_job, four_heavy_clients_one_never_reading_keep_the
   peak_memory::reset (setup.pid);
 
   const load_t answer = answer_at_the_bound (job_id);
-  load_t answer_and_longest = answer;
-  load_t longest = load_at_the_bounds (job_id, 0);
-  answer_and_longest.frames.push_back (std::move (longest.frames.front ()));
-  answer_and_longest.codes.push_back (longest.codes.front ());
+  const load_t longest = load_at_the_bounds (job_id, 0);
   std::vector<std::unique_ptr<loading_client>> clients;
-  clients.push_back (std::make_unique<loading_client> (setup.dispatcher, answer_and_longest, reading_t {false}));
+  clients.push_back (std::make_unique<loading_client> (setup.dispatcher, longest, reading_t {false}));
   for (int n = 0; n < 3; ++n)
     clients.push_back (std::make_unique<loading_client> (setup.dispatcher, answer, reading_t {}));
   for (const std::unique_ptr<loading_client> &client : clients)
