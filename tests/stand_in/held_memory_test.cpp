@@ -16,6 +16,7 @@
 
 #include "events/well_query_events.h"
 #include "protocol/transport/tcp_transport.h"
+#include "loading_client.h"
 #include "stand_in_process_support.h"
 #include "support/held_port.h"
 #include "support/peak_memory.h"
@@ -201,13 +202,16 @@ TEST_F (job_without_dispatcher, a_job_waiting_for_its_answers_to_go_ends_when_it
   EXPECT_NE (job.wait_exit (), still_active_exit_code) << job.output ();
 }
 
-class held_memory : public testing::TestWithParam<loop_kind_t>
+// A job on an example model behind a dispatcher of the test's.
+class dispatched_job
 {
-protected:
-  running_dispatcher dispatcher {GetParam ()};
-  stand_in_process job {dispatcher.folder, STAND_IN_CONSOLE_PATH,
-                        job_arguments (dispatcher, job_id, example ("many_wells.data")), job_environment ()};
-  std::string pid = std::to_string (get_process_id (&job.holder));
+public:
+  dispatched_job (loop_kind_t kind, const std::string &model)
+    : dispatcher (kind),
+      job (dispatcher.folder, STAND_IN_CONSOLE_PATH, job_arguments (dispatcher, job_id, example (model)),
+           job_environment ())
+  {
+  }
 
   bool registered ()
   {
@@ -216,6 +220,21 @@ protected:
       return std::find (ids.begin (), ids.end (), job_id) != ids.end ();
     });
   }
+
+  running_dispatcher dispatcher;
+  stand_in_process job;
+  std::string pid = std::to_string (get_process_id (&job.holder));
+};
+
+class held_memory : public testing::TestWithParam<loop_kind_t>
+{
+protected:
+  dispatched_job setup {GetParam (), "many_wells.data"};
+  running_dispatcher &dispatcher = setup.dispatcher;
+  stand_in_process &job = setup.job;
+  std::string &pid = setup.pid;
+
+  bool registered () { return setup.registered (); }
 };
 
 INSTANTIATE_TEST_SUITE_P (loops, held_memory, testing::Values (loop_kind_t::tcp, loop_kind_t::local_socket),
@@ -265,6 +284,56 @@ TEST_P (held_memory, clients_that_never_read_leave_the_job_to_the_others)
   rmt_event_stop stop;
   ASSERT_NE (owner.ask (stop, job_id), nullptr);
   EXPECT_EQ (job.wait_exit (), 0);
+}
+
+// A request for an answer at the job's bound on values on black_oil.data:
+// well parameters of 4096 wells x 1022 parameters, 4,191,230 values
+// (32 MiB).
+load_t answer_at_the_bound (rmt_actor_id_t job)
+{
+  load_t load;
+  for (const size_bound_cases::size_case &c : size_bound_cases::cases ())
+    if (std::string (c.name) == "well_params")
+      {
+        rmt_event_p request = c.request (c.under);
+        load.frames.push_back (frame_of (*request, job));
+        load.codes.push_back (0);
+      }
+  return load;
+}
+
+// Four clients send requests at their bounds to one job at once and one of
+// them never reads: three ask for an answer at the bound on values, the
+// fourth sends a request as long as a frame, which the job reads whole
+// while it writes those answers. What the job holds at its peak stays
+// within the bound, the owner is answered meanwhile and every client that
+// reads gets its answer.
+TEST (held_memory_of_a_shared_job, four_heavy_clients_one_never_reading_keep_the_job_within_its_bound)
+{
+  dispatched_job setup (loop_kind_t::tcp, "black_oil.data");
+  ASSERT_TRUE (setup.registered ()) << setup.job.output () << setup.job.errors ();
+  test_client owner (std::make_unique<test_actor> (setup.dispatcher.connect_transport (), false));
+  ASSERT_TRUE (owner.reaches_state (job_id, ORVN_STATE_PAUSED));
+  const int64_t start_kb = peak_memory::kb ("VmRSS:", setup.pid);
+  peak_memory::reset (setup.pid);
+
+  const load_t answer = answer_at_the_bound (job_id);
+  const load_t longest = load_at_the_bounds (job_id, 0);
+  std::vector<std::unique_ptr<loading_client>> clients;
+  clients.push_back (std::make_unique<loading_client> (setup.dispatcher, longest, reading_t {false}));
+  for (int n = 0; n < 3; ++n)
+    clients.push_back (std::make_unique<loading_client> (setup.dispatcher, answer, reading_t {}));
+  for (const std::unique_ptr<loading_client> &client : clients)
+    client->start ();
+  for (int i = 0; i < 10; ++i)
+    EXPECT_EQ (owner.state_of (job_id), ORVN_STATE_PAUSED);
+  for (size_t n = 1; n < clients.size (); ++n)
+    EXPECT_TRUE (clients[n]->all_answered ());
+  EXPECT_EQ (owner.state_of (job_id), ORVN_STATE_PAUSED);
+
+  const int64_t held = held_mb (setup.pid, start_kb);
+  EXPECT_LT (held, held_bound_mb);
+  std::printf ("the job held %lld MB at most\n", static_cast<long long> (held));
 }
 
 }
