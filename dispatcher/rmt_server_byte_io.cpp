@@ -232,29 +232,33 @@ rmt_error_t rmt_server_byte_io_t::send_frames (int32_t connection_id, const unsi
   if (io->outgoing.pending () == 0 && !(holding_output && size <= max_held_bytes))
     {
       // Nothing waits: the peer takes what it can straight from the frame,
-      // and only the rest is queued (in the frame's own buffer when it has
-      // one and is large, as below).
+      // and only the rest is queued.
       uint64_t sent = 0;
       rmt_error_t result = send_taken (connection_id, *io, frame, size, sent);
-      if (result.ok () && sent < size)
-        {
-          if (owner && size > rmt_outgoing_bytes_t::kept_capacity)
-            io->outgoing.adopt (std::move (*owner), sent);
-          else
-            io->outgoing.append_bytes (frame + sent, size - sent);
-          io->waiting_since_us = monotonic_microseconds ();
-        }
-      if (owner)
-        spare.offer (std::move (*owner), monotonic_microseconds ());
+      if (!result.ok ())
+        return result;
+      queue_frames (*io, frame, size, sent, owner);
+      if (sent < size)
+        io->waiting_since_us = monotonic_microseconds ();
       return result;
     }
-  if (owner && size > rmt_outgoing_bytes_t::kept_capacity)
-    io->outgoing.adopt (std::move (*owner), 0);
-  else
-    io->outgoing.append_bytes (frame, size);
+  queue_frames (*io, frame, size, 0, owner);
+  return after_queued (connection_id, *io, size);
+}
+
+void rmt_server_byte_io_t::queue_frames (connection_t &io, const unsigned char *frame, uint64_t size, uint64_t sent,
+                                         packed_buffer *owner)
+{
+  if (sent < size)
+    {
+      if (owner && size > rmt_outgoing_bytes_t::kept_capacity)
+        io.outgoing.adopt (std::move (*owner), sent);
+      else
+        io.outgoing.append_bytes (frame + sent, size - sent);
+    }
+  // A buffer that was not adopted is done with.
   if (owner)
     spare.offer (std::move (*owner), monotonic_microseconds ());
-  return after_queued (connection_id, *io, size);
 }
 
 rmt_error_t rmt_server_byte_io_t::after_queued (int32_t connection_id, connection_t &io, uint64_t added)

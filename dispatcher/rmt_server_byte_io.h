@@ -238,4 +238,8 @@ private:
   // send_frame_bytes, taking the buffer `owner` (holding the frames, or
   // null) when it is worth keeping rather than copying.
   rmt_error_t send_frames (int32_t connection_id, const unsigned char *frame, uint64_t size, packed_buffer *owner);
+  // Queues the frames' bytes from `sent` on: in the buffer `owner` itself
+  // when it is given and large, else copied; a buffer not so taken goes to
+  // the spare.
+  void queue_frames (connection_t &io, const unsigned char *frame, uint64_t size, uint64_t sent, packed_buffer *owner);
 };

@@ -82,43 +82,50 @@ struct process_usage_t
   }
 };
 
+// Calls visit (folder) with the /proc folder of every live thread of this
+// process.
+template <class Visit>
+inline void for_each_own_thread (Visit visit)
+{
+  DIR *tasks = opendir ("/proc/self/task");
+  if (!tasks)
+    return;
+  while (dirent *entry = readdir (tasks))
+    if (entry->d_name[0] != '.')
+      visit (std::string ("/proc/self/task/") + entry->d_name);
+  closedir (tasks);
+}
+
 // CPU time (user + system, in clock ticks) of every live thread of the
 // process, summed by thread name.
 inline std::map<std::string, int64_t> thread_cpu_ticks ()
 {
   std::map<std::string, int64_t> ticks;
-  DIR *tasks = opendir ("/proc/self/task");
-  if (!tasks)
-    return ticks;
-  while (dirent *entry = readdir (tasks))
-    {
-      if (entry->d_name[0] == '.')
-        continue;
-      std::ifstream stat (std::string ("/proc/self/task/") + entry->d_name + "/stat");
-      std::string line;
-      std::getline (stat, line);
-      size_t open = line.find ('(');
-      size_t close = line.rfind (')');
-      if (open == std::string::npos || close == std::string::npos)
-        continue;
-      std::string name = line.substr (open + 1, close - open - 1);
-      // Fields after the name: state is field 3; utime and stime are 14, 15.
-      std::vector<std::string> fields;
-      std::string field;
-      for (size_t i = close + 2; i <= line.size (); ++i)
-        {
-          if (i == line.size () || line[i] == ' ')
-            {
-              fields.push_back (field);
-              field.clear ();
-            }
-          else
-            field += line[i];
-        }
-      if (fields.size () > 12)
-        ticks[name] += std::stoll (fields[11]) + std::stoll (fields[12]);
-    }
-  closedir (tasks);
+  for_each_own_thread ([&] (const std::string &folder) {
+    std::ifstream stat (folder + "/stat");
+    std::string line;
+    std::getline (stat, line);
+    size_t open = line.find ('(');
+    size_t close = line.rfind (')');
+    if (open == std::string::npos || close == std::string::npos)
+      return;
+    std::string name = line.substr (open + 1, close - open - 1);
+    // Fields after the name: state is field 3; utime and stime are 14, 15.
+    std::vector<std::string> fields;
+    std::string field;
+    for (size_t i = close + 2; i <= line.size (); ++i)
+      {
+        if (i == line.size () || line[i] == ' ')
+          {
+            fields.push_back (field);
+            field.clear ();
+          }
+        else
+          field += line[i];
+      }
+    if (fields.size () > 12)
+      ticks[name] += std::stoll (fields[11]) + std::stoll (fields[12]);
+  });
   return ticks;
 }
 
@@ -128,23 +135,15 @@ inline std::map<std::string, int64_t> thread_cpu_ticks ()
 inline double thread_processor_us (const std::string &name)
 {
   double total_us = 0;
-  DIR *tasks = opendir ("/proc/self/task");
-  if (!tasks)
-    return total_us;
-  while (dirent *entry = readdir (tasks))
-    {
-      if (entry->d_name[0] == '.')
-        continue;
-      const std::string folder = std::string ("/proc/self/task/") + entry->d_name;
-      std::ifstream comm (folder + "/comm");
-      std::string thread_name;
-      std::getline (comm, thread_name);
-      std::ifstream schedstat (folder + "/schedstat");
-      int64_t run_ns = 0;
-      if (thread_name == name && schedstat >> run_ns)
-        total_us += double (run_ns) / 1000;
-    }
-  closedir (tasks);
+  for_each_own_thread ([&] (const std::string &folder) {
+    std::ifstream comm (folder + "/comm");
+    std::string thread_name;
+    std::getline (comm, thread_name);
+    std::ifstream schedstat (folder + "/schedstat");
+    int64_t run_ns = 0;
+    if (thread_name == name && schedstat >> run_ns)
+      total_us += double (run_ns) / 1000;
+  });
   return total_us;
 }
 
