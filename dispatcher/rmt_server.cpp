@@ -301,11 +301,14 @@ int32_t rmt_server::close_stalled_readers (int64_t now_us, rmt_close_list_t &clo
       int64_t since_us = bytes_.waiting_since_us (connection_id);
       if (since_us < 0 || serves_many_peers (record->actor_type) || close_list.count (connection_id))
         continue;
-      // The peer's system opens room in steps that the socket does not
-      // always tell of: what the peer took shows as a send that moves bytes.
+      // Before a client is closed, a last look for what it took that no
+      // send has shown yet: a send that moves bytes now, or less held for
+      // it in its socket than when the time started (bytes its system
+      // acknowledged, pieces its program read; see the header).
       if (since_us + timeout_us <= now_us)
         {
           flush_connection (connection_id);
+          bytes_.peer_took_from_stream (connection_id);
           since_us = bytes_.waiting_since_us (connection_id);
           if (since_us < 0)
             continue;

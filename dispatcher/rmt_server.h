@@ -122,13 +122,22 @@ int32_t rmt_stalled_reader_timeout_ms ();
 // rmt_stalled_reader_timeout_ms by default) while bytes wait for it is
 // closed with a log line (close_overdue); the requests forwarded to it end
 // with "connection lost" (5) like those of any connection that closes.
-// "Takes nothing" is what the dispatcher can see: no room opening in the
-// connection, which it tries with a send when the time is up, since the
-// socket does not tell of all room. A peer's system opens room in steps:
-// over loopback TCP once its program has read about 128 KiB (a segment of
-// 64 KiB of window, about half the buffer behind it), over the local socket
-// a piece of a send (at most 64 KiB). A client that reads less than that
-// within the time-out is closed as one that takes nothing.
+// "Takes nothing" is what the dispatcher knows for sure: nothing left its
+// socket for the client. The time starts when bytes first wait and again
+// whenever the client is seen to take: a send that moves bytes, or, when
+// the time is up, its socket holding less for it than when a send last
+// left bytes waiting (rmt_server_byte_io_t::peer_took_from_stream: over TCP
+// bytes the client's system acknowledged, over the local socket pieces its
+// program read to their end). So a client that stops taking is closed
+// between one and two time-outs after it last took anything. Its system
+// lets bytes leave in steps of its own (the README gives them as measured,
+// with the settings they depend on): over TCP once the program has read
+// enough of its receive buffer for the system to reopen its window, at
+// most what the buffer holds, or a 16th of it and one received piece (17
+// page fragments); over the local socket a piece of one of the
+// dispatcher's sends (at most 32 KiB and a page's head). A client that
+// reads less than its step within a time-out is closed as one that takes
+// nothing; one that reads a step within every time-out stays.
 //
 // Every answer matches one open request (rmt_forwarded_requests_t): a
 // request whose number is open from the same sender at the same receiver,

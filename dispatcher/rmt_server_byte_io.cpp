@@ -239,7 +239,10 @@ rmt_error_t rmt_server_byte_io_t::send_frames (int32_t connection_id, const unsi
         return result;
       queue_frames (*io, frame, size, sent, owner);
       if (sent < size)
-        io->waiting_since_us = monotonic_microseconds ();
+        {
+          restart_wait (*io);
+          note_queued (connection_id, *io);
+        }
       return result;
     }
   queue_frames (*io, frame, size, 0, owner);
@@ -265,7 +268,7 @@ rmt_error_t rmt_server_byte_io_t::after_queued (int32_t connection_id, connectio
 {
   const uint64_t waiting_before = io.outgoing.pending () - added;
   if (waiting_before == 0)
-    io.waiting_since_us = monotonic_microseconds ();
+    restart_wait (io);
   if (holding_output && io.held + added <= max_held_bytes)
     {
       if (io.held == 0)
@@ -322,13 +325,44 @@ rmt_error_t rmt_server_byte_io_t::write_pending (int32_t connection_id, connecti
         {
           packed_buffer retired;
           io.outgoing.sent (sent, &retired);
-          io.waiting_since_us = monotonic_microseconds ();
+          restart_wait (io);
           spare.offer (std::move (retired), io.waiting_since_us);
         }
       if (sent < contiguous)
         break;
     }
+  if (io.outgoing.pending () > 0)
+    note_queued (connection_id, io);
   return rmt_error_t ();
+}
+
+void rmt_server_byte_io_t::restart_wait (connection_t &io)
+{
+  io.waiting_since_us = monotonic_microseconds ();
+  io.queued_noted = false;
+}
+
+void rmt_server_byte_io_t::note_queued (int32_t connection_id, connection_t &io)
+{
+  if (io.queued_noted)
+    return;
+  io.queued_at_since = streams->queued_for_peer (connection_id);
+  io.queued_noted = true;
+}
+
+bool rmt_server_byte_io_t::peer_took_from_stream (int32_t connection_id)
+{
+  connection_t *io = find (connection_id);
+  if (!io || io->outgoing.pending () == 0 || !io->broken.ok () || io->queued_at_since < 0)
+    return false;
+  // Only sends make the stream hold more, and each starts the time again.
+  const int64_t queued = streams->queued_for_peer (connection_id);
+  if (queued < 0 || queued >= io->queued_at_since)
+    return false;
+  restart_wait (*io);
+  io->queued_at_since = queued;
+  io->queued_noted = true;
+  return true;
 }
 
 rmt_error_t rmt_server_byte_io_t::send_taken (int32_t connection_id, connection_t &io, const unsigned char *data,

@@ -104,9 +104,18 @@ public:
   // ... and how many of the bytes before `position` still wait to be sent.
   uint64_t waiting_before (int32_t connection_id, uint64_t position) const;
   // Since when (monotonic microseconds) the peer has taken nothing while
-  // bytes wait for it: when the first of them was queued, or when it last
-  // took some; -1 while nothing waits.
+  // bytes wait for it, as far as its stream has shown: when the first of
+  // them was queued, when a send last moved some, or when
+  // peer_took_from_stream last found that it took some; -1 while nothing
+  // waits.
   int64_t waiting_since_us (int32_t connection_id) const;
+  // Whether the peer took anything that no send has shown since that time:
+  // its stream holds less for it (rmt_server_streams_t::queued_for_peer)
+  // than when a send first left bytes waiting after it. If so, that time
+  // is now. False while nothing waits, for a broken connection, and for a
+  // stream that cannot tell. One look at the stream; the caller looks when
+  // the peer's time is up.
+  bool peer_took_from_stream (int32_t connection_id);
   // The reader of a known connection (null for an unknown one).
   const rmt_frame_reader_t *reader (int32_t connection_id) const;
   // Whether the connection's input holds what a receive can go on with
@@ -197,6 +206,11 @@ private:
     std::vector<unsigned char> unread;
     // See waiting_since_us.
     int64_t waiting_since_us = -1;
+    // What the stream held for the peer when a send first left bytes
+    // waiting after waiting_since_us (-1: not noted yet, or the stream
+    // cannot tell); see peer_took_from_stream.
+    int64_t queued_at_since = -1;
+    bool queued_noted = false;
     // The bytes the peer has taken so far.
     uint64_t sent_total = 0;
   };
@@ -228,6 +242,11 @@ private:
   bool feed_reader (connection_t &io, const unsigned char *bytes, int32_t count, on_state_t &on_state);
   // Sends pending bytes until the peer takes no more.
   rmt_error_t write_pending (int32_t connection_id, connection_t &io);
+  // The peer's time (waiting_since_us) starts again now ...
+  static void restart_wait (connection_t &io);
+  // ... and a send has left bytes waiting: notes what the stream holds for
+  // the peer, once after each start.
+  void note_queued (int32_t connection_id, connection_t &io);
   // Sends bytes from `data` until the peer takes no more; `sent` gets how
   // many went. A failure marks the connection broken.
   rmt_error_t send_taken (int32_t connection_id, connection_t &io, const unsigned char *data, uint64_t size,

@@ -9,3 +9,8 @@ socket_transfer_t rmt_socket_streams_t::send_ready (int32_t connection_id, const
 {
   return socket_send_within (lookup (connection_id), data, length, 0);
 }
+
+int64_t rmt_socket_streams_t::queued_for_peer (int32_t connection_id)
+{
+  return socket_queued_for_peer (lookup (connection_id));
+}

@@ -25,6 +25,10 @@ public:
 
   virtual socket_transfer_t receive_ready (int32_t connection_id, unsigned char *buffer, int32_t length) = 0;
   virtual socket_transfer_t send_ready (int32_t connection_id, const unsigned char *data, int32_t length) = 0;
+  // What the stream still holds for the peer of a connection, in units of
+  // its own: a count that only sends raise and that falls only as the peer
+  // takes (socket_queued_for_peer). -1 when it cannot tell (the default).
+  virtual int64_t queued_for_peer (int32_t /* connection_id */) { return -1; }
 };
 
 // The streams of a loop's stream sockets (TCP or local), found by connection
@@ -40,6 +44,7 @@ public:
 
   socket_transfer_t receive_ready (int32_t connection_id, unsigned char *buffer, int32_t length) override;
   socket_transfer_t send_ready (int32_t connection_id, const unsigned char *data, int32_t length) override;
+  int64_t queued_for_peer (int32_t connection_id) override;
 
 private:
   lookup_t lookup;

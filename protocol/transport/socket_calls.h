@@ -56,6 +56,14 @@ socket_transfer_t socket_receive_within (socket_handle_t socket, unsigned char *
 socket_transfer_t socket_receive_when_readable (socket_handle_t socket, unsigned char *buffer,
                                                 int32_t length, int wait_ms);
 
+// What the socket still holds for its peer (SIOCOUTQ), so that a sender
+// that the peer takes nothing from now can tell whether the peer took
+// anything since it last looked: it falls only as the peer takes. On TCP
+// the bytes that the peer's system has not acknowledged yet (sent or not);
+// on a local stream socket the memory of the pieces the peer's program has
+// not read to their end (not a count of bytes). -1 when the call fails.
+int64_t socket_queued_for_peer (socket_handle_t socket);
+
 // Keeps the handle out of child processes. False when the call fails.
 bool clear_handle_inherit (socket_handle_t socket);
 // Send and receive time-outs of transport_wait_ms (2000 ms). False when the

@@ -2,10 +2,12 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -161,6 +163,14 @@ socket_transfer_t socket_receive_when_readable (socket_handle_t socket, unsigned
       return transfer;
     }
   return classify (::recv (socket, buffer, static_cast<size_t> (length), MSG_DONTWAIT));
+}
+
+int64_t socket_queued_for_peer (socket_handle_t socket)
+{
+  int queued = 0;
+  if (socket < 0 || ioctl (socket, SIOCOUTQ, &queued) != 0)
+    return -1;
+  return queued;
 }
 
 bool clear_handle_inherit (socket_handle_t socket)

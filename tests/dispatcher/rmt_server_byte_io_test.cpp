@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dispatcher/rmt_server_byte_io.h"
@@ -139,6 +141,61 @@ TEST_F (byte_input, room_for_announced_bodies_is_bounded_over_all_connections)
   // The whole rooms within the bound, and a step of growth for each other.
   EXPECT_LE (promised, rmt_server_byte_io_t::max_promised_bytes + ids.size () * rmt_frame_reader_t::growth_step);
   EXPECT_TRUE (routed.empty ());
+}
+
+// What a peer takes shows in its stream: its time (waiting_since_us) starts
+// when bytes first wait, and again at a send that moves bytes or when it is
+// found to hold less for the peer than when a send last left bytes waiting.
+// The same or more held, a stream that cannot tell, or nothing waiting, is
+// no sign of taking.
+TEST_F (byte_input, what_a_peer_takes_from_its_stream_starts_its_time_again)
+{
+  const int32_t id = connect ();
+  memory_streams_t::stream_t &stream = streams->streams[id];
+  stream.takes_per_send = 0;
+  stream.queued = 1000;
+  const std::string frame = frame_bytes ("<a/>", 100, 1);
+  const auto *bytes = reinterpret_cast<const unsigned char *> (frame.data ());
+  ASSERT_TRUE (io.send_frame_bytes (id, bytes, frame.size ()).ok ());
+  int64_t since = io.waiting_since_us (id);
+  ASSERT_GE (since, 0);
+  // Later times are later readings of the clock.
+  auto after_a_while = [] { std::this_thread::sleep_for (std::chrono::milliseconds (2)); };
+
+  after_a_while ();
+  for (int64_t queued : {int64_t (1000), int64_t (1200), int64_t (-1)})
+    {
+      stream.queued = queued;
+      EXPECT_FALSE (io.peer_took_from_stream (id)) << queued;
+      EXPECT_EQ (io.waiting_since_us (id), since) << queued;
+    }
+  stream.queued = 999;
+  EXPECT_TRUE (io.peer_took_from_stream (id));
+  EXPECT_GT (io.waiting_since_us (id), since);
+  since = io.waiting_since_us (id);
+  // Measured from then on against what it held then.
+  after_a_while ();
+  EXPECT_FALSE (io.peer_took_from_stream (id));
+  EXPECT_EQ (io.waiting_since_us (id), since);
+
+  // A send that moves bytes starts the time; what the stream holds after it
+  // is the new mark.
+  stream.takes_per_send = 10;
+  stream.queued = 2000;
+  ASSERT_TRUE (io.flush (id).ok ());
+  EXPECT_GT (io.waiting_since_us (id), since);
+  since = io.waiting_since_us (id);
+  after_a_while ();
+  stream.queued = 1999;
+  EXPECT_TRUE (io.peer_took_from_stream (id));
+  EXPECT_GT (io.waiting_since_us (id), since);
+
+  // Nothing waits: no time runs, and nothing is looked at.
+  stream.takes_per_send = memory_streams_t::unlimited;
+  ASSERT_TRUE (io.flush (id).ok ());
+  stream.queued = 0;
+  EXPECT_FALSE (io.peer_took_from_stream (id));
+  EXPECT_EQ (io.waiting_since_us (id), -1);
 }
 
 // Large frames that pass through one after the other land in the memory of

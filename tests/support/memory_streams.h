@@ -12,8 +12,10 @@
 // The dispatcher core's byte streams held in memory, for tests and fuzz
 // targets that drive the core without sockets or a loop. Per connection: the
 // bytes its peer has sent and the core has not read yet, whether the peer
-// has closed, everything the core has sent, and how many bytes the peer
-// takes per send (0: none now; no limit by default). Single-threaded.
+// has closed, everything the core has sent, how many bytes the peer takes
+// per send (0: none now; no limit by default) and what the stream tells it
+// holds for the peer (queued_for_peer; -1, cannot tell, by default).
+// Single-threaded.
 class memory_streams_t final : public rmt_server_streams_t
 {
 public:
@@ -26,6 +28,7 @@ public:
     bool peer_closed = false;
     std::string output;
     uint64_t takes_per_send = unlimited;
+    int64_t queued = -1;
   };
 
   std::map<int32_t, stream_t> streams;
@@ -58,6 +61,12 @@ public:
       return outcome (socket_outcome_t::nothing_moved);
     stream.output.append (reinterpret_cast<const char *> (data), count);
     return moved (count);
+  }
+
+  int64_t queued_for_peer (int32_t connection_id) override
+  {
+    auto entry = streams.find (connection_id);
+    return entry == streams.end () ? -1 : entry->second.queued;
   }
 
   // Bytes of the connection's input that the core has not read yet.
