@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/socket.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -24,6 +26,7 @@
 #include "events/gui_con_ext_api_group.h"
 #include "events/gui_ext_api_events.h"
 #include "events/local_queue_events.h"
+#include "foundation/spin_lock.h"
 #include "protocol/events/base_events.h"
 #include "protocol/transport/message_channel.h"
 #include "protocol/transport/pipe_transport.h"
@@ -307,6 +310,18 @@ inline std::string file_text (const std::string &path)
   return text.str ();
 }
 
+// A TCP transport whose receive buffer a test fixes: SO_RCVBUF, which the
+// system doubles and then no longer grows as the program reads.
+class tcp_transport_with_buffer : public tcp_transport_t
+{
+public:
+  bool set_receive_buffer (int bytes)
+  {
+    spin_lock_guard guard (lock.get ());
+    return socket_holder && setsockopt (socket_holder->socket, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes) == 0;
+  }
+};
+
 enum class loop_kind_t
 {
   tcp,
@@ -326,7 +341,9 @@ inline std::string loop_kind_name (const testing::TestParamInfo<loop_kind_t> &in
 // takes the place of the loop's wait for ready sockets;
 // registration_timeout_ms, when above 0, is how long a connection may stay
 // unregistered; stalled_reader_timeout_ms, when above 0, how long a client
-// may take nothing while bytes wait for it. Stopped and joined on
+// may take nothing while bytes wait for it, else a day: a test that sets
+// none is not about it, and a loaded machine may keep its clients from
+// reading for longer than the dispatcher's default. Stopped and joined on
 // destruction.
 class running_dispatcher
 {
@@ -387,6 +404,18 @@ public:
   }
 
   std::unique_ptr<test_actor> connect () { return std::make_unique<test_actor> (connect_transport ()); }
+  // A client whose receive buffer is fixed at twice `bytes` over TCP (see
+  // tcp_transport_with_buffer). Over the local socket what waits for a
+  // reader is held by the sender's side alone: there it is connect ().
+  std::unique_ptr<test_actor> connect_with_receive_buffer (int bytes)
+  {
+    if (kind != loop_kind_t::tcp)
+      return connect ();
+    auto transport = std::make_unique<tcp_transport_with_buffer> ();
+    EXPECT_TRUE (transport->connect ("127.0.0.1", port).ok ());
+    EXPECT_TRUE (transport->set_receive_buffer (bytes));
+    return std::make_unique<test_actor> (std::move (transport));
+  }
 
   std::string log () const { return file_text (log_path); }
   bool log_eventually_has (const std::string &text) const
@@ -410,6 +439,7 @@ private:
   socket_wait_function_t wait_function;
   int32_t registration_timeout_ms;
   int32_t stalled_reader_timeout_ms;
+  static constexpr int32_t day_ms = 24 * 60 * 60 * 1000;
   bool had_runtime_folder = false;
   std::string saved_runtime_folder;
 
@@ -418,8 +448,7 @@ private:
     server.set_max_pending_output (max_pending_output);
     if (registration_timeout_ms > 0)
       server.set_registration_timeout_ms (registration_timeout_ms);
-    if (stalled_reader_timeout_ms > 0)
-      server.set_stalled_reader_timeout_ms (stalled_reader_timeout_ms);
+    server.set_stalled_reader_timeout_ms (stalled_reader_timeout_ms > 0 ? stalled_reader_timeout_ms : day_ms);
   }
 
   void start_tcp (std::unique_ptr<test_engine> owned_engine)

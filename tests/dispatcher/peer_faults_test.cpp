@@ -464,20 +464,22 @@ class slow_reader : public testing::TestWithParam<std::tuple<loop_kind_t, readin
 {
 };
 
-// The dispatcher sees what a client takes as room in its connection, which
-// the client's system opens in steps: over loopback TCP once the client has
-// read about 128 KiB (a segment of 64 KiB of window, which is about half
-// the buffer behind it), over the local socket a piece of a send (at most
-// 64 KiB). A client that reads less than that within the stalled-reader
-// time-out (2 s here) is closed as one that takes nothing; one that reads
-// twice that stays however long it takes to read what waits, and the job
-// stays.
+// The dispatcher sees what a client takes leave its socket, which the
+// client's system lets happen in steps: over TCP once the client has read
+// enough of its receive buffer for its system to reopen the window, at
+// most what the buffer holds (the test fixes it at 64 KiB, so that it does
+// not grow with the reading as it would by default, up to tcp_rmem's
+// maximum); over the local socket a piece of one of the dispatcher's sends
+// (at most 36.5 KiB with 4 KiB pages). A client that reads less than a step
+// within the stalled-reader time-out (2 s here) is closed as one that
+// takes nothing; one that reads four steps in it (64 KiB twice a second)
+// stays however long it takes to read what waits, and the job stays.
 TEST_P (slow_reader, is_closed_only_when_it_reads_less_than_a_step_in_the_time_out)
 {
   const auto &[kind, pace] = GetParam ();
   constexpr int32_t timeout_ms = 2000;
   running_dispatcher dispatcher (kind, 1024 * 1024, {}, 0, timeout_ms);
-  auto client = dispatcher.connect ();
+  auto client = dispatcher.connect_with_receive_buffer (32 * 1024);
   auto job = dispatcher.connect ();
   ASSERT_EQ (client->join (rmt_actor_type_t::CLIENT), -4);
   ASSERT_EQ (job->join (rmt_actor_type_t::JOB, 12), 12);
@@ -563,7 +565,8 @@ TEST_P (peer_faults, answers_past_what_waits_for_a_late_reader_are_refused)
   for (int i = 0; i < requests; ++i)
     ASSERT_TRUE (asked.send ());
   ASSERT_TRUE (answer_padded (*job, requests, answer_padding));
-  ASSERT_TRUE (in_the_end ([&] { return dispatcher.log ().find ("did not keep an answer of") != std::string::npos; }));
+  ASSERT_TRUE (in_the_end ([&] { return dispatcher.log ().find ("did not keep an answer of") != std::string::npos; }))
+    << dispatcher.log ();
 
   for (int i = 0; i < requests; ++i)
     {
