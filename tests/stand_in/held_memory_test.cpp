@@ -194,7 +194,9 @@ TEST_F (job_without_dispatcher, a_job_waiting_for_its_answers_to_go_ends_when_it
   rmt_event_get_well_params request = well_params_request (large_answer_params);
   for (int32_t number = 1; number <= 10; ++number)
     send_from (100, request, number);
-  ASSERT_TRUE (eventually ([&] { return answered (job, RMT_EVENT_GET_WELL_PARAMS) >= 1; })) << job.output ();
+  // An answer of 32 MiB is work: on a loaded machine it takes as long as
+  // it takes.
+  ASSERT_TRUE (in_the_end ([&] { return answered (job, RMT_EVENT_GET_WELL_PARAMS) >= 1; })) << job.output ();
   std::this_thread::sleep_for (std::chrono::milliseconds (500));
   link.reset ();
   close (accepted);

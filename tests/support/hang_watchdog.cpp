@@ -1,10 +1,12 @@
-// A watchdog in every test program: when one run of the program (one test,
-// as ctest runs them) lasts longer than ORVAPI_TEST_WATCHDOG_SECONDS (280 by
-// default, just under the suite's 300 s time-out; 0 switches it off; a
-// value that is no whole number from 0 to 86400 is named on standard error
-// and the default used), it
-// prints the stack of every thread of the process to standard error and
-// aborts, so that a test that hangs in CI says where it hangs.
+// A watchdog in every test program: when one test (and with it one run of
+// the program, as ctest runs them) lasts longer than
+// ORVAPI_TEST_WATCHDOG_SECONDS (280 by default, just under the suite's
+// 300 s time-out; 0 switches it off; a value that is no whole number from 0
+// to 86400 is named on standard error and the default used), it prints the
+// stack of every thread of the process to standard error and aborts, so
+// that a test that hangs in CI says where it hangs. A program that runs all
+// its tests in one process is timed test by test: a whole run may take
+// longer (on a loaded machine it does).
 //
 // The stacks come from gdb when it is installed (attached to this process,
 // "thread apply all bt"); otherwise, or when gdb fails, each thread is
@@ -12,7 +14,9 @@
 // a line with its name and the kernel function it waits in.
 //
 // Linked into each test program; starts with the program (a static object)
-// on a thread of its own, which sleeps until the time is up.
+// on a thread of its own, which wakes once a second until the time of the
+// test that runs is up. What runs before the first test (static objects,
+// the test list) counts as the first test's.
 
 #include <dirent.h>
 #include <execinfo.h>
@@ -21,6 +25,8 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
@@ -45,6 +51,21 @@ constexpr int gdb_limit_seconds = 60;
 const int stack_signal = SIGRTMIN + 3;
 
 std::atomic<bool> stack_printed {false};
+
+int64_t steady_ms ()
+{
+  return std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now ().time_since_epoch ())
+    .count ();
+}
+
+// When the test that runs began (steady_ms); the program's start until the
+// first test begins.
+std::atomic<int64_t> test_started_ms {steady_ms ()};
+
+class test_start_listener final : public testing::EmptyTestEventListener
+{
+  void OnTestStart (const testing::TestInfo &) override { test_started_ms.store (steady_ms ()); }
+};
 
 void write_text (const std::string &text)
 {
@@ -151,7 +172,8 @@ int watchdog_seconds ()
 
 void watch (int seconds)
 {
-  std::this_thread::sleep_for (std::chrono::seconds (seconds));
+  while (steady_ms () - test_started_ms.load () < int64_t (seconds) * 1000)
+    std::this_thread::sleep_for (std::chrono::seconds (1));
   write_text ("\n*** the test has run for " + std::to_string (seconds) + " s; the stacks of its threads follow ***\n");
   if (!print_stacks_with_gdb ())
     print_stacks_from_signals ();
@@ -169,6 +191,8 @@ struct hang_watchdog
     // The first backtrace loads what it needs; done here, not in a handler.
     void *frame[1];
     (void) backtrace (frame, 1);
+    // The listeners own what they are given.
+    testing::UnitTest::GetInstance ()->listeners ().Append (new test_start_listener);
     std::thread (watch, seconds).detach ();
   }
 };
