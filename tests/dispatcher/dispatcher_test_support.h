@@ -287,10 +287,16 @@ public:
   std::vector<unsigned char> last_sent;
 };
 
+// How long a test waits at most for what it expects to come: a bound that
+// ends a test that hangs, not a time anything must keep. What comes after
+// work (a stand-in job starting on a model, a step, a large answer) takes
+// many times its usual time on a loaded machine under the sanitizers.
+inline constexpr auto hang_bound = std::chrono::seconds (120);
+
 // Waits until the condition holds, checking every 10 ms for at most
 // `limit`.
 template <class Condition>
-bool eventually (Condition condition, std::chrono::seconds limit = std::chrono::seconds (5))
+bool eventually (Condition condition, std::chrono::seconds limit = hang_bound)
 {
   auto deadline = std::chrono::steady_clock::now () + limit;
   while (!condition ())

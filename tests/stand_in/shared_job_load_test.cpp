@@ -120,13 +120,16 @@ class client_without_room : public testing::TestWithParam<unmatched_tail_case>
 // 2,047 ids x 2,047 parameters), more than the dispatcher keeps for it and
 // the sockets hold, reads none, and then sends a request whose answer would
 // match none of its open requests. The job's output is read
-// on all the same: the owner's state questions are answered in their usual
-// time (the stalled-reader time-out is ten minutes here), and the owner's
-// stop gets the job's answer before the job ends, not "connection lost".
+// on all the same: the owner's state questions are answered long before
+// the stalled-reader time-out (ten minutes here) could free the job of
+// that client, and the owner's stop gets the job's answer before the job
+// ends, not "connection lost".
 TEST_P (client_without_room, leaves_the_job_to_its_owner_up_to_its_stop)
 {
   const unmatched_tail_case &c = GetParam ();
-  running_dispatcher dispatcher (c.loop, rmt_server::default_max_pending_output, {}, 0, 600000);
+  constexpr auto stalled_reader_timeout = std::chrono::minutes (10);
+  running_dispatcher dispatcher (c.loop, rmt_server::default_max_pending_output, {}, 0,
+                                 int32_t (std::chrono::milliseconds (stalled_reader_timeout).count ()));
   job_on_the_wire job (dispatcher, "black_oil.data", 24);
   ASSERT_TRUE (job.start ());
   auto hostile = dispatcher.connect ();
@@ -141,7 +144,9 @@ TEST_P (client_without_room, leaves_the_job_to_its_owner_up_to_its_stop)
   request.request_number = c.repeated_number ? last : -1;
   hostile->send (request, job.queue_id, true);
 
+  const auto asked = std::chrono::steady_clock::now ();
   EXPECT_TRUE (owner_answered (job, 10));
+  EXPECT_LT (std::chrono::steady_clock::now () - asked, stalled_reader_timeout / 5);
   auto logged = [&] (const char *text) {
     return in_the_end ([&] { return dispatcher.log ().find (text) != std::string::npos; });
   };

@@ -176,7 +176,7 @@ public:
     return answer ? answer->state : ORVN_STATE_INVALID;
   }
 
-  // Asks the state until it is `wanted` (at most 5 s).
+  // Asks the state until it is `wanted` (at most hang_bound).
   bool reaches_state (rmt_actor_id_t peer, orvn_state_t wanted)
   {
     return eventually ([&] { return state_of (peer) == wanted; });
@@ -249,14 +249,15 @@ private:
 };
 
 // A stand-in job as a real process on an example model, paused at its
-// start, and a client that reaches it through a dispatcher (whose receives
-// give up after five transport waits without a byte unless
-// client_waits_are_limited is false).
+// start, and a client that reaches it through a dispatcher. The client
+// waits for an answer as long as the job's work takes (a loaded machine
+// may take many times the usual) unless client_waits_are_limited: then a
+// receive gives up after five transport waits without a byte.
 class job_on_the_wire
 {
 public:
   job_on_the_wire (running_dispatcher &dispatcher_, const std::string &model, int32_t queue_id_,
-                   bool client_waits_are_limited_ = true)
+                   bool client_waits_are_limited_ = false)
     : dispatcher (dispatcher_), queue_id (queue_id_), client_waits_are_limited (client_waits_are_limited_),
       job (dispatcher.folder, STAND_IN_CONSOLE_PATH, job_arguments (dispatcher, queue_id, example (model)))
   {

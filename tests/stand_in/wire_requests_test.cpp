@@ -1,11 +1,15 @@
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <limits>
+#include <sstream>
+#include <string>
 
 #include <fmt/format.h>
 
@@ -381,9 +385,36 @@ TEST_P (request_size_on_the_wire, is_answered_under_the_bound_and_refused_over_i
 INSTANTIATE_TEST_SUITE_P (stand_in, request_size_on_the_wire, testing::ValuesIn (size_bound_cases::cases ()),
                           [] (const auto &info) { return size_bound_cases::case_name (info.param); });
 
+// The processor time a process has used so far, in seconds (all its
+// threads); -1 when /proc does not tell.
+double processor_seconds (int32_t process)
+{
+  std::ifstream file ("/proc/" + std::to_string (process) + "/stat");
+  std::string stat;
+  std::getline (file, stat);
+  // The fields after the program's name (which may hold spaces), from the
+  // third on: user time is the 14th field, system time the 15th.
+  const size_t name_end = stat.rfind (')');
+  if (name_end == std::string::npos)
+    return -1;
+  std::istringstream fields (stat.substr (name_end + 1));
+  std::string skipped;
+  for (int field = 3; field < 14; ++field)
+    fields >> skipped;
+  long long user_ticks = -1;
+  long long system_ticks = -1;
+  fields >> user_ticks >> system_ticks;
+  if (!fields)
+    return -1;
+  return double (user_ticks + system_ticks) / double (sysconf (_SC_CLK_TCK));
+}
+
 // A small request that would make the job change 10^10 limits is refused
-// at once: the state question sent right behind it is answered at once
-// too.
+// at once, without that work: the job spends less than a second of
+// processor time on it and on the state question sent right behind it,
+// whose answer comes next (10^10 changes take many seconds at any speed).
+// Its processor time, not the time the answers take, tells: a loaded
+// machine makes the job wait for the processor.
 TEST (request_size_on_the_wire, a_change_of_every_kind_for_every_well_listed_is_refused_at_once)
 {
   running_dispatcher dispatcher {loop_kind_t::tcp};
@@ -393,16 +424,18 @@ TEST (request_size_on_the_wire, a_change_of_every_kind_for_every_well_listed_is_
   disable.well_ids.assign (100000, 0);
   disable.limits.assign (100000, ORVN_API_PRODUCER_LIMIT__WRAT);
   rmt_event_state state;
-  const auto sent = std::chrono::steady_clock::now ();
+  const int32_t process = get_process_id (&job.job.holder);
+  const double used_before = processor_seconds (process);
+  ASSERT_GE (used_before, 0);
   std::vector<rmt_event_p> answers = answers_in_a_row (job, {&disable, &state});
-  const auto answered = std::chrono::steady_clock::now ();
+  const double used = processor_seconds (process) - used_before;
   EXPECT_EQ (error_of_answer (answers[0]).code, RMT_ERROR_INVALID_SIZE);
   EXPECT_NE (std::string (error_of_answer (answers[0]).description ()).find ("10000000000"), std::string::npos)
     << error_of_answer (answers[0]).description ();
   auto *paused = dynamic_cast<rmt_event_state *> (answers[1].get ());
   ASSERT_NE (paused, nullptr);
   EXPECT_EQ (paused->state, ORVN_STATE_PAUSED);
-  EXPECT_LT (answered - sent, std::chrono::seconds (1));
+  EXPECT_LT (used, 1.0) << "seconds of processor time";
   job.stop ();
 }
 
