@@ -22,23 +22,6 @@ using namespace dispatcher_test;
 namespace
 {
 
-// The bytes of one whole frame of the event addressed to `receiver`, its
-// value block padded with `padding` bytes that nobody reads.
-std::vector<unsigned char> padded_frame (rmt_event_t &event, rmt_actor_id_t receiver, int32_t number,
-                                         size_t padding = 0)
-{
-  event.request_number = number;
-  event.peer_actor_id = receiver;
-  rmt_message_t message;
-  EXPECT_TRUE (event.write (message).ok ());
-  std::vector<unsigned char> pad (padding, 0x5a);
-  message.value_block.append_bytes (pad.data (), pad.size ());
-  packed_buffer frame;
-  frame.growth_mode = 1;
-  EXPECT_TRUE (append_frame (frame, message, receiver).ok ());
-  return std::vector<unsigned char> (frame.storage, frame.storage + frame.size);
-}
-
 // The frame of the answer to request `number` of the client with `count`,
 // `size` bytes long in all (at least its bare size).
 std::vector<unsigned char> count_answer (rmt_actor_id_t client, int32_t number, int32_t count, size_t size)
