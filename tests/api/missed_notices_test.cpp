@@ -33,9 +33,11 @@ using namespace client_test;
 using host_kind = dispatcher_host_process::kind_t;
 
 // Every wait here ends within a few of the library's 2 s looks for what a
-// notice would have told, behind at most a few hundred megabytes of
-// answers; a minute is far beyond that, also on a loaded machine.
-constexpr auto wait_limit = std::chrono::seconds (60);
+// notice would have told, behind at most a hundred megabytes of answers:
+// a few seconds, and about two minutes on a machine loaded with twice as
+// many busy programs as it has processors. A wait that never ends goes
+// past this limit (and the test program's watchdog).
+constexpr auto wait_limit = std::chrono::seconds (200);
 
 std::string file_text (const std::string &path)
 {
@@ -99,17 +101,20 @@ private:
   std::future<Orvapi_error_t> result;
 };
 
-// The owner's job paused at its next step (a run to the end of that step,
-// asked again should the step pass meanwhile).
+// The owner's running job paused at its next step (a run to the end of
+// that step, asked again should the step pass meanwhile).
 void pause_at_next_step (Orvapi_job_t *job)
 {
   Orvapi_job_state_t state = ORVN_STATE_INVALID;
-  while (job->state (&state).ok () && state == ORVN_STATE_CALCULATING)
+  ASSERT_TRUE (job->state (&state).ok ());
+  ASSERT_EQ (state, ORVN_STATE_CALCULATING) << "the run ended before the program had no room";
+  while (state == ORVN_STATE_CALCULATING)
     {
       Orvapi_time_moment_t next;
       ASSERT_TRUE (job->get_time_moment (ORVN_API_TIME_MOMENT_REQUEST_TYPE__NEXT_REPORT_DATE, &next).ok ());
       (void) job->run (next);
       std::this_thread::sleep_for (std::chrono::milliseconds (200));
+      ASSERT_TRUE (job->state (&state).ok ());
     }
   ASSERT_EQ (state, ORVN_STATE_PAUSED);
 }
@@ -175,10 +180,11 @@ class program_at_its_bound : public testing::TestWithParam<change_case>
 {
 };
 
-// The program asks the job for six answers of 32 MiB (its non-blocking
+// The program asks the job for three answers of 32 MiB (its non-blocking
 // requests) and takes nothing meanwhile, more than its dispatcher keeps for
-// it (128 MiB: some are refused) and the sockets hold; it is not closed
-// (the stalled-reader time-out is ten minutes). A wait for the job's state
+// it (65 MiB and a header here, with 1 MiB before its senders are held:
+// some are refused) and the sockets hold; it is not closed (the
+// stalled-reader time-out is ten minutes). A wait for the job's state
 // began before; the owner stops the job, or pauses the running job, while
 // the program has no room. Once the program takes what waits for it, that
 // wait ends: with 33 and the job ended for the program, or with the pause;
@@ -188,8 +194,9 @@ TEST_P (program_at_its_bound, learns_the_change_of_its_job_that_it_missed)
   const change_case &c = GetParam ();
   Orvapi::init ();
   // Steps of 10 s: the run lasts long beyond what the test does meanwhile.
-  dispatcher_host_process host (host_kind::tcp,
-                                {"ORVAPI_STALLED_READER_TIMEOUT_MS=600000", "ORVANE_STAND_IN_STEP_MS=10000"});
+  dispatcher_host_process host (host_kind::tcp, {"ORVAPI_STALLED_READER_TIMEOUT_MS=600000",
+                                                 "DISPATCHER_HOST_MAX_PENDING_OUTPUT=1048576",
+                                                 "ORVANE_STAND_IN_STEP_MS=10000"});
   ASSERT_GT (host.port, 0);
   tcp_relay relay (host.port);
   ASSERT_GT (relay.port, 0);
@@ -200,7 +207,9 @@ TEST_P (program_at_its_bound, learns_the_change_of_its_job_that_it_missed)
   ASSERT_FALSE (HasFailure ());
   if (c.running)
     {
-      ASSERT_TRUE (owned->run (Orvapi_time_moment_t (2024, DEC, 1)).ok ());
+      // To the end of step 15 (of 16), 150 s ahead: it pauses there,
+      // not at the end of the model, should the test be slower still.
+      ASSERT_TRUE (owned->run (Orvapi_time_moment_t (2025, OCT, 1)).ok ());
       Orvapi_error_t running
         = bounded ([owned] { return owned->wait_for_state (ORVN_STATE_CALCULATING); }, wait_limit);
       ASSERT_TRUE (running.ok ()) << running.description ();
@@ -216,19 +225,21 @@ TEST_P (program_at_its_bound, learns_the_change_of_its_job_that_it_missed)
   call_aside waiting ([job, wanted] { return job->wait_for_state (wanted); });
 
   relay.hold_replies (true);
-  constexpr int requests = 6;
+  constexpr int requests = 3;
   constexpr int wells = 2047;
   constexpr int params = 2047;
   const std::vector<int> well_ids (wells, 0);
   const std::vector<Orvapi_well_parameter_t> asked (params, ORVN_API_WELL_PARAMETER__BHP);
-  std::vector<std::vector<double>> values (requests, std::vector<double> (size_t (wells) * params));
+  // Not cleared: the answers write every value.
+  std::vector<std::unique_ptr<double[]>> values;
   std::vector<std::unique_ptr<Orvapi_request_t>> pending;
   Orvapi_well_data_requester_t *wells_of_job = job->get_well_data_requester ();
   for (int i = 0; i < requests; ++i)
     {
       pending.push_back (std::make_unique<Orvapi_request_t> ());
+      values.emplace_back (new double[size_t (wells) * params]);
       ASSERT_TRUE (wells_of_job
-                     ->get_well_params (well_ids.data (), wells, asked.data (), params, values[size_t (i)].data (),
+                     ->get_well_params (well_ids.data (), wells, asked.data (), params, values.back ().get (),
                                         pending.back ().get ())
                      .ok ());
     }

@@ -89,15 +89,17 @@ struct client_without_room
   static constexpr uint64_t bound = max_pending + frame_header_size + uint64_t (default_max_frame_body_length);
   static constexpr size_t large = 20 * 1024 * 1024;
   // More than the dispatcher keeps and the sockets on the way hold.
-  static constexpr int large_answers = 10;
+  static constexpr int large_answers = 8;
 
   explicit client_without_room (loop_kind_t kind) : dispatcher (kind, max_pending, {}, 0, 600000) {}
 
+  // Their receives do not give up: on a loaded machine the dispatcher may
+  // route the large frames ahead of what they wait for slowly.
   bool join ()
   {
-    client = dispatcher.connect ();
-    job = dispatcher.connect ();
-    owner = dispatcher.connect ();
+    client = std::make_unique<test_actor> (dispatcher.connect_transport (), false);
+    job = std::make_unique<test_actor> (dispatcher.connect_transport (), false);
+    owner = std::make_unique<test_actor> (dispatcher.connect_transport (), false);
     return client->join (rmt_actor_type_t::CLIENT) == -4 && job->join (rmt_actor_type_t::JOB, 12) == 12
            && owner->join (rmt_actor_type_t::CLIENT) == -5;
   }
@@ -119,8 +121,10 @@ struct client_without_room
   // The job answers the first large_answers requests with 20 MiB each;
   // they fill what may wait for the client, and those past it are refused.
   // After each, the job answers a question of the owner's: once the owner
-  // has that answer, the large one before it has been routed. Returns how
-  // many came whole.
+  // has that answer, the large one before it has been routed. The last two
+  // refusals must show what waits for the client grow by exactly the
+  // first of them: its sockets take no more (they may take a little after
+  // the first refusals). Returns how many came whole.
   int fill ()
   {
     std::vector<int32_t> probes;
@@ -134,10 +138,16 @@ struct client_without_room
         rmt_message_t forwarded;
         EXPECT_TRUE (job->receive_raw (forwarded).ok ());
       }
+    // Made once, numbered for each request.
+    std::vector<unsigned char> answer = count_answer (-4, 0, 1, large);
     int kept = large_answers;
     for (int i = 0; i < large_answers; ++i)
       {
-        EXPECT_TRUE (send_frame (*job, count_answer (-4, numbers[size_t (i)], i, large)));
+        frame_header_t header;
+        EXPECT_TRUE (read_frame_header (answer.data (), default_max_frame_body_length, header));
+        header.request_number = numbers[size_t (i)];
+        write_frame_header (answer.data (), header);
+        EXPECT_TRUE (send_frame (*job, answer));
         EXPECT_TRUE (send_frame (*job, count_answer (-5, probes[size_t (i)], i, 0)));
         EXPECT_NE (owner->receive_as<rmt_event_get_objects_count> (), nullptr);
         const size_t refused = answer_refusals (dispatcher.log ()).size ();
@@ -145,7 +155,21 @@ struct client_without_room
           kept = i;
         EXPECT_EQ (refused, size_t (i + 1 - std::min (kept, i + 1)));
       }
+    const std::vector<refusal_line> refusals = answer_refusals (dispatcher.log ());
+    EXPECT_GE (refusals.size (), 2u) << dispatcher.log ();
+    if (refusals.size () >= 2)
+      {
+        const refusal_line &before = refusals[refusals.size () - 2];
+        EXPECT_EQ (refusals.back ().waiting, before.waiting + refusal_size (before)) << dispatcher.log ();
+      }
     return kept;
+  }
+
+  // The bytes of the refusal the client got in place of an answer.
+  static uint64_t refusal_size (const refusal_line &refusal)
+  {
+    return frame_size_of (
+      *make_bounded_error_answer (rmt_error_t (RMT_ERROR_DISPATCHER_SEND_ERROR, refusal.text), 12, 1));
   }
 
   // fill, then the answer to request large_answers (with count 77) that
@@ -158,9 +182,7 @@ struct client_without_room
     const int kept = fill ();
     EXPECT_LT (kept, large_answers) << "no answer was refused";
     const refusal_line last = answer_refusals (dispatcher.log ()).back ();
-    std::unique_ptr<rmt_message_t> refusal = make_bounded_error_answer (
-      rmt_error_t (RMT_ERROR_DISPATCHER_SEND_ERROR, last.text), 12, numbers[large_answers - 1]);
-    const uint64_t waiting = last.waiting + frame_size_of (*refusal);
+    const uint64_t waiting = last.waiting + refusal_size (last);
     EXPECT_LT (waiting + room + 1000, bound);
     EXPECT_TRUE (send_frame (*job, count_answer (-4, numbers[large_answers], 77, size_t (bound - waiting - room))));
     return kept;
@@ -220,8 +242,8 @@ TEST_P (client_at_bound, gets_small_answers_and_the_notices_of_its_jobs)
   const std::vector<refusal_line> refusals = answer_refusals (peers.dispatcher.log ());
   ASSERT_EQ (refusals.size (), size_t (client_without_room::large_answers - kept + 1)) << peers.dispatcher.log ();
   EXPECT_NE (refusals.back ().text.find ("an answer of 2048 bytes"), std::string::npos) << refusals.back ().text;
-  // Past the bound wait only the stop's answer and the refusals.
-  EXPECT_LE (refusals.back ().waiting, client_without_room::bound + 116 + max_error_answer_size);
+  // The stop's answer went past the bound, and nothing else did.
+  EXPECT_EQ (refusals.back ().waiting, client_without_room::bound - 100 + stop_answer.size ());
   EXPECT_EQ (peers.dispatcher.log ().find ("did not keep a notice"), std::string::npos) << peers.dispatcher.log ();
 
   test_actor &client = *peers.client;

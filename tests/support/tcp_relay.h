@@ -109,6 +109,8 @@ private:
   // Per pair, what came from the dispatcher and is not a whole frame yet
   // (while notices are dropped).
   std::vector<std::vector<char>> partial;
+  // What one recv takes.
+  std::vector<char> buffer = std::vector<char> (1024 * 1024);
 
   static sockaddr_in loopback (int at)
   {
@@ -143,20 +145,14 @@ private:
   }
 
   // Moves what one end has to the other; false when either end is done.
-  static bool pass_on (int from, int to)
+  // Up to 1 MiB at a time: a loaded machine serves a relay that moves tens
+  // of megabytes in small pieces slowly.
+  bool pass_on (int from, int to)
   {
-    char buffer[65536];
-    const ssize_t got = ::recv (from, buffer, sizeof buffer, 0);
+    const ssize_t got = ::recv (from, buffer.data (), buffer.size (), 0);
     if (got <= 0)
       return false;
-    for (ssize_t sent = 0; sent < got;)
-      {
-        const ssize_t moved = ::send (to, buffer + sent, static_cast<size_t> (got - sent), MSG_NOSIGNAL);
-        if (moved <= 0)
-          return false;
-        sent += moved;
-      }
-    return true;
+    return send_all (to, buffer.data (), static_cast<size_t> (got));
   }
 
   static bool send_all (int to, const char *bytes, size_t count)
@@ -178,11 +174,10 @@ private:
   // start.
   bool pass_on_without_notices (int from, int to, std::vector<char> &kept)
   {
-    char buffer[65536];
-    const ssize_t got = ::recv (from, buffer, sizeof buffer, 0);
+    const ssize_t got = ::recv (from, buffer.data (), buffer.size (), 0);
     if (got <= 0)
       return false;
-    kept.insert (kept.end (), buffer, buffer + got);
+    kept.insert (kept.end (), buffer.data (), buffer.data () + got);
     size_t at = 0;
     while (kept.size () - at >= 20)
       {
