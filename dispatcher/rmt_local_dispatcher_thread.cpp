@@ -104,6 +104,13 @@ int32_t rmt_local_dispatcher_thread::listening_port () const
   return tcp_loop ? tcp_loop->listening_port (0) : -1;
 }
 
+rmt_server *rmt_local_dispatcher_thread::server ()
+{
+  if (tcp_loop)
+    return &tcp_loop->server ();
+  return pipe_loop ? &pipe_loop->server () : nullptr;
+}
+
 void rmt_local_dispatcher_thread::wake ()
 {
   if (tcp_loop)

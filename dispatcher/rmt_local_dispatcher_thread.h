@@ -73,6 +73,10 @@ public:
   // The TCP port listened on after prepare (the chosen one for port 0); -1
   // in local-socket mode.
   int32_t listening_port () const;
+  // The core of the loop that prepare made (null before, and after a
+  // failed prepare), for settings made between prepare and start (a test's
+  // host of the dispatcher sets a small bound on what waits for a peer).
+  rmt_server *server ();
   // Ends the loop's current wait, so that a stop byte set before is seen at
   // once. From any thread, between prepare and the destructor.
   void wake ();

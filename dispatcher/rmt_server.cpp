@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "dispatcher/bounded_error_answer.h"
 #include "dispatcher/rmt_server_own_events.h"
 #include "foundation/clock_services.h"
 #include "foundation/environment_setting.h"
@@ -80,10 +81,28 @@ std::string peer_of (const rmt_server_connection_t &record)
   return record.peer_text + " (" + record.peer_endpoint + ")";
 }
 
+// Client programs: every event of a class without the answer flag that
+// comes to one is an answer or nothing (their libraries serve no such
+// requests), and one of a flag class that is no answer is answered (29).
+bool is_client_program (rmt_actor_type_t type)
+{
+  return type == rmt_actor_type_t::CLIENT || type == rmt_actor_type_t::EXTERNAL_CLIENT;
+}
+
+// Who sends a frame and to whom, as far as telling requests goes.
+struct frame_ends_t
+{
+  rmt_actor_type_t sender;
+  // Whether the receiver serves requests of classes without the answer
+  // flag: any peer but a client program (and a receiver that is gone, whose
+  // requests get an error answer).
+  bool receiver_serves_plain;
+};
+
 // Whether an event of this id is a request that waits for an answer, given
 // its "is_answer" flag as far as it is known (null: not known, it must be
 // read from the message).
-std::optional<bool> awaits_answer (int32_t id, rmt_actor_type_t sender_type, const bool *is_answer)
+std::optional<bool> awaits_answer (int32_t id, const frame_ends_t &ends, const bool *is_answer)
 {
   rmt_event_p event = create_event_by_id (id);
   if (!event)
@@ -94,17 +113,17 @@ std::optional<bool> awaits_answer (int32_t id, rmt_actor_type_t sender_type, con
         return std::nullopt;
       return !*is_answer;
     }
-  return event->id != RMT_EVENT_ERROR && is_client_type (sender_type);
+  return event->id != RMT_EVENT_ERROR && is_client_type (ends.sender) && ends.receiver_serves_plain;
 }
 
 // Whether a received message is a request that waits for an answer: an
-// event of a flag class that is not an answer, or, from a client, any other
-// event but an error. Only the header and the flag are read: from the start
-// of the XML text when it is printed as this library prints it (the flag
-// first), else from the parsed document. A message read without its value
-// block gets it from block_source (the reader that holds its frame) once the
-// flag is to be read.
-bool is_awaited_request (rmt_message_t &message, rmt_actor_type_t sender_type, rmt_frame_reader_t *block_source)
+// event of a flag class that is not an answer, or, from a client to a peer
+// that serves them, any other event but an error. Only the header and the
+// flag are read: from the start of the XML text when it is printed as this
+// library prints it (the flag first), else from the parsed document. A
+// message read without its value block gets it from block_source (the
+// reader that holds its frame) once the flag is to be read.
+bool is_awaited_request (rmt_message_t &message, const frame_ends_t &ends, rmt_frame_reader_t *block_source)
 {
   auto read_value_block = [&] {
     if (!block_source)
@@ -119,7 +138,7 @@ bool is_awaited_request (rmt_message_t &message, rmt_actor_type_t sender_type, r
   if (!message.document && peek_outline_header (message.xml_text, name, flag_offset))
     {
       if (flag_offset >= 0 && read_value_block ())
-        return is_awaited_request (message, sender_type, nullptr);
+        return is_awaited_request (message, ends, nullptr);
       int32_t flag = 0;
       packed_buffer &block = message.value_block;
       bool flag_read = false;
@@ -129,7 +148,7 @@ bool is_awaited_request (rmt_message_t &message, rmt_actor_type_t sender_type, r
           flag_read = block.read_int32 (flag);
         }
       const bool is_answer = flag != 0;
-      if (std::optional<bool> known = awaits_answer (rmt_event_id_by_name (name), sender_type,
+      if (std::optional<bool> known = awaits_answer (rmt_event_id_by_name (name), ends,
                                                      flag_read ? &is_answer : nullptr))
         return *known;
     }
@@ -138,7 +157,7 @@ bool is_awaited_request (rmt_message_t &message, rmt_actor_type_t sender_type, r
     return false;
   bool is_answer = false;
   (void) message.read_variable ("is_answer", is_answer); // without the flag it is a request
-  return awaits_answer (static_cast<int32_t> (message.get_event_id (nullptr)), sender_type, &is_answer).value_or (false);
+  return awaits_answer (static_cast<int32_t> (message.get_event_id (nullptr)), ends, &is_answer).value_or (false);
 }
 }
 
@@ -660,16 +679,19 @@ void rmt_server::forward_from (rmt_server_connection_t &sender, rmt_message_t &m
   // Without a request number nothing can answer it: the header alone
   // tells that it awaits nothing. Told before the frame goes, which may
   // take its bytes along.
+  const frame_ends_t ends {sender.actor_type, !target || !is_client_program (target->actor_type)};
+  bool past_bound = false;
   const bool awaited = !answers_open_request && message.request_number != -1
-                       && is_awaited_request (message, sender.actor_type, raw ? raw->reader : nullptr);
+                       && is_awaited_request (message, ends, raw ? raw->reader : nullptr);
   if (target && serves_many_peers (sender.actor_type)
       && !fits (target->connection_id, frame_size, bound_of (*target)))
     {
       const frame_kind_t kind = answers_open_request ? frame_kind_t::answer
                                 : awaited            ? frame_kind_t::request
                                                      : frame_kind_t::other;
-      without_room (sender, *target, message.request_number, kind, frame_size);
-      return;
+      if (!without_room (sender, *target, message.request_number, kind, frame_size))
+        return;
+      past_bound = true;
     }
   if (target && awaited)
     {
@@ -689,7 +711,8 @@ void rmt_server::forward_from (rmt_server_connection_t &sender, rmt_message_t &m
           sender.last_frame_target = target->connection_id;
           sender.last_frame_end = bytes_.queue_end (target->connection_id);
         }
-      note_room (*target);
+      if (!past_bound)
+        note_room (*target);
     }
   if (!awaited)
     return;
@@ -731,11 +754,11 @@ rmt_error_t rmt_server::admission_error (const rmt_server_connection_t &sender, 
 void rmt_server::answer_with_error (const rmt_server_connection_t &asker, rmt_actor_id_t answering,
                                     int32_t request_number, const rmt_error_t &error)
 {
-  std::unique_ptr<rmt_message_t> answer = make_error_answer_message (error, answering, request_number);
+  std::unique_ptr<rmt_message_t> answer = make_bounded_error_answer (error, answering, request_number);
   (void) bytes_.send_message (asker.connection_id, *answer);
 }
 
-void rmt_server::without_room (const rmt_server_connection_t &sender, rmt_server_connection_t &receiver,
+bool rmt_server::without_room (const rmt_server_connection_t &sender, rmt_server_connection_t &receiver,
                                int32_t request_number, frame_kind_t kind, uint64_t size)
 {
   static const char *const kinds[] = {"an answer", "a request", "a frame"};
@@ -748,17 +771,25 @@ void rmt_server::without_room (const rmt_server_connection_t &sender, rmt_server
   switch (kind)
     {
     case frame_kind_t::answer:
-      report (report_message_type_warning, 1, "%s\n", text.c_str ());
-      answer_with_error (receiver, sender.actor_id, request_number, refusal);
-      return;
+      {
+        // The refusal would wait for the receiver in the answer's place: an
+        // answer no larger goes instead.
+        std::unique_ptr<rmt_message_t> answer = make_bounded_error_answer (refusal, sender.actor_id, request_number);
+        if (size <= frame_size_of (*answer))
+          return true;
+        report (report_message_type_warning, 1, "%s\n", text.c_str ());
+        (void) bytes_.send_message (receiver.connection_id, *answer);
+        return false;
+      }
     case frame_kind_t::request:
       report (report_message_type_warning, 1, "%s\n", text.c_str ());
       answer_with_error (sender, receiver.actor_id, request_number, refusal);
-      return;
+      return false;
     case frame_kind_t::other:
       break;
     }
   note_dropped (receiver, text);
+  return false;
 }
 
 void rmt_server::note_dropped (rmt_server_connection_t &receiver, const std::string &text)
@@ -864,19 +895,37 @@ void rmt_server::broadcast_notification (const rmt_server_notification_t &notifi
     {
       if (!is_client_type (record->actor_type) || bytes_.is_broken (connection_id))
         continue;
-      // A notice waits for a client like any frame of a job's.
-      if (!fits (connection_id, frame.size, bound_of (*record)))
+      if (fits (connection_id, frame.size, bound_of (*record)))
         {
-          note_dropped (*record, fmt::format (fmt::runtime (translate_message (
-                                                "the dispatcher did not keep a notice of job {} for {}, which has {} "
-                                                "bytes waiting for it already")),
-                                              notification.job_id, actor_description (*record),
-                                              bytes_.pending (connection_id)));
-          continue;
+          note_room (*record);
+          (void) bytes_.send_frame_bytes (connection_id, frame.storage, frame.size);
         }
-      note_room (*record);
-      (void) bytes_.send_frame_bytes (connection_id, frame.storage, frame.size);
+      else
+        keep_notice (*record, notification, frame);
     }
+}
+
+void rmt_server::keep_notice (rmt_server_connection_t &client, const rmt_server_notification_t &notification,
+                              const packed_buffer &frame)
+{
+  const int32_t connection_id = client.connection_id;
+  const uint64_t sent = bytes_.queue_end (connection_id) - bytes_.pending (connection_id);
+  switch (client.kept_notices.verdict (notification.job_id, notification.type, sent))
+    {
+    case rmt_kept_notices_t::verdict_t::keep:
+      (void) bytes_.send_frame_bytes (connection_id, frame.storage, frame.size);
+      client.kept_notices.add (notification.job_id, notification.type, bytes_.queue_end (connection_id));
+      return;
+    case rmt_kept_notices_t::verdict_t::merged:
+      return;
+    case rmt_kept_notices_t::verdict_t::full:
+      break;
+    }
+  note_dropped (client, fmt::format (fmt::runtime (translate_message (
+                                       "the dispatcher did not keep a notice of job {} for {}, which has {} bytes "
+                                       "and {} notices past its bound waiting for it already")),
+                                     notification.job_id, actor_description (client), bytes_.pending (connection_id),
+                                     client.kept_notices.size ()));
 }
 
 void rmt_server::close_connection (int32_t connection_id)

@@ -107,17 +107,31 @@ int32_t rmt_stalled_reader_timeout_ms ();
 // So what a client sends next waits behind about one frame of each other
 // client, not behind all they sent, and the clients alone make at most
 // max_waiting () (max_pending_output and the largest frame) wait for a
-// peer. A frame of a serving peer, or a notice of the dispatcher's, that
-// would make more wait for its receiver than bound_of () it (max_waiting ()
-// for a client, serving_peer_bound () for a serving peer), while anything
-// waits, is not kept: an answer to an open request is refused in its place
-// (the receiver gets 32, naming both sizes), a request awaiting an answer
-// is refused to its sender (32), and anything else (a notice, a frame that
-// answers nothing open) is dropped; each with a log line (drops with one
-// line until the receiver has room again). So at most bound_of () waits
-// for a peer, besides the dispatcher's own answers and refusals (a few
-// hundred bytes each, one per request at most). A serving peer is never
-// dropped for not taking what is sent to it. A client that takes nothing
+// peer. A frame of a serving peer that would make more wait for its
+// receiver than bound_of () it (max_waiting () for a client,
+// serving_peer_bound () for a serving peer), while anything waits, is not
+// kept: an answer to an open request is refused in its place (the receiver
+// gets 32, naming both sizes) unless it is no larger than that refusal
+// (then it goes all the same), a request awaiting an answer is refused to
+// its sender (32), and anything else (a frame that answers nothing open) is
+// dropped; each with a log line (drops with one line until the receiver
+// has room again). A job notice of the dispatcher's that a client has no
+// room for is kept past its bound (keep_notice): merged into an earlier
+// one of the same job and type that still waits past it (not a start or an
+// end), and dropped with a log line only while rmt_kept_notices_t::max_kept
+// (4,096) wait past it. Every error answer the dispatcher sends in a peer's
+// name (refusals, 5, no receiver) takes at most max_error_answer_size
+// (1 KiB; make_bounded_error_answer). So what waits for a peer passes
+// bound_of () only by small frames: answers no larger than their refusal
+// and the dispatcher's answers, one per request at most (each at most
+// 1 KiB, but the dispatcher's own answers to what is asked of it, which
+// come while the asker may send, within its bound), and notices (at most
+// 4,096 of at most 300 bytes, to a client). Past a client's bound that is
+// at most rmt_forwarded_requests_t::max_open_per_sender (4,096) answers:
+// the client sends nothing while more than max_pending_output waits for it,
+// so only requests open when it came to that are answered past it. A
+// serving peer is never dropped for not taking what is sent to it. A
+// client that takes nothing
 // for the stalled-reader time-out (set_stalled_reader_timeout_ms;
 // rmt_stalled_reader_timeout_ms by default) while bytes wait for it is
 // closed with a log line (close_overdue); the requests forwarded to it end
@@ -143,7 +157,15 @@ int32_t rmt_stalled_reader_timeout_ms ();
 // request whose number is open from the same sender at the same receiver,
 // and one past the bound on open requests of a connection
 // (rmt_forwarded_requests_t::max_open_per_sender), is not forwarded but
-// answered by the dispatcher (11 and 32, each text saying why).
+// answered by the dispatcher (11 and 32, each text saying why). A request
+// is a numbered frame that is no answer: of an event class with the answer
+// flag, one not flagged as an answer; of any other class but the error
+// event, one from a client or the main window to a peer that serves such
+// requests, which a client program (CLIENT, EXTERNAL_CLIENT) does not (its
+// library takes every such frame as an answer, or drops it). So an entry
+// leaves the table when its request is answered (or refused in the
+// answer's place) or its sender or receiver goes, and frames that are no
+// requests never fill it.
 //
 // A connection ends with what its peer sent: when its peer hangs up while
 // its input is held (peer_hung_up; the loop watches such a connection for
@@ -372,10 +394,16 @@ private:
     other,
   };
   // A frame of `size` bytes from a serving peer that the receiver has no
-  // room for: an answer is refused in its place, a request refused to its
-  // sender, anything else dropped; with a log line.
-  void without_room (const rmt_server_connection_t &sender, rmt_server_connection_t &receiver,
+  // room for: an answer no larger than the refusal that would take its
+  // place goes all the same (true); a larger answer is refused in its
+  // place, a request refused to its sender, anything else dropped, each
+  // with a log line (false: the frame does not go).
+  bool without_room (const rmt_server_connection_t &sender, rmt_server_connection_t &receiver,
                      int32_t request_number, frame_kind_t kind, uint64_t size);
+  // A notice for a client that has no room: kept past its bound, merged
+  // into one that waits, or dropped with a log line (rmt_kept_notices_t).
+  void keep_notice (rmt_server_connection_t &client, const rmt_server_notification_t &notification,
+                    const packed_buffer &frame);
   // A frame for the receiver was dropped (`text` says which): the first
   // of a run gets a log line, the others are counted ...
   void note_dropped (rmt_server_connection_t &receiver, const std::string &text);

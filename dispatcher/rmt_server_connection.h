@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "dispatcher/kept_notices.h"
 #include "orvapi/Orvapi_version.h"
 #include "protocol/wire/actor_type.h"
 
@@ -42,6 +43,8 @@ struct rmt_server_connection_t
   // Frames for this peer dropped since it last had room (see
   // rmt_server::note_dropped).
   uint64_t dropped_frames = 0;
+  // A client's notices kept past its bound (rmt_server::keep_notice).
+  rmt_kept_notices_t kept_notices;
   // The core's engine (not owned).
   rmt_server_engine *engine = nullptr;
 };

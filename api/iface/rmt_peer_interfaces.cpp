@@ -106,3 +106,9 @@ rmt_iface_to_rmt_server_for_external_client_t::rmt_iface_to_rmt_server_for_exter
   : rmt_peer_link_t (client_, rmt_dispatcher_actor_id)
 {
 }
+
+rmt_error_t rmt_iface_to_rmt_server_for_external_client_t::get_calc_jobs (std::vector<int32_t> *ids,
+                                                                         rmt_request_handle_t *handle)
+{
+  return request<rmt_event_get_calc_jobs> (handle, std::tuple (), std::tuple (ids));
+}

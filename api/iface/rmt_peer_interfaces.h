@@ -234,4 +234,6 @@ public:
   explicit rmt_iface_to_rmt_server_for_external_client_t (rmt_request_sender_t *client);
 
   using rmt_peer_link_t::orvn_version;
+  // The ids of the jobs connected to the dispatcher.
+  rmt_error_t get_calc_jobs (std::vector<int32_t> *ids, rmt_request_handle_t *handle);
 };

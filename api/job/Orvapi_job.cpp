@@ -209,7 +209,7 @@ Orvapi_error_t Orvapi_job_t::wait_for_start ()
       if (!issued.ok ())
         return to_exported_error (issued);
     }
-  return to_exported_error (jobs.wait_life_started (impl->record->life, since));
+  return to_exported_error (impl->wait_started (client, held->sender (), since));
 }
 
 Orvapi_error_t Orvapi_job_t::wait_for_state (Orvapi_job_state_t wanted)
@@ -239,11 +239,14 @@ Orvapi_error_t Orvapi_job_t::wait_for_state (Orvapi_job_state_t wanted)
         if (result.ok () && current == wanted)
           return result;
         // A job too busy to answer in time is asked again at its next
-        // change of state.
+        // change of state, and so is a job whose change of state has not
+        // been told within own_question::notice_recheck_ms: its notice may
+        // have been lost.
         if (!result.ok () && result.code != RMT_ERROR_WAIT_TIMEOUT)
           return result;
-        result = jobs.wait_life_notification (RMT_NOTIFICATION_TASK_STATUS_CHANGED, life, asked_at);
-        if (!result.ok ())
+        result = jobs.wait_life_notification (RMT_NOTIFICATION_TASK_STATUS_CHANGED, life, asked_at,
+                                              own_question::notice_recheck_ms);
+        if (!result.ok () && result.code != RMT_ERROR_WAIT_TIMEOUT)
           return result;
       }
   }));

@@ -92,7 +92,7 @@ void job_impl_t::free_job (Orvapi_job_t *job)
       }
     else if (seen.state == rmt_job_tracker_t::life_state_t::running
              || seen.state == rmt_job_tracker_t::life_state_t::ended)
-      (void) jobs.wait_life_ended (impl->record->life, since);
+      (void) impl->wait_ended (client, since);
     return rmt_error_t ();
   });
   well_data_requester_impl_t::free (impl->well_data_requester);
@@ -121,6 +121,48 @@ rmt_error_t job_impl_t::check_issued (rmt_external_client_t &client, rmt_request
     return rmt_error_t ();
   return rmt_error_t (RMT_ERROR_TASK_NOT_STARTED,
                       fmt::format ("Task is not started: the dispatcher holds no job {}", job));
+}
+
+rmt_error_t job_impl_t::wait_started (rmt_external_client_t &client, rmt_request_sender_t *sender,
+                                      rmt_job_tracker_t::mark_t since)
+{
+  rmt_job_tracker_t &jobs = client.get_job_tracker ();
+  const int32_t job = handler_job ();
+  for (;;)
+    {
+      rmt_error_t waited = jobs.wait_life_started (record->life, since, own_question::notice_recheck_ms);
+      if (waited.code != RMT_ERROR_WAIT_TIMEOUT)
+        return waited;
+      std::vector<int32_t> running;
+      rmt_iface_to_rmt_server_for_external_client_t dispatcher (sender);
+      if (own_question::ask_within ("the dispatcher's running jobs", own_question::dispatcher_answer_ms,
+                                    [&] (rmt_request_handle_t *handle) { return dispatcher.get_calc_jobs (&running, handle); })
+            .ok ()
+          && std::find (running.begin (), running.end (), job) != running.end ())
+        (void) jobs.take_job_list ({job});
+      if (!jobs.is_job_launched (job))
+        continue;
+      std::vector<int32_t> queued;
+      rmt_iface_to_remote_queue_manager_for_external_client_t queue (sender);
+      if (own_question::ask_within ("the dispatcher's queue", own_question::dispatcher_answer_ms,
+                                    [&] (rmt_request_handle_t *handle) { return queue.queue_job_ids (&queued, handle); })
+            .ok ())
+        jobs.end_launches_not_in (queued, job);
+    }
+}
+
+rmt_error_t job_impl_t::wait_ended (rmt_external_client_t &client, rmt_job_tracker_t::mark_t since)
+{
+  rmt_job_tracker_t &jobs = client.get_job_tracker ();
+  for (;;)
+    {
+      rmt_error_t waited = jobs.wait_life_ended (record->life, since, own_question::notice_recheck_ms);
+      if (waited.code != RMT_ERROR_WAIT_TIMEOUT)
+        return waited;
+      int32_t state = 0;
+      (void) own_question::ask_within ("the job's state", own_question::simulator_answer_ms,
+                                       [&] (rmt_request_handle_t *handle) { return job_interface->state (&state, handle); });
+    }
 }
 
 rmt_error_t job_impl_t::may_act (rmt_external_client_t &client) const

@@ -66,6 +66,17 @@ public:
   // job's start notification ends it at once; either way the caller's wait
   // goes on as if it had not been asked.
   static rmt_error_t check_issued (rmt_external_client_t &client, rmt_request_sender_t *sender, int32_t job);
+  // The waits for the start and the end of the object's life from mark
+  // `since` (rmt_job_tracker_t::wait_life_started, wait_life_ended). A wait
+  // that goes own_question::notice_recheck_ms without the notice asks for
+  // what the notice would have told, and waits on: for the start, the
+  // dispatcher's running jobs (and, for a launch of this client, its
+  // queue, which no longer holds a job that has ended); for the end, the
+  // job's state, which the dispatcher answers with 33 once the job has
+  // gone (the answer handler then ends the life).
+  rmt_error_t wait_started (rmt_external_client_t &client, rmt_request_sender_t *sender,
+                            rmt_job_tracker_t::mark_t since);
+  rmt_error_t wait_ended (rmt_external_client_t &client, rmt_job_tracker_t::mark_t since);
 
   static job_impl_t &of (Orvapi_job_t &job) { return *job.impl; }
   static const job_impl_t &of (const Orvapi_job_t &job) { return *job.impl; }

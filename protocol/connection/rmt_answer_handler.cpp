@@ -74,14 +74,43 @@ void rmt_answer_handler_t::handle (rmt_event_p event)
       on_notification (*event);
       return;
     }
+  // An answer that says its job has ended tells what the job's end notice
+  // tells, whether or not that notice comes: the job's state first, as for
+  // the notice.
+  const rmt_actor_id_t ended = ended_job_of (*event);
+  if (ended != rmt_no_actor_id && jobs)
+    jobs->on_notification (ended, RMT_NOTIFICATION_TASK_ENDED);
   wake_t woken;
   {
     spin_lock_guard hold (lock.get ());
     if (released.erase (event->request_number) == 0)
       woken = handle_answer_locked (std::move (event));
+    if (ended != rmt_no_actor_id)
+      {
+        fail_pending_locked (ended, rmt_error_t (RMT_ERROR_TASK_ENDED));
+        woken = wake_t::everybody ();
+      }
   }
   // Outside the lock, so that the woken caller finds it free.
   wake (woken);
+}
+
+rmt_actor_id_t rmt_answer_handler_t::ended_job_of (const rmt_event_t &answer)
+{
+  if (answer.id != RMT_EVENT_ERROR)
+    return rmt_no_actor_id;
+  const auto *error = dynamic_cast<const rmt_event_error *> (&answer);
+  if (!error || error->error.code != RMT_ERROR_TASK_ENDED)
+    return rmt_no_actor_id;
+  spin_lock_guard hold (lock.get ());
+  auto found = pending.find (answer.request_number);
+  if (found == pending.end () || released.count (answer.request_number))
+    return rmt_no_actor_id;
+  const rmt_event_t &request = *found->second;
+  if (rmt_job_id_of_actor (request.peer_actor_id) < 0
+      || !rmt_answer_peer_accepted (request.peer_actor_id, answer.peer_actor_id, true, main_window_actor_id))
+    return rmt_no_actor_id;
+  return request.peer_actor_id;
 }
 
 void rmt_answer_handler_t::limit_answer (int32_t request_number, rmt_event_t &answer)

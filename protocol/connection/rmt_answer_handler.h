@@ -45,7 +45,11 @@ bool rmt_answer_peer_accepted (rmt_actor_id_t sent_to, rmt_actor_id_t answered_b
 // its late answer is dropped once).
 //
 // A job's end (its RMT_NOTIFICATION_TASK_ENDED) fails the requests sent to
-// it with RMT_ERROR_TASK_ENDED (33). Connection loss fails every pending
+// it with RMT_ERROR_TASK_ENDED (33). So does an answer 33 to a request sent
+// to a job (the dispatcher answers so for a job that has gone): the job
+// tracker takes it as the job's end notice, which may have been lost on
+// the way (a dispatcher does not keep everything for a client that reads
+// late) or come later. Connection loss fails every pending
 // request with RMT_ERROR_CONNECTION_LOST (5); a request registered while the
 // connection is lost is failed with 5 at once, until reset.
 //
@@ -152,6 +156,10 @@ private:
   };
 
   void on_notification (const rmt_event_t &event);
+  // The job actor whose end the answer tells: an error answer 33 to a
+  // pending request sent to a job, from an actor that may answer it; -1
+  // for any other event.
+  rmt_actor_id_t ended_job_of (const rmt_event_t &answer);
   wake_t handle_answer_locked (rmt_event_p event);
   void store_answer_locked (int32_t request_number, rmt_event_p answer);
   void fail_pending_locked (rmt_actor_id_t peer, const rmt_error_t &error);

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "foundation/clock_services.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
 
 // One life of a job id (see the class comment). Read and written under the
@@ -183,6 +184,10 @@ bool rmt_job_tracker_t::on_notification_locked (int32_t job, rmt_notification_ty
       // What was kept for a job that ends without starting goes with it (the
       // answer handler fails its requests).
       life_t &life = current_locked (job);
+      // Told again (an answer that said so came before the notice, or the
+      // other way round): nothing changes.
+      if (life.state == life_state_t::ended)
+        return false;
       life.launched = false;
       take_all (life.deferred, dropped);
       move_locked (job, life, life_state_t::ended);
@@ -443,14 +448,14 @@ std::vector<int32_t> rmt_job_tracker_t::awaited_launches ()
   return launches;
 }
 
-void rmt_job_tracker_t::end_launches_not_in (const std::vector<int32_t> &queued)
+void rmt_job_tracker_t::end_launches_not_in (const std::vector<int32_t> &queued, int32_t only)
 {
   bool changed = false;
   {
     spin_lock_guard hold (lock.get ());
     for (auto &[job, life] : jobs)
-      if (life->state == life_state_t::awaited && life->launched && life->deferred.empty ()
-          && std::find (queued.begin (), queued.end (), job) == queued.end ())
+      if ((only < 0 || job == only) && life->state == life_state_t::awaited && life->launched
+          && life->deferred.empty () && std::find (queued.begin (), queued.end (), job) == queued.end ())
         {
           life->launched = false;
           move_locked (job, *life, life_state_t::ended);
@@ -609,8 +614,9 @@ rmt_error_t rmt_job_tracker_t::closed_error ()
 }
 
 template <class Check>
-rmt_error_t rmt_job_tracker_t::wait_job_state (mark_t since, Check done)
+rmt_error_t rmt_job_tracker_t::wait_job_state (mark_t since, Check done, int32_t timeout_ms)
 {
+  const int64_t deadline_us = monotonic_microseconds () + int64_t (timeout_ms) * 1000;
   spin_lock_guard hold (lock.get ());
   for (;;)
     {
@@ -621,7 +627,15 @@ rmt_error_t rmt_job_tracker_t::wait_job_state (mark_t since, Check done)
       int result = 0;
       if (done (result))
         return rmt_error_t (result);
-      event_condition_wait (condition.get (), lock.get (), -1);
+      int wait_ms = -1;
+      if (timeout_ms >= 0)
+        {
+          const int64_t left_us = deadline_us - monotonic_microseconds ();
+          if (left_us <= 0)
+            return rmt_error_t (RMT_ERROR_WAIT_TIMEOUT);
+          wait_ms = static_cast<int> ((left_us + 999) / 1000);
+        }
+      event_condition_wait (condition.get (), lock.get (), wait_ms);
     }
 }
 
@@ -657,32 +671,39 @@ rmt_error_t rmt_job_tracker_t::wait_for_notification (rmt_notification_type_t ty
   });
 }
 
-rmt_error_t rmt_job_tracker_t::wait_life_started (const life_p &life, mark_t since)
-{
-  return wait_job_state (since, [&life] (int &result) {
-    if (life->state == life_state_t::over)
-      result = RMT_ERROR_TASK_ENDED;
-    return life->state == life_state_t::running || life->state == life_state_t::ended
-           || life->state == life_state_t::over;
-  });
-}
-
-rmt_error_t rmt_job_tracker_t::wait_life_ended (const life_p &life, mark_t since)
+rmt_error_t rmt_job_tracker_t::wait_life_started (const life_p &life, mark_t since, int32_t timeout_ms)
 {
   return wait_job_state (
-    since, [&life] (int &) { return life->state == life_state_t::ended || life->state == life_state_t::over; });
+    since,
+    [&life] (int &result) {
+      if (life->state == life_state_t::over)
+        result = RMT_ERROR_TASK_ENDED;
+      return life->state == life_state_t::running || life->state == life_state_t::ended
+             || life->state == life_state_t::over;
+    },
+    timeout_ms);
+}
+
+rmt_error_t rmt_job_tracker_t::wait_life_ended (const life_p &life, mark_t since, int32_t timeout_ms)
+{
+  return wait_job_state (
+    since, [&life] (int &) { return life->state == life_state_t::ended || life->state == life_state_t::over; },
+    timeout_ms);
 }
 
 rmt_error_t rmt_job_tracker_t::wait_life_notification (rmt_notification_type_t type, const life_p &life,
-                                                       mark_t since)
+                                                       mark_t since, int32_t timeout_ms)
 {
   const bool counted = type >= 0 && type < notification_type_count;
-  return wait_job_state (since, [&life, type, since, counted] (int &result) {
-    if (life->state == life_state_t::ended || life->state == life_state_t::over)
-      {
-        result = RMT_ERROR_TASK_ENDED;
-        return true;
-      }
-    return counted && life->state == life_state_t::running && life->last_raised[type] > since;
-  });
+  return wait_job_state (
+    since,
+    [&life, type, since, counted] (int &result) {
+      if (life->state == life_state_t::ended || life->state == life_state_t::over)
+        {
+          result = RMT_ERROR_TASK_ENDED;
+          return true;
+        }
+      return counted && life->state == life_state_t::running && life->last_raised[type] > since;
+    },
+    timeout_ms);
 }

@@ -209,10 +209,12 @@ public:
   bool is_job_launched (int32_t job);
   // The ids of those launches.
   std::vector<int32_t> awaited_launches ();
-  // Ends the awaited launches that `queued` does not name, as if the
-  // dispatcher had told their ends: for launches kept over a close, whose
-  // end may have come while the connection was closed.
-  void end_launches_not_in (const std::vector<int32_t> &queued);
+  // Ends the awaited launches that `queued` does not name (of them only job
+  // `only`, when it is 0 or more), as if the dispatcher had told their
+  // ends: for launches kept over a close, whose end may have come while the
+  // connection was closed, and for a launch whose end notice may have been
+  // lost.
+  void end_launches_not_in (const std::vector<int32_t> &queued, int32_t only = -1);
 
   // What defer_until_started did with a request.
   enum class deferral_t
@@ -254,10 +256,13 @@ public:
   // What a wait gets for the connection's last loss or close: 5, with the
   // text on_connection_lost was given.
   rmt_error_t closed_error ();
-  // The job waits. Each waits without time-out, from mark `since` (taken
-  // before the caller looked at the job): RMT_ERROR_CONNECTION_LOST (5)
-  // while the connection is down and once it has been lost or closed after
-  // `since`, whether or not a connect followed.
+  // The job waits. Each waits from mark `since` (taken before the caller
+  // looked at the job): RMT_ERROR_CONNECTION_LOST (5) while the connection
+  // is down and once it has been lost or closed after `since`, whether or
+  // not a connect followed. The waits by id wait without time-out; those by
+  // life give RMT_ERROR_WAIT_TIMEOUT (100) once timeout_ms milliseconds
+  // have passed (-1: never), so that their callers can ask for what a lost
+  // notice would have told.
   //
   // By id: OK once the job has started or ended.
   rmt_error_t wait_job_started (int32_t job, mark_t since);
@@ -268,12 +273,13 @@ public:
   // RMT_ERROR_TASK_ENDED (33) when the job has ended.
   rmt_error_t wait_for_notification (rmt_notification_type_t type, int32_t job, mark_t since);
   // By life: OK once it runs or has ended, 33 once it is over.
-  rmt_error_t wait_life_started (const life_p &life, mark_t since);
+  rmt_error_t wait_life_started (const life_p &life, mark_t since, int32_t timeout_ms = -1);
   // By life: OK once it has ended or is over.
-  rmt_error_t wait_life_ended (const life_p &life, mark_t since);
+  rmt_error_t wait_life_ended (const life_p &life, mark_t since, int32_t timeout_ms = -1);
   // By life: OK once its job has raised the notification after `since`
   // while running, 33 once it has ended or is over.
-  rmt_error_t wait_life_notification (rmt_notification_type_t type, const life_p &life, mark_t since);
+  rmt_error_t wait_life_notification (rmt_notification_type_t type, const life_p &life, mark_t since,
+                                      int32_t timeout_ms = -1);
 
 private:
   static constexpr int notification_type_count = 9;
@@ -355,9 +361,10 @@ private:
   // A trial keeps a report; the fault when it goes past a bound.
   rmt_error_t keep_report_locked (report_t report);
   // Sleeps on `condition` until `done` gives a result: the result, or 5
-  // while the connection is down or once it has ended after `since`.
+  // while the connection is down or once it has ended after `since`, or 100
+  // once timeout_ms have passed (-1: never).
   template <class Check>
-  rmt_error_t wait_job_state (mark_t since, Check done);
+  rmt_error_t wait_job_state (mark_t since, Check done, int32_t timeout_ms = -1);
   // The error of a dispatcher past max_running_jobs.
   static rmt_error_t too_many_running (size_t told);
 };

@@ -33,6 +33,7 @@
 #include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/events/rmt_message.h"
 #include "protocol/transport/tcp_transport.h"
+#include "protocol/wire/wire_frame.h"
 #include "support/temp_folder.h"
 
 // A dispatcher loop on a thread of the test, with a small engine, and actors
@@ -152,6 +153,24 @@ private:
   std::map<rmt_actor_id_t, std::string> users;
   rmt_actor_id_t main_window = rmt_no_actor_id;
 };
+
+// The bytes of one whole frame of the event addressed to `receiver` with
+// that request number, its value block padded with `padding` bytes that
+// nobody reads.
+inline std::vector<unsigned char> padded_frame (rmt_event_t &event, rmt_actor_id_t receiver, int32_t number,
+                                                size_t padding = 0)
+{
+  event.request_number = number;
+  event.peer_actor_id = receiver;
+  rmt_message_t message;
+  EXPECT_TRUE (event.write (message).ok ());
+  std::vector<unsigned char> pad (padding, 0x5a);
+  message.value_block.append_bytes (pad.data (), pad.size ());
+  packed_buffer frame;
+  frame.growth_mode = 1;
+  EXPECT_TRUE (append_frame (frame, message, receiver).ok ());
+  return std::vector<unsigned char> (frame.storage, frame.storage + frame.size);
+}
 
 // The bytes a message travels as (without the frame header).
 inline std::vector<unsigned char> packed_bytes (const xml_message_t &message)

@@ -34,16 +34,7 @@ constexpr auto watchdog = std::chrono::seconds (60);
 std::vector<unsigned char> frame_of (rmt_event_t &event, rmt_actor_id_t receiver, int32_t number,
                                      size_t padding = 0)
 {
-  event.request_number = number;
-  event.peer_actor_id = receiver;
-  rmt_message_t message;
-  EXPECT_TRUE (event.write (message).ok ());
-  std::vector<unsigned char> pad (padding, 0x5a);
-  message.value_block.append_bytes (pad.data (), pad.size ());
-  packed_buffer frame;
-  frame.growth_mode = 1;
-  EXPECT_TRUE (append_frame (frame, message, receiver).ok ());
-  return std::vector<unsigned char> (frame.storage, frame.storage + frame.size);
+  return padded_frame (event, receiver, number, padding);
 }
 
 // Writes all the bytes on the actor's transport.

@@ -4,6 +4,7 @@
 #include <thread>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "connection_test_support.h"
@@ -139,6 +140,21 @@ void run_step (rmt_answer_handler_t &handler, const step_t &step, std::map<int32
     }
 }
 
+// What the caller of a request sees: its answer's code, and whether the
+// job tracker had the job ended by then.
+using failure_t = std::pair<int, bool>;
+
+std::future<failure_t> caller_of (int32_t number, const std::shared_ptr<rmt_answer_handler_t> &handler,
+                                  rmt_job_tracker_t &jobs, int32_t job)
+{
+  return std::async (std::launch::async, [number, handler, &jobs, job] {
+    rmt_request_handle_t handle;
+    handle.fill (number, handler);
+    const int code = handle.wait (-1).code;
+    return failure_t {code, jobs.is_job_ended (job)};
+  });
+}
+
 } // namespace
 
 TEST (rmt_answer_handler, sequences)
@@ -179,6 +195,18 @@ TEST (rmt_answer_handler, sequences)
      {send (1, 7), send (2, 8), notify (7, RMT_NOTIFICATION_TASK_ENDED)},
      {{1, RMT_ERROR_TASK_ENDED}, {2, no_answer}}},
     {"job 0 is actor -2", {send (1, -2), notify (-2, RMT_NOTIFICATION_TASK_ENDED)}, {{1, RMT_ERROR_TASK_ENDED}}},
+    {"an answer 33 to a job's request fails its other requests as its end does",
+     {send (1, 7), send (2, 7), send (3, 8), error (1, 7, RMT_ERROR_TASK_ENDED)},
+     {{1, RMT_ERROR_TASK_ENDED}, {2, RMT_ERROR_TASK_ENDED}, {3, no_answer}}},
+    {"so does the dispatcher's 33 to a job's request",
+     {send (1, -2), send (2, -2), error (1, 0, RMT_ERROR_TASK_ENDED)},
+     {{1, RMT_ERROR_TASK_ENDED}, {2, RMT_ERROR_TASK_ENDED}}},
+    {"a 33 to a request that went to no job ends nothing",
+     {send (1, 0), send (2, 7), send (3, -3), error (1, 0, RMT_ERROR_TASK_ENDED), error (3, -5, RMT_ERROR_TASK_ENDED)},
+     {{1, RMT_ERROR_TASK_ENDED}, {2, no_answer}, {3, RMT_ERROR_TASK_ENDED}}},
+    {"a released request's 33 ends nothing",
+     {send (1, 7), send (2, 7), release (1), error (1, 7, RMT_ERROR_TASK_ENDED)},
+     {{1, no_answer}, {2, no_answer}}},
     {"connection loss fails every pending request",
      {send (1, 0), send (2, 7), send (3, -3), lose ()},
      {{1, RMT_ERROR_CONNECTION_LOST}, {2, RMT_ERROR_CONNECTION_LOST}, {3, RMT_ERROR_CONNECTION_LOST}}},
@@ -317,17 +345,9 @@ TEST (rmt_answer_handler, tells_its_job_tracker_first)
   jobs->mark_jobs_started ({7, 8});
   run_step (*handler, send (1, 7), outputs);
   // Whoever sees the request fail finds the job ended.
-  bool ended_when_failed = false;
-  auto waiter = std::async (std::launch::async, [&] {
-    rmt_request_handle_t handle;
-    handle.fill (1, handler);
-    const int code = handle.wait (-1).code;
-    ended_when_failed = jobs->is_job_ended (7);
-    return code;
-  });
+  auto waiter = caller_of (1, handler, *jobs, 7);
   run_step (*handler, notify (7, RMT_NOTIFICATION_TASK_ENDED), outputs);
-  EXPECT_EQ (waiter.get (), RMT_ERROR_TASK_ENDED);
-  EXPECT_TRUE (ended_when_failed);
+  EXPECT_EQ (waiter.get (), (failure_t {RMT_ERROR_TASK_ENDED, true}));
 
   run_step (*handler, send (2, 8), outputs);
   run_step (*handler, lose (), outputs);
@@ -336,6 +356,31 @@ TEST (rmt_answer_handler, tells_its_job_tracker_first)
   handler->reset ();
   EXPECT_FALSE (jobs->is_job_known (8));
   EXPECT_FALSE (jobs->is_job_known (7));
+}
+
+// An answer 33 to a request sent to a job tells the tracker of the job's
+// end before its caller sees it, as the end notice does (whose loss on the
+// way it stands for): a wait on the job's life ends with 33, and the
+// notice coming later changes nothing.
+TEST (rmt_answer_handler, an_answer_that_the_job_has_ended_tells_the_tracker_first)
+{
+  auto jobs = std::make_shared<rmt_job_tracker_t> ();
+  auto handler = std::make_shared<rmt_answer_handler_t> (nullptr, jobs);
+  std::map<int32_t, int32_t> outputs;
+  jobs->mark_jobs_started ({7});
+  const rmt_job_tracker_t::life_p life = jobs->hold_life (7);
+  const rmt_job_tracker_t::mark_t since = jobs->mark ();
+  auto waiting = std::async (std::launch::async, [&] {
+    return jobs->wait_life_notification (RMT_NOTIFICATION_TASK_STATUS_CHANGED, life, since).code;
+  });
+  run_step (*handler, send (1, 7), outputs);
+  auto caller = caller_of (1, handler, *jobs, 7);
+  run_step (*handler, error (1, 0, RMT_ERROR_TASK_ENDED), outputs);
+  EXPECT_EQ (caller.get (), (failure_t {RMT_ERROR_TASK_ENDED, true}));
+  EXPECT_EQ (waiting.get (), RMT_ERROR_TASK_ENDED);
+  const rmt_job_tracker_t::mark_t ended = jobs->mark ();
+  run_step (*handler, notify (7, RMT_NOTIFICATION_TASK_ENDED), outputs);
+  EXPECT_EQ (jobs->mark (), ended);
 }
 
 // A waiter first spins a little, then sleeps: answers that arrive at every

@@ -433,6 +433,41 @@ TEST (rmt_job_tracker, a_kept_launch_the_queue_does_not_hold_has_ended)
   EXPECT_EQ (jobs.awaited_launches (), (std::vector<int32_t> {2}));
 }
 
+// A life wait with a time-out gives 100 once it has passed without the
+// change, and the change itself at once; an end told twice (an answer 33
+// and the notice) is one end, which neither moves its mark nor wakes a
+// wait begun after it. The end of one launch among others leaves the
+// others awaited.
+TEST (rmt_job_tracker, life_waits_give_up_after_their_time_and_an_end_told_twice_is_one)
+{
+  using life_state_t = rmt_job_tracker_t::life_state_t;
+  rmt_job_tracker_t jobs;
+  (void) jobs.take_job_list ({4});
+  const rmt_job_tracker_t::life_p life = jobs.hold_life (4);
+  const rmt_job_tracker_t::mark_t since = jobs.mark ();
+  const auto start = std::chrono::steady_clock::now ();
+  EXPECT_EQ (jobs.wait_life_ended (life, since, 50).code, RMT_ERROR_WAIT_TIMEOUT);
+  EXPECT_EQ (jobs.wait_life_notification (RMT_NOTIFICATION_TASK_STATUS_CHANGED, life, since, 50).code,
+             RMT_ERROR_WAIT_TIMEOUT);
+  EXPECT_GE (std::chrono::steady_clock::now () - start, std::chrono::milliseconds (100));
+  EXPECT_TRUE (jobs.wait_life_started (life, since, 0).ok ());
+
+  jobs.on_notification (4, RMT_NOTIFICATION_TASK_ENDED);
+  const rmt_job_tracker_t::mark_t after_end = jobs.mark ();
+  jobs.on_notification (4, RMT_NOTIFICATION_TASK_ENDED);
+  EXPECT_EQ (jobs.mark (), after_end);
+  EXPECT_EQ (jobs.look (life).state, life_state_t::ended);
+  EXPECT_EQ (jobs.wait_job_ended (4, after_end).code, RMT_ERROR_OK);
+  EXPECT_EQ (jobs.wait_life_notification (RMT_NOTIFICATION_TASK_STATUS_CHANGED, life, after_end, 0).code,
+             RMT_ERROR_TASK_ENDED);
+
+  jobs.mark_job_launched (5);
+  jobs.mark_job_launched (6);
+  jobs.end_launches_not_in ({}, 5);
+  EXPECT_TRUE (jobs.is_job_ended (5));
+  EXPECT_EQ (jobs.awaited_launches (), (std::vector<int32_t> {6}));
+}
+
 // A wait that began before the connection was lost or closed, or every job
 // forgotten, ends with 5 however late it looks: also once a connect has
 // come and the job runs there.

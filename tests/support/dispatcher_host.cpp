@@ -40,6 +40,11 @@
 // are followed by the answer "flooded", the starts by none.
 // DISPATCHER_HOST_FAULT=huge_job_list makes it the usual dispatcher whose
 // job list names DISPATCHER_HOST_COUNT jobs from 1000 upward.
+//
+// DISPATCHER_HOST_MAX_PENDING_OUTPUT=<bytes> sets the bytes that may wait
+// for a peer before those who send to it are held back (64 MiB by
+// default): with 1048576 a client has no room once 65 MiB and a frame
+// header wait for it, for tests of clients at that bound.
 
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -370,6 +375,8 @@ int main (int argc, char **argv)
       std::fprintf (stderr, "dispatcher_host: %s\n", prepared.description ());
       return 1;
     }
+  if (const char *bound = std::getenv ("DISPATCHER_HOST_MAX_PENDING_OUTPUT"))
+    thread.server ()->set_max_pending_output (std::strtoull (bound, nullptr, 10));
   if (thread.start () != 0)
     {
       std::fprintf (stderr, "dispatcher_host: the dispatcher thread did not start\n");

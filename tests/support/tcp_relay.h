@@ -6,10 +6,16 @@
 // cut. cut ends every connection passed on so far at once (the client sees
 // its connection lost, the dispatcher sees the client leave); retarget
 // sends later connections to another port (a dispatcher started again "at
-// the same address"). Only POSIX and standard C++.
+// the same address"); hold_replies stops passing on what the dispatcher
+// sends (the relay reads none of it, so the dispatcher sees a client that
+// takes nothing, as it would a program stopped in a debugger) until it is
+// called with false; drop_notices makes the relay a dispatcher that tells
+// its clients no job notice (RMT_EVENT_NOTIFICATION frames are not passed
+// on; notices_dropped counts them). Only POSIX and standard C++.
 //
 // One thread serves every connection; the test's thread only calls cut,
-// retarget and the destructor.
+// retarget, hold_replies, drop_notices, notices_dropped and the
+// destructor.
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -18,8 +24,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <string>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -73,6 +82,14 @@ public:
 
   void retarget (int target_port) { target = target_port; }
 
+  void hold_replies (bool held)
+  {
+    replies_held = held;
+    poke ();
+  }
+  void drop_notices (bool dropped) { notices_filtered = dropped; }
+  int notices_dropped () const { return dropped_count.load (); }
+
   // Where clients connect; -1 when the relay could not listen.
   int port = -1;
 
@@ -81,11 +98,19 @@ private:
   std::atomic<bool> stopping {false};
   std::atomic<bool> cut_asked {false};
   std::atomic<int> cuts_done {0};
+  std::atomic<bool> replies_held {false};
+  std::atomic<bool> notices_filtered {false};
+  std::atomic<int> dropped_count {0};
   int listener = -1;
   int wake[2] = {-1, -1};
   std::thread server;
   // Client end, dispatcher end; used by the relay's thread only.
   std::vector<std::pair<int, int>> pairs;
+  // Per pair, what came from the dispatcher and is not a whole frame yet
+  // (while notices are dropped).
+  std::vector<std::vector<char>> partial;
+  // What one recv takes.
+  std::vector<char> buffer = std::vector<char> (1024 * 1024);
 
   static sockaddr_in loopback (int at)
   {
@@ -116,22 +141,60 @@ private:
         return;
       }
     pairs.emplace_back (from, to);
+    partial.emplace_back ();
   }
 
   // Moves what one end has to the other; false when either end is done.
-  static bool pass_on (int from, int to)
+  // Up to 1 MiB at a time: a loaded machine serves a relay that moves tens
+  // of megabytes in small pieces slowly.
+  bool pass_on (int from, int to)
   {
-    char buffer[65536];
-    const ssize_t got = ::recv (from, buffer, sizeof buffer, 0);
+    const ssize_t got = ::recv (from, buffer.data (), buffer.size (), 0);
     if (got <= 0)
       return false;
-    for (ssize_t sent = 0; sent < got;)
+    return send_all (to, buffer.data (), static_cast<size_t> (got));
+  }
+
+  static bool send_all (int to, const char *bytes, size_t count)
+  {
+    for (size_t sent = 0; sent < count;)
       {
-        const ssize_t moved = ::send (to, buffer + sent, static_cast<size_t> (got - sent), MSG_NOSIGNAL);
+        const ssize_t moved = ::send (to, bytes + sent, count - sent, MSG_NOSIGNAL);
         if (moved <= 0)
           return false;
-        sent += moved;
+        sent += static_cast<size_t> (moved);
       }
+    return true;
+  }
+
+  // Moves what the dispatcher end has to the client end, whole frames only
+  // and without the notices among them; false when either end is done.
+  // A frame: a header of 20 bytes (its body length, little-endian, at
+  // offset 12), then the body, whose XML text names the event near its
+  // start.
+  bool pass_on_without_notices (int from, int to, std::vector<char> &kept)
+  {
+    const ssize_t got = ::recv (from, buffer.data (), buffer.size (), 0);
+    if (got <= 0)
+      return false;
+    kept.insert (kept.end (), buffer.data (), buffer.data () + got);
+    size_t at = 0;
+    while (kept.size () - at >= 20)
+      {
+        uint32_t body = 0;
+        for (int i = 3; i >= 0; --i)
+          body = (body << 8) | static_cast<unsigned char> (kept[at + 12 + static_cast<size_t> (i)]);
+        const size_t size = 20 + static_cast<size_t> (body);
+        if (kept.size () - at < size)
+          break;
+        const std::string head (kept.data () + at + 20, std::min<size_t> (body, 200));
+        if (head.find ("RMT_EVENT_NOTIFICATION") != std::string::npos)
+          dropped_count++;
+        else if (!send_all (to, kept.data () + at, size))
+          return false;
+        at += size;
+      }
+    kept.erase (kept.begin (), kept.begin () + static_cast<long> (at));
     return true;
   }
 
@@ -142,6 +205,7 @@ private:
     ::close (pairs[index].first);
     ::close (pairs[index].second);
     pairs.erase (pairs.begin () + static_cast<long> (index));
+    partial.erase (partial.begin () + static_cast<long> (index));
   }
 
   void serve ()
@@ -155,10 +219,11 @@ private:
             cuts_done++;
           }
         std::vector<pollfd> waits = {{listener, POLLIN, 0}, {wake[0], POLLIN, 0}};
+        const bool held = replies_held.load ();
         for (const auto &[from, to] : pairs)
           {
             waits.push_back ({from, POLLIN, 0});
-            waits.push_back ({to, POLLIN, 0});
+            waits.push_back ({to, static_cast<short> (held ? 0 : POLLIN), 0});
           }
         if (::poll (waits.data (), waits.size (), 1000) <= 0)
           continue;
@@ -172,8 +237,12 @@ private:
           {
             const short from_ready = waits[2 + 2 * i].revents;
             const short to_ready = waits[3 + 2 * i].revents;
+            const bool replies = to_ready && !held;
             const bool ok = (!from_ready || pass_on (pairs[i].first, pairs[i].second))
-                            && (!to_ready || pass_on (pairs[i].second, pairs[i].first));
+                            && (!replies
+                                || (notices_filtered.load ()
+                                      ? pass_on_without_notices (pairs[i].second, pairs[i].first, partial[i])
+                                      : pass_on (pairs[i].second, pairs[i].first)));
             if (!ok)
               close_pair (i);
           }

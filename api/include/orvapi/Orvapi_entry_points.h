@@ -48,7 +48,11 @@ public:
 
   // Frees a job object, first waiting (without time-out) until a started
   // job has ended or the connection is lost or closed (a disconnect, also
-  // when a connect follows before the freeing thread looks again). Null is
+  // when a connect follows before the freeing thread looks again). While
+  // it waits without the job's end notice it asks the job's state every
+  // 2 s, so that a notice lost on the way does not keep it waiting: the
+  // dispatcher answers 33 for a job that has gone, which ends the job for
+  // the client (Orvapi_job_t). Null is
   // ignored. An object of a dispatcher the manager has left for another
   // one, and one whose job the client has lost sight of (Orvapi_job_t), is
   // freed at once; so is one while the manager is not connected.

@@ -15,8 +15,13 @@ class job_impl_t;
 // A client's handle on one simulation job, named by its job id. Made by
 // Orvapi_manager_t::get_job_by_id, freed by Orvapi::orvn_free_job before the
 // manager. Whether the job has started or ended is learnt from the
-// dispatcher's notifications on the manager's connection and from the job
-// list the dispatcher gives at each connect.
+// dispatcher's notifications on the manager's connection, from the job
+// list the dispatcher gives at each connect, and from an answer 33 to a
+// request sent to the job (which the dispatcher gives for a job that has
+// gone): it counts as the job's end, whose notice may have been lost on
+// the way (a dispatcher keeps only so much for a client that reads late)
+// or come later. The waits do not depend on notices alone: see
+// wait_for_start, wait_for_state and Orvapi::orvn_free_job.
 //
 // An object belongs to one job: the one its id names when the object is
 // made (for an id not in use yet, the next job to start under it), on the
@@ -178,7 +183,11 @@ public:
   // dispatcher's queue: 35 at once when the dispatcher holds no such job
   // (a queued job is waited for). That question waits at most 3 s for the
   // dispatcher and keeps no other call of the manager waiting; the job's
-  // start ends it at once, and without an answer the wait goes on.
+  // start ends it at once, and without an answer the wait goes on. Every
+  // 2 s without the start's notice the wait asks the dispatcher what the
+  // notice would have told, as such questions (each at most 3 s): the jobs
+  // that run (the job among them has started) and, for a job this manager
+  // launched, its queue (a launch the queue no longer holds has ended).
   Orvapi_error_t wait_for_start ();
   // Blocks until the job is in the wanted state; 33 when it ends first, 5
   // when the connection is lost or closed after the wait began (also when a
@@ -188,10 +197,11 @@ public:
   // launched, say) its first question, the job's state, gets the send
   // rules' 35 at once; call wait_for_start first. Any number of threads may wait for one job at once, through one
   // object or several: each sees every change of state made after its wait
-  // began. The job's state is asked at the start and at each of its changes
-  // of state; a job that does not answer that question within 30 s is
-  // asked again at its next change (the question keeps no other call of
-  // the manager waiting).
+  // began. The job's state is asked at the start, at each of its changes
+  // of state, and after 2 s without the notice of one (which may have been
+  // lost on the way); a job that does not answer that question within 30 s
+  // is asked again at its next change or 2 s later (the question keeps no
+  // other call of the manager waiting). An answer 33 ends the wait with 33.
   Orvapi_error_t wait_for_state (Orvapi_job_state_t wanted);
 
   // The job's own requesters, valid until the job is freed.

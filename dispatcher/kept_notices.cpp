@@ -1,0 +1,23 @@
+#include "dispatcher/kept_notices.h"
+
+#include "protocol/wire/api_enumerations.h"
+
+rmt_kept_notices_t::verdict_t rmt_kept_notices_t::verdict (int32_t job, int32_t type, uint64_t sent)
+{
+  while (!kept.empty () && kept.front ().end <= sent)
+    kept.pop_front ();
+  const bool start_or_end = type == RMT_NOTIFICATION_TASK_STARTED || type == RMT_NOTIFICATION_TASK_ENDED;
+  for (auto last = kept.rbegin (); !start_or_end && last != kept.rend (); ++last)
+    if (last->job == job)
+      {
+        if (last->type == type)
+          return verdict_t::merged;
+        break;
+      }
+  return kept.size () < max_kept ? verdict_t::keep : verdict_t::full;
+}
+
+void rmt_kept_notices_t::add (int32_t job, int32_t type, uint64_t end)
+{
+  kept.push_back (kept_t {job, type, end});
+}

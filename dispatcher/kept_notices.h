@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+
+// The dispatcher's job notices that one client gets past what may wait for
+// it (the receiver's bound): a notice is small and tells of a change of a
+// job's life that the client cannot learn otherwise without asking, so
+// it is kept rather than dropped, as long as the notices kept so stay few:
+//   - a notice of the same job and type as the last notice of that job
+//     kept and still waiting is merged into it (nothing is queued), except
+//     a start or an end, which is never merged: the client reads the
+//     earlier one after the later change happened, and its state question
+//     then sees that change (a job raises the same type again and again
+//     only for its status);
+//   - at most max_kept notices wait past the bound at once; a notice past
+//     that is dropped.
+// Positions are those of the client's connection (rmt_server_byte_io_t::
+// queue_end): a kept notice leaves once its frame has gone.
+// Dispatcher thread only; one per client connection.
+class rmt_kept_notices_t
+{
+public:
+  static constexpr size_t max_kept = 4096;
+
+  enum class verdict_t
+  {
+    // Queue it past the bound, then add it.
+    keep,
+    // An earlier notice of the same tells the client of it: nothing goes.
+    merged,
+    // max_kept wait: it is dropped.
+    full,
+  };
+
+  // What becomes of a notice of `type` about `job` for a client that has
+  // no room, given the position up to which the connection's bytes have
+  // gone (`sent`; the notices kept before it have left).
+  verdict_t verdict (int32_t job, int32_t type, uint64_t sent);
+  // The notice was queued; its frame ends at position `end`.
+  void add (int32_t job, int32_t type, uint64_t end);
+  // The notices kept that may still wait.
+  size_t size () const { return kept.size (); }
+
+private:
+  struct kept_t
+  {
+    int32_t job;
+    int32_t type;
+    uint64_t end;
+  };
+  std::deque<kept_t> kept;
+};

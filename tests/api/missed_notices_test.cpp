@@ -1,0 +1,289 @@
+// A program whose dispatcher's notices of a job's life do not reach it, or
+// reach it late, through Orvapi.h alone with the stand-in job on
+// black_oil.data: its waits end and is_job_ended says what the dispatcher
+// says, whether the notices were dropped on the way (a dispatcher that
+// tells none) or the program took nothing while its answers filled what
+// its dispatcher keeps for it (a program stopped in a debugger, say). The
+// program reaches its dispatcher through a relay, which drops the notices,
+// or stops passing on what the dispatcher sends and goes on later; another
+// program (the owner, on its own connection) drives the job meanwhile.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Orvapi.h"
+#include "support/client_test_guards.h"
+#include "support/client_test_support.h"
+#include "support/dispatcher_host_process.h"
+#include "support/tcp_relay.h"
+
+namespace
+{
+
+using namespace client_test;
+using host_kind = dispatcher_host_process::kind_t;
+
+// Every wait here ends within a few of the library's 2 s looks for what a
+// notice would have told, behind at most a hundred megabytes of answers:
+// a few seconds, and about two minutes on a machine loaded with twice as
+// many busy programs as it has processors. A wait that never ends goes
+// past this limit (and the test program's watchdog).
+constexpr auto wait_limit = std::chrono::seconds (200);
+
+std::string file_text (const std::string &path)
+{
+  std::ifstream file (path);
+  std::stringstream text;
+  text << file.rdbuf ();
+  return text.str ();
+}
+
+Orvapi_error_t connect_to (Orvapi_manager_t *manager, int port)
+{
+  Orvapi_connection_options_t options;
+  options.set_remote_ip ("127.0.0.1");
+  options.set_port (port);
+  return manager->connect_to_dispatcher (options);
+}
+
+Orvapi_job_t *object_of (Orvapi_manager_t *manager, int id)
+{
+  Orvapi_job_t *job = nullptr;
+  EXPECT_TRUE (manager->get_job_by_id (id, job).ok ());
+  return job;
+}
+
+// Launches black_oil.data through `manager` and waits until it is paused;
+// an object of the job (null on failure), whose id goes to `id`.
+Orvapi_job_t *launch_paused (Orvapi_manager_t *manager, int &id)
+{
+  Orvapi_start_params_t params (example ("black_oil.data").c_str ());
+  Orvapi_error_t launched = manager->launch_job (params, &id);
+  EXPECT_TRUE (launched.ok ()) << launched.description ();
+  if (!launched.ok ())
+    return nullptr;
+  Orvapi_job_t *job = object_of (manager, id);
+  Orvapi_error_t started = bounded ([job] { return job->wait_for_start (); }, wait_limit);
+  EXPECT_TRUE (started.ok ()) << started.description ();
+  Orvapi_error_t paused = bounded ([job] { return job->wait_for_state (ORVN_STATE_PAUSED); }, wait_limit);
+  EXPECT_TRUE (paused.ok ()) << paused.description ();
+  return job;
+}
+
+// A call of the program's made on a thread of its own, which it gives back
+// within wait_limit (else the test fails).
+class call_aside
+{
+public:
+  explicit call_aside (std::function<Orvapi_error_t ()> call) : result (std::async (std::launch::async, std::move (call)))
+  {
+  }
+  Orvapi_error_t get ()
+  {
+    if (result.wait_for (wait_limit) != std::future_status::ready)
+      {
+        ADD_FAILURE () << "the call did not end";
+        std::abort ();
+      }
+    return result.get ();
+  }
+
+private:
+  std::future<Orvapi_error_t> result;
+};
+
+// The owner's running job paused at its next step (a run to the end of
+// that step, asked again should the step pass meanwhile).
+void pause_at_next_step (Orvapi_job_t *job)
+{
+  Orvapi_job_state_t state = ORVN_STATE_INVALID;
+  ASSERT_TRUE (job->state (&state).ok ());
+  ASSERT_EQ (state, ORVN_STATE_CALCULATING) << "the run ended before the program had no room";
+  while (state == ORVN_STATE_CALCULATING)
+    {
+      Orvapi_time_moment_t next;
+      ASSERT_TRUE (job->get_time_moment (ORVN_API_TIME_MOMENT_REQUEST_TYPE__NEXT_REPORT_DATE, &next).ok ());
+      (void) job->run (next);
+      std::this_thread::sleep_for (std::chrono::milliseconds (200));
+      ASSERT_TRUE (job->state (&state).ok ());
+    }
+  ASSERT_EQ (state, ORVN_STATE_PAUSED);
+}
+
+}
+
+// The relay drops every notice: the program launches a job, waits for its
+// start and its pause, runs it and waits for its pause again; another
+// program stops it while the first waits for a state the job never reaches
+// and frees another object of it (which waits for its end). The waits end
+// (33 for the one the stop cut short), and the job is ended for the program.
+TEST (missed_notices, of_a_dispatcher_that_tells_none_leave_no_wait_blocked)
+{
+  Orvapi::init ();
+  // Steps of half a second: the job is seen running after the run.
+  dispatcher_host_process host (host_kind::tcp, {"ORVANE_STAND_IN_STEP_MS=500"});
+  ASSERT_GT (host.port, 0);
+  tcp_relay relay (host.port);
+  ASSERT_GT (relay.port, 0);
+  relay.drop_notices (true);
+  manager_holder program;
+  ASSERT_TRUE (connect_to (program.manager, relay.port).ok ());
+  int id = -1;
+  Orvapi_job_t *job = launch_paused (program.manager, id);
+  ASSERT_FALSE (HasFailure ());
+  ASSERT_TRUE (job->run (Orvapi_time_moment_t (2024, MAR, 1)).ok ());
+  Orvapi_error_t paused = bounded ([job] { return job->wait_for_state (ORVN_STATE_PAUSED); }, wait_limit);
+  EXPECT_TRUE (paused.ok ()) << paused.description ();
+  // Two steps of 30.5 days reach the date.
+  int step = -1;
+  ASSERT_TRUE (job->current_step (&step).ok ());
+  EXPECT_EQ (step, 2);
+
+  Orvapi_job_t *freed = object_of (program.manager, id);
+  call_aside waiting ([job] { return job->wait_for_state (ORVN_STATE_CALCULATED); });
+  call_aside freeing ([freed] {
+    Orvapi::orvn_free_job (freed);
+    return Orvapi_error_t ();
+  });
+  manager_holder owner;
+  ASSERT_TRUE (connect_to (owner.manager, host.port).ok ());
+  Orvapi_job_t *owned = object_of (owner.manager, id);
+  ASSERT_TRUE (owned->stop ().ok ());
+  Orvapi::orvn_free_job (owned);
+
+  EXPECT_EQ (waiting.get ().id (), 33);
+  EXPECT_TRUE (freeing.get ().ok ());
+  EXPECT_EQ (job->is_job_ended (), 1);
+  EXPECT_GT (relay.notices_dropped (), 0);
+  Orvapi::orvn_free_job (job);
+}
+
+// How the owner changes the job while the program takes nothing.
+struct change_case
+{
+  const char *name;
+  // The job runs (and the program waits for its pause) or is paused (and
+  // the program waits for a state it never reaches).
+  bool running;
+};
+
+class program_at_its_bound : public testing::TestWithParam<change_case>
+{
+};
+
+// The program asks the job for three answers of 32 MiB (its non-blocking
+// requests) and takes nothing meanwhile, more than its dispatcher keeps for
+// it (65 MiB and a header here, with 1 MiB before its senders are held:
+// some are refused) and the sockets hold; it is not closed (the
+// stalled-reader time-out is ten minutes). A wait for the job's state
+// began before; the owner stops the job, or pauses the running job, while
+// the program has no room. Once the program takes what waits for it, that
+// wait ends: with 33 and the job ended for the program, or with the pause;
+// every request is answered or refused, and the notices were not dropped.
+TEST_P (program_at_its_bound, learns_the_change_of_its_job_that_it_missed)
+{
+  const change_case &c = GetParam ();
+  Orvapi::init ();
+  // Steps of 10 s: the run lasts long beyond what the test does meanwhile.
+  dispatcher_host_process host (host_kind::tcp, {"ORVAPI_STALLED_READER_TIMEOUT_MS=600000",
+                                                 "DISPATCHER_HOST_MAX_PENDING_OUTPUT=1048576",
+                                                 "ORVANE_STAND_IN_STEP_MS=10000"});
+  ASSERT_GT (host.port, 0);
+  tcp_relay relay (host.port);
+  ASSERT_GT (relay.port, 0);
+  manager_holder owner;
+  ASSERT_TRUE (connect_to (owner.manager, host.port).ok ());
+  int id = -1;
+  Orvapi_job_t *owned = launch_paused (owner.manager, id);
+  ASSERT_FALSE (HasFailure ());
+  if (c.running)
+    {
+      // To the end of step 15 (of 16), 150 s ahead: it pauses there,
+      // not at the end of the model, should the test be slower still.
+      ASSERT_TRUE (owned->run (Orvapi_time_moment_t (2025, OCT, 1)).ok ());
+      Orvapi_error_t running
+        = bounded ([owned] { return owned->wait_for_state (ORVN_STATE_CALCULATING); }, wait_limit);
+      ASSERT_TRUE (running.ok ()) << running.description ();
+    }
+
+  manager_holder program;
+  ASSERT_TRUE (connect_to (program.manager, relay.port).ok ());
+  Orvapi_job_t *job = object_of (program.manager, id);
+  Orvapi_job_state_t seen = ORVN_STATE_INVALID;
+  ASSERT_TRUE (job->state (&seen).ok ());
+  ASSERT_EQ (seen, c.running ? ORVN_STATE_CALCULATING : ORVN_STATE_PAUSED);
+  const Orvapi_job_state_t wanted = c.running ? ORVN_STATE_PAUSED : ORVN_STATE_CALCULATING;
+  call_aside waiting ([job, wanted] { return job->wait_for_state (wanted); });
+
+  relay.hold_replies (true);
+  constexpr int requests = 3;
+  constexpr int wells = 2047;
+  constexpr int params = 2047;
+  const std::vector<int> well_ids (wells, 0);
+  const std::vector<Orvapi_well_parameter_t> asked (params, ORVN_API_WELL_PARAMETER__BHP);
+  // Not cleared: the answers write every value.
+  std::vector<std::unique_ptr<double[]>> values;
+  std::vector<std::unique_ptr<Orvapi_request_t>> pending;
+  Orvapi_well_data_requester_t *wells_of_job = job->get_well_data_requester ();
+  for (int i = 0; i < requests; ++i)
+    {
+      pending.push_back (std::make_unique<Orvapi_request_t> ());
+      values.emplace_back (new double[size_t (wells) * params]);
+      ASSERT_TRUE (wells_of_job
+                     ->get_well_params (well_ids.data (), wells, asked.data (), params, values.back ().get (),
+                                        pending.back ().get ())
+                     .ok ());
+    }
+  const std::string log_path = host.folder + "/dispatcher.log";
+  ASSERT_TRUE (eventually ([&] { return file_text (log_path).find ("did not keep an answer of") != std::string::npos; },
+                           120000))
+    << "the program's answers did not fill its room";
+
+  if (c.running)
+    ASSERT_NO_FATAL_FAILURE (pause_at_next_step (owned));
+  else
+    {
+      ASSERT_TRUE (owned->stop ().ok ());
+      EXPECT_TRUE (eventually ([owned] { return owned->is_job_ended () == 1; }));
+    }
+  relay.hold_replies (false);
+
+  const Orvapi_error_t waited = waiting.get ();
+  EXPECT_EQ (waited.id (), c.running ? 0 : 33) << waited.description ();
+  if (!c.running)
+    {
+      EXPECT_EQ (job->is_job_ended (), 1);
+    }
+  int refused = 0;
+  for (std::unique_ptr<Orvapi_request_t> &request : pending)
+    {
+      const Orvapi_error_t answered = bounded ([&request] { return request->wait (); }, wait_limit);
+      refused += answered.id () == 32;
+      EXPECT_TRUE (answered.ok () || answered.id () == 32 || !c.running) << answered.description ();
+    }
+  EXPECT_TRUE (refused > 0 || !c.running);
+  EXPECT_EQ (file_text (log_path).find ("did not keep a notice"), std::string::npos) << file_text (log_path);
+  if (c.running)
+    {
+      EXPECT_TRUE (owned->stop ().ok ());
+    }
+  Orvapi::orvn_free_job (owned);
+  Orvapi::orvn_free_job (job);
+}
+
+const change_case change_cases[] = {
+  {"stopped", false},
+  {"paused_after_a_run", true},
+};
+
+INSTANTIATE_TEST_SUITE_P (owner, program_at_its_bound, testing::ValuesIn (change_cases),
+                          [] (const auto &info) { return std::string (info.param.name); });
