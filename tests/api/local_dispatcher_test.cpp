@@ -331,7 +331,7 @@ TEST_F (local_dispatcher, a_local_start_does_not_authenticate_with_credentials_o
   options.set_remote_ip ("127.0.0.1");
   options.set_port (dead_port);
   Orvapi_string crypted;
-  EXPECT_TRUE (Orvapi::encrypt_password (Orvapi_string ("secret"), crypted).ok ());
+  EXPECT_TRUE (Orvapi::encrypt_password_checked (Orvapi_string ("secret"), crypted).ok ());
   options.set_user_name_and_crypted_password ("someone", crypted.c_str ());
   EXPECT_FALSE (manager->connect_to_dispatcher (options).ok ());
 

@@ -42,12 +42,12 @@ const cipher_case cipher_cases[] = {
   {"ORVAPI_PASSWORD_CIPHER_REGISTER", "Secr3t!!", 0, nullptr},
 };
 
-// 0 when Orvapi::encrypt_password gives what the case says, without the
-// value in its text and, on failure, without touching the caller's text.
+// 0 when Orvapi::encrypt_password_checked gives what the case says, without
+// the value in its text and, on failure, without touching the caller's text.
 int crypt_as_the_case_says (const cipher_case &c)
 {
   Orvapi_string crypted ("left alone");
-  const Orvapi_error_t result = Orvapi::encrypt_password (Orvapi_string ("p4ssword"), crypted);
+  const Orvapi_error_t result = Orvapi::encrypt_password_checked (Orvapi_string ("p4ssword"), crypted);
   const std::string text = result.description ();
   std::fprintf (stderr, "%d \"%s\", crypted \"%s\"\n", result.id (), text.c_str (), crypted.c_str ());
   if (result.id () != c.code)
