@@ -206,6 +206,24 @@ TEST_F (local_dispatcher, the_port_search_starts_where_the_environment_says)
   EXPECT_LE (std::stoi (arguments[1].substr (option.size ())), high + 1000);
 }
 
+// A search whose last port is taken (it goes no further than 65535) says
+// which port and why.
+TEST_F (local_dispatcher, a_search_whose_last_port_is_taken_names_the_port_and_the_reason)
+{
+  held_port last (65535);
+  if (!last.held)
+    GTEST_SKIP () << "cannot run here: another program holds port 65535";
+  scoped_environment search_from ("ORVAPI_LOCAL_PORT_SEARCH_FROM", "65535");
+  manager_holder manager;
+  int port = 7;
+  Orvapi_error_t refused = manager->create_local_dispatcher (STAND_IN_CONSOLE_PATH, nullptr, &port);
+  EXPECT_EQ (refused.id (), 57);
+  EXPECT_STREQ (refused.description (), "Cannot bind socket to port 65535: Address already in use");
+  EXPECT_EQ (port, -1);
+  EXPECT_FALSE (manager->is_local_dispatcher ());
+  EXPECT_EQ (thread_count_named ("Dispatcher"), 0);
+}
+
 // A local socket whose path would not fit a socket address (a runtime
 // folder deep in the tree): the start says so, with the path's length and
 // the limit, and nothing starts.
@@ -237,7 +255,11 @@ TEST_F (local_dispatcher, a_forced_port_that_is_taken_fails_at_once_and_port_0_s
   held_port taken (0);
   ASSERT_TRUE (taken.held);
   manager_holder manager;
-  EXPECT_EQ (manager->create_local_dispatcher__force_ports (STAND_IN_CONSOLE_PATH, nullptr, taken.port).id (), 57);
+  // The text names the port and the system's reason, as the log does.
+  Orvapi_error_t bound = manager->create_local_dispatcher__force_ports (STAND_IN_CONSOLE_PATH, nullptr, taken.port);
+  EXPECT_EQ (bound.id (), 57);
+  EXPECT_STREQ (bound.description (),
+                ("Cannot bind socket to port " + std::to_string (taken.port) + ": Address already in use").c_str ());
   EXPECT_FALSE (manager->is_local_dispatcher ());
   EXPECT_EQ (manager->is_connected (), 0);
   EXPECT_EQ (thread_count_named ("Dispatcher"), 0);
