@@ -250,6 +250,46 @@ TEST_F (local_dispatcher, a_local_socket_path_too_long_is_told_with_its_length)
   EXPECT_EQ (thread_count_named ("Dispatcher"), 0);
 }
 
+// A runtime folder that cannot hold the local socket is passed over for the
+// private folder under /tmp, and the dispatcher's log says so, naming it and
+// why; the client finds the socket there all the same.
+TEST_F (local_dispatcher, a_runtime_folder_that_cannot_be_used_is_named_in_the_log)
+{
+  const std::string open_folder = logs / "open", file = logs / "file";
+  ASSERT_TRUE (std::filesystem::create_directory (open_folder));
+  std::filesystem::permissions (open_folder, std::filesystem::perms::owner_all | std::filesystem::perms::group_read
+                                               | std::filesystem::perms::group_exec);
+  std::ofstream (file) << "not a folder";
+  const struct
+  {
+    std::string folder;
+    const char *why;
+  } cases[] = {
+    {logs / "missing", "it does not exist"},
+    {file, "it is no folder"},
+    {open_folder, "others may enter it (mode 0750)"},
+  };
+  const std::string fallback = "/tmp/orvapi-" + std::to_string (geteuid ());
+  for (const auto &c : cases)
+    {
+      SCOPED_TRACE (c.folder);
+      scoped_environment runtime ("XDG_RUNTIME_DIR", c.folder.c_str ());
+      const std::string log = logs / "d.log";
+      std::filesystem::remove (log);
+      {
+        manager_holder manager;
+        Orvapi_error_t started = manager->create_local_dispatcher__force_ports (STAND_IN_CONSOLE_PATH, log.c_str (), 0);
+        ASSERT_TRUE (started.ok ()) << started.description ();
+        EXPECT_EQ (manager->is_connected (), 1);
+      }
+      const std::string told = file_text (log);
+      EXPECT_NE (told.find ("XDG_RUNTIME_DIR='" + c.folder + "' is not used for the local socket: " + c.why + "; "
+                            + fallback + " is used instead"),
+                 std::string::npos)
+        << told;
+    }
+}
+
 TEST_F (local_dispatcher, a_forced_port_that_is_taken_fails_at_once_and_port_0_serves_the_local_socket)
 {
   held_port taken (0);
