@@ -35,10 +35,10 @@ struct cipher_case
 const cipher_case cipher_cases[] = {
   {"ORVAPI_PASSWORD_CIPHER_KEY", nullptr, 0, nullptr},
   {"ORVAPI_PASSWORD_CIPHER_KEY", "", 0, nullptr},
-  {"ORVAPI_PASSWORD_CIPHER_KEY", "0123456789ab", 118, "fewer than the 16 characters the password cipher's key needs"},
+  {"ORVAPI_PASSWORD_CIPHER_KEY", "0123456789ab", 118, "fewer than the 16 bytes the password cipher's key needs"},
   {"ORVAPI_PASSWORD_CIPHER_KEY", "0123456789abcdef", 0, nullptr},
   {"ORVAPI_PASSWORD_CIPHER_REGISTER", "Secr3", 118,
-   "fewer than the 8 characters the password cipher's register needs"},
+   "fewer than the 8 bytes the password cipher's register needs"},
   {"ORVAPI_PASSWORD_CIPHER_REGISTER", "Secr3t!!", 0, nullptr},
 };
 
