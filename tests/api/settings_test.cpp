@@ -71,10 +71,17 @@ const timeout_case timeout_cases[] = {
   {"ORVAPI_UNREGISTERED_CONNECTION_TIMEOUT_MS", "", nullptr},
   {"ORVAPI_UNREGISTERED_CONNECTION_TIMEOUT_MS", "2500", nullptr},
   {"ORVAPI_UNREGISTERED_CONNECTION_TIMEOUT_MS", "2s",
-   "ORVAPI_UNREGISTERED_CONNECTION_TIMEOUT_MS='2s' is not a whole number from 1 to 86400000; 10000 is "
+   "ORVAPI_UNREGISTERED_CONNECTION_TIMEOUT_MS='2s' is not a whole number from 1000 to 86400000; 10000 is "
    "used instead"},
   {"ORVAPI_UNREGISTERED_CONNECTION_TIMEOUT_MS", "0",
-   "ORVAPI_UNREGISTERED_CONNECTION_TIMEOUT_MS='0' is outside 1 to 86400000; 10000 is used instead"},
+   "ORVAPI_UNREGISTERED_CONNECTION_TIMEOUT_MS='0' is outside 1000 to 86400000; 10000 is used instead"},
+  // Below a second the client's own connect could lose the race with the
+  // dispatcher's time-out on a busy machine.
+  {"ORVAPI_UNREGISTERED_CONNECTION_TIMEOUT_MS", "1",
+   "ORVAPI_UNREGISTERED_CONNECTION_TIMEOUT_MS='1' is outside 1000 to 86400000; 10000 is used instead"},
+  {"ORVAPI_UNREGISTERED_CONNECTION_TIMEOUT_MS", "999",
+   "ORVAPI_UNREGISTERED_CONNECTION_TIMEOUT_MS='999' is outside 1000 to 86400000; 10000 is used instead"},
+  {"ORVAPI_UNREGISTERED_CONNECTION_TIMEOUT_MS", "1000", nullptr},
   {"ORVAPI_STALLED_READER_TIMEOUT_MS", "abc",
    "ORVAPI_STALLED_READER_TIMEOUT_MS='abc' is not a whole number from 1 to 86400000; 30000 is used "
    "instead"},
