@@ -1,12 +1,12 @@
 #include "orvapi/Orvapi_entry_points.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "api/client/init_api_library.h"
 #include "foundation/crypted_password.h"
 #include "foundation/secret_text.h"
+#include "foundation/standard_error_reporter.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/connection/protocol_versions.h"
 
@@ -41,7 +41,8 @@ void Orvapi::encrypt_password (const Orvapi_string &password, Orvapi_string &cry
   // reason goes where the program's user looks.
   explicit_bzero (crypted.c_str (), std::strlen (crypted.c_str ()));
   crypted = Orvapi_string ();
-  std::fprintf (stderr, "Orvapi::encrypt_password: %s; the crypted text is left empty\n", result.description ());
+  report_error (&global_standard_error_reporter (),
+                "Orvapi::encrypt_password: %s; the crypted text is left empty\n", result.description ());
 }
 
 Orvapi_version_t Orvapi::Orvapi_version ()
