@@ -57,11 +57,13 @@ whole_number_setting_t timeout_setting (const char *name, int32_t default_ms)
   return whole_number_setting_t {name, 1, 86400000, default_ms};
 }
 
-// The dispatcher's time-out settings, read once.
+// The dispatcher's time-out settings, read once. The registration time-out
+// takes no less than rmt_shortest_unregistered_connection_timeout_ms.
 const whole_number_reading_t &unregistered_connection_timeout_setting ()
 {
-  static const whole_number_reading_t reading
-    = read_whole_number_setting (timeout_setting ("ORVAPI_UNREGISTERED_CONNECTION_TIMEOUT_MS", 10000));
+  whole_number_setting_t setting = timeout_setting ("ORVAPI_UNREGISTERED_CONNECTION_TIMEOUT_MS", 10000);
+  setting.smallest = rmt_shortest_unregistered_connection_timeout_ms;
+  static const whole_number_reading_t reading = read_whole_number_setting (setting);
   return reading;
 }
 

@@ -44,10 +44,16 @@ using rmt_server_notifications_t = std::vector<rmt_server_notification_t>;
 
 // The default registration time-out of the dispatcher's connections:
 // ORVAPI_UNREGISTERED_CONNECTION_TIMEOUT_MS when it is a whole number of
-// milliseconds from 1 to 86,400,000, else 10,000. Read once; a value set
+// milliseconds from 1,000 to 86,400,000, else 10,000. Read once; a value set
 // and not taken is named, with what is used instead, in a warning of every
 // dispatcher log as it opens (open_log_file).
 int32_t rmt_unregistered_connection_timeout_ms ();
+// The shortest registration time-out the setting takes. Between accepting
+// a connection and reading its registration the dispatcher may wait on the
+// scheduler: on a busy machine (8 processors, 8 busy loops and builds
+// beside) a client's own connect failed at random (5 or 83) with time-outs
+// up to 20 ms, never at 50 ms or more; a second leaves a wide margin.
+inline constexpr int32_t rmt_shortest_unregistered_connection_timeout_ms = 1000;
 // The default stalled-reader time-out of the dispatcher's clients:
 // ORVAPI_STALLED_READER_TIMEOUT_MS when it is a whole number of milliseconds
 // from 1 to 86,400,000, else 30,000. Read once, and told like the one above.

@@ -68,7 +68,10 @@ orvn_error_t rmt_server_pipe_loop::create_pipes ()
 {
   shut_down ();
   std::string socket_path;
-  rmt_error_t result = local_socket_path (pipe_name, socket_path);
+  std::string passed_over;
+  rmt_error_t result = local_socket_path (pipe_name, socket_path, &passed_over);
+  if (!passed_over.empty ())
+    core->report (report_message_type_warning, 1, "%s\n", passed_over.c_str ());
   if (result.ok ())
     result = local_socket_listen (socket_path, listener);
   if (!result.ok ())

@@ -52,7 +52,9 @@ public:
   int32_t open_log_file (const std::string &path, std::string *reason = nullptr);
   void set_stop_flag (const rmt_stop_flag_t *flag);
   // Listens on the socket of the pipe name. A failure ("Cannot listen on
-  // the local socket: <reason>") leaves nothing listening.
+  // the local socket: <reason>") leaves nothing listening. An
+  // XDG_RUNTIME_DIR that is set and cannot be used is named in a warning of
+  // the log, with why and the folder used instead.
   orvn_error_t create_pipes ();
   // Serves until the stop flag is set, or until an internal error
   // ("Internal error: failed to find pipe by id (%s)") or a failed wait.

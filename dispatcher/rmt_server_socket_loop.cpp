@@ -96,7 +96,12 @@ rmt_error_t rmt_server_socket_loop::listen_on_port (int32_t port, bool local_onl
         last_failure = std::move (result);
       }
   core->report (report_message_type_error, 1, "Could not bind socket to port %d.\n", port);
-  return last_failure;
+  if (last_failure.code != RMT_ERROR_BIND)
+    return last_failure;
+  // The caller gets what the log has: the port and the system's reason.
+  return make_error_with_text (RMT_ERROR_BIND,
+                               fmt::format ("Cannot bind socket to port {}: {}", port,
+                                            last_failure.text ? last_failure.text : "no address to bind to"));
 }
 
 rmt_error_t rmt_server_socket_loop::listen_on_address (const listen_address_t &address, bool &listening)
@@ -113,7 +118,7 @@ rmt_error_t rmt_server_socket_loop::listen_on_address (const listen_address_t &a
       core->report (report_message_type_warning, 1, "Warning: failed to bind socket to certain port: %s\n",
                     text.c_str ());
       close_socket (socket);
-      return rmt_error_t (RMT_ERROR_BIND);
+      return make_error_with_text (RMT_ERROR_BIND, text);
     }
   if (!set_socket_no_delay (socket))
     {

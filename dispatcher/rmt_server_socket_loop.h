@@ -65,7 +65,8 @@ public:
   // 127.0.0.1 only when local_only is set. Port 0 takes a free port (see
   // listening_port). Errors: RMT_ERROR_GETADDRINFO (9), RMT_ERROR_SOCKET
   // (55), RMT_ERROR_SETSOCKOPT (56), RMT_ERROR_BIND (57, also for a port
-  // that is taken), RMT_ERROR_CUSTOM (118) when listening fails.
+  // that is taken; its text "Cannot bind socket to port <port>: <the
+  // system's reason>"), RMT_ERROR_CUSTOM (118) when listening fails.
   rmt_error_t bind_ports (int32_t port_a, int32_t port_b, bool local_only);
   // Serves until the stop flag is set.
   void run ();

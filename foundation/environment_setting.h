@@ -40,10 +40,10 @@ struct whole_number_reading_t
   std::string problem;
 };
 
-// The value as a text shows it: quoted, escaped and cut short.
-inline std::string shown_setting_value (std::string_view value)
+// The value as a text shows it: quoted, escaped and cut after shown_bytes
+// (a path is shown whole with a larger bound).
+inline std::string shown_setting_value (std::string_view value, size_t shown_bytes = 40)
 {
-  constexpr size_t shown_bytes = 40;
   std::string text = "'";
   for (size_t i = 0; i < value.size () && i < shown_bytes; ++i)
     {

@@ -37,10 +37,9 @@ struct password_cipher
   unsigned char work[8];
   unsigned char key_schedule[safer_key_schedule_size (password_cipher_rounds)];
 
-  // The key is the first 16 characters of key_text (their character codes),
-  // or none (a zero schedule) when key_text is null; the feedback register
-  // is the first 8 characters of register_text. Both texts must be at least
-  // that long.
+  // The key is the first 16 bytes of key_text, or none (a zero schedule)
+  // when key_text is null; the feedback register is the first 8 bytes of
+  // register_text. Both texts must be at least that long.
   password_cipher (const char *key_text, const char *register_text);
   password_cipher (const password_cipher &) = delete;
   password_cipher &operator= (const password_cipher &) = delete;

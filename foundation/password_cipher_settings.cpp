@@ -15,9 +15,10 @@ read_password_cipher_setting (const char *variable, const char *fallback,
   return password_cipher_text_t {
     {},
     std::string (variable) + " is set to fewer than the "
-        + std::to_string (needed) + " characters the password cipher's "
-        + what + " needs; set it to at least " + std::to_string (needed)
-        + " characters, or unset it for the built-in " + what};
+        + std::to_string (needed) + " bytes the password cipher's " + what
+        + " needs (it uses the first " + std::to_string (needed)
+        + "); set it to at least " + std::to_string (needed)
+        + " bytes, or unset it for the built-in " + what};
 }
 
 const password_cipher_text_t &
@@ -25,7 +26,7 @@ password_key_setting ()
 {
   static const password_cipher_text_t setting = read_password_cipher_setting (
       password_key_variable, default_password_key_text,
-      password_key_characters, "key");
+      password_key_bytes, "key");
   return setting;
 }
 
@@ -34,6 +35,6 @@ password_register_setting ()
 {
   static const password_cipher_text_t setting = read_password_cipher_setting (
       password_register_variable, default_password_register_text,
-      password_register_characters, "register");
+      password_register_bytes, "register");
   return setting;
 }

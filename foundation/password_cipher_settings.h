@@ -9,10 +9,11 @@
 // so crypted-password texts stay readable by peers that use the built-in
 // texts. A variable set to a text too short to use is never replaced by
 // the built-in text: the setting then has no text, and whatever needs the
-// cipher fails, saying which variable and how many characters it needs.
-// The key uses the first 16 characters of its text, the register the first
-// 8 (their character codes). The texts are secrets: never log or show
-// them, nor their lengths. Thread-safe.
+// cipher fails, saying which variable and how many bytes it needs.
+// Lengths are counted in bytes, not characters: the key uses the first 16
+// bytes of its text, the register the first 8, and the bytes after them
+// change nothing. The texts are secrets: never log or show them, nor their
+// lengths. Thread-safe.
 
 inline constexpr const char *password_key_variable
     = "ORVAPI_PASSWORD_CIPHER_KEY";
@@ -22,8 +23,8 @@ inline constexpr const char *default_password_key_text
     = "6A3E91B07C45E2D8F613";
 inline constexpr const char *default_password_register_text
     = "84B2E6079D1A3C5F7E28";
-inline constexpr size_t password_key_characters = 16;
-inline constexpr size_t password_register_characters = 8;
+inline constexpr size_t password_key_bytes = 16;
+inline constexpr size_t password_register_bytes = 8;
 
 // One text of the cipher as its setting gives it.
 struct password_cipher_text_t
@@ -31,7 +32,7 @@ struct password_cipher_text_t
   // The text to use; empty when the setting cannot be used.
   std::string text;
   // Empty, or why the setting cannot be used: it names the variable and
-  // the number of characters needed, never the value.
+  // the number of bytes needed, never the value.
   std::string problem;
 };
 
@@ -40,7 +41,7 @@ const password_cipher_text_t &password_key_setting ();
 const password_cipher_text_t &password_register_setting ();
 
 // Reads one setting now: the variable's value when it holds at least
-// `needed` characters, `fallback` when it is unset or empty, else no text
+// `needed` bytes, `fallback` when it is unset or empty, else no text
 // and the problem. `what` names the text in the problem ("key").
 // Ignored in set-user-id programs, where the environment is not to be
 // trusted.

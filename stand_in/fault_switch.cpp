@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "foundation/environment_setting.h"
 #include "foundation/vocabulary/api_version_text.h"
 #include "protocol/wire/event_ids.h"
 
@@ -58,7 +59,7 @@ void read_pause (const char *name, std::chrono::milliseconds &pause, std::string
   int ms = -1;
   auto [end, failed] = std::from_chars (text.data (), text.data () + text.size (), ms);
   if (failed != std::errc () || end != text.data () + text.size () || ms < 0 || ms > 10000)
-    error = std::string (name) + " must be 0 to 10000: " + std::string (text);
+    error = std::string (name) + " must be 0 to 10000: " + shown_setting_value (text);
   else
     pause = std::chrono::milliseconds (ms);
 }
@@ -76,7 +77,7 @@ stand_in_switches_t read_stand_in_switches ()
       if (known != std::end (fault_names))
         switches.fault = known->fault;
       else
-        switches.error = "unknown ORVANE_STAND_IN_FAULT: " + std::string (name);
+        switches.error = "unknown ORVANE_STAND_IN_FAULT: " + shown_setting_value (name);
     }
   read_pause ("ORVANE_STAND_IN_STEP_MS", switches.step_pause, switches.error);
   read_pause ("ORVANE_STAND_IN_REGISTER_MS", switches.register_pause, switches.error);
@@ -88,7 +89,7 @@ stand_in_switches_t read_stand_in_switches ()
           || rmt_api_version () < version)
         switches.error = "ORVANE_STAND_IN_API_VERSION must be a version from "
                          + version_to_text (default_required_dispatcher_api_version ()) + " to "
-                         + version_to_text (rmt_api_version ()) + ": " + std::string (text);
+                         + version_to_text (rmt_api_version ()) + ": " + shown_setting_value (text);
       else
         switches.api_version = version;
     }
@@ -98,7 +99,7 @@ stand_in_switches_t read_stand_in_switches ()
       if (value == "yes" || value == "no")
         switches.gui_windows = value == "yes";
       else
-        switches.error = "ORVANE_STAND_IN_GUI_WINDOWS must be yes or no: " + std::string (value);
+        switches.error = "ORVANE_STAND_IN_GUI_WINDOWS must be yes or no: " + shown_setting_value (value);
     }
   return switches;
 }

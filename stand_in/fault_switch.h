@@ -77,7 +77,10 @@ struct stand_in_switches_t
   std::chrono::milliseconds closed_question_pause {0};
   Orvapi_version_t api_version = rmt_api_version ();
   bool gui_windows = false;
-  // Empty when every switch was understood; else what was not.
+  // Empty when every switch was understood; else what was not, naming the
+  // variable and its value (quoted, control and non-ASCII bytes escaped, cut
+  // short, as the library's setting texts show values): it reaches the
+  // client in the text of a launch that failed.
   std::string error;
 };
 

@@ -154,6 +154,7 @@ rmt_error_t rmt_external_client_t::create_local_dispatcher (const std::string &e
   // dispatcher.
   std::string setting_warning;
   int32_t port = use_local_socket ? -1 : search_start (local_start.first_port, setting_warning);
+  const int32_t first_port = port;
   rmt_error_t result = start_local_dispatcher (executable_path, log_path, port, gui_window_timeout, setting_warning);
   for (int32_t starts = 1; result.code == RMT_ERROR_BIND && starts < local_start.start_limit && port < max_tcp_port;
        starts++)
@@ -162,6 +163,10 @@ rmt_error_t rmt_external_client_t::create_local_dispatcher (const std::string &e
       result = start_local_dispatcher (executable_path, port_prefixed_log_path (log_path, port), port,
                                        gui_window_timeout);
     }
+  // The last start's text names its port and reason; the range tried too.
+  if (result.code == RMT_ERROR_BIND && port > first_port)
+    result = make_error_with_text (RMT_ERROR_BIND, fmt::format ("No port from {} to {} could be used; the last: {}",
+                                                                first_port, port, result.description ()));
   if (result.ok () && config)
     *config = get_config ();
   return result;

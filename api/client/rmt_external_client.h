@@ -135,8 +135,8 @@ public:
   // start_local_dispatcher: one start. Errors: RMT_ERROR_GETADDRINFO (9)
   // for a port above 65535 and RMT_ERROR_CUSTOM (118) for a log file that
   // cannot be opened (check_dispatcher_log_path), both before anything
-  // changes; those of preparing (RMT_ERROR_BIND (57) for a taken port,
-  // RMT_ERROR_LISTEN (58)), RMT_ERROR_CANNOT_START_THREAD (112), the
+  // changes; those of preparing (RMT_ERROR_BIND (57) for a taken port, its
+  // text naming the port and the system's reason, RMT_ERROR_LISTEN (58)), RMT_ERROR_CANNOT_START_THREAD (112), the
   // connect's. A setting_warning that is not empty goes into the new
   // dispatcher's log as a warning (a setting that was not taken).
   rmt_error_t start_local_dispatcher (const std::string &executable_path, const std::string &log_path, int32_t port,
@@ -147,7 +147,9 @@ public:
   // cannot be opened ends the search with its error. With use_local_socket
   // the first start serves the local socket instead. On success the
   // client's configuration (its port the port in use) is copied to *config
-  // when given. The last start's error otherwise.
+  // when given. The last start's error otherwise; after more than one start
+  // that could not bind, its text begins with the ports tried ("No port
+  // from <first> to <last> could be used; the last: ").
   rmt_error_t create_local_dispatcher (const std::string &executable_path, const std::string &log_path,
                                        rmt_manager_config_t *config, int32_t gui_window_timeout,
                                        bool use_local_socket);

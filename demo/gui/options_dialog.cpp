@@ -92,7 +92,7 @@ void options_dialog::password_reset_requested ()
     return;
   QByteArray plain = utf8_of (password);
   Orvapi_string crypted;
-  const Orvapi_error_t error = Orvapi::encrypt_password (Orvapi_string (plain.constData ()), crypted);
+  const Orvapi_error_t error = Orvapi::encrypt_password_checked (Orvapi_string (plain.constData ()), crypted);
   plain.fill ('\0');
   password.fill ('\0');
   // A cipher setting of the environment that cannot be used: nothing is set.

@@ -27,12 +27,19 @@ bool is_valid_pipe_name (const std::string &pipe_name);
 // The socket path of a pipe name, preparing the fallback folder if needed.
 // Errors: a name that is not valid, RMT_ERROR_WRONG_PARAM (46); an unsafe or
 // unusable folder, or a path too long, RMT_ERROR_CUSTOM (118) with a text
-// (for a path too long: the path, its length and the limit).
-rmt_error_t local_socket_path (const std::string &pipe_name, std::string &path);
+// (for a path too long: the path, its length and the limit). When
+// XDG_RUNTIME_DIR is set and cannot be used, *passed_over (when given) gets
+// one line for a log: the value, why it is not used and the folder used
+// instead ("XDG_RUNTIME_DIR='/run/x' is not used for the local socket: it
+// does not exist; /tmp/orvapi-1000 is used instead"); it is left alone
+// otherwise.
+rmt_error_t local_socket_path (const std::string &pipe_name, std::string &path,
+                               std::string *passed_over = nullptr);
 // The same with the folders given: runtime_folder (null or empty: none) and
 // the parent of the fallback folder.
 rmt_error_t local_socket_path_in (const char *runtime_folder, const std::string &fallback_parent,
-                                  const std::string &pipe_name, std::string &path);
+                                  const std::string &pipe_name, std::string &path,
+                                  std::string *passed_over = nullptr);
 
 // A listening socket bound to path. Failure: RMT_ERROR_BIND (57) with the
 // system's text (a path already in use gives it too).

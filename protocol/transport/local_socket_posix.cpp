@@ -1,6 +1,7 @@
 #include "protocol/transport/local_socket.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <sys/socket.h>
@@ -10,19 +11,33 @@
 
 #include <fmt/format.h>
 
+#include "foundation/environment_setting.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
 
 namespace
 {
 
-// A folder that is no symbolic link, belongs to this user and admits
-// nobody else.
-bool is_private_folder (const std::string &folder)
+// Empty for a folder that is no symbolic link, belongs to this user and
+// admits nobody else; else why it is not such a folder.
+std::string private_folder_problem (const std::string &folder)
 {
   struct stat info;
   if (lstat (folder.c_str (), &info) != 0)
-    return false;
-  return S_ISDIR (info.st_mode) && info.st_uid == geteuid () && (info.st_mode & 077) == 0;
+    return errno == ENOENT ? "it does not exist" : "it cannot be looked at: " + socket_error_text (errno);
+  if (S_ISLNK (info.st_mode))
+    return "it is a symbolic link";
+  if (!S_ISDIR (info.st_mode))
+    return "it is no folder";
+  if (info.st_uid != geteuid ())
+    return "it belongs to another user";
+  if ((info.st_mode & 077) != 0)
+    return fmt::format ("others may enter it (mode {:04o})", static_cast<unsigned> (info.st_mode & 07777));
+  return {};
+}
+
+bool is_private_folder (const std::string &folder)
+{
+  return private_folder_problem (folder).empty ();
 }
 
 rmt_error_t prepare_fallback_folder (const std::string &folder)
@@ -62,16 +77,21 @@ bool is_valid_pipe_name (const std::string &pipe_name)
 }
 
 rmt_error_t local_socket_path_in (const char *runtime_folder, const std::string &fallback_parent,
-                                  const std::string &pipe_name, std::string &path)
+                                  const std::string &pipe_name, std::string &path, std::string *passed_over)
 {
   if (!is_valid_pipe_name (pipe_name))
     return make_error_with_text (RMT_ERROR_WRONG_PARAM, "invalid local socket name");
+  const bool runtime_set = runtime_folder && *runtime_folder;
+  const std::string runtime_problem = runtime_set ? private_folder_problem (runtime_folder) : std::string ();
   std::string folder;
-  if (runtime_folder && *runtime_folder && is_private_folder (runtime_folder))
+  if (runtime_set && runtime_problem.empty ())
     folder = runtime_folder;
   else
     {
       folder = fmt::format ("{}/orvapi-{}", fallback_parent, static_cast<unsigned> (geteuid ()));
+      if (runtime_set && passed_over)
+        *passed_over = fmt::format ("XDG_RUNTIME_DIR={} is not used for the local socket: {}; {} is used instead",
+                                    shown_setting_value (runtime_folder, PATH_MAX), runtime_problem, folder);
       rmt_error_t prepared = prepare_fallback_folder (folder);
       if (!prepared.ok ())
         return prepared;
@@ -88,9 +108,9 @@ rmt_error_t local_socket_path_in (const char *runtime_folder, const std::string 
   return rmt_error_t ();
 }
 
-rmt_error_t local_socket_path (const std::string &pipe_name, std::string &path)
+rmt_error_t local_socket_path (const std::string &pipe_name, std::string &path, std::string *passed_over)
 {
-  return local_socket_path_in (std::getenv ("XDG_RUNTIME_DIR"), "/tmp", pipe_name, path);
+  return local_socket_path_in (std::getenv ("XDG_RUNTIME_DIR"), "/tmp", pipe_name, path, passed_over);
 }
 
 rmt_error_t local_socket_listen (const std::string &path, socket_handle_t &listener)

@@ -30,18 +30,18 @@ TEST (Orvapi, a_crypted_password_hides_the_password_and_differs_each_time)
 {
   const char *password = "Sw0rdfish-9";
   Orvapi_string first, second;
-  EXPECT_TRUE (Orvapi::encrypt_password (Orvapi_string (password), first).ok ());
-  EXPECT_TRUE (Orvapi::encrypt_password (Orvapi_string (password), second).ok ());
+  EXPECT_TRUE (Orvapi::encrypt_password_checked (Orvapi_string (password), first).ok ());
+  EXPECT_TRUE (Orvapi::encrypt_password_checked (Orvapi_string (password), second).ok ());
   EXPECT_GT (std::strlen (first.c_str ()), std::strlen (password));
   EXPECT_EQ (std::string (first.c_str ()).find (password), std::string::npos);
   EXPECT_STRNE (first.c_str (), second.c_str ());
 
   // Into the password's own string, and over an earlier crypted text.
   Orvapi_string same (password);
-  EXPECT_TRUE (Orvapi::encrypt_password (same, same).ok ());
+  EXPECT_TRUE (Orvapi::encrypt_password_checked (same, same).ok ());
   EXPECT_EQ (std::string (same.c_str ()).find (password), std::string::npos);
   EXPECT_EQ (std::strlen (same.c_str ()), std::strlen (first.c_str ()));
-  EXPECT_TRUE (Orvapi::encrypt_password (Orvapi_string (""), first).ok ());
+  EXPECT_TRUE (Orvapi::encrypt_password_checked (Orvapi_string (""), first).ok ());
   EXPECT_STRNE (first.c_str (), second.c_str ());
 }
 

@@ -50,7 +50,7 @@ Orvapi_error_t connect_to (Orvapi_manager_t *manager, int port, const char *user
   if (user)
     {
       Orvapi_string crypted;
-      EXPECT_TRUE (Orvapi::encrypt_password (Orvapi_string ("secret"), crypted).ok ());
+      EXPECT_TRUE (Orvapi::encrypt_password_checked (Orvapi_string ("secret"), crypted).ok ());
       options.set_user_name_and_crypted_password (user, crypted.c_str ());
     }
   return manager->connect_to_dispatcher (options);

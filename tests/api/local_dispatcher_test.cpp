@@ -206,6 +206,24 @@ TEST_F (local_dispatcher, the_port_search_starts_where_the_environment_says)
   EXPECT_LE (std::stoi (arguments[1].substr (option.size ())), high + 1000);
 }
 
+// A search whose last port is taken (it goes no further than 65535) says
+// which port and why.
+TEST_F (local_dispatcher, a_search_whose_last_port_is_taken_names_the_port_and_the_reason)
+{
+  held_port last (65535);
+  if (!last.held)
+    GTEST_SKIP () << "cannot run here: another program holds port 65535";
+  scoped_environment search_from ("ORVAPI_LOCAL_PORT_SEARCH_FROM", "65535");
+  manager_holder manager;
+  int port = 7;
+  Orvapi_error_t refused = manager->create_local_dispatcher (STAND_IN_CONSOLE_PATH, nullptr, &port);
+  EXPECT_EQ (refused.id (), 57);
+  EXPECT_STREQ (refused.description (), "Cannot bind socket to port 65535: Address already in use");
+  EXPECT_EQ (port, -1);
+  EXPECT_FALSE (manager->is_local_dispatcher ());
+  EXPECT_EQ (thread_count_named ("Dispatcher"), 0);
+}
+
 // A local socket whose path would not fit a socket address (a runtime
 // folder deep in the tree): the start says so, with the path's length and
 // the limit, and nothing starts.
@@ -232,12 +250,56 @@ TEST_F (local_dispatcher, a_local_socket_path_too_long_is_told_with_its_length)
   EXPECT_EQ (thread_count_named ("Dispatcher"), 0);
 }
 
+// A runtime folder that cannot hold the local socket is passed over for the
+// private folder under /tmp, and the dispatcher's log says so, naming it and
+// why; the client finds the socket there all the same.
+TEST_F (local_dispatcher, a_runtime_folder_that_cannot_be_used_is_named_in_the_log)
+{
+  const std::string open_folder = logs / "open", file = logs / "file";
+  ASSERT_TRUE (std::filesystem::create_directory (open_folder));
+  std::filesystem::permissions (open_folder, std::filesystem::perms::owner_all | std::filesystem::perms::group_read
+                                               | std::filesystem::perms::group_exec);
+  std::ofstream (file) << "not a folder";
+  const struct
+  {
+    std::string folder;
+    const char *why;
+  } cases[] = {
+    {logs / "missing", "it does not exist"},
+    {file, "it is no folder"},
+    {open_folder, "others may enter it (mode 0750)"},
+  };
+  const std::string fallback = "/tmp/orvapi-" + std::to_string (geteuid ());
+  for (const auto &c : cases)
+    {
+      SCOPED_TRACE (c.folder);
+      scoped_environment runtime ("XDG_RUNTIME_DIR", c.folder.c_str ());
+      const std::string log = logs / "d.log";
+      std::filesystem::remove (log);
+      {
+        manager_holder manager;
+        Orvapi_error_t started = manager->create_local_dispatcher__force_ports (STAND_IN_CONSOLE_PATH, log.c_str (), 0);
+        ASSERT_TRUE (started.ok ()) << started.description ();
+        EXPECT_EQ (manager->is_connected (), 1);
+      }
+      const std::string told = file_text (log);
+      EXPECT_NE (told.find ("XDG_RUNTIME_DIR='" + c.folder + "' is not used for the local socket: " + c.why + "; "
+                            + fallback + " is used instead"),
+                 std::string::npos)
+        << told;
+    }
+}
+
 TEST_F (local_dispatcher, a_forced_port_that_is_taken_fails_at_once_and_port_0_serves_the_local_socket)
 {
   held_port taken (0);
   ASSERT_TRUE (taken.held);
   manager_holder manager;
-  EXPECT_EQ (manager->create_local_dispatcher__force_ports (STAND_IN_CONSOLE_PATH, nullptr, taken.port).id (), 57);
+  // The text names the port and the system's reason, as the log does.
+  Orvapi_error_t bound = manager->create_local_dispatcher__force_ports (STAND_IN_CONSOLE_PATH, nullptr, taken.port);
+  EXPECT_EQ (bound.id (), 57);
+  EXPECT_STREQ (bound.description (),
+                ("Cannot bind socket to port " + std::to_string (taken.port) + ": Address already in use").c_str ());
   EXPECT_FALSE (manager->is_local_dispatcher ());
   EXPECT_EQ (manager->is_connected (), 0);
   EXPECT_EQ (thread_count_named ("Dispatcher"), 0);
@@ -331,7 +393,7 @@ TEST_F (local_dispatcher, a_local_start_does_not_authenticate_with_credentials_o
   options.set_remote_ip ("127.0.0.1");
   options.set_port (dead_port);
   Orvapi_string crypted;
-  EXPECT_TRUE (Orvapi::encrypt_password (Orvapi_string ("secret"), crypted).ok ());
+  EXPECT_TRUE (Orvapi::encrypt_password_checked (Orvapi_string ("secret"), crypted).ok ());
   options.set_user_name_and_crypted_password ("someone", crypted.c_str ());
   EXPECT_FALSE (manager->connect_to_dispatcher (options).ok ());
 

@@ -35,19 +35,19 @@ struct cipher_case
 const cipher_case cipher_cases[] = {
   {"ORVAPI_PASSWORD_CIPHER_KEY", nullptr, 0, nullptr},
   {"ORVAPI_PASSWORD_CIPHER_KEY", "", 0, nullptr},
-  {"ORVAPI_PASSWORD_CIPHER_KEY", "0123456789ab", 118, "fewer than the 16 characters the password cipher's key needs"},
+  {"ORVAPI_PASSWORD_CIPHER_KEY", "0123456789ab", 118, "fewer than the 16 bytes the password cipher's key needs"},
   {"ORVAPI_PASSWORD_CIPHER_KEY", "0123456789abcdef", 0, nullptr},
   {"ORVAPI_PASSWORD_CIPHER_REGISTER", "Secr3", 118,
-   "fewer than the 8 characters the password cipher's register needs"},
+   "fewer than the 8 bytes the password cipher's register needs"},
   {"ORVAPI_PASSWORD_CIPHER_REGISTER", "Secr3t!!", 0, nullptr},
 };
 
-// 0 when Orvapi::encrypt_password gives what the case says, without the
-// value in its text and, on failure, without touching the caller's text.
+// 0 when Orvapi::encrypt_password_checked gives what the case says, without
+// the value in its text and, on failure, without touching the caller's text.
 int crypt_as_the_case_says (const cipher_case &c)
 {
   Orvapi_string crypted ("left alone");
-  const Orvapi_error_t result = Orvapi::encrypt_password (Orvapi_string ("p4ssword"), crypted);
+  const Orvapi_error_t result = Orvapi::encrypt_password_checked (Orvapi_string ("p4ssword"), crypted);
   const std::string text = result.description ();
   std::fprintf (stderr, "%d \"%s\", crypted \"%s\"\n", result.id (), text.c_str (), crypted.c_str ());
   if (result.id () != c.code)
@@ -71,10 +71,17 @@ const timeout_case timeout_cases[] = {
   {"ORVAPI_UNREGISTERED_CONNECTION_TIMEOUT_MS", "", nullptr},
   {"ORVAPI_UNREGISTERED_CONNECTION_TIMEOUT_MS", "2500", nullptr},
   {"ORVAPI_UNREGISTERED_CONNECTION_TIMEOUT_MS", "2s",
-   "ORVAPI_UNREGISTERED_CONNECTION_TIMEOUT_MS='2s' is not a whole number from 1 to 86400000; 10000 is "
+   "ORVAPI_UNREGISTERED_CONNECTION_TIMEOUT_MS='2s' is not a whole number from 1000 to 86400000; 10000 is "
    "used instead"},
   {"ORVAPI_UNREGISTERED_CONNECTION_TIMEOUT_MS", "0",
-   "ORVAPI_UNREGISTERED_CONNECTION_TIMEOUT_MS='0' is outside 1 to 86400000; 10000 is used instead"},
+   "ORVAPI_UNREGISTERED_CONNECTION_TIMEOUT_MS='0' is outside 1000 to 86400000; 10000 is used instead"},
+  // Below a second the client's own connect could lose the race with the
+  // dispatcher's time-out on a busy machine.
+  {"ORVAPI_UNREGISTERED_CONNECTION_TIMEOUT_MS", "1",
+   "ORVAPI_UNREGISTERED_CONNECTION_TIMEOUT_MS='1' is outside 1000 to 86400000; 10000 is used instead"},
+  {"ORVAPI_UNREGISTERED_CONNECTION_TIMEOUT_MS", "999",
+   "ORVAPI_UNREGISTERED_CONNECTION_TIMEOUT_MS='999' is outside 1000 to 86400000; 10000 is used instead"},
+  {"ORVAPI_UNREGISTERED_CONNECTION_TIMEOUT_MS", "1000", nullptr},
   {"ORVAPI_STALLED_READER_TIMEOUT_MS", "abc",
    "ORVAPI_STALLED_READER_TIMEOUT_MS='abc' is not a whole number from 1 to 86400000; 30000 is used "
    "instead"},

@@ -55,7 +55,7 @@ bool closed_by_dispatcher (int socket)
 TEST (silent_peers, that_never_register_are_closed_and_a_client_connects_after_the_time_out)
 {
   Orvapi::init ();
-  dispatcher_host_process host (host_kind::tcp, {"ORVAPI_UNREGISTERED_CONNECTION_TIMEOUT_MS=500"});
+  dispatcher_host_process host (host_kind::tcp, {"ORVAPI_UNREGISTERED_CONNECTION_TIMEOUT_MS=1000"});
   ASSERT_GT (host.port, 0);
   std::vector<int> silent;
   for (int i = 0; i < silent_peers; ++i)

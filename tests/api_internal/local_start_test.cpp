@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -102,7 +104,14 @@ TEST_F (local_start, the_port_search_stops_at_its_bound)
   const std::string log = logs / "d.log";
   rmt_manager_config_t config;
   config.port = 4;
-  EXPECT_EQ (client->create_local_dispatcher ("", log, &config, 10, false).code, RMT_ERROR_BIND);
+  rmt_error_t refused = client->create_local_dispatcher ("", log, &config, 10, false);
+  EXPECT_EQ (refused.code, RMT_ERROR_BIND);
+  // The ports tried, then the last one and the system's reason.
+  EXPECT_STREQ (refused.description (),
+                fmt::format ("No port from {} to {} could be used; the last: Cannot bind socket to port {}: Address "
+                             "already in use",
+                             first, first + 2, first + 2)
+                  .c_str ());
   EXPECT_EQ (config.port, 4);
   EXPECT_FALSE (client->is_local_dispatcher);
   EXPECT_FALSE (client->local_dispatcher_thread);

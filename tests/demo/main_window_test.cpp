@@ -734,7 +734,7 @@ TEST_F (main_window_fixture, cluster_road_against_a_dispatcher_process)
   ASSERT_TRUE (line.startsWith ("tcp ")) << line.toStdString ();
 
   Orvapi_string crypted;
-  EXPECT_TRUE (Orvapi::encrypt_password (Orvapi_string ("p"), crypted).ok ());
+  EXPECT_TRUE (Orvapi::encrypt_password_checked (Orvapi_string ("p"), crypted).ok ());
   set (key::run_jobs_on_cluster, true);
   set (key::dispatcher_host, "127.0.0.1");
   set (key::dispatcher_port, line.section (' ', 1).toInt ());

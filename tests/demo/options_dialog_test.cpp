@@ -163,7 +163,7 @@ TEST_F (options_fixture, a_cipher_key_set_too_short_sets_no_password_and_says_wh
     const QString told = watcher.boxes.empty () ? QString () : watcher.boxes.front ().text;
     std::fprintf (stderr, "%s\n", told.toUtf8 ().constData ());
     return watcher.boxes.size () == 1 && told.contains ("ORVAPI_PASSWORD_CIPHER_KEY")
-           && told.contains ("16 characters") && !told.contains ("too-short")
+           && told.contains ("16 bytes") && !told.contains ("too-short")
            && child<QLabel> (dialog, "passwordLabel")->text () == "Password is not Set"
            && !settings->contains (key::encrypted_password);
   };

@@ -26,6 +26,9 @@ TEST (rmt_server_socket_loop, port_in_use_is_refused_with_bind_error)
   ASSERT_EQ (second->open_log_file (folder / "second.log"), 0);
   rmt_error_t result = second->bind_ports (dispatcher.port, 0, true);
   EXPECT_EQ (result.code, RMT_ERROR_BIND);
+  // The caller is told what the log says: the port and the system's reason.
+  EXPECT_STREQ (result.description (),
+                ("Cannot bind socket to port " + std::to_string (dispatcher.port) + ": Address already in use").c_str ());
   EXPECT_EQ (second->listening_port (0), -1);
   EXPECT_NE (file_text (folder / "second.log").find ("Could not bind socket to port " + std::to_string (dispatcher.port)
                                                       + "."),

@@ -176,5 +176,5 @@ TEST (crypted_password, a_cipher_setting_set_too_short_decrypts_nothing)
                 && status.message.find ("Short") == std::string::npos;
           std::exit (!status.ok () && told && password == "unchanged" ? 0 : 1);
         },
-        ::testing::ExitedWithCode (0), "characters the password cipher's");
+        ::testing::ExitedWithCode (0), "bytes the password cipher's");
 }

@@ -89,8 +89,9 @@ TEST (password_cipher, wipe_clears_key_material)
 TEST (password_cipher_settings, a_text_set_too_short_is_never_replaced_by_the_built_in_one)
 {
   const char *variable = "ORVAPI_TEST_CIPHER_SETTING";
-  const char *problem = "ORVAPI_TEST_CIPHER_SETTING is set to fewer than the 8 characters the password cipher's "
-                        "register needs; set it to at least 8 characters, or unset it for the built-in register";
+  const char *problem = "ORVAPI_TEST_CIPHER_SETTING is set to fewer than the 8 bytes the password cipher's "
+                        "register needs (it uses the first 8); set it to at least 8 bytes, or unset it for the "
+                        "built-in register";
   const struct
   {
     const char *value;
@@ -99,6 +100,10 @@ TEST (password_cipher_settings, a_text_set_too_short_is_never_replaced_by_the_bu
   } cases[] = {
     {nullptr, "fallback", ""}, {"", "fallback", ""},     {"x", "", problem},
     {"1234567", "", problem},  {"12345678", "12345678", ""}, {"123456789", "123456789", ""},
+    // Bytes, not characters: four two-byte characters are 8 bytes, three
+    // and one byte 7.
+    {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", ""},
+    {"\xC3\xA9\xC3\xA9\xC3\xA9x", "", problem},
   };
   for (const auto &c : cases)
     {

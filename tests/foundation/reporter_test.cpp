@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/evaluation_timer.h"
 #include "foundation/progress_reporter.h"
 #include "foundation/reporter.h"
+#include "foundation/standard_error_reporter.h"
 
 namespace
 {
@@ -290,6 +293,39 @@ TEST (dummy_reporters, accept_all_and_write_nothing)
   recording_reporter plain;
   EXPECT_EQ (plain.progress_sink (), &global_progress_reporter_dummy_adapter ());
   EXPECT_FALSE (global_message_reporter_dummy_adapter ().accepts (0, 0, report_tag_set (), "x"));
+}
+
+// What a call cannot give back to its caller goes to standard error from
+// any thread, every message whole: a run of one format is never cut after
+// a hundred, and no counter is shared between threads.
+TEST (standard_error_reporter, writes_every_message_whole_from_several_threads)
+{
+  reporter_t &reporter = global_standard_error_reporter ();
+  EXPECT_FALSE (reporter.counting);
+  const int threads = 4, per_thread = 150;
+  testing::internal::CaptureStderr ();
+  {
+    std::vector<std::jthread> reporting;
+    for (int t = 0; t < threads; ++t)
+      reporting.emplace_back ([&reporter, t] {
+        for (int i = 0; i < per_thread; ++i)
+          report_error (&reporter, "thread %d message %d of one format\n", t, i);
+      });
+  }
+  const std::string written = testing::internal::GetCapturedStderr ();
+  std::vector<int> next (threads, 0);
+  std::istringstream lines (written);
+  std::string line;
+  int count = 0;
+  while (std::getline (lines, line))
+    {
+      int t = -1, i = -1;
+      ASSERT_EQ (std::sscanf (line.c_str (), "thread %d message %d of one format", &t, &i), 2) << line;
+      ASSERT_TRUE (t >= 0 && t < threads) << line;
+      EXPECT_EQ (i, next[t]++) << line;
+      count++;
+    }
+  EXPECT_EQ (count, threads * per_thread);
 }
 
 TEST (evaluation_timer, warns_only_past_its_limit)

@@ -316,6 +316,7 @@ enum class folder_state_t
   open_to_others,
   symbolic_link,
   foreign_owner,
+  plain_file,
 };
 
 struct path_case_t
@@ -326,6 +327,9 @@ struct path_case_t
   size_t name_length;
   // 0: in the runtime folder; 1: in the fallback folder; else the error code.
   int expected;
+  // Why the runtime folder was passed over, as the note says it; null: no
+  // note.
+  const char *told = nullptr;
 };
 
 class local_socket_path_rules : public testing::TestWithParam<path_case_t>
@@ -337,6 +341,9 @@ void make_folder (const std::string &path, folder_state_t state)
   switch (state)
     {
     case folder_state_t::missing:
+      return;
+    case folder_state_t::plain_file:
+      std::ofstream (path) << "not a folder";
       return;
     case folder_state_t::symbolic_link:
       std::filesystem::create_directory (path + ".target");
@@ -371,7 +378,14 @@ TEST_P (local_socket_path_rules, folder)
 
   std::string pipe_name (c.name_length, 'n');
   std::string path = "unchanged";
-  rmt_error_t result = local_socket_path_in (runtime.c_str (), base.root + "/tmp", pipe_name, path);
+  std::string note = "none";
+  rmt_error_t result = local_socket_path_in (runtime.c_str (), base.root + "/tmp", pipe_name, path, &note);
+  // A runtime folder passed over is named with why and what is used instead.
+  if (c.told)
+    EXPECT_EQ (note, "XDG_RUNTIME_DIR='" + runtime + "' is not used for the local socket: " + c.told + "; " + fallback
+                       + " is used instead");
+  else
+    EXPECT_EQ (note, "none");
   if (c.expected > 1)
     {
       EXPECT_EQ (result.code, c.expected);
@@ -390,17 +404,24 @@ INSTANTIATE_TEST_SUITE_P (
   cases, local_socket_path_rules,
   testing::Values (
     path_case_t {"private_runtime_folder", folder_state_t::private_folder, folder_state_t::missing, 30, 0},
-    path_case_t {"no_runtime_folder_creates_fallback", folder_state_t::missing, folder_state_t::missing, 30, 1},
-    path_case_t {"open_runtime_folder_skipped", folder_state_t::open_to_others, folder_state_t::missing, 30, 1},
-    path_case_t {"linked_runtime_folder_skipped", folder_state_t::symbolic_link, folder_state_t::missing, 30, 1},
-    path_case_t {"foreign_runtime_folder_skipped", folder_state_t::foreign_owner, folder_state_t::missing, 30, 1},
-    path_case_t {"existing_private_fallback", folder_state_t::missing, folder_state_t::private_folder, 30, 1},
+    path_case_t {"no_runtime_folder_creates_fallback", folder_state_t::missing, folder_state_t::missing, 30, 1,
+                 "it does not exist"},
+    path_case_t {"open_runtime_folder_skipped", folder_state_t::open_to_others, folder_state_t::missing, 30, 1,
+                 "others may enter it (mode 0755)"},
+    path_case_t {"linked_runtime_folder_skipped", folder_state_t::symbolic_link, folder_state_t::missing, 30, 1,
+                 "it is a symbolic link"},
+    path_case_t {"foreign_runtime_folder_skipped", folder_state_t::foreign_owner, folder_state_t::missing, 30, 1,
+                 "it belongs to another user"},
+    path_case_t {"file_as_runtime_folder_skipped", folder_state_t::plain_file, folder_state_t::missing, 30, 1,
+                 "it is no folder"},
+    path_case_t {"existing_private_fallback", folder_state_t::missing, folder_state_t::private_folder, 30, 1,
+                 "it does not exist"},
     path_case_t {"open_fallback_refused", folder_state_t::missing, folder_state_t::open_to_others, 30,
-                 RMT_ERROR_CUSTOM},
+                 RMT_ERROR_CUSTOM, "it does not exist"},
     path_case_t {"linked_fallback_refused", folder_state_t::missing, folder_state_t::symbolic_link, 30,
-                 RMT_ERROR_CUSTOM},
+                 RMT_ERROR_CUSTOM, "it does not exist"},
     path_case_t {"foreign_fallback_refused", folder_state_t::missing, folder_state_t::foreign_owner, 30,
-                 RMT_ERROR_CUSTOM},
+                 RMT_ERROR_CUSTOM, "it does not exist"},
     path_case_t {"path_too_long", folder_state_t::private_folder, folder_state_t::missing, 107, RMT_ERROR_CUSTOM}),
   [] (const testing::TestParamInfo<path_case_t> &info) { return info.param.name; });
 

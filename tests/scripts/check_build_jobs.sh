@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Fails unless every build script refuses a number of compile jobs that is
-# none (ORVAPI_BUILD_JOBS), naming it, before it installs or builds
-# anything; scripts/demo refuses a port that is none the same way.
+# Fails unless every build script refuses a setting it cannot take, naming
+# it, before it installs or builds anything: a number of compile jobs that
+# is none or past the bound (ORVAPI_BUILD_JOBS), a yes-or-no setting that is
+# neither (ORVAPI_WITH_QT, ORVAPI_FUZZ_FAST); scripts/demo refuses a port
+# that is none the same way. The yes-or-no reader takes the usual spellings
+# in any letter case.
 #   check_build_jobs.sh <clone>
 set -uo pipefail
 cd "${1:?pass the clone}"
@@ -17,9 +20,9 @@ expect_refusal () {
   fi
 }
 for script in test demo fuzz; do
-  for jobs in 2x abc -1 0; do
+  for jobs in 2x abc -1 0 08 1025 99999999999999999999; do
     expect_refusal "ORVAPI_BUILD_JOBS=$jobs scripts/$script" \
-      "scripts/$script: ORVAPI_BUILD_JOBS must be a number of jobs from 1 up, not '$jobs'" \
+      "scripts/$script: ORVAPI_BUILD_JOBS must be a number of jobs from 1 to 1024, not '$jobs'" \
       ORVAPI_BUILD_JOBS="$jobs" "scripts/$script"
   done
 done
@@ -28,4 +31,26 @@ for port in 5m -1 65536; do
     "scripts/demo: ORVAPI_DEMO_LOCAL_PORT must be a port from 0 to 65535 (0: the first free one), not '$port'" \
     ORVAPI_DEMO_LOCAL_PORT="$port" scripts/demo
 done
+for setting in "test ORVAPI_WITH_QT" "setup ORVAPI_WITH_QT" "fuzz ORVAPI_FUZZ_FAST"; do
+  read -r script variable <<< "$setting"
+  for value in maybe 2 yess " yes" "on "; do
+    expect_refusal "$variable='$value' scripts/$script" \
+      "scripts/$script: $variable must be 1, yes, true or on, or 0, no, false or off (any letter case), not '$value'" \
+      "$variable=$value" "scripts/$script"
+  done
+done
+
+# The spellings the reader takes, and the default for unset and empty.
+source scripts/yes_no_setting.sh
+for case in 1:1 yes:1 YES:1 True:1 on:1 On:1 0:0 no:0 No:0 FALSE:0 off:0 OFF:0 :D; do
+  value=${case%:*} expected=${case#*:}
+  [ "$expected" = D ] && expected=default
+  read=$(ORVAPI_TEST_SETTING=$value; yes_no_setting ORVAPI_TEST_SETTING default; echo "$ORVAPI_TEST_SETTING")
+  if [ "$read" != "$expected" ]; then
+    echo "ORVAPI_TEST_SETTING='$value' read as '$read', not '$expected'"
+    failed=1
+  fi
+done
+read=$(unset ORVAPI_TEST_SETTING; yes_no_setting ORVAPI_TEST_SETTING default; echo "$ORVAPI_TEST_SETTING")
+[ "$read" = default ] || { echo "ORVAPI_TEST_SETTING unset read as '$read'"; failed=1; }
 exit $failed

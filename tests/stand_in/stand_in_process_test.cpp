@@ -257,9 +257,14 @@ TEST_F (stand_in_fault, an_older_api_version_is_reported_and_what_it_lacks_refus
   // A version it cannot play ends it before it registers.
   auto wrong = start_job_with ({"ORVANE_STAND_IN_API_VERSION=1.0"}, 7);
   EXPECT_EQ (wrong->wait_exit (), 1);
-  EXPECT_NE (wrong->errors ().find ("ORVANE_STAND_IN_API_VERSION must be a version from 0.3 to 0.9: 1.0"),
+  EXPECT_NE (wrong->errors ().find ("ORVANE_STAND_IN_API_VERSION must be a version from 0.3 to 0.9: '1.0'"),
              std::string::npos)
     << wrong->errors ();
+  // What it says goes to the client's terminal or into a launch error's
+  // text: the value's control bytes are escaped there.
+  auto garbled = start_job_with ({"ORVANE_STAND_IN_FAULT=die\x1b[2J\x07"}, 8);
+  EXPECT_EQ (garbled->wait_exit (), 1);
+  EXPECT_EQ (garbled->errors (), "unknown ORVANE_STAND_IN_FAULT: 'die\\x1B[2J\\x07'\n");
 }
 
 // The main window started with the single option the client gives it.

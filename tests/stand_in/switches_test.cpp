@@ -29,20 +29,25 @@ const switch_case switch_cases[] = {
   {"fault_of_the_first_stop", "ORVANE_STAND_IN_FAULT", "refuse_first_stop", ""},
   {"long_answers", "ORVANE_STAND_IN_FAULT", "long_answers", ""},
   {"negative_counts", "ORVANE_STAND_IN_FAULT", "negative_counts", ""},
-  {"unknown_fault", "ORVANE_STAND_IN_FAULT", "explode", "unknown ORVANE_STAND_IN_FAULT: explode"},
+  {"unknown_fault", "ORVANE_STAND_IN_FAULT", "explode", "unknown ORVANE_STAND_IN_FAULT: 'explode'"},
+  // Control and non-ASCII bytes are escaped, as the library's setting texts
+  // show them: the text reaches the client.
+  {"fault_with_control_bytes", "ORVANE_STAND_IN_FAULT", "die\x1b[2J\n\xC3\xA9",
+   "unknown ORVANE_STAND_IN_FAULT: 'die\\x1B[2J\\x0A\\xC3\\xA9'"},
   {"step_pause", "ORVANE_STAND_IN_STEP_MS", "250", ""},
-  {"step_pause_too_long", "ORVANE_STAND_IN_STEP_MS", "10001", "ORVANE_STAND_IN_STEP_MS must be 0 to 10000"},
+  {"step_pause_too_long", "ORVANE_STAND_IN_STEP_MS", "10001", "ORVANE_STAND_IN_STEP_MS must be 0 to 10000: '10001'"},
+  {"step_pause_with_a_tab", "ORVANE_STAND_IN_STEP_MS", "5\t", "ORVANE_STAND_IN_STEP_MS must be 0 to 10000: '5\\x09'"},
   {"register_pause", "ORVANE_STAND_IN_REGISTER_MS", "250", ""},
   {"register_pause_negative", "ORVANE_STAND_IN_REGISTER_MS", "-1", "ORVANE_STAND_IN_REGISTER_MS must be 0 to 10000"},
   {"api_version", "ORVANE_STAND_IN_API_VERSION", "0.8", ""},
   {"api_version_lowest", "ORVANE_STAND_IN_API_VERSION", "0.3", ""},
   {"api_version_own", "ORVANE_STAND_IN_API_VERSION", "0.9", ""},
   {"api_version_too_old", "ORVANE_STAND_IN_API_VERSION", "0.2",
-   "ORVANE_STAND_IN_API_VERSION must be a version from 0.3 to 0.9: 0.2"},
-  {"api_version_newer_than_ours", "ORVANE_STAND_IN_API_VERSION", "1.0", "from 0.3 to 0.9: 1.0"},
-  {"api_version_without_minor", "ORVANE_STAND_IN_API_VERSION", "0", "from 0.3 to 0.9: 0"},
-  {"api_version_with_tail", "ORVANE_STAND_IN_API_VERSION", "0.8x", "from 0.3 to 0.9: 0.8x"},
-  {"api_version_negative", "ORVANE_STAND_IN_API_VERSION", "0.-8", "from 0.3 to 0.9: 0.-8"},
+   "ORVANE_STAND_IN_API_VERSION must be a version from 0.3 to 0.9: '0.2'"},
+  {"api_version_newer_than_ours", "ORVANE_STAND_IN_API_VERSION", "1.0", "from 0.3 to 0.9: '1.0'"},
+  {"api_version_without_minor", "ORVANE_STAND_IN_API_VERSION", "0", "from 0.3 to 0.9: '0'"},
+  {"api_version_with_tail", "ORVANE_STAND_IN_API_VERSION", "0.8x", "from 0.3 to 0.9: '0.8x'"},
+  {"api_version_negative", "ORVANE_STAND_IN_API_VERSION", "0.-8", "from 0.3 to 0.9: '0.-8'"},
 };
 
 class switches : public testing::TestWithParam<switch_case>

@@ -5,7 +5,7 @@
 struct rmt_manager_config_t;
 
 // Where and as whom a manager connects: the dispatcher's port and address,
-// a user name and that user's crypted password (Orvapi::encrypt_password).
+// a user name and that user's crypted password (Orvapi::encrypt_password_checked).
 // A new object holds port -1 and empty texts. Copies are deep; the texts a
 // getter returns stay valid until that text is changed or the object is
 // destroyed. The password text is wiped when it is replaced or freed.

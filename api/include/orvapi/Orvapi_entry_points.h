@@ -27,11 +27,19 @@ public:
   // form that Orvapi_connection_options_t::set_user_name_and_crypted_password
   // and a dispatcher's authentication expect. The crypted text is as good as
   // the password; keep it secret. Fails only while a cipher setting is set
-  // and too short to use (ORVAPI_PASSWORD_CIPHER_KEY below 16 characters,
+  // and too short to use (ORVAPI_PASSWORD_CIPHER_KEY below 16 bytes,
   // ORVAPI_PASSWORD_CIPHER_REGISTER below 8; unset or empty, they take the
-  // built-in texts): 118, its text naming the variable and the characters
-  // it needs, and crypted is left unchanged.
-  static Orvapi_error_t encrypt_password (const Orvapi_string &password, Orvapi_string &crypted);
+  // built-in texts): 118, its text naming the variable and the bytes it
+  // needs, and crypted is left unchanged.
+  static Orvapi_error_t encrypt_password_checked (const Orvapi_string &password, Orvapi_string &crypted);
+
+  // The call of the library's first releases, kept as it was for the
+  // programs built against them: encrypt_password_checked without its
+  // error record. When that fails, crypted is wiped and left empty (a
+  // connect that sends it is refused by the dispatcher's authentication),
+  // and one line on the standard error stream gives the failure's text.
+  // New code calls encrypt_password_checked.
+  static void encrypt_password (const Orvapi_string &password, Orvapi_string &crypted);
 
   // The library's API version, 0.9.
   static Orvapi_version_t Orvapi_version ();

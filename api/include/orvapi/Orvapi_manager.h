@@ -96,7 +96,8 @@ public:
 
   // Starts a dispatcher on a thread of this process, listening on loopback
   // TCP on the first free port from 5555 upward (at most 1000 ports, none
-  // past 65535; 57 when all are taken), and connects to it. The environment
+  // past 65535; 57 when all are taken, its text naming the ports tried and
+  // the last one's reason), and connects to it. The environment
   // setting ORVAPI_LOCAL_PORT_SEARCH_FROM, read at each start, moves where
   // the search starts: a port from 1 to 65535, or 0 for a port the system
   // picks (free at that moment); any other value (not a whole number, or out
@@ -113,7 +114,8 @@ public:
   // main window).
   Orvapi_error_t create_local_dispatcher (const char *executable_path, const char *log_path, int *port = nullptr);
   // The same on exactly the given port, without retrying (57 when it is
-  // taken; 9 above 65535 and 118 for a log file that cannot be opened, both
+  // taken: "Cannot bind socket to port <port>: <the system's reason>"; 9
+  // above 65535 and 118 for a log file that cannot be opened, both
   // before anything changes); a port below 1 serves a local socket instead
   // of TCP.
   Orvapi_error_t create_local_dispatcher__force_ports (const char *executable_path, const char *log_path, int port);
