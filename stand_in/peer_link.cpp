@@ -167,15 +167,17 @@ void peer_link_t::answer (rmt_event_p request, const rmt_error_t &error, std::FI
 
 void peer_link_t::notify (rmt_notification_type_t type)
 {
-  auto notification = std::make_unique<rmt_event_notification> ();
-  notification->notification = type;
-  rmt_event_p event = std::move (notification);
-  rmt_actor_id_t to = rmt_dispatcher_actor_id;
-  rmt_request_handle_t nobody_answers;
   // A notification that cannot go out means the connection is lost, which the
   // job's request loop sees on its own.
-  (void) connection->send_event (to, event, &nobody_answers, true, -1);
-  nobody_answers.release ();
+  if (!connection->check_connected (true).ok ())
+    return;
+  auto notification = std::make_unique<rmt_event_notification> ();
+  notification->notification = type;
+  // Unnumbered, as the dispatcher's own notices: nobody answers it, so no
+  // number is taken (and kept) for an answer.
+  notification->request_number = -1;
+  notification->peer_actor_id = rmt_dispatcher_actor_id;
+  handler->send_queue->push (std::move (notification));
 }
 
 rmt_error_t peer_link_t::ask (rmt_actor_id_t peer, rmt_event_p request, int32_t timeout_ms)

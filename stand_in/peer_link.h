@@ -82,7 +82,8 @@ public:
   // now and then (a system call per answer would cost more than the
   // answer's own).
   void answer (rmt_event_p request, const rmt_error_t &error, std::FILE *log);
-  // Sends a notification to the dispatcher; nobody answers it.
+  // Sends a notification to the dispatcher, unnumbered (nobody answers
+  // it); nothing when the link is not connected and registered.
   void notify (rmt_notification_type_t type);
   // Sends a request to `peer` and waits for its answer (up to timeout_ms;
   // -1: no limit), which is applied to the request's bindings.

@@ -89,6 +89,8 @@ protected:
   std::string pid = std::to_string (get_process_id (&job.holder));
   int accepted = -1;
   std::unique_ptr<test_actor> link;
+  // The request numbers of the two notices the job sends as it opens.
+  std::vector<int32_t> opening_notice_numbers;
 
   static inline temp_folder temporary;
 
@@ -112,7 +114,11 @@ protected:
     link->send (*registration, rmt_dispatcher_actor_id, true);
     // Opening, then paused.
     for (int i = 0; i < 2; ++i)
-      ASSERT_NE (link->receive_as<rmt_event_notification> (), nullptr);
+      {
+        auto notice = link->receive_as<rmt_event_notification> ();
+        ASSERT_NE (notice, nullptr);
+        opening_notice_numbers.push_back (notice->request_number);
+      }
   }
 
   void TearDown () override
@@ -202,6 +208,41 @@ TEST_F (job_without_dispatcher, a_job_waiting_for_its_answers_to_go_ends_when_it
   close (accepted);
   accepted = -1;
   EXPECT_NE (job.wait_exit (), still_active_exit_code) << job.output ();
+}
+
+// A job tells its dispatcher of every change of its state with a notice,
+// which nobody answers: a notice goes unnumbered (-1), as the dispatcher's
+// own do, so that the job keeps no number for an answer that never comes
+// (one more for each change, for the rest of its life).
+TEST_F (job_without_dispatcher, notices_go_unnumbered)
+{
+  EXPECT_EQ (opening_notice_numbers, std::vector<int32_t> ({-1, -1}));
+  rmt_event_get_time_moment next;
+  next.request_type = ORVN_API_TIME_MOMENT_REQUEST_TYPE__NEXT_REPORT_DATE;
+  send_from (100, next, 1);
+  auto date = link->receive_as<rmt_event_get_time_moment> ();
+  ASSERT_NE (date, nullptr);
+  // A run of one step: its answer, and the notices of calculating and of
+  // paused again.
+  rmt_event_run_to_date run;
+  run.date = date->tm;
+  send_from (100, run, 2);
+  int notices = 0;
+  bool answered_run = false;
+  while (notices < 2 || !answered_run)
+    {
+      rmt_event_p event = link->receive_event ();
+      ASSERT_NE (event, nullptr);
+      if (event->id == RMT_EVENT_NOTIFICATION)
+        {
+          EXPECT_EQ (event->request_number, -1);
+          ++notices;
+          continue;
+        }
+      EXPECT_EQ (event->id, RMT_EVENT_RUN_TO_DATE);
+      EXPECT_EQ (event->request_number, 2);
+      answered_run = true;
+    }
 }
 
 // A job on an example model behind a dispatcher of the test's.
