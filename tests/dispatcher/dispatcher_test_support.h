@@ -429,6 +429,13 @@ public:
   }
 
   std::unique_ptr<test_actor> connect () { return std::make_unique<test_actor> (connect_transport ()); }
+  // A client whose receives wait as long as it takes: for answers that
+  // come after a job's work, which a loaded machine does many times slower.
+  // A hang ends with the test watchdog.
+  std::unique_ptr<test_actor> connect_patient ()
+  {
+    return std::make_unique<test_actor> (connect_transport (), false);
+  }
   // A client whose receive buffer is fixed at twice `bytes` over TCP (see
   // tcp_transport_with_buffer). Over the local socket what waits for a
   // reader is held by the sender's side alone: there it is connect ().

@@ -462,7 +462,7 @@ TEST_P (dispatcher_core, an_own_answer_too_large_for_a_frame_is_refused_and_the_
 {
   // Building and packing an answer of 64 MiB is work, which a loaded
   // machine does slowly: the client waits as long as it takes.
-  auto client = std::make_unique<test_actor> (dispatcher.connect_transport (), false);
+  auto client = dispatcher.connect_patient ();
   client->join (rmt_actor_type_t::CLIENT);
   dispatcher.engine->feature_length = size_t (default_max_frame_body_length);
   rmt_event_get_local_dispatcher_features features;

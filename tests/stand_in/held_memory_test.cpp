@@ -290,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P (loops, held_memory, testing::Values (loop_kind_t::tcp,
 TEST_P (held_memory, clients_that_never_read_leave_the_job_to_the_others)
 {
   ASSERT_TRUE (registered ()) << job.output () << job.errors ();
-  test_client owner (dispatcher.connect ());
+  test_client owner (dispatcher.connect_patient ());
   ASSERT_TRUE (owner.reaches_state (job_id, ORVN_STATE_PAUSED));
   const int64_t start_kb = peak_memory::kb ("VmRSS:", pid);
   peak_memory::reset (pid);
@@ -355,7 +355,7 @@ TEST (held_memory_of_a_shared_job, four_heavy_clients_one_never_reading_keep_the
 {
   dispatched_job setup (loop_kind_t::tcp, "black_oil.data");
   ASSERT_TRUE (setup.registered ()) << setup.job.output () << setup.job.errors ();
-  test_client owner (std::make_unique<test_actor> (setup.dispatcher.connect_transport (), false));
+  test_client owner (setup.dispatcher.connect_patient ());
   ASSERT_TRUE (owner.reaches_state (job_id, ORVN_STATE_PAUSED));
   const int64_t start_kb = peak_memory::kb ("VmRSS:", setup.pid);
   peak_memory::reset (setup.pid);

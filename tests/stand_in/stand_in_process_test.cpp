@@ -39,7 +39,7 @@ TEST_P (stand_in_job, registers_with_its_queue_id_runs_to_a_date_step_by_step_an
   EXPECT_NE (job.output ().find ("command line: " + join_arguments (arguments) + "\n"), std::string::npos)
     << job.output ();
 
-  test_client client (dispatcher.connect ());
+  test_client client (dispatcher.connect_patient ());
   EXPECT_TRUE (client.reaches_state (-2, ORVN_STATE_PAUSED));
   rmt_event_total_steps total;
   auto steps = client.ask (total, -2);
@@ -88,7 +88,7 @@ TEST_P (stand_in_job, runs_to_the_end_and_answers_well_data_between_steps)
 {
   stand_in_process job (dispatcher.folder, STAND_IN_CONSOLE_PATH, job_arguments (dispatcher, 7, example ("black_oil.data")));
   ASSERT_TRUE (registered (7)) << job.output () << job.errors ();
-  test_client client (dispatcher.connect ());
+  test_client client (dispatcher.connect_patient ());
 
   rmt_event_get_objects_count count;
   auto wells = client.ask (count, 7);
@@ -140,7 +140,7 @@ TEST_P (stand_in_job, gui_window_registers_as_document_with_its_queue_id_and_end
   ASSERT_TRUE (registered (9)) << window.output () << window.errors ();
   EXPECT_TRUE (window.output_eventually_has ("registered as document 9"));
 
-  test_client client (dispatcher.connect ());
+  test_client client (dispatcher.connect_patient ());
   EXPECT_TRUE (client.reaches_state (9, ORVN_STATE_PAUSED));
   rmt_event_external_run run;
   ASSERT_NE (client.ask (run, 9), nullptr);
@@ -188,7 +188,7 @@ TEST_F (stand_in_fault, refused_version_check_and_death_in_the_middle_of_a_run)
 {
   auto refusing = start_job ("refuse_version_check");
   ASSERT_TRUE (eventually ([&] { return dispatcher.engine->registered_ids ().size () == 1; })) << refusing->errors ();
-  test_client client (dispatcher.connect ());
+  test_client client (dispatcher.connect_patient ());
   rmt_event_check_api_version check;
   check.cur_api_version = rmt_api_version ();
   check.min_api_version = Orvapi_version_t (0, 3);
@@ -216,7 +216,7 @@ TEST_F (stand_in_fault, an_older_api_version_is_reported_and_what_it_lacks_refus
   auto old_job = start_job_with ({"ORVANE_STAND_IN_API_VERSION=0.8", "ORVANE_STAND_IN_FAULT=fail_first_api_version"},
                                  6, "compositional.data");
   ASSERT_TRUE (eventually ([&] { return dispatcher.engine->registered_ids ().size () == 1; })) << old_job->errors ();
-  test_client client (dispatcher.connect ());
+  test_client client (dispatcher.connect_patient ());
   // The first question fails, a second one is answered.
   rmt_event_api_version version;
   EXPECT_EQ (client.error_of (version, 6), RMT_ERROR_UNAVAILABLE_BEFORE_OPEN);
@@ -284,7 +284,7 @@ protected:
 
 TEST_F (stand_in_main_window, checks_versions_from_0_8_on_and_ends_with_its_connection)
 {
-  test_client client (dispatcher.connect ());
+  test_client client (dispatcher.connect_patient ());
   struct
   {
     Orvapi_version_t sender;
@@ -313,7 +313,7 @@ TEST_F (stand_in_main_window, checks_versions_from_0_8_on_and_ends_with_its_conn
 
 TEST_F (stand_in_main_window, opens_a_document_that_runs_pauses_and_closes)
 {
-  test_client client (dispatcher.connect ());
+  test_client client (dispatcher.connect_patient ());
   rmt_event_external_start_graphical_document start;
   start.start_params.model_path = example ("compositional.data");
   auto started = client.ask (start, rmt_main_window_actor_id);
