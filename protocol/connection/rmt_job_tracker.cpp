@@ -119,6 +119,16 @@ void rmt_job_tracker_t::end_life_locked (int32_t job, life_t &life, life_end_t w
 
 void rmt_job_tracker_t::on_notification (rmt_actor_id_t peer, rmt_notification_type_t type)
 {
+  take_notification (peer, type, false);
+}
+
+void rmt_job_tracker_t::on_end_answered (rmt_actor_id_t peer)
+{
+  take_notification (peer, RMT_NOTIFICATION_TASK_ENDED, true);
+}
+
+void rmt_job_tracker_t::take_notification (rmt_actor_id_t peer, rmt_notification_type_t type, bool of_running_only)
+{
   // Declared first, so that what goes is freed outside the lock.
   std::vector<rmt_event_p> due, dropped;
   bool changed = false;
@@ -130,6 +140,12 @@ void rmt_job_tracker_t::on_notification (rmt_actor_id_t peer, rmt_notification_t
     if (connection_lost)
       return;
     const int32_t job = rmt_job_id_of_actor (peer);
+    if (of_running_only)
+      {
+        const life_t *life = in_trial ? nullptr : find_locked (job);
+        if (!life || life->state != life_state_t::running)
+          return;
+      }
     if (in_trial)
       {
         if (job >= 0 && (type == RMT_NOTIFICATION_TASK_STARTED || type == RMT_NOTIFICATION_TASK_ENDED))

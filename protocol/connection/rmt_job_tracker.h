@@ -159,6 +159,12 @@ public:
   // change nothing. A start under the id of a job seen ended supersedes its
   // life. Nothing while the connection is down.
   void on_notification (rmt_actor_id_t peer, rmt_notification_type_t type);
+  // An answer 33 to a request sent to the peer's job: the job has gone, as
+  // its end notice (which may have been lost on the way) says. Ends a
+  // running job only: a life not running is not the one the request went
+  // to (the end came before, and an object made since awaits the next job
+  // under the id), and while the connect's trial lasts the job list tells.
+  void on_end_answered (rmt_actor_id_t peer);
   // Records the jobs the dispatcher lists as running: a job set aside by a
   // close that is listed runs on (the same life); one that is not listed
   // ended meanwhile. A listed job whose end arrived after the connect stays
@@ -342,6 +348,8 @@ private:
   // Whether the notification changed anything a waiter may wait for. The
   // requests kept for a job that starts move to `due`; `faulty` is set when
   // a start goes past max_running_jobs (unless replaying).
+  // on_notification, or (of_running_only) on_end_answered.
+  void take_notification (rmt_actor_id_t peer, rmt_notification_type_t type, bool of_running_only);
   bool on_notification_locked (int32_t job, rmt_notification_type_t type, std::vector<rmt_event_p> &due,
                                std::vector<rmt_event_p> &dropped, bool replaying, bool &faulty);
   void mark_jobs_started_locked (const std::vector<int32_t> &listed, std::vector<rmt_event_p> &due);

@@ -468,6 +468,33 @@ TEST (rmt_job_tracker, life_waits_give_up_after_their_time_and_an_end_told_twice
   EXPECT_EQ (jobs.awaited_launches (), (std::vector<int32_t> {6}));
 }
 
+// An answer 33 to a request sent to a job ends the job only while it runs:
+// a life awaited under the id (an object made for the next job, or a
+// launch) is not the one the request went to, and an unknown id stays
+// unknown; an ended job stays ended with its mark.
+TEST (rmt_job_tracker, an_answer_that_the_job_has_gone_ends_only_a_running_job)
+{
+  using life_state_t = rmt_job_tracker_t::life_state_t;
+  rmt_job_tracker_t jobs;
+  (void) jobs.take_job_list ({4});
+  const rmt_job_tracker_t::life_p running = jobs.hold_life (4);
+  const rmt_job_tracker_t::life_p awaited = jobs.hold_life (5);
+  jobs.mark_job_launched (6);
+  const rmt_job_tracker_t::life_p launched = jobs.hold_life (6);
+
+  for (int32_t job : {5, 6, 7})
+    jobs.on_end_answered (job);
+  EXPECT_EQ (jobs.look (awaited).state, life_state_t::awaited);
+  EXPECT_EQ (jobs.look (launched).state, life_state_t::awaited);
+  EXPECT_FALSE (jobs.is_job_known (7));
+
+  jobs.on_end_answered (4);
+  EXPECT_EQ (jobs.look (running).state, life_state_t::ended);
+  const rmt_job_tracker_t::mark_t after_end = jobs.mark ();
+  jobs.on_end_answered (4);
+  EXPECT_EQ (jobs.mark (), after_end);
+}
+
 // A wait that began before the connection was lost or closed, or every job
 // forgotten, ends with 5 however late it looks: also once a connect has
 // come and the job runs there.
