@@ -560,19 +560,44 @@ rmt_error_t rmt_job_tracker_t::take_job_list (const std::vector<int32_t> &listed
 void rmt_job_tracker_t::mark_jobs_started_locked (const std::vector<int32_t> &listed, std::vector<rmt_event_p> &due)
 {
   for (int32_t job : listed)
-    {
-      if (job < 0)
-        continue;
-      life_t &life = current_locked (job);
-      if (life.state == life_state_t::ended || life.state == life_state_t::running)
-        continue;
-      life.launched = false;
-      move_locked (job, life, life_state_t::running);
-      take_all (life.deferred, due);
-    }
+    start_listed_locked (job, due);
   for (auto &[job, life] : jobs)
     if (life->state == life_state_t::set_aside)
       move_locked (job, *life, life_state_t::ended);
+}
+
+void rmt_job_tracker_t::start_listed_locked (int32_t job, std::vector<rmt_event_p> &due)
+{
+  if (job < 0)
+    return;
+  life_t &life = current_locked (job);
+  if (life.state == life_state_t::ended || life.state == life_state_t::running)
+    return;
+  life.launched = false;
+  move_locked (job, life, life_state_t::running);
+  take_all (life.deferred, due);
+}
+
+rmt_error_t rmt_job_tracker_t::take_running_job (int32_t job, mark_t since)
+{
+  std::vector<rmt_event_p> due;
+  std::function<void (rmt_event_p)> sender;
+  {
+    spin_lock_guard hold (lock.get ());
+    if (job < 0 || connection_lost || in_trial || last_closed > since)
+      return rmt_error_t ();
+    const life_t *life = find_locked (job);
+    if (life && life->state != life_state_t::awaited)
+      return rmt_error_t ();
+    if (running + 1 > max_running_jobs)
+      return too_many_running (running + 1);
+    start_listed_locked (job, due);
+    if (!due.empty ())
+      sender = deferred_sender;
+  }
+  event_condition_notify_all (condition.get ());
+  send_due (sender, due);
+  return rmt_error_t ();
 }
 
 rmt_job_tracker_t::life_p rmt_job_tracker_t::hold_life (int32_t job)

@@ -495,6 +495,56 @@ TEST (rmt_job_tracker, an_answer_that_the_job_has_gone_ends_only_a_running_job)
   EXPECT_EQ (jobs.mark (), after_end);
 }
 
+// A wait that may have missed a job's start learns from the dispatcher's
+// running jobs that it runs: an awaited job (a launch too) starts, and
+// nothing else changes. Not the jobs set aside over a connect (only the
+// connect's own list decides them, once the trial holds), not a job seen
+// ended since the answer was made, and nothing for a question asked before
+// the connection was closed.
+TEST (rmt_job_tracker, a_job_listed_running_after_a_missed_start_starts_alone)
+{
+  using life_state_t = rmt_job_tracker_t::life_state_t;
+  rmt_job_tracker_t jobs;
+  ASSERT_TRUE (jobs.take_job_list ({0, 1}).ok ());
+  jobs.mark_job_launched (2);
+  const rmt_job_tracker_t::life_p first = jobs.hold_life (0);
+  const rmt_job_tracker_t::life_p second = jobs.hold_life (1);
+  const rmt_job_tracker_t::life_p launched = jobs.hold_life (2);
+  const rmt_job_tracker_t::life_p other = jobs.hold_life (3);
+  const rmt_job_tracker_t::mark_t before_close = jobs.mark ();
+  jobs.close_on_purpose ();
+  jobs.on_connection_lost ();
+  jobs.begin_trial ();
+  jobs.reset ();
+  // An answer asked for before the close, and one while the trial lasts.
+  EXPECT_TRUE (jobs.take_running_job (3, before_close).ok ());
+  EXPECT_TRUE (jobs.take_running_job (3, jobs.mark ()).ok ());
+  EXPECT_TRUE (jobs.take_job_list ({0, 1}).ok ());
+  jobs.settle_trial (rmt_job_tracker_t::trial_outcome_t::same_dispatcher);
+  EXPECT_EQ (jobs.look (first).state, life_state_t::running);
+  EXPECT_EQ (jobs.look (second).state, life_state_t::running);
+  EXPECT_EQ (jobs.look (other).state, life_state_t::awaited);
+  EXPECT_TRUE (jobs.take_running_job (3, before_close).ok ());
+  EXPECT_EQ (jobs.look (other).state, life_state_t::awaited);
+
+  jobs.close_on_purpose ();
+  jobs.on_connection_lost ();
+  jobs.begin_trial ();
+  jobs.reset ();
+  jobs.settle_trial (rmt_job_tracker_t::trial_outcome_t::same_dispatcher);
+  // A close whose connect lists nothing yet: both stay set aside.
+  ASSERT_EQ (jobs.look (first).state, life_state_t::set_aside);
+  const rmt_job_tracker_t::mark_t asked = jobs.mark ();
+  jobs.on_notification (3, RMT_NOTIFICATION_TASK_ENDED);
+  for (int32_t job : {2, 3})
+    EXPECT_TRUE (jobs.take_running_job (job, asked).ok ());
+  EXPECT_EQ (jobs.look (first).state, life_state_t::set_aside);
+  EXPECT_EQ (jobs.look (second).state, life_state_t::set_aside);
+  EXPECT_EQ (jobs.look (launched).state, life_state_t::running);
+  EXPECT_FALSE (jobs.look (launched).launched);
+  EXPECT_EQ (jobs.look (other).state, life_state_t::ended);
+}
+
 // A wait that began before the connection was lost or closed, or every job
 // forgotten, ends with 5 however late it looks: also once a connect has
 // come and the job runs there.
