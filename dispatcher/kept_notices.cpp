@@ -4,13 +4,12 @@
 
 rmt_kept_notices_t::verdict_t rmt_kept_notices_t::verdict (int32_t job, int32_t type, uint64_t sent)
 {
-  while (!kept.empty () && kept.front ().end <= sent)
-    kept.pop_front ();
+  drop_sent (sent);
   const bool start_or_end = type == RMT_NOTIFICATION_TASK_STARTED || type == RMT_NOTIFICATION_TASK_ENDED;
   for (auto last = kept.rbegin (); !start_or_end && last != kept.rend (); ++last)
     if (last->job == job)
       {
-        if (last->type == type)
+        if (last->type == type && last->mergeable)
           return verdict_t::merged;
         break;
       }
@@ -19,5 +18,22 @@ rmt_kept_notices_t::verdict_t rmt_kept_notices_t::verdict (int32_t job, int32_t 
 
 void rmt_kept_notices_t::add (int32_t job, int32_t type, uint64_t end)
 {
-  kept.push_back (kept_t {job, type, end});
+  kept.push_back (kept_t {job, type, end, true});
+}
+
+void rmt_kept_notices_t::passed (int32_t job, uint64_t sent)
+{
+  drop_sent (sent);
+  for (auto last = kept.rbegin (); last != kept.rend (); ++last)
+    if (last->job == job)
+      {
+        last->mergeable = false;
+        return;
+      }
+}
+
+void rmt_kept_notices_t::drop_sent (uint64_t sent)
+{
+  while (!kept.empty () && kept.front ().end <= sent)
+    kept.pop_front ();
 }

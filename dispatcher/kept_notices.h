@@ -9,11 +9,13 @@
 // job's life that the client cannot learn otherwise without asking, so
 // it is kept rather than dropped, as long as the notices kept so stay few:
 //   - a notice of the same job and type as the last notice of that job
-//     kept and still waiting is merged into it (nothing is queued), except
-//     a start or an end, which is never merged: the client reads the
-//     earlier one after the later change happened, and its state question
-//     then sees that change (a job raises the same type again and again
-//     only for its status);
+//     queued for the client, kept past the bound and still waiting, is
+//     merged into it (nothing is queued), except a start or an end, which
+//     is never merged: the client reads the earlier one after the later
+//     change happened, and its state question then sees that change (a
+//     job raises the same type again and again only for its status). A
+//     notice of the job queued within the bound after the kept one (told
+//     by passed) ends that: the client would read the kept one first;
 //   - at most max_kept notices wait past the bound at once; a notice past
 //     that is dropped.
 // Positions are those of the client's connection (rmt_server_byte_io_t::
@@ -40,6 +42,10 @@ public:
   verdict_t verdict (int32_t job, int32_t type, uint64_t sent);
   // The notice was queued; its frame ends at position `end`.
   void add (int32_t job, int32_t type, uint64_t end);
+  // A notice of `job` was queued within the bound (the client had room),
+  // behind the notices kept before it: none of them takes a later notice
+  // of the job. `sent` as for verdict.
+  void passed (int32_t job, uint64_t sent);
   // The notices kept that may still wait.
   size_t size () const { return kept.size (); }
 
@@ -49,6 +55,11 @@ private:
     int32_t job;
     int32_t type;
     uint64_t end;
+    // Whether a later notice of the same may merge into it: not once a
+    // notice of the job went behind it.
+    bool mergeable;
   };
+  // Takes off the notices whose frames have gone.
+  void drop_sent (uint64_t sent);
   std::deque<kept_t> kept;
 };

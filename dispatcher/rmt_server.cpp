@@ -900,6 +900,8 @@ void rmt_server::broadcast_notification (const rmt_server_notification_t &notifi
       if (fits (connection_id, frame.size, bound_of (*record)))
         {
           note_room (*record);
+          if (record->kept_notices.size () > 0)
+            record->kept_notices.passed (notification.job_id, sent_to (connection_id));
           (void) bytes_.send_frame_bytes (connection_id, frame.storage, frame.size);
         }
       else
@@ -907,12 +909,16 @@ void rmt_server::broadcast_notification (const rmt_server_notification_t &notifi
     }
 }
 
+uint64_t rmt_server::sent_to (int32_t connection_id) const
+{
+  return bytes_.queue_end (connection_id) - bytes_.pending (connection_id);
+}
+
 void rmt_server::keep_notice (rmt_server_connection_t &client, const rmt_server_notification_t &notification,
                               const packed_buffer &frame)
 {
   const int32_t connection_id = client.connection_id;
-  const uint64_t sent = bytes_.queue_end (connection_id) - bytes_.pending (connection_id);
-  switch (client.kept_notices.verdict (notification.job_id, notification.type, sent))
+  switch (client.kept_notices.verdict (notification.job_id, notification.type, sent_to (connection_id)))
     {
     case rmt_kept_notices_t::verdict_t::keep:
       (void) bytes_.send_frame_bytes (connection_id, frame.storage, frame.size);

@@ -122,9 +122,9 @@ int32_t rmt_stalled_reader_timeout_ms ();
 // its sender (32), and anything else (a frame that answers nothing open) is
 // dropped; each with a log line (drops with one line until the receiver
 // has room again). A job notice of the dispatcher's that a client has no
-// room for is kept past its bound (keep_notice): merged into an earlier
-// one of the same job and type that still waits past it (not a start or an
-// end), and dropped with a log line only while rmt_kept_notices_t::max_kept
+// room for is kept past its bound (keep_notice): merged into the last
+// notice of the job queued for the client when that one is of the same
+// type and still waits past the bound (not a start or an end), and dropped with a log line only while rmt_kept_notices_t::max_kept
 // (4,096) wait past it. Every error answer the dispatcher sends in a peer's
 // name (refusals, 5, no receiver) takes at most max_error_answer_size
 // (1 KiB; make_bounded_error_answer). So what waits for a peer passes
@@ -410,6 +410,8 @@ private:
   // into one that waits, or dropped with a log line (rmt_kept_notices_t).
   void keep_notice (rmt_server_connection_t &client, const rmt_server_notification_t &notification,
                     const packed_buffer &frame);
+  // The position up to which the connection's queued bytes have gone.
+  uint64_t sent_to (int32_t connection_id) const;
   // A frame for the receiver was dropped (`text` says which): the first
   // of a run gets a log line, the others are counted ...
   void note_dropped (rmt_server_connection_t &receiver, const std::string &text);

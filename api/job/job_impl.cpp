@@ -134,12 +134,13 @@ rmt_error_t job_impl_t::wait_started (rmt_external_client_t &client, rmt_request
       if (waited.code != RMT_ERROR_WAIT_TIMEOUT)
         return waited;
       std::vector<int32_t> running;
+      const rmt_job_tracker_t::mark_t asked_at = jobs.mark ();
       rmt_iface_to_rmt_server_for_external_client_t dispatcher (sender);
       if (own_question::ask_within ("the dispatcher's running jobs", own_question::dispatcher_answer_ms,
                                     [&] (rmt_request_handle_t *handle) { return dispatcher.get_calc_jobs (&running, handle); })
             .ok ()
           && std::find (running.begin (), running.end (), job) != running.end ())
-        (void) jobs.take_job_list ({job});
+        (void) jobs.take_running_job (job, asked_at);
       if (!jobs.is_job_launched (job))
         continue;
       std::vector<int32_t> queued;

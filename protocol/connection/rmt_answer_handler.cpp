@@ -79,7 +79,7 @@ void rmt_answer_handler_t::handle (rmt_event_p event)
   // the notice.
   const rmt_actor_id_t ended = ended_job_of (*event);
   if (ended != rmt_no_actor_id && jobs)
-    jobs->on_notification (ended, RMT_NOTIFICATION_TASK_ENDED);
+    jobs->on_end_answered (ended);
   wake_t woken;
   {
     spin_lock_guard hold (lock.get ());

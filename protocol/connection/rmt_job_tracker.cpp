@@ -119,6 +119,16 @@ void rmt_job_tracker_t::end_life_locked (int32_t job, life_t &life, life_end_t w
 
 void rmt_job_tracker_t::on_notification (rmt_actor_id_t peer, rmt_notification_type_t type)
 {
+  take_notification (peer, type, false);
+}
+
+void rmt_job_tracker_t::on_end_answered (rmt_actor_id_t peer)
+{
+  take_notification (peer, RMT_NOTIFICATION_TASK_ENDED, true);
+}
+
+void rmt_job_tracker_t::take_notification (rmt_actor_id_t peer, rmt_notification_type_t type, bool of_running_only)
+{
   // Declared first, so that what goes is freed outside the lock.
   std::vector<rmt_event_p> due, dropped;
   bool changed = false;
@@ -130,6 +140,12 @@ void rmt_job_tracker_t::on_notification (rmt_actor_id_t peer, rmt_notification_t
     if (connection_lost)
       return;
     const int32_t job = rmt_job_id_of_actor (peer);
+    if (of_running_only)
+      {
+        const life_t *life = in_trial ? nullptr : find_locked (job);
+        if (!life || life->state != life_state_t::running)
+          return;
+      }
     if (in_trial)
       {
         if (job >= 0 && (type == RMT_NOTIFICATION_TASK_STARTED || type == RMT_NOTIFICATION_TASK_ENDED))
@@ -544,19 +560,44 @@ rmt_error_t rmt_job_tracker_t::take_job_list (const std::vector<int32_t> &listed
 void rmt_job_tracker_t::mark_jobs_started_locked (const std::vector<int32_t> &listed, std::vector<rmt_event_p> &due)
 {
   for (int32_t job : listed)
-    {
-      if (job < 0)
-        continue;
-      life_t &life = current_locked (job);
-      if (life.state == life_state_t::ended || life.state == life_state_t::running)
-        continue;
-      life.launched = false;
-      move_locked (job, life, life_state_t::running);
-      take_all (life.deferred, due);
-    }
+    start_listed_locked (job, due);
   for (auto &[job, life] : jobs)
     if (life->state == life_state_t::set_aside)
       move_locked (job, *life, life_state_t::ended);
+}
+
+void rmt_job_tracker_t::start_listed_locked (int32_t job, std::vector<rmt_event_p> &due)
+{
+  if (job < 0)
+    return;
+  life_t &life = current_locked (job);
+  if (life.state == life_state_t::ended || life.state == life_state_t::running)
+    return;
+  life.launched = false;
+  move_locked (job, life, life_state_t::running);
+  take_all (life.deferred, due);
+}
+
+rmt_error_t rmt_job_tracker_t::take_running_job (int32_t job, mark_t since)
+{
+  std::vector<rmt_event_p> due;
+  std::function<void (rmt_event_p)> sender;
+  {
+    spin_lock_guard hold (lock.get ());
+    if (job < 0 || connection_lost || in_trial || last_closed > since)
+      return rmt_error_t ();
+    const life_t *life = find_locked (job);
+    if (life && life->state != life_state_t::awaited)
+      return rmt_error_t ();
+    if (running + 1 > max_running_jobs)
+      return too_many_running (running + 1);
+    start_listed_locked (job, due);
+    if (!due.empty ())
+      sender = deferred_sender;
+  }
+  event_condition_notify_all (condition.get ());
+  send_due (sender, due);
+  return rmt_error_t ();
 }
 
 rmt_job_tracker_t::life_p rmt_job_tracker_t::hold_life (int32_t job)

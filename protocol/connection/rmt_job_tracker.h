@@ -159,6 +159,12 @@ public:
   // change nothing. A start under the id of a job seen ended supersedes its
   // life. Nothing while the connection is down.
   void on_notification (rmt_actor_id_t peer, rmt_notification_type_t type);
+  // An answer 33 to a request sent to the peer's job: the job has gone, as
+  // its end notice (which may have been lost on the way) says. Ends a
+  // running job only: a life not running is not the one the request went
+  // to (the end came before, and an object made since awaits the next job
+  // under the id), and while the connect's trial lasts the job list tells.
+  void on_end_answered (rmt_actor_id_t peer);
   // Records the jobs the dispatcher lists as running: a job set aside by a
   // close that is listed runs on (the same life); one that is not listed
   // ended meanwhile. A listed job whose end arrived after the connect stays
@@ -167,6 +173,14 @@ public:
   // (113), a text that says why, and changes nothing. Nothing while the
   // connection is down.
   rmt_error_t take_job_list (const std::vector<int32_t> &jobs);
+  // The dispatcher listed job `job` among its running jobs, answering a
+  // question asked after mark `since` (a wait that may have missed the
+  // start notice): an awaited job starts, as its notice would have said.
+  // Nothing else changes (what the list does not name, a job set aside, a
+  // job seen ended since the answer was made); nothing while the connect's
+  // trial lasts or once the connection has been closed since `since`.
+  // max_running_jobs as for take_job_list.
+  rmt_error_t take_running_job (int32_t job, mark_t since);
   // take_job_list for a side that plays the dispatcher itself (tests,
   // benchmarks), whose lists are within the bound.
   void mark_jobs_started (const std::vector<int32_t> &jobs) { (void) take_job_list (jobs); }
@@ -342,8 +356,12 @@ private:
   // Whether the notification changed anything a waiter may wait for. The
   // requests kept for a job that starts move to `due`; `faulty` is set when
   // a start goes past max_running_jobs (unless replaying).
+  // on_notification, or (of_running_only) on_end_answered.
+  void take_notification (rmt_actor_id_t peer, rmt_notification_type_t type, bool of_running_only);
   bool on_notification_locked (int32_t job, rmt_notification_type_t type, std::vector<rmt_event_p> &due,
                                std::vector<rmt_event_p> &dropped, bool replaying, bool &faulty);
+  // A listed job starts, unless it runs or is seen ended.
+  void start_listed_locked (int32_t job, std::vector<rmt_event_p> &due);
   void mark_jobs_started_locked (const std::vector<int32_t> &listed, std::vector<rmt_event_p> &due);
   void close_locked (std::vector<rmt_event_p> &dropped);
   void lose_locked (std::vector<rmt_event_p> &dropped);

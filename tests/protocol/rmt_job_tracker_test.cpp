@@ -468,6 +468,83 @@ TEST (rmt_job_tracker, life_waits_give_up_after_their_time_and_an_end_told_twice
   EXPECT_EQ (jobs.awaited_launches (), (std::vector<int32_t> {6}));
 }
 
+// An answer 33 to a request sent to a job ends the job only while it runs:
+// a life awaited under the id (an object made for the next job, or a
+// launch) is not the one the request went to, and an unknown id stays
+// unknown; an ended job stays ended with its mark.
+TEST (rmt_job_tracker, an_answer_that_the_job_has_gone_ends_only_a_running_job)
+{
+  using life_state_t = rmt_job_tracker_t::life_state_t;
+  rmt_job_tracker_t jobs;
+  (void) jobs.take_job_list ({4});
+  const rmt_job_tracker_t::life_p running = jobs.hold_life (4);
+  const rmt_job_tracker_t::life_p awaited = jobs.hold_life (5);
+  jobs.mark_job_launched (6);
+  const rmt_job_tracker_t::life_p launched = jobs.hold_life (6);
+
+  for (int32_t job : {5, 6, 7})
+    jobs.on_end_answered (job);
+  EXPECT_EQ (jobs.look (awaited).state, life_state_t::awaited);
+  EXPECT_EQ (jobs.look (launched).state, life_state_t::awaited);
+  EXPECT_FALSE (jobs.is_job_known (7));
+
+  jobs.on_end_answered (4);
+  EXPECT_EQ (jobs.look (running).state, life_state_t::ended);
+  const rmt_job_tracker_t::mark_t after_end = jobs.mark ();
+  jobs.on_end_answered (4);
+  EXPECT_EQ (jobs.mark (), after_end);
+}
+
+// A wait that may have missed a job's start learns from the dispatcher's
+// running jobs that it runs: an awaited job (a launch too) starts, and
+// nothing else changes. Not the jobs set aside over a connect (only the
+// connect's own list decides them, once the trial holds), not a job seen
+// ended since the answer was made, and nothing for a question asked before
+// the connection was closed.
+TEST (rmt_job_tracker, a_job_listed_running_after_a_missed_start_starts_alone)
+{
+  using life_state_t = rmt_job_tracker_t::life_state_t;
+  rmt_job_tracker_t jobs;
+  ASSERT_TRUE (jobs.take_job_list ({0, 1}).ok ());
+  jobs.mark_job_launched (2);
+  const rmt_job_tracker_t::life_p first = jobs.hold_life (0);
+  const rmt_job_tracker_t::life_p second = jobs.hold_life (1);
+  const rmt_job_tracker_t::life_p launched = jobs.hold_life (2);
+  const rmt_job_tracker_t::life_p other = jobs.hold_life (3);
+  const rmt_job_tracker_t::mark_t before_close = jobs.mark ();
+  jobs.close_on_purpose ();
+  jobs.on_connection_lost ();
+  jobs.begin_trial ();
+  jobs.reset ();
+  // An answer asked for before the close, and one while the trial lasts.
+  EXPECT_TRUE (jobs.take_running_job (3, before_close).ok ());
+  EXPECT_TRUE (jobs.take_running_job (3, jobs.mark ()).ok ());
+  EXPECT_TRUE (jobs.take_job_list ({0, 1}).ok ());
+  jobs.settle_trial (rmt_job_tracker_t::trial_outcome_t::same_dispatcher);
+  EXPECT_EQ (jobs.look (first).state, life_state_t::running);
+  EXPECT_EQ (jobs.look (second).state, life_state_t::running);
+  EXPECT_EQ (jobs.look (other).state, life_state_t::awaited);
+  EXPECT_TRUE (jobs.take_running_job (3, before_close).ok ());
+  EXPECT_EQ (jobs.look (other).state, life_state_t::awaited);
+
+  jobs.close_on_purpose ();
+  jobs.on_connection_lost ();
+  jobs.begin_trial ();
+  jobs.reset ();
+  jobs.settle_trial (rmt_job_tracker_t::trial_outcome_t::same_dispatcher);
+  // A close whose connect lists nothing yet: both stay set aside.
+  ASSERT_EQ (jobs.look (first).state, life_state_t::set_aside);
+  const rmt_job_tracker_t::mark_t asked = jobs.mark ();
+  jobs.on_notification (3, RMT_NOTIFICATION_TASK_ENDED);
+  for (int32_t job : {2, 3})
+    EXPECT_TRUE (jobs.take_running_job (job, asked).ok ());
+  EXPECT_EQ (jobs.look (first).state, life_state_t::set_aside);
+  EXPECT_EQ (jobs.look (second).state, life_state_t::set_aside);
+  EXPECT_EQ (jobs.look (launched).state, life_state_t::running);
+  EXPECT_FALSE (jobs.look (launched).launched);
+  EXPECT_EQ (jobs.look (other).state, life_state_t::ended);
+}
+
 // A wait that began before the connection was lost or closed, or every job
 // forgotten, ends with 5 however late it looks: also once a connect has
 // come and the job runs there.
