@@ -65,6 +65,7 @@ void simulation_session_t::serve (const std::atomic<bool> &cancel)
       // The wait ended without a request: whatever the receiver thread
       // answered in the meantime shows now.
       flush_log ();
+      memory.return_when_idle ();
       if (current_state == ORVN_STATE_CALCULATING && std::chrono::steady_clock::now () >= next_step)
         run_one_step ();
     }
@@ -161,6 +162,7 @@ bool simulation_session_t::handle (rmt_event_p request)
   if (result.ok ())
     request = false_answers.falsify (std::move (request));
   link.answer (std::move (request), result, log);
+  memory.note_request ();
   return goes_on;
 }
 

@@ -7,6 +7,7 @@
 #include "protocol/wire/api_enumerations.h"
 #include "stand_in/false_answers.h"
 #include "stand_in/fault_switch.h"
+#include "stand_in/memory_pool.h"
 #include "stand_in/peer_link.h"
 #include "stand_in/tank_simulation.h"
 
@@ -77,6 +78,8 @@ private:
   // The request a fault switch refuses once has been refused.
   bool first_refusal_given = false;
   std::chrono::steady_clock::time_point log_flushed = std::chrono::steady_clock::now ();
+  // The memory freed by the requests served, given back once they stop.
+  idle_memory_return_t memory;
 };
 
 // Fills the answer of a version request (the version check, the API

@@ -6,8 +6,8 @@
 
 #include "stand_in/command_line.h"
 #include "stand_in/fault_switch.h"
-#include "stand_in/large_blocks.h"
 #include "stand_in/main_window.h"
+#include "stand_in/memory_pool.h"
 #include "stand_in/model_parser.h"
 #include "stand_in/peer_link.h"
 #include "stand_in/simulation_session.h"
@@ -50,7 +50,7 @@ int run_simulation (const stand_in_command_line_t &command_line, const stand_in_
 
 int run_stand_in (const std::string &program, const std::vector<std::string> &arguments)
 {
-  map_large_blocks_alone ();
+  use_one_memory_pool ();
   std::FILE *log = stdout;
   std::fprintf (log, "Orvane stand-in (a small tank model, not a simulator): %s\n", program.c_str ());
   std::fprintf (log, "command line: %s\n", join_arguments (arguments).c_str ());

@@ -17,6 +17,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Orvapi.h"
@@ -33,8 +34,10 @@ namespace bench_support
 class stand_in_job_t
 {
 public:
-  // model: a file name in the examples folder, such as "black_oil.data".
-  stand_in_job_t (const std::string &model, stream_kind_t kind_) : kind (kind_)
+  // model: a file name in the examples folder, such as "black_oil.data";
+  // program: the job's program (this build's stand-in by default).
+  stand_in_job_t (const std::string &model, stream_kind_t kind_, std::string program_ = STAND_IN_CONSOLE_PATH)
+    : kind (kind_), program (std::move (program_))
   {
     Orvapi::init ();
     std::filesystem::create_directories (folder);
@@ -108,6 +111,7 @@ public:
 
 private:
   stream_kind_t kind;
+  std::string program = STAND_IN_CONSOLE_PATH;
   std::string folder = std::filesystem::temp_directory_path ().string () + "/orvapi-bench-"
                        + std::to_string (::getpid ()) + (kind_is_tcp () ? "-tcp" : "-local");
   rmt_stop_flag_t stop {0};
@@ -135,7 +139,7 @@ private:
         dispatcher_config.port = -1;
         dispatcher_config.second_address = make_local_pipe_name ();
       }
-    dispatcher = std::make_unique<rmt_local_dispatcher_thread> (&stop, STAND_IN_CONSOLE_PATH,
+    dispatcher = std::make_unique<rmt_local_dispatcher_thread> (&stop, program,
                                                                 folder + "/dispatcher.log", dispatcher_config, 10);
     if (!dispatcher->prepare ().ok () || dispatcher->start () != 0)
       throw std::runtime_error ("cannot start the dispatcher");

@@ -1,5 +1,6 @@
 #include "protocol/wire/typed_values.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -137,6 +138,18 @@ void append_count (packed_buffer &block, size_t count)
   block.append_int32 (static_cast<int32_t> (static_cast<uint32_t> (count)));
 }
 
+// Makes room for a list of at least `bytes` bytes and its count: the block
+// grows by half, or exactly to hold the list when that is more. Doubled from
+// what it holds (as appends grow it), the block of an answer with a large
+// list came to about twice the answer, which the C library maps on its own
+// (32 MiB and more) and pages in afresh for every answer.
+void make_room_for_list (packed_buffer &block, uint64_t bytes)
+{
+  const uint64_t need = block.position + 4 + bytes;
+  if (!block.counts_only && need > block.capacity)
+    block.reserve (std::max (need, block.capacity + block.capacity / 2));
+}
+
 template <typename E>
 constexpr bool moves_in_bulk ()
 {
@@ -151,6 +164,7 @@ constexpr bool moves_in_bulk ()
 template <typename E>
 rmt_error_t pack_list (packed_buffer &block, const std::vector<typename E::type> &values)
 {
+  make_room_for_list (block, values.size () * E::min_size);
   append_count (block, values.size ());
   if constexpr (moves_in_bulk<E> ())
     {

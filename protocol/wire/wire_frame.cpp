@@ -1,5 +1,6 @@
 #include "protocol/wire/wire_frame.h"
 
+#include <algorithm>
 #include <string>
 
 #include <fmt/format.h>
@@ -76,8 +77,15 @@ rmt_error_t check_frame_body_length (uint64_t length, const char *what)
 
 rmt_error_t append_frame (packed_buffer &out, const xml_message_t &message, int32_t peer_actor_id)
 {
-  if (rmt_error_t fits = check_frame_length (message); !fits.ok ())
+  const uint64_t body_length = frame_body_length (message);
+  if (rmt_error_t fits = check_frame_body_length (body_length); !fits.ok ())
     return fits;
+  // Room for the whole frame at once: a large frame takes a buffer of its
+  // own size, not of twice it (as appends would make), which the allocator
+  // then maps on its own and pages in afresh each time.
+  const uint64_t need = out.size + frame_header_size + body_length;
+  if (need > out.capacity && !out.counts_only)
+    out.reserve (std::max (need, 2 * out.capacity));
   out.position = out.size;
   const uint64_t start = out.position;
   unsigned char header[frame_header_size] = {};
@@ -86,9 +94,9 @@ rmt_error_t append_frame (packed_buffer &out, const xml_message_t &message, int3
   if (result.ok ())
     {
       out.append_int32 (static_cast<int32_t> (frame_trailer));
-      const uint64_t body_length = out.position - start - frame_header_size;
-      write_frame_header (out.storage + start,
-                          frame_header_t {peer_actor_id, message.request_number, static_cast<int32_t> (body_length)});
+      const uint64_t packed_length = out.position - start - frame_header_size;
+      write_frame_header (out.storage + start, frame_header_t {peer_actor_id, message.request_number,
+                                                               static_cast<int32_t> (packed_length)});
     }
   if (!result.ok ())
     {

@@ -63,7 +63,8 @@ rmt_error_t check_frame_body_length (uint64_t length, const char *what = nullptr
 // at the end of `out` (its cursor is moved there first), addressed to
 // peer_actor_id with the message's request number. On failure nothing is
 // appended: 12 from check_frame_length, checked before anything is packed,
-// or the packing error.
+// or the packing error. A buffer without room for the frame grows once, to
+// hold it exactly (or to twice its capacity, when that is more).
 rmt_error_t append_frame (packed_buffer &out, const xml_message_t &message, int32_t peer_actor_id);
 // Reads a frame body that starts at body.position and ends at body.size into
 // `message` (xml_message_t::unpack, with or without its value block: 18,

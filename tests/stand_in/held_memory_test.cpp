@@ -210,6 +210,30 @@ TEST_F (job_without_dispatcher, a_job_waiting_for_its_answers_to_go_ends_when_it
   EXPECT_NE (job.wait_exit (), still_active_exit_code) << job.output ();
 }
 
+// A job keeps what its requests freed for the next ones, and gives it back
+// once it has gone quiet: after an answer at the bound on values (about
+// 100 MB in use while it is built and written), its resident memory comes
+// back to within a few MB of its start when it has served nothing for the
+// pool's idle time.
+TEST_F (job_without_dispatcher, a_quiet_job_gives_back_what_its_requests_freed)
+{
+  const int64_t start_kb = peak_memory::kb ("VmRSS:", pid);
+  ASSERT_GT (start_kb, 0);
+  peak_memory::reset (pid);
+  rmt_event_get_well_params request = well_params_request (large_answer_params);
+  send_from (100, request, 1);
+  rmt_message_t answer;
+  ASSERT_TRUE (link->receive_raw (answer).ok ());
+  EXPECT_EQ (answer.request_number, 1);
+  EXPECT_GT (answer.value_block.size, 4190000u * 8);
+  EXPECT_GT (held_mb (pid, start_kb), 64);
+  int64_t resident_mb = 0;
+  EXPECT_TRUE (in_the_end ([&] {
+    resident_mb = (peak_memory::kb ("VmRSS:", pid) - start_kb) / 1024;
+    return resident_mb < 8;
+  })) << resident_mb << " MB above the start";
+}
+
 // A job tells its dispatcher of every change of its state with a notice,
 // which nobody answers: a notice goes unnumbered (-1), as the dispatcher's
 // own do, so that the job keeps no number for an answer that never comes

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+
+// The stand-in's rule for the memory it frees: every thread of a job
+// allocates from one pool, which keeps what is freed for the next
+// allocation of any thread, so that the buffers of a large request (the
+// frame read, its values, the request's lists, the answer's lists, their
+// encoding and the frame written) land in memory that those of the request
+// before paged in already. A block fresh from the system costs a page fault
+// for each of its pages, many times a copy.
+//
+// Left to itself the C library gives each thread a pool of its own, where
+// the blocks one thread frees wait for that thread alone: the frames the
+// receiver thread reads, the answers the serving thread builds and the
+// frames the sender thread writes then stayed resident beside those in
+// use, and four heavy clients took a job to 333 MB. Mapping every block of
+// 4 MiB or more on its own and giving it back when freed kept the job
+// within its bound, but paged every large buffer in afresh, request after
+// request (an 8 MiB request took 21,000 page faults).
+//
+// Blocks of 32 MiB and more (the C library's largest threshold) are still
+// mapped on their own: the frames as long as a frame may be (64 MiB) and
+// the encoding of an answer at the bound on values: pooled too, they left
+// holes that smaller blocks did not fill, and the heaviest load of the
+// README took a job to 320 MB.
+//
+// The free memory of the pool goes back to the system once the job has
+// served nothing for idle_time (idle_memory_return_t), so that a job that
+// has gone quiet holds only what it uses (stand_in/README.md, "How much a
+// job holds").
+
+// Sets the rule; to be called once at start-up, before any thread starts.
+// An allocator that does not take it (a sanitizer's own) stays as it is.
+void use_one_memory_pool ();
+
+// Gives the pool's free memory back to the system once nothing has been
+// served for idle_time since the last request: what a burst of large
+// requests freed stays ready for the next request of the burst.
+//
+// note_request may be called from any thread; return_when_idle from the
+// owner's thread alone (now and then, say between two waits for requests).
+class idle_memory_return_t
+{
+public:
+  static constexpr std::chrono::seconds idle_time {10};
+
+  idle_memory_return_t ();
+  // A request was served.
+  void note_request ();
+  // Gives the free memory back when idle_time has passed since the last
+  // request, once for each stretch without requests.
+  void return_when_idle ();
+
+private:
+  using clock = std::chrono::steady_clock;
+  std::atomic<clock::rep> last_request;
+  // The last request's time when the memory was last given back.
+  clock::rep returned_after;
+};
