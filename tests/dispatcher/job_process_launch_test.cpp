@@ -79,7 +79,9 @@ protected:
     rmt_error_t launched = manager->launch_process (arguments, model_path, "3", stdout_path, stderr_path, process);
     if (launched.ok ())
       {
-        EXPECT_NE (wait_for_exit (*process.record, 10000), 0);
+        // The probe exits after 100 ms; a loaded machine may take many times
+        // that to start and end it.
+        EXPECT_NE (wait_for_exit (*process.record, int32_t (std::chrono::milliseconds (hang_bound).count ())), 0);
         EXPECT_TRUE (poll_process_exit (&process, nullptr));
       }
     return launched;

@@ -120,9 +120,9 @@ class client_without_room : public testing::TestWithParam<unmatched_tail_case>
 // 2,047 ids x 2,047 parameters), more than the dispatcher keeps for it and
 // the sockets hold, reads none, and then sends a request whose answer would
 // match none of its open requests. The job's output is read
-// on all the same: the owner's state questions are answered long before
-// the stalled-reader time-out (ten minutes here) could free the job of
-// that client, and the owner's stop gets the job's answer before the job
+// on all the same: the owner's state questions are answered while that
+// client is still connected (the stalled-reader time-out, ten minutes here,
+// has not freed the job of it), and the owner's stop gets the job's answer before the job
 // ends, not "connection lost".
 TEST_P (client_without_room, leaves_the_job_to_its_owner_up_to_its_stop)
 {
@@ -144,9 +144,10 @@ TEST_P (client_without_room, leaves_the_job_to_its_owner_up_to_its_stop)
   request.request_number = c.repeated_number ? last : -1;
   hostile->send (request, job.queue_id, true);
 
-  const auto asked = std::chrono::steady_clock::now ();
   EXPECT_TRUE (owner_answered (job, 10));
-  EXPECT_LT (std::chrono::steady_clock::now () - asked, stalled_reader_timeout / 5);
+  // ... while the client that reads nothing is still there: the owner did
+  // not wait for its time-out to free the job.
+  EXPECT_EQ (dispatcher.log ().find ("has taken nothing"), std::string::npos) << dispatcher.log ();
   auto logged = [&] (const char *text) {
     return in_the_end ([&] { return dispatcher.log ().find (text) != std::string::npos; });
   };

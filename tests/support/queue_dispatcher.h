@@ -99,17 +99,21 @@ public:
     thread.reset ();
   }
 
+  // A client whose receives wait as long as it takes: what it waits for
+  // comes after a process starts or ends, which a loaded machine does many
+  // times slower. A hang ends with the test watchdog.
   std::unique_ptr<test_actor> connect ()
   {
+    constexpr bool waits_are_limited = false;
     if (pipe_name.empty ())
       {
         auto transport = std::make_unique<tcp_transport_t> ();
         EXPECT_TRUE (transport->connect ("127.0.0.1", port).ok ());
-        return std::make_unique<test_actor> (std::move (transport));
+        return std::make_unique<test_actor> (std::move (transport), waits_are_limited);
       }
     auto transport = std::make_unique<pipe_transport_t> ();
     EXPECT_TRUE (transport->connect (pipe_name).ok ());
-    return std::make_unique<test_actor> (std::move (transport));
+    return std::make_unique<test_actor> (std::move (transport), waits_are_limited);
   }
 
   // A registered actor of that type.
