@@ -21,10 +21,11 @@
 // request (an 8 MiB request took 21,000 page faults).
 //
 // Blocks of 32 MiB and more (the C library's largest threshold) are still
-// mapped on their own: the frames as long as a frame may be (64 MiB) and
-// the encoding of an answer at the bound on values: pooled too, they left
-// holes that smaller blocks did not fill, and the heaviest load of the
-// README took a job to 320 MB.
+// mapped on their own: the frames of requests near the longest a frame may
+// be (64 MiB). Pooled too, such blocks left holes that smaller blocks did
+// not fill, and the heaviest load of the README took a job to 320 MB. An
+// answer at the bound on values stays just below that size, its encoding
+// and its frame getting their room at once (not doubled as they grow).
 //
 // The free memory of the pool goes back to the system once the job has
 // served nothing for idle_time (idle_memory_return_t), so that a job that

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/packed_buffer.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/test_bytes.h"
 #include "protocol/test_messages.h"
@@ -372,6 +373,40 @@ TEST (typed_values, vector_read_resizes_then_fills_in_place)
   ASSERT_EQ (names.size (), 2u);
   EXPECT_STREQ (names[0].c_str (), "x");
   EXPECT_STREQ (names[1].c_str (), "");
+}
+
+// A value block grows for a large list once, to about the list's room, not
+// to twice what it holds: the C library maps blocks of 32 MiB and more on
+// their own, paging them in afresh each time, and doubling took the
+// encoding of a 16 MiB answer (the wells asked and their statuses, 8 MiB
+// each, with the names of the statuses between) past that size.
+TEST (typed_values, a_block_grows_for_large_lists_by_half_at_most)
+{
+  constexpr uint64_t mapped_alone = 32 * 1024 * 1024;
+  struct case_t
+  {
+    const char *name;
+    size_t ints;
+    size_t doubles;
+  };
+  for (const case_t &c : {case_t {"statuses of 2,097,150 wells", 2097150, 0},
+                          case_t {"IPR curves at the bound on values", 2095, 2095000}})
+    {
+      SCOPED_TRACE (c.name);
+      packed_buffer block;
+      block.growth_mode = 1;
+      ASSERT_TRUE (pack_value (block, std::vector<int32_t> (c.ints, 7)).ok ());
+      for (const char *name : {"OPEN", "SHUT", "STOPPED", "AUTO"})
+        block.append_string (name);
+      ASSERT_TRUE (pack_value (block, std::vector<int32_t> (c.ints, 1)).ok ());
+      ASSERT_TRUE (pack_value (block, std::vector<double> (c.doubles, 0.5)).ok ());
+      ASSERT_TRUE (pack_value (block, std::vector<double> (c.doubles, 0.25)).ok ());
+      EXPECT_LE (block.capacity, block.size + block.size / 2);
+      if (block.size < mapped_alone)
+        {
+          EXPECT_LT (block.capacity, mapped_alone);
+        }
+    }
 }
 
 // Counts that are negative or that the bytes left cannot hold are refused
