@@ -38,7 +38,7 @@ class end_to_end : public testing::TestWithParam<loop_kind_t>
 {
 protected:
   queue_dispatcher dispatcher {GetParam (), STAND_IN_CONSOLE_PATH};
-  test_client client {dispatcher.connect_patient ()};
+  test_client client {dispatcher.connect ()};
   std::string model = dispatcher.folder.write ("case.data", file_text (example ("black_oil.data")));
 };
 
@@ -123,7 +123,7 @@ protected:
                            STAND_IN_GUI_PATH,
                            std::vector<std::string> {"--dispatcher-task-port=" + std::to_string (dispatcher.port)},
                            {std::string ("ORVANE_STAND_IN_GUI_WINDOWS=") + GetParam ().gui_windows}};
-  test_client client {dispatcher.connect_patient ()};
+  test_client client {dispatcher.connect ()};
 };
 
 INSTANTIATE_TEST_SUITE_P (
