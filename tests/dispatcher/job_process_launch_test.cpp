@@ -1,3 +1,4 @@
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -81,7 +82,7 @@ protected:
       {
         // The probe exits after 100 ms; a loaded machine may take many times
         // that to start and end it.
-        EXPECT_NE (wait_for_exit (*process.record, int32_t (std::chrono::milliseconds (hang_bound).count ())), 0);
+        EXPECT_NE (wait_for_exit (*process.record, int32_t (std::chrono::milliseconds (dispatcher_test::hang_bound).count ())), 0);
         EXPECT_TRUE (poll_process_exit (&process, nullptr));
       }
     return launched;
