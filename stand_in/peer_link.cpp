@@ -77,19 +77,31 @@ public:
     const auto deadline = std::chrono::steady_clock::now () + wait;
     if (!send_queue->wait_for_backlog (max_waiting_answer_bytes, wait))
       return nullptr;
-    wait = std::max (std::chrono::milliseconds (0), std::chrono::duration_cast<std::chrono::milliseconds> (
-                                                      deadline - std::chrono::steady_clock::now ()));
+    wait = remaining (deadline);
     bool may_wait = false;
     {
       std::lock_guard<std::mutex> hold (turn_mutex);
       may_wait = request_queue.size () == 0;
       owner_waiting = may_wait;
     }
-    rmt_event_p request = request_queue.take (may_wait ? wait : std::chrono::milliseconds (0));
-    std::unique_lock<std::mutex> hold (turn_mutex);
-    owner_waiting = false;
-    turn_free.wait (hold, [this] { return !serving_inline; });
-    return request;
+    if (may_wait)
+      request_queue.wait_for_request (wait);
+    {
+      std::unique_lock<std::mutex> hold (turn_mutex);
+      owner_waiting = false;
+      turn_free.wait (hold, [this] { return !serving_inline; });
+    }
+    // A request served on the receiver thread meanwhile may have left more
+    // answers waiting than the owner may take a request beside.
+    if (!send_queue->wait_for_backlog (max_waiting_answer_bytes, remaining (deadline)))
+      return nullptr;
+    return request_queue.take (std::chrono::milliseconds (0));
+  }
+
+  static std::chrono::milliseconds remaining (std::chrono::steady_clock::time_point deadline)
+  {
+    return std::max (std::chrono::milliseconds (0), std::chrono::duration_cast<std::chrono::milliseconds> (
+                                                      deadline - std::chrono::steady_clock::now ()));
   }
 
 private:

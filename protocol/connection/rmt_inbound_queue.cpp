@@ -54,6 +54,12 @@ rmt_event_p rmt_inbound_queue_t::take (std::chrono::milliseconds wait)
   return request;
 }
 
+bool rmt_inbound_queue_t::wait_for_request (std::chrono::milliseconds wait)
+{
+  std::unique_lock<std::mutex> hold (mutex);
+  return condition.wait_for (hold, wait, [&] { return count > 0; });
+}
+
 size_t rmt_inbound_queue_t::size ()
 {
   std::lock_guard<std::mutex> hold (mutex);

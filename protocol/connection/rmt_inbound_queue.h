@@ -35,6 +35,9 @@ public:
   // none, waits up to `wait` for a push and looks once more. Null when
   // still empty.
   rmt_event_p take (std::chrono::milliseconds wait);
+  // Waits up to `wait` until a request waits, taking none; whether one
+  // does.
+  bool wait_for_request (std::chrono::milliseconds wait);
   // Requests waiting.
   size_t size ();
   // The bytes the waiting requests were pushed with.
