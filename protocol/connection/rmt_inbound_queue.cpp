@@ -40,12 +40,10 @@ rmt_event_p rmt_inbound_queue_t::take_locked ()
 rmt_event_p rmt_inbound_queue_t::take (std::chrono::milliseconds wait)
 {
   std::unique_lock<std::mutex> hold (mutex);
+  // Every wake looks again (a wake may come without a push), until the
+  // time is up.
+  condition.wait_for (hold, wait, [&] { return count > 0; });
   rmt_event_p request = take_locked ();
-  if (!request && wait.count () > 0)
-    {
-      condition.wait_for (hold, wait);
-      request = take_locked ();
-    }
   const bool taken = request != nullptr;
   hold.unlock ();
   // A receiver may wait for room.

@@ -32,8 +32,7 @@ public:
   // Appends at the back and wakes every waiter.
   void push (rmt_event_p request, uint64_t bytes = 0);
   // Takes the oldest request of the peer whose turn it is; when there is
-  // none, waits up to `wait` for a push and looks once more. Null when
-  // still empty.
+  // none, waits up to `wait` for one. Null when still empty.
   rmt_event_p take (std::chrono::milliseconds wait);
   // Waits up to `wait` until a request waits, taking none; whether one
   // does.
