@@ -75,9 +75,6 @@ public:
   rmt_event_p next_request (std::chrono::milliseconds wait)
   {
     const auto deadline = std::chrono::steady_clock::now () + wait;
-    if (!send_queue->wait_for_backlog (max_waiting_answer_bytes, wait))
-      return nullptr;
-    wait = remaining (deadline);
     bool may_wait = false;
     {
       std::lock_guard<std::mutex> hold (turn_mutex);
@@ -91,20 +88,20 @@ public:
       owner_waiting = false;
       turn_free.wait (hold, [this] { return !serving_inline; });
     }
-    // A request served on the receiver thread meanwhile may have left more
-    // answers waiting than the owner may take a request beside.
+    // Taken only while the answers waiting are within their bound, also
+    // when a request served on the receiver thread meanwhile added to them.
     if (!send_queue->wait_for_backlog (max_waiting_answer_bytes, remaining (deadline)))
       return nullptr;
     return request_queue.take (std::chrono::milliseconds (0));
   }
 
+private:
   static std::chrono::milliseconds remaining (std::chrono::steady_clock::time_point deadline)
   {
     return std::max (std::chrono::milliseconds (0), std::chrono::duration_cast<std::chrono::milliseconds> (
                                                       deadline - std::chrono::steady_clock::now ()));
   }
 
-private:
   std::mutex turn_mutex;
   std::condition_variable turn_free;
   // Changed only while nothing is served inline.
