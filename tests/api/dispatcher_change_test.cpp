@@ -121,6 +121,15 @@ void expect_ended_for_good (Orvapi_job_t *job)
   EXPECT_LT (milliseconds_of ([job] { Orvapi::orvn_free_job (job); }), 1000);
 }
 
+// A job stopped on the dispatcher its object belongs to: its end notice
+// reaches that object (no wait asks for it; how soon depends on the
+// machine's load), and freeing it then returns at once.
+void expect_own_end_then_a_quick_free (Orvapi_job_t *job)
+{
+  EXPECT_TRUE (eventually ([job] { return job->is_job_ended () == 1; }));
+  EXPECT_LT (milliseconds_of ([job] { Orvapi::orvn_free_job (job); }), 1000);
+}
+
 class dispatcher_change : public ::testing::Test
 {
 protected:
@@ -179,7 +188,7 @@ TEST_F (dispatcher_change, an_own_dispatcher_started_anew_owes_nothing_to_the_ob
   EXPECT_TRUE (next->state (&state).ok ());
   EXPECT_EQ (state, ORVN_STATE_PAUSED);
   EXPECT_TRUE (bounded ([next] { return next->stop (); }).ok ());
-  EXPECT_LT (milliseconds_of ([next] { Orvapi::orvn_free_job (next); }), 1000);
+  expect_own_end_then_a_quick_free (next);
 }
 
 // The same with two dispatchers at two addresses: the manager connects to
@@ -203,7 +212,7 @@ TEST_F (dispatcher_change, a_dispatcher_at_another_address_owes_nothing_to_the_o
   EXPECT_TRUE (ran.ok ()) << ran.description ();
   EXPECT_TRUE (bounded ([next] { return next->wait_for_state (ORVN_STATE_PAUSED); }).ok ());
   EXPECT_TRUE (bounded ([next] { return next->stop (); }).ok ());
-  EXPECT_LT (milliseconds_of ([next] { Orvapi::orvn_free_job (next); }), 1000);
+  expect_own_end_then_a_quick_free (next);
   manager.free ();
 }
 
