@@ -142,6 +142,14 @@ void peer_link_t::close ()
 {
   if (!connection)
     return;
+  // What is queued goes out first, however slowly the dispatcher takes it:
+  // a stop's answer waits behind the answers given before it. A write that
+  // moves nothing for the sender's bound on waits fails and loses the
+  // connection, which ends this wait too. Once the stop flag is up, the
+  // sender gives up at its first wait without progress.
+  while (connected () && !handler->send_queue->wait_for_backlog (0, std::chrono::milliseconds (200)))
+    {
+    }
   connection->join_threads (true);
   connection.reset ();
 }

@@ -210,6 +210,34 @@ TEST_F (job_without_dispatcher, a_job_waiting_for_its_answers_to_go_ends_when_it
   EXPECT_NE (job.wait_exit (), still_active_exit_code) << job.output ();
 }
 
+// A stop that comes while an answer of 11 MiB waits to go: the job answers
+// the stop and ends, and both answers reach its dispatcher, which reads
+// nothing for a while (longer than two of a send's 2 s waits, shorter than
+// the five without progress after which a send fails).
+TEST_F (job_without_dispatcher, answers_given_before_a_stop_go_out_before_the_job_ends)
+{
+  rmt_event_get_well_params request = well_params_request (700);
+  send_from (100, request, 1);
+  rmt_event_stop stop;
+  send_from (101, stop, 2);
+  ASSERT_TRUE (in_the_end ([&] { return answered (job, RMT_EVENT_STOP) >= 1; })) << job.output ();
+  std::this_thread::sleep_for (std::chrono::seconds (5));
+  std::vector<int32_t> numbers;
+  rmt_message_t message;
+  while (numbers.size () < 2 && link->receive_raw (message).ok ())
+    {
+      if (message.request_number == -1)
+        continue; // a notice
+      numbers.push_back (message.request_number);
+      if (message.request_number == 1)
+        {
+          EXPECT_GT (message.value_block.size, 2000u * 700 * 8);
+        }
+    }
+  EXPECT_EQ (numbers, (std::vector<int32_t> {1, 2})) << job.output ();
+  EXPECT_EQ (job.wait_exit (), 0);
+}
+
 // A job keeps what its requests freed for the next ones, and gives it back
 // once it has gone quiet: after an answer at the bound on values (about
 // 100 MB in use while it is built and written), its resident memory comes
