@@ -15,11 +15,13 @@
 #include <vector>
 
 #include "events/well_query_events.h"
+#include "protocol/transport/socket_calls.h"
 #include "protocol/transport/tcp_transport.h"
 #include "loading_client.h"
 #include "stand_in_process_support.h"
 #include "support/held_port.h"
 #include "support/peak_memory.h"
+#include "support/unread_bytes.h"
 
 using namespace stand_in_test;
 
@@ -104,7 +106,10 @@ protected:
     ASSERT_GE (accepted, 0);
     auto transport = std::make_unique<tcp_transport_t> ();
     transport->attach_borrowed_socket (accepted);
-    link = std::make_unique<test_actor> (std::move (transport));
+    // Waits for what the job's work gives as long as it takes (a large
+    // answer takes many seconds on a loaded machine); the watchdog ends a
+    // test that hangs.
+    link = std::make_unique<test_actor> (std::move (transport), false);
     auto registration = link->receive_as<rmt_event_register_actor> ();
     ASSERT_NE (registration, nullptr);
     EXPECT_EQ (registration->external_job_id, job_id);
@@ -136,12 +141,18 @@ protected:
   }
 };
 
-// Requests for 12 answers of 32 MiB each come in at once and nothing is
-// read: the job answers the first one and then waits for it to go, so its
-// memory stays within the bound (it held all 12 answers, 400 MB, before).
-// Once they are read, every request is answered, each client's in order,
-// and the clients in turns: a third client's question that came after them
-// is answered within the first few, not behind all twelve.
+// Requests for 12 answers of 32 MiB each come in and nothing is read: the
+// job answers the first one and then waits for it to go, so its memory
+// stays within the bound (it held all 12 answers, 400 MB, before). Once
+// they are read, every request is answered, each client's in order, and the
+// clients in turns: a third client's question that came after them is
+// answered within the first few, not behind all twelve.
+//
+// The turns are among the requests the job has read. So the others are
+// sent once the first answer waits, and reading starts once the job has
+// read them all: the order then depends on the job alone, not on how soon
+// a loaded machine lets it read (it served requests in the order they came
+// while it read them one by one).
 TEST_F (job_without_dispatcher, answers_that_are_not_taken_hold_the_next_requests_back)
 {
   const int64_t start_kb = peak_memory::kb ("VmRSS:", pid);
@@ -149,12 +160,18 @@ TEST_F (job_without_dispatcher, answers_that_are_not_taken_hold_the_next_request
   peak_memory::reset (pid);
   constexpr int32_t pipelined = 12;
   rmt_event_get_well_params request = well_params_request (large_answer_params);
-  for (int32_t number = 1; number <= pipelined; ++number)
+  send_from (101, request, 1);
+  ASSERT_TRUE (eventually ([&] { return answered (job, RMT_EVENT_GET_WELL_PARAMS) == 1; })) << job.output ();
+  for (int32_t number = 2; number <= pipelined; ++number)
     send_from (100 + number % 2, request, number);
   rmt_event_state question;
   send_from (102, question, pipelined + 1);
+  // Sent when acknowledged by the job's system, then read by the job.
+  ASSERT_TRUE (eventually ([&] {
+    return socket_queued_for_peer (accepted) == 0 && client_test::unread_at_the_client_of (listener.port) == 0;
+  }));
 
-  // The job is busy for a while with what it may answer, then waits.
+  // The job waits, holding what it answered.
   std::this_thread::sleep_for (std::chrono::seconds (3));
   const size_t answered_while_blocked = answered (job, RMT_EVENT_GET_WELL_PARAMS);
   EXPECT_LT (answered_while_blocked, 4u);
