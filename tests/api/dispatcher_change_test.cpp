@@ -444,7 +444,9 @@ TEST_F (dispatcher_change, a_wait_begun_before_a_disconnect_ends_however_late_it
 }
 
 // A dispatcher tells of a job 7 that it does not have at every turn of its
-// loop; the program connects to another dispatcher without a disconnect,
+// loop, once it has given the program its job list (a list behind such a
+// flood may come later than the connect waits for it on a busy machine);
+// the program connects to another dispatcher without a disconnect,
 // again and again. Whatever the first one said while the program left it,
 // job 7 is unknown at the second.
 TEST_F (dispatcher_change, a_job_the_dispatcher_left_tells_of_is_unknown_to_the_next_one)
@@ -455,7 +457,8 @@ TEST_F (dispatcher_change, a_job_the_dispatcher_left_tells_of_is_unknown_to_the_
   int carried = 0;
   for (int round = 0; round < 100; ++round)
     {
-      ASSERT_TRUE (connect_to (manager.manager, repeating.port).ok ());
+      const Orvapi_error_t connected = connect_to (manager.manager, repeating.port);
+      ASSERT_TRUE (connected.ok ()) << "round " << round << ": " << connected.description ();
       Orvapi_job_t *told = nullptr;
       if (round == 0)
         {

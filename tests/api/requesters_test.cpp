@@ -70,36 +70,48 @@ struct paused_job
         lines.push_back (line);
     return lines;
   }
+  static bool is_answer_of (const std::string &line, int event_id)
+  {
+    return line.rfind ("request " + std::to_string (event_id) + " answered", 0) == 0;
+  }
+  static int count_of (const std::vector<std::string> &lines, int event_id)
+  {
+    int count = 0;
+    for (const std::string &line : lines)
+      count += is_answer_of (line, event_id) ? 1 : 0;
+    return count;
+  }
   // Where among them the first of that event id stands; -1 for none.
   int first_answered (int event_id) const
   {
     const std::vector<std::string> lines = answered_lines ();
-    const std::string wanted = "request " + std::to_string (event_id) + " answered";
     for (size_t i = 0; i < lines.size (); i++)
-      if (lines[i].rfind (wanted, 0) == 0)
+      if (is_answer_of (lines[i], event_id))
         return int (i);
     return -1;
   }
   // How many requests of that event id the job has answered so far.
-  int answered (int event_id) const
-  {
-    const std::string wanted = "request " + std::to_string (event_id) + " answered";
-    int count = 0;
-    for (const std::string &line : answered_lines ())
-      count += line.rfind (wanted, 0) == 0 ? 1 : 0;
-    return count;
-  }
+  int answered (int event_id) const { return count_of (answered_lines (), event_id); }
   // How many requests of any kind the job has answered so far.
   int answered_any () const { return int (answered_lines ().size ()); }
-  // The job writes its lines out a little later than it answers: one more
-  // question (the well count), and a wait until its line shows, makes the
-  // log current up to here.
+  // The event id of the well count, as the job notes it.
+  static constexpr int well_count_event = 20;
+  // The job writes its lines out a little later than it answers: all it
+  // holds at once, in the order it answered. One more question (the well
+  // count), and a wait until its line is the last one shown, makes the log
+  // current up to here. (A wait for any line more is not enough: lines of
+  // earlier requests may show first and the question's own line later.)
+  // The tests settle after questions of other kinds, so that no well count
+  // of their own, still held, is taken for the settling one.
   void settle_log ()
   {
-    const int before = answered_any ();
+    const int before = answered (well_count_event);
     int count = 0;
     ASSERT_TRUE (wells->get_well_count (&count).ok ());
-    ASSERT_TRUE (eventually ([&] { return answered_any () > before; }, 5000)) << "the job's log stays behind";
+    ASSERT_TRUE (eventually ([&] {
+      const std::vector<std::string> lines = answered_lines ();
+      return count_of (lines, well_count_event) > before && is_answer_of (lines.back (), well_count_event);
+    })) << "the job's log stays behind";
   }
 
   paused_job (const paused_job &) = delete;
@@ -281,11 +293,11 @@ TEST_F (requesters, bad_counts_and_null_inputs_are_refused_before_anything_is_se
         int arrived = -1;
         EXPECT_EQ (request.test (arrived).id (), 11);
       }
-  // Nothing reached the job: one question more shows the log is current.
-  int count = 0;
-  ASSERT_TRUE (running.wells->get_well_count (&count).ok ());
-  EXPECT_TRUE (eventually ([&] { return running.answered_any () == answered_before + 1; }, 5000))
-    << running.answered_any () - answered_before << " requests reached the job";
+  // Nothing reached the job: the log, made current once more, holds only
+  // the settling question's line more.
+  running.settle_log ();
+  EXPECT_EQ (running.answered_any (), answered_before + 1)
+    << running.answered_any () - answered_before - 1 << " refused requests reached the job";
 
   // The refused number of IPR points was not kept: the curves still hold 10.
   const int well = 0;

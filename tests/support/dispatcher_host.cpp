@@ -24,8 +24,10 @@
 // a silent peer. DISPATCHER_HOST_FAULT=repeat_job_started makes it the
 // usual dispatcher that also tells its clients "job 7 started" at every
 // turn of its loop, which it keeps turning without pause, although it has
-// no job 7: for clients that leave it for another dispatcher while the
-// notification arrives.
+// no job 7, while a client it gave its job list is connected: for clients
+// that leave it for another dispatcher while the notification arrives.
+// (Their connect comes first: a list behind such a flood may come later
+// than a client waits for it on a busy machine.)
 //
 // Dispatchers that fail a client's connect after they have told it of a
 // job: DISPATCHER_HOST_FAULT=report_then_refuse_password /
@@ -54,6 +56,7 @@
 #include <cstring>
 #include <memory>
 #include <numeric>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -142,8 +145,8 @@ private:
 };
 
 // The usual dispatcher, telling of a job 7 that it does not have at every
-// turn of its loop; an event descriptor that stays readable keeps the loop
-// turning.
+// turn of its loop while a client it gave its job list is connected; an
+// event descriptor that stays readable keeps the loop turning meanwhile.
 class repeating_queue_manager final : public rmt_local_queue_manager
 {
 public:
@@ -157,20 +160,36 @@ public:
       close (always_ready);
   }
 
+  rmt_error_t answer_own_event (rmt_event_t &event, rmt_server_connection_t &sender,
+                                rmt_server_own_events_t &core) override
+  {
+    rmt_error_t answered = rmt_local_queue_manager::answer_own_event (event, sender, core);
+    if (event.id == RMT_EVENT_GET_CALC_JOBS && answered.ok ())
+      listed.insert (sender.connection_id);
+    return answered;
+  }
+  void on_actor_disconnected (rmt_server_connection_t &record) override
+  {
+    listed.erase (record.connection_id);
+    rmt_local_queue_manager::on_actor_disconnected (record);
+  }
   void add_wait_handles (std::vector<int> &handles) override
   {
     rmt_local_queue_manager::add_wait_handles (handles);
-    if (always_ready >= 0)
+    if (always_ready >= 0 && !listed.empty ())
       handles.push_back (always_ready);
   }
   void on_loop_turn () override
   {
     rmt_local_queue_manager::on_loop_turn ();
-    queue_notification (RMT_NOTIFICATION_TASK_STARTED, 7);
+    if (!listed.empty ())
+      queue_notification (RMT_NOTIFICATION_TASK_STARTED, 7);
   }
 
 private:
   int always_ready;
+  // The connections that were given the job list and have not gone.
+  std::set<int32_t> listed;
 };
 
 // The usual dispatcher that tells every client, once registered, that job
