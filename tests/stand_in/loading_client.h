@@ -136,10 +136,14 @@ public:
   }
 
   // Whether every request got its answer, or its refusal, as the load says.
+  // Waits as long as the job's work on the load takes: on a loaded machine
+  // under the sanitizers that is minutes, and no bound of its own here would
+  // tell a slow job from a stuck one. The test program's watchdog ends a
+  // hang, with the stacks of its threads.
   bool all_answered ()
   {
-    if (!in_the_end ([&] { return answered.load () >= numbers.size () || read_failed; }))
-      return false;
+    while (answered.load () < numbers.size () && !read_failed)
+      std::this_thread::sleep_for (std::chrono::milliseconds (10));
     receiving.join ();
     bool right = true;
     for (size_t i = 0; i < numbers.size (); ++i)
