@@ -141,11 +141,13 @@ protected:
   rmt_error_t server_started;
   rmt_error_t connected;
 
+  // Waits up to `wait_ms` (-1: as long as the other side's work takes;
+  // the test watchdog ends a hang).
   template <class E>
-  rmt_error_t ask (rmt_actor_id_t to, std::unique_ptr<E> request)
+  rmt_error_t ask (rmt_actor_id_t to, std::unique_ptr<E> request, int32_t wait_ms = long_wait_ms)
   {
     rmt_event_p event = std::move (request);
-    return client.send_event (to, event, nullptr, true, long_wait_ms);
+    return client.send_event (to, event, nullptr, true, wait_ms);
   }
 
   // The server tells the client about job 7, as a dispatcher forwards a
@@ -268,13 +270,16 @@ class rmt_connection_frame_limit : public rmt_connection_exchange
 // too large for a frame fails at once with 12 and goes nowhere; an answer
 // too large for a frame goes as a refusal with 12 in its place, both
 // naming the frame's length. The connection then serves on.
+// Building and encoding a text of 64 MiB takes each side seconds, many
+// more on a loaded machine, so the asks that carry one wait without a limit.
 TEST_P (rmt_connection_frame_limit, messages_too_large_for_a_frame_are_refused_and_the_connection_stays)
 {
   ASSERT_TRUE (connected.ok ()) << connected.description ();
+  constexpr int32_t as_long_as_it_takes = -1;
   const size_t over_a_frame = size_t (default_max_frame_body_length);
   auto too_large = std::make_unique<rmt_event_orvn_version> ();
   too_large->version = long_text (over_a_frame);
-  rmt_error_t refused = ask (0, std::move (too_large));
+  rmt_error_t refused = ask (0, std::move (too_large), as_long_as_it_takes);
   EXPECT_EQ (refused.code, RMT_ERROR_INVALID_SIZE);
   EXPECT_EQ (std::string (refused.description ()).rfind ("the request is too large to send: a frame of ", 0), 0u)
     << refused.description ();
@@ -284,7 +289,7 @@ TEST_P (rmt_connection_frame_limit, messages_too_large_for_a_frame_are_refused_a
   orvn_string text ("as before");
   auto asked = std::make_unique<rmt_event_orvn_version> ();
   asked->version_out = &text;
-  refused = ask (0, std::move (asked));
+  refused = ask (0, std::move (asked), as_long_as_it_takes);
   EXPECT_EQ (refused.code, RMT_ERROR_INVALID_SIZE);
   EXPECT_EQ (std::string (refused.description ()).rfind ("the answer is too large to send: a frame of ", 0), 0u)
     << refused.description ();
