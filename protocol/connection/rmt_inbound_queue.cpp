@@ -1,5 +1,7 @@
 #include "protocol/connection/rmt_inbound_queue.h"
 
+#include "protocol/connection/ready_wait.h"
+
 rmt_inbound_queue_t::rmt_inbound_queue_t () = default;
 
 rmt_inbound_queue_t::~rmt_inbound_queue_t () = default;
@@ -42,7 +44,7 @@ rmt_event_p rmt_inbound_queue_t::take (std::chrono::milliseconds wait)
   std::unique_lock<std::mutex> hold (mutex);
   // Every wake looks again (a wake may come without a push), until the
   // time is up.
-  condition.wait_for (hold, wait, [&] { return count > 0; });
+  (void) wait_until_ready (condition, hold, wait, [&] { return count > 0; });
   rmt_event_p request = take_locked ();
   const bool taken = request != nullptr;
   hold.unlock ();
@@ -55,7 +57,7 @@ rmt_event_p rmt_inbound_queue_t::take (std::chrono::milliseconds wait)
 bool rmt_inbound_queue_t::wait_for_request (std::chrono::milliseconds wait)
 {
   std::unique_lock<std::mutex> hold (mutex);
-  return condition.wait_for (hold, wait, [&] { return count > 0; });
+  return wait_until_ready (condition, hold, wait, [&] { return count > 0; });
 }
 
 size_t rmt_inbound_queue_t::size ()
@@ -73,5 +75,5 @@ uint64_t rmt_inbound_queue_t::bytes ()
 bool rmt_inbound_queue_t::wait_for_bytes (uint64_t limit, std::chrono::milliseconds wait)
 {
   std::unique_lock<std::mutex> hold (mutex);
-  return condition.wait_for (hold, wait, [&] { return total_bytes <= limit; });
+  return wait_until_ready (condition, hold, wait, [&] { return total_bytes <= limit; });
 }

@@ -20,7 +20,8 @@
 //
 // Thread-safe: every operation locks the queue for its duration; a push
 // wakes every thread waiting in take, a take every thread waiting in
-// wait_for_bytes. Destroying the queue deletes the requests still in it.
+// wait_for_bytes. A wait of 0 only looks, without sleeping. Destroying the
+// queue deletes the requests still in it.
 class rmt_inbound_queue_t
 {
 public:

@@ -1,6 +1,7 @@
 #include "protocol/connection/rmt_send_queue.h"
 
 #include "protocol/connection/rmt_frame_writer.h"
+#include "protocol/connection/ready_wait.h"
 #include "protocol/events/rmt_message.h"
 
 namespace
@@ -262,7 +263,7 @@ bool rmt_send_queue_t::wait_for_backlog (uint64_t bytes, std::chrono::millisecon
 {
   std::unique_lock<std::mutex> hold (mutex);
   ++backlog_waiters;
-  condition.wait_for (hold, wait, [&] { return transport_lost || backlog_locked () <= bytes; });
+  (void) wait_until_ready (condition, hold, wait, [&] { return transport_lost || backlog_locked () <= bytes; });
   --backlog_waiters;
   return !transport_lost && backlog_locked () <= bytes;
 }
