@@ -2,10 +2,15 @@
 
 #include "protocol/wire/api_enumerations.h"
 
+bool rmt_kept_notices_t::is_start_or_end (int32_t type)
+{
+  return type == RMT_NOTIFICATION_TASK_STARTED || type == RMT_NOTIFICATION_TASK_ENDED;
+}
+
 rmt_kept_notices_t::verdict_t rmt_kept_notices_t::verdict (int32_t job, int32_t type, uint64_t sent)
 {
   drop_sent (sent);
-  const bool start_or_end = type == RMT_NOTIFICATION_TASK_STARTED || type == RMT_NOTIFICATION_TASK_ENDED;
+  const bool start_or_end = is_start_or_end (type);
   for (auto last = kept.rbegin (); !start_or_end && last != kept.rend (); ++last)
     if (last->job == job)
       {
@@ -13,12 +18,13 @@ rmt_kept_notices_t::verdict_t rmt_kept_notices_t::verdict (int32_t job, int32_t 
           return verdict_t::merged;
         break;
       }
-  return kept.size () < max_kept ? verdict_t::keep : verdict_t::full;
+  return size_of_kind (type) < max_kept ? verdict_t::keep : verdict_t::full;
 }
 
 void rmt_kept_notices_t::add (int32_t job, int32_t type, uint64_t end)
 {
   kept.push_back (kept_t {job, type, end, true});
+  ++kind_count[kind_of (type)];
 }
 
 void rmt_kept_notices_t::passed (int32_t job, uint64_t sent)
@@ -35,5 +41,8 @@ void rmt_kept_notices_t::passed (int32_t job, uint64_t sent)
 void rmt_kept_notices_t::drop_sent (uint64_t sent)
 {
   while (!kept.empty () && kept.front ().end <= sent)
-    kept.pop_front ();
+    {
+      --kind_count[kind_of (kept.front ().type)];
+      kept.pop_front ();
+    }
 }

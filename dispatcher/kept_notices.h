@@ -16,8 +16,12 @@
 //     job raises the same type again and again only for its status). A
 //     notice of the job queued within the bound after the kept one (told
 //     by passed) ends that: the client would read the kept one first;
-//   - at most max_kept notices wait past the bound at once; a notice past
-//     that is dropped.
+//   - at most max_kept starts and ends, and max_kept notices of the other
+//     types, wait past the bound at once; a notice past its kind's bound is
+//     dropped. The two kinds are counted apart so that a job that raises
+//     notices without end (any connected job may: the dispatcher passes on
+//     whatever type a job raises) cannot crowd out the starts and ends of
+//     the jobs, which a client's waits rest on.
 // Positions are those of the client's connection (rmt_server_byte_io_t::
 // queue_end): a kept notice leaves once its frame has gone.
 // Dispatcher thread only; one per client connection.
@@ -32,7 +36,7 @@ public:
     keep,
     // An earlier notice of the same tells the client of it: nothing goes.
     merged,
-    // max_kept wait: it is dropped.
+    // max_kept of its kind wait: it is dropped.
     full,
   };
 
@@ -48,6 +52,10 @@ public:
   void passed (int32_t job, uint64_t sent);
   // The notices kept that may still wait.
   size_t size () const { return kept.size (); }
+  // Those of them of the kind of `type` (starts and ends, or the others).
+  size_t size_of_kind (int32_t type) const { return kind_count[kind_of (type)]; }
+  // Whether `type` is a start or an end.
+  static bool is_start_or_end (int32_t type);
 
 private:
   struct kept_t
@@ -59,7 +67,10 @@ private:
     // notice of the job went behind it.
     bool mergeable;
   };
+  static size_t kind_of (int32_t type) { return is_start_or_end (type) ? 0 : 1; }
   // Takes off the notices whose frames have gone.
   void drop_sent (uint64_t sent);
   std::deque<kept_t> kept;
+  // The kept notices of each kind: starts and ends, the others.
+  size_t kind_count[2] = {0, 0};
 };

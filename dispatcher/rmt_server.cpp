@@ -929,11 +929,12 @@ void rmt_server::keep_notice (rmt_server_connection_t &client, const rmt_server_
     case rmt_kept_notices_t::verdict_t::full:
       break;
     }
+  const char *kind = rmt_kept_notices_t::is_start_or_end (notification.type) ? "starts and ends" : "other notices";
   note_dropped (client, fmt::format (fmt::runtime (translate_message (
                                        "the dispatcher did not keep a notice of job {} for {}, which has {} bytes "
-                                       "and {} notices past its bound waiting for it already")),
+                                       "and {} {} past its bound waiting for it already")),
                                      notification.job_id, actor_description (client), bytes_.pending (connection_id),
-                                     client.kept_notices.size ()));
+                                     client.kept_notices.size_of_kind (notification.type), translate_message (kind)));
 }
 
 void rmt_server::close_connection (int32_t connection_id)

@@ -124,16 +124,17 @@ int32_t rmt_stalled_reader_timeout_ms ();
 // has room again). A job notice of the dispatcher's that a client has no
 // room for is kept past its bound (keep_notice): merged into the last
 // notice of the job queued for the client when that one is of the same
-// type and still waits past the bound (not a start or an end), and dropped with a log line only while rmt_kept_notices_t::max_kept
-// (4,096) wait past it. Every error answer the dispatcher sends in a peer's
-// name (refusals, 5, no receiver) takes at most max_error_answer_size
-// (1 KiB; make_bounded_error_answer). So what waits for a peer passes
-// bound_of () only by small frames: answers no larger than their refusal
-// and the dispatcher's answers, one per request at most (each at most
-// 1 KiB, but the dispatcher's own answers to what is asked of it, which
-// come while the asker may send, within its bound), and notices (at most
-// 4,096 of at most 300 bytes, to a client). Past a client's bound that is
-// at most rmt_forwarded_requests_t::max_open_per_sender (4,096) answers:
+// type and still waits past the bound (not a start or an end), and dropped
+// with a log line only while rmt_kept_notices_t::max_kept (4,096) of its
+// kind (starts and ends, or the others) wait past it. Every error answer
+// the dispatcher sends in a peer's name (refusals, 5, no receiver) takes
+// at most max_error_answer_size (1 KiB; make_bounded_error_answer). So
+// what waits for a peer passes bound_of () only by small frames: answers
+// no larger than their refusal and the dispatcher's answers, one per
+// request at most (each at most 1 KiB, but the dispatcher's own answers to
+// what is asked of it, which come while the asker may send, within its
+// bound), and notices (at most twice 4,096 of at most 300 bytes, to a
+// client). Past a client's bound that is at most rmt_forwarded_requests_t::max_open_per_sender (4,096) answers:
 // the client sends nothing while more than max_pending_output waits for it,
 // so only requests open when it came to that are answered past it. A
 // serving peer is never dropped for not taking what is sent to it. A

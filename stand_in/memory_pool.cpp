@@ -21,18 +21,19 @@ void use_one_memory_pool ()
 }
 
 idle_memory_return_t::idle_memory_return_t ()
-  : last_request (clock::now ().time_since_epoch ().count ()), returned_after (last_request.load ())
+  : last_large_request (clock::now ().time_since_epoch ().count ()), returned_after (last_large_request.load ())
 {
 }
 
-void idle_memory_return_t::note_request ()
+void idle_memory_return_t::note_request (uint64_t bytes)
 {
-  last_request.store (clock::now ().time_since_epoch ().count (), std::memory_order_relaxed);
+  if (bytes >= large_request_bytes)
+    last_large_request.store (clock::now ().time_since_epoch ().count (), std::memory_order_relaxed);
 }
 
 void idle_memory_return_t::return_when_idle ()
 {
-  const clock::rep last = last_request.load (std::memory_order_relaxed);
+  const clock::rep last = last_large_request.load (std::memory_order_relaxed);
   if (last == returned_after || clock::now () - clock::time_point (clock::duration (last)) < idle_time)
     return;
   returned_after = last;

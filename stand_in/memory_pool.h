@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 
 // The stand-in's rule for the memory it frees: every thread of a job
 // allocates from one pool, which keeps what is freed for the next
@@ -28,35 +29,41 @@
 // and its frame getting their room at once (not doubled as they grow).
 //
 // The free memory of the pool goes back to the system once the job has
-// served nothing for idle_time (idle_memory_return_t), so that a job that
-// has gone quiet holds only what it uses (stand_in/README.md, "How much a
-// job holds").
+// served no large request for idle_time (idle_memory_return_t), so that a
+// job that has gone quiet, or serves only small requests (the state
+// questions of a program that waits on it), holds only what it uses
+// (stand_in/README.md, "How much a job holds").
 
 // Sets the rule; to be called once at start-up, before any thread starts.
 // An allocator that does not take it (a sanitizer's own) stays as it is.
 void use_one_memory_pool ();
 
-// Gives the pool's free memory back to the system once nothing has been
-// served for idle_time since the last request: what a burst of large
-// requests freed stays ready for the next request of the burst.
+// Gives the pool's free memory back to the system once no large request
+// (one whose frames take large_request_bytes or more) has been served for
+// idle_time: what a burst of large requests freed stays ready for the next
+// request of the burst, and small requests after it hold none of it. What
+// a small request frees is little, and is given back with the rest.
 //
 // note_request may be called from any thread; return_when_idle from the
-// owner's thread alone (now and then, say between two waits for requests).
+// owner's thread alone (now and then, say at every turn of its loop: it
+// costs a look at the clock).
 class idle_memory_return_t
 {
 public:
   static constexpr std::chrono::seconds idle_time {10};
+  static constexpr uint64_t large_request_bytes = 1024 * 1024;
 
   idle_memory_return_t ();
-  // A request was served.
-  void note_request ();
+  // A request was served whose request and answer take `bytes` (the body
+  // of its answer's frame, which carries the request's lists back).
+  void note_request (uint64_t bytes);
   // Gives the free memory back when idle_time has passed since the last
-  // request, once for each stretch without requests.
+  // large request, once after each.
   void return_when_idle ();
 
 private:
   using clock = std::chrono::steady_clock;
-  std::atomic<clock::rep> last_request;
-  // The last request's time when the memory was last given back.
+  std::atomic<clock::rep> last_large_request;
+  // The last large request's time when the memory was last given back.
   clock::rep returned_after;
 };

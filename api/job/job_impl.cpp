@@ -61,6 +61,27 @@ bool queue_answered_while_unknown (rmt_request_handle_t &handle, rmt_job_tracker
   return false;
 }
 
+// What a list of job ids the dispatcher gives says of one job.
+enum class named_t
+{
+  yes,
+  no,
+  // No answer within own_question::dispatcher_answer_ms, or an error.
+  unknown,
+};
+
+// Whether the list that `ask` (ids, handle) fills names `job`.
+template <class Ask>
+named_t list_names (const char *what, int32_t job, Ask ask)
+{
+  std::vector<int32_t> listed;
+  if (!own_question::ask_within (what, own_question::dispatcher_answer_ms,
+                                 [&] (rmt_request_handle_t *handle) { return ask (&listed, handle); })
+         .ok ())
+    return named_t::unknown;
+  return std::find (listed.begin (), listed.end (), job) != listed.end () ? named_t::yes : named_t::no;
+}
+
 }
 
 void job_impl_t::free_job (Orvapi_job_t *job)
@@ -133,22 +154,27 @@ rmt_error_t job_impl_t::wait_started (rmt_external_client_t &client, rmt_request
       rmt_error_t waited = jobs.wait_life_started (record->life, since, own_question::notice_recheck_ms);
       if (waited.code != RMT_ERROR_WAIT_TIMEOUT)
         return waited;
-      std::vector<int32_t> running;
+      // Both notices may have been lost: the job may run, or may have come
+      // and gone between two looks.
       const rmt_job_tracker_t::mark_t asked_at = jobs.mark ();
       rmt_iface_to_rmt_server_for_external_client_t dispatcher (sender);
-      if (own_question::ask_within ("the dispatcher's running jobs", own_question::dispatcher_answer_ms,
-                                    [&] (rmt_request_handle_t *handle) { return dispatcher.get_calc_jobs (&running, handle); })
-            .ok ()
-          && std::find (running.begin (), running.end (), job) != running.end ())
-        (void) jobs.take_running_job (job, asked_at);
-      if (!jobs.is_job_launched (job))
-        continue;
-      std::vector<int32_t> queued;
+      if (list_names ("the dispatcher's running jobs", job,
+                      [&] (std::vector<int32_t> *ids, rmt_request_handle_t *handle) {
+                        return dispatcher.get_calc_jobs (ids, handle);
+                      })
+          == named_t::yes)
+        {
+          (void) jobs.take_running_job (job, asked_at);
+          continue;
+        }
+      // The queue holds every job the dispatcher issued until it ends.
       rmt_iface_to_remote_queue_manager_for_external_client_t queue (sender);
-      if (own_question::ask_within ("the dispatcher's queue", own_question::dispatcher_answer_ms,
-                                    [&] (rmt_request_handle_t *handle) { return queue.queue_job_ids (&queued, handle); })
-            .ok ())
-        jobs.end_launches_not_in (queued, job);
+      if (list_names ("the dispatcher's queue", job,
+                      [&] (std::vector<int32_t> *ids, rmt_request_handle_t *handle) {
+                        return queue.queue_job_ids (ids, handle);
+                      })
+          == named_t::no)
+        client.end_job_not_held (job, asked_at);
     }
 }
 

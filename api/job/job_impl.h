@@ -70,10 +70,15 @@ public:
   // `since` (rmt_job_tracker_t::wait_life_started, wait_life_ended). A wait
   // that goes own_question::notice_recheck_ms without the notice asks for
   // what the notice would have told, and waits on: for the start, the
-  // dispatcher's running jobs (and, for a launch of this client, its
-  // queue, which no longer holds a job that has ended); for the end, the
-  // job's state, which the dispatcher answers with 33 once the job has
-  // gone (the answer handler then ends the life).
+  // dispatcher's running jobs, and, when they do not name the job, its
+  // queue, which holds every job the dispatcher issued until the job ends:
+  // a job it no longer holds ended (whoever launched it) without this
+  // client hearing of its start or its end, and its life ends as the end
+  // notice would have ended it (the requests kept for it end with 33); for
+  // the end, the job's state, which the dispatcher answers with 33 once the
+  // job has gone (the answer handler then ends the life). So the waits
+  // depend on no notice: each ends, at the latest, a few looks after what
+  // it waits for has happened.
   rmt_error_t wait_started (rmt_external_client_t &client, rmt_request_sender_t *sender,
                             rmt_job_tracker_t::mark_t since);
   rmt_error_t wait_ended (rmt_external_client_t &client, rmt_job_tracker_t::mark_t since);

@@ -367,6 +367,14 @@ bool rmt_connection_t::take_back_held (int32_t job, const std::function<rmt_erro
   return !numbers.empty ();
 }
 
+void rmt_connection_t::end_job_not_held (int32_t job, rmt_job_tracker_t::mark_t since)
+{
+  for (int32_t number : jobs->end_job_not_held (job, since))
+    answer_handler->fail_request (
+      number, rmt_error_t (RMT_ERROR_TASK_ENDED,
+                           "Task already ended: the job ended before it registered (its dispatcher holds it no longer)"));
+}
+
 void rmt_connection_t::register_request (rmt_actor_id_t target, rmt_event_t &request, rmt_request_handle_t &filled)
 {
   request.request_number = rmt_take_request_number (next_request_number, *answer_handler);

@@ -123,6 +123,11 @@ public:
   // never sent): each one's caller gets why (its request number) as its
   // answer. Whether any was kept.
   bool take_back_held (int32_t job, const std::function<rmt_error_t (int32_t request_number)> &why);
+  // The dispatcher holds job `job` no longer, as its queue answered a
+  // question asked after mark `since` (rmt_job_tracker_t::end_job_not_held):
+  // a job not started yet has ended for this side, and the requests kept
+  // for it end with 33.
+  void end_job_not_held (int32_t job, rmt_job_tracker_t::mark_t since);
 
   // A transport exists and is connected.
   bool is_connected () const;

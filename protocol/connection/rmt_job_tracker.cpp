@@ -483,6 +483,26 @@ void rmt_job_tracker_t::end_launches_not_in (const std::vector<int32_t> &queued,
     event_condition_notify_all (condition.get ());
 }
 
+std::vector<int32_t> rmt_job_tracker_t::end_job_not_held (int32_t job, mark_t since)
+{
+  std::vector<rmt_event_p> dropped;
+  std::vector<int32_t> numbers;
+  {
+    spin_lock_guard hold (lock.get ());
+    life_t *life = job < 0 || connection_lost || in_trial || last_closed > since ? nullptr : find_locked (job);
+    if (!life || life->state != life_state_t::awaited)
+      return numbers;
+    for (const rmt_event_p &event : life->deferred)
+      numbers.push_back (event->request_number);
+    take_all (life->deferred, dropped);
+    life->launched = false;
+    move_locked (job, *life, life_state_t::ended);
+    bound_ended_locked ();
+  }
+  event_condition_notify_all (condition.get ());
+  return numbers;
+}
+
 rmt_job_tracker_t::deferral_t rmt_job_tracker_t::defer_until_started (int32_t job, rmt_event_p &event)
 {
   spin_lock_guard hold (lock.get ());

@@ -229,6 +229,16 @@ public:
   // connection was closed, and for a launch whose end notice may have been
   // lost.
   void end_launches_not_in (const std::vector<int32_t> &queued, int32_t only = -1);
+  // The dispatcher holds job `job` no longer: its queue, which holds every
+  // job it issued until the job ends, answered without it a question asked
+  // after mark `since` (a wait that may have missed both the start and the
+  // end notice). An awaited life ends, as its end notice would have ended
+  // it, whoever launched the job; the requests kept for it go, and their
+  // request numbers are returned so that their callers can be told.
+  // Nothing changes for a life that is not awaited (its start came), while
+  // the connect's trial lasts, or once the connection has been closed
+  // since `since`.
+  std::vector<int32_t> end_job_not_held (int32_t job, mark_t since);
 
   // What defer_until_started did with a request.
   enum class deferral_t

@@ -167,6 +167,87 @@ TEST (missed_notices, of_a_dispatcher_that_tells_none_leave_no_wait_blocked)
   Orvapi::orvn_free_job (job);
 }
 
+// A job that ends before it registers, while a program waits for its start
+// and the relay drops every notice, so that the program hears neither of
+// the job's start nor of its end.
+struct unseen_end_case
+{
+  const char *name;
+  // The stand-in's fault: the job exits at once, or stays up without
+  // registering until it is killed.
+  const char *fault;
+  // The waiting program launched the job and asked it to stop before it
+  // registered (the stop is kept for it); otherwise another program
+  // launched it, and kills it once the program waits.
+  bool waiter_launches;
+};
+
+class unseen_end : public testing::TestWithParam<unseen_end_case>
+{
+};
+
+// The program's wait for the start ends once the dispatcher holds the job
+// no longer (0, as for a job whose end notice came: the job ended before
+// it registered), the job is ended for the program, and a stop kept for
+// it ends with 33.
+TEST_P (unseen_end, ends_the_wait_for_the_start)
+{
+  const unseen_end_case &c = GetParam ();
+  Orvapi::init ();
+  dispatcher_host_process host (host_kind::tcp, {std::string ("ORVANE_STAND_IN_FAULT=") + c.fault});
+  ASSERT_GT (host.port, 0);
+  tcp_relay relay (host.port);
+  ASSERT_GT (relay.port, 0);
+  relay.drop_notices (true);
+  manager_holder program;
+  ASSERT_TRUE (connect_to (program.manager, relay.port).ok ());
+  manager_holder owner;
+  ASSERT_TRUE (connect_to (owner.manager, host.port).ok ());
+  Orvapi_start_params_t params (example ("black_oil.data").c_str ());
+  int id = -1;
+  Orvapi_manager_t *launcher = c.waiter_launches ? program.manager : owner.manager;
+  ASSERT_TRUE (launcher->launch_job (params, &id).ok ());
+  Orvapi_job_t *job = object_of (program.manager, id);
+  Orvapi_request_t kept;
+  if (c.waiter_launches)
+    {
+      ASSERT_TRUE (job->stop (&kept).ok ());
+    }
+  relay.count_replies_of ("RMT_EVENT_QUEUE_JOB_IDS");
+  call_aside waiting ([job] { return job->wait_for_start (); });
+  if (!c.waiter_launches)
+    {
+      // The program's wait has found the job in the dispatcher's queue:
+      // its start is still to come.
+      ASSERT_TRUE (eventually ([&relay] { return relay.replies_counted () > 0; }, 200000));
+      Orvapi_job_t *owned = object_of (owner.manager, id);
+      Orvapi_request_t stop;
+      ASSERT_TRUE (owned->stop (&stop).ok ());
+      // Freed before it registered: the job is killed.
+      Orvapi::orvn_free_job (owned);
+      EXPECT_EQ (stop.wait ().id (), 33);
+    }
+
+  const Orvapi_error_t started = waiting.get ();
+  EXPECT_TRUE (started.ok ()) << started.description ();
+  EXPECT_EQ (job->is_job_ended (), 1);
+  if (c.waiter_launches)
+    {
+      const Orvapi_error_t stopped = kept.wait ();
+      EXPECT_EQ (stopped.id (), 33) << stopped.description ();
+    }
+  EXPECT_GT (relay.notices_dropped (), 0);
+  Orvapi::orvn_free_job (job);
+}
+
+const unseen_end_case unseen_end_cases[] = {
+  {"launched_by_another_program", "never_register", false},
+  {"launched_by_the_program_with_its_stop_kept", "exit_before_register", true},
+};
+
+INSTANTIATE_TEST_SUITE_P (job, unseen_end, testing::ValuesIn (unseen_end_cases),
+                          [] (const auto &info) { return std::string (info.param.name); });
+
 // How the owner changes the job while the program takes nothing.
 struct change_case
 {

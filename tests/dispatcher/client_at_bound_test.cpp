@@ -279,55 +279,83 @@ TEST_P (client_at_bound, gets_small_answers_and_the_notices_of_its_jobs)
 }
 
 // Past its bound a client is kept at most rmt_kept_notices_t::max_kept
-// notices (never merged: starts); the next is dropped with a log line that
-// says so, and the client gets the kept ones in order.
-TEST (client_at_bound_tcp, is_kept_a_bounded_number_of_notices)
+// notices of each kind (starts and ends, the others); the next of a kind
+// is dropped with a log line that says so, and the client gets the kept
+// ones in order. A job whose notices alternate in type (none merges) fills
+// the others' bound, and its end is kept all the same.
+TEST (client_at_bound_tcp, is_kept_a_bounded_number_of_notices_of_each_kind)
 {
-  client_without_room peers (loop_kind_t::tcp);
-  ASSERT_TRUE (peers.join ());
-  std::vector<rmt_event_get_objects_count> counts (client_without_room::large_answers + 1);
-  std::vector<rmt_event_t *> requests;
-  for (rmt_event_get_objects_count &count : counts)
-    requests.push_back (&count);
-  ASSERT_NO_FATAL_FAILURE (peers.ask (requests));
-  (void) peers.fill_to (0);
-  ASSERT_FALSE (HasFailure ());
-
-  const size_t told = rmt_kept_notices_t::max_kept + 1;
-  for (size_t i = 0; i < told; ++i)
-    ASSERT_TRUE (notify (*peers.job, RMT_NOTIFICATION_TASK_STARTED));
-  for (size_t i = 0; i < told; ++i)
-    ASSERT_NE (peers.owner->receive_as<rmt_event_notification> (), nullptr) << i;
-  const std::string log = peers.dispatcher.log ();
-  EXPECT_NE (log.find ("did not keep a notice of job 12 for client"), std::string::npos) << log;
-  EXPECT_NE (log.find ("and 4096 notices past its bound waiting for it already: dropped"), std::string::npos) << log;
-
-  test_actor &client = *peers.client;
-  for (int i = 0; i <= client_without_room::large_answers; ++i)
+  struct case_t
+  {
+    std::string name;
+    // The notices the job raises, in order.
+    std::vector<rmt_notification_type_t> told;
+    // The log line of the first drop.
+    std::string dropped;
+  };
+  const size_t past = rmt_kept_notices_t::max_kept + 1;
+  std::vector<rmt_notification_type_t> changes;
+  for (size_t i = 0; i < past; ++i)
+    changes.push_back (i % 2 == 0 ? RMT_NOTIFICATION_TASK_STATUS_CHANGED : RMT_NOTIFICATION_TASK_CALCULATED_SUCCESS);
+  changes.push_back (RMT_NOTIFICATION_TASK_ENDED);
+  const std::vector<case_t> cases = {
+    {"starts", std::vector<rmt_notification_type_t> (past, RMT_NOTIFICATION_TASK_STARTED),
+     "and 4096 starts and ends past its bound waiting for it already: dropped"},
+    {"changes of two types in turn, then the end", changes,
+     "and 4096 other notices past its bound waiting for it already: dropped"},
+  };
+  for (const case_t &c : cases)
     {
-      rmt_message_t message;
-      ASSERT_TRUE (client.receive_raw (message).ok ()) << i;
-    }
-  // The client's sockets may take a little more meanwhile, which makes
-  // room for a notice or two: at least the kept ones come, not all.
-  rmt_event_get_self_actor_id question;
-  const int32_t asked = client.send (question, rmt_dispatcher_actor_id);
-  size_t notices = 0;
-  for (;;)
-    {
-      rmt_event_p event = client.receive_event ();
-      ASSERT_NE (event, nullptr) << notices;
-      if (event->id == RMT_EVENT_GET_SELF_ACTOR_ID)
+      SCOPED_TRACE (c.name);
+      client_without_room peers (loop_kind_t::tcp);
+      ASSERT_TRUE (peers.join ());
+      std::vector<rmt_event_get_objects_count> counts (client_without_room::large_answers + 1);
+      std::vector<rmt_event_t *> requests;
+      for (rmt_event_get_objects_count &count : counts)
+        requests.push_back (&count);
+      ASSERT_NO_FATAL_FAILURE (peers.ask (requests));
+      (void) peers.fill_to (0);
+      ASSERT_FALSE (HasFailure ());
+
+      for (rmt_notification_type_t type : c.told)
+        ASSERT_TRUE (notify (*peers.job, type));
+      for (size_t i = 0; i < c.told.size (); ++i)
+        ASSERT_NE (peers.owner->receive_as<rmt_event_notification> (), nullptr) << i;
+      const std::string log = peers.dispatcher.log ();
+      EXPECT_NE (log.find ("did not keep a notice of job 12 for client"), std::string::npos) << log;
+      EXPECT_NE (log.find (c.dropped), std::string::npos) << log;
+
+      test_actor &client = *peers.client;
+      for (int i = 0; i <= client_without_room::large_answers; ++i)
         {
-          EXPECT_EQ (event->request_number, asked);
-          break;
+          rmt_message_t message;
+          ASSERT_TRUE (client.receive_raw (message).ok ()) << i;
         }
-      ASSERT_EQ (event->id, RMT_EVENT_NOTIFICATION);
-      ASSERT_EQ (static_cast<rmt_event_notification &> (*event).notification, RMT_NOTIFICATION_TASK_STARTED);
-      notices++;
+      // The client's sockets may take a little more meanwhile, which makes
+      // room for a notice or two: at least the kept ones come, not all.
+      rmt_event_get_self_actor_id question;
+      const int32_t asked = client.send (question, rmt_dispatcher_actor_id);
+      std::vector<rmt_notification_type_t> got;
+      for (;;)
+        {
+          rmt_event_p event = client.receive_event ();
+          ASSERT_NE (event, nullptr) << got.size ();
+          if (event->id == RMT_EVENT_GET_SELF_ACTOR_ID)
+            {
+              EXPECT_EQ (event->request_number, asked);
+              break;
+            }
+          ASSERT_EQ (event->id, RMT_EVENT_NOTIFICATION);
+          got.push_back (static_cast<rmt_event_notification &> (*event).notification);
+        }
+      EXPECT_GE (got.size (), rmt_kept_notices_t::max_kept);
+      EXPECT_LT (got.size (), c.told.size ());
+      // In order: what came is the start of what was told, and the last
+      // start or end told came.
+      EXPECT_TRUE (std::equal (got.begin (), got.end () - 1, c.told.begin ()));
+      ASSERT_FALSE (got.empty ());
+      EXPECT_EQ (got.back (), c.told.back ());
     }
-  EXPECT_GE (notices, rmt_kept_notices_t::max_kept);
-  EXPECT_LT (notices, told);
 }
 
 // Who sends frames that answer nothing to a client, which serves no

@@ -97,19 +97,46 @@ TEST (kept_notices, merge_only_what_the_client_reads_after_the_change)
     }
 }
 
-// At most max_kept wait past the bound: the next is dropped (an end too),
-// and one is kept again once the first kept has gone.
-TEST (kept_notices, are_at_most_max_kept)
+// At most max_kept of each kind (starts and ends, the others) wait past
+// the bound: the next of that kind is dropped (an end too), and one is kept
+// again once the first kept has gone. The other kind is kept all the
+// while: a job whose notices alternate in type, so that none merges,
+// cannot crowd out the starts and ends of the jobs.
+TEST (kept_notices, are_at_most_max_kept_of_each_kind)
 {
-  rmt_kept_notices_t kept;
-  uint64_t end = 0;
-  for (size_t i = 0; i < rmt_kept_notices_t::max_kept; ++i)
+  struct case_t
+  {
+    std::string name;
+    // The i-th notice that fills the kind.
+    step_t (*filling) (size_t i);
+    // One of the kind filled, and some of the other.
+    int32_t same_kind;
+    std::vector<int32_t> other_kind;
+  };
+  const std::vector<case_t> cases = {
+    {"starts of many jobs", [] (size_t i) { return notice (int32_t (i), started, keep); }, ended, {status, calculated}},
+    {"one job's changes of two types in turn",
+     [] (size_t i) { return notice (7, i % 2 == 0 ? status : calculated, keep); }, status, {started, ended}},
+  };
+  for (const case_t &c : cases)
     {
-      ASSERT_EQ (kept.verdict (int32_t (i), started, 0), verdict_t::keep) << i;
-      kept.add (int32_t (i), started, end += 100);
+      SCOPED_TRACE (c.name);
+      rmt_kept_notices_t kept;
+      uint64_t end = 0;
+      for (size_t i = 0; i < rmt_kept_notices_t::max_kept; ++i)
+        {
+          const step_t step = c.filling (i);
+          ASSERT_EQ (kept.verdict (step.job, step.type, 0), verdict_t::keep) << i;
+          kept.add (step.job, step.type, end += 100);
+        }
+      EXPECT_EQ (kept.verdict (9000, c.same_kind, 0), verdict_t::full);
+      EXPECT_EQ (kept.verdict (9000, c.same_kind, 99), verdict_t::full);
+      for (int32_t type : c.other_kind)
+        {
+          ASSERT_EQ (kept.verdict (9001, type, 99), verdict_t::keep) << type;
+          kept.add (9001, type, end += 100);
+        }
+      EXPECT_EQ (kept.verdict (9000, c.same_kind, 100), verdict_t::keep);
+      EXPECT_EQ (kept.size_of_kind (c.same_kind), rmt_kept_notices_t::max_kept - 1);
     }
-  EXPECT_EQ (kept.verdict (0, ended, 0), verdict_t::full);
-  EXPECT_EQ (kept.verdict (0, ended, 99), verdict_t::full);
-  EXPECT_EQ (kept.verdict (0, ended, 100), verdict_t::keep);
-  EXPECT_EQ (kept.size (), rmt_kept_notices_t::max_kept - 1);
 }

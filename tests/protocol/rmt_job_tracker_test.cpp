@@ -433,6 +433,58 @@ TEST (rmt_job_tracker, a_kept_launch_the_queue_does_not_hold_has_ended)
   EXPECT_EQ (jobs.awaited_launches (), (std::vector<int32_t> {2}));
 }
 
+// A wait that may have missed both a job's start and its end learns from
+// the dispatcher's queue that the job is gone: an awaited life ends,
+// whoever launched the job, as its end notice would have ended it, and the
+// requests kept for it are handed back. Nothing else changes: a life that
+// runs (its start came), an answer to a question asked before the
+// connection was closed, an answer while a connect's trial lasts.
+TEST (rmt_job_tracker, a_job_the_dispatcher_holds_no_longer_ends_only_an_awaited_life)
+{
+  using life_state_t = rmt_job_tracker_t::life_state_t;
+  rmt_job_tracker_t jobs;
+  jobs.mark_job_launched (1);
+  const rmt_job_tracker_t::life_p launched = jobs.hold_life (1);
+  const rmt_job_tracker_t::life_p other = jobs.hold_life (2);
+  ASSERT_TRUE (jobs.take_job_list ({3}).ok ());
+  const rmt_job_tracker_t::life_p running = jobs.hold_life (3);
+  rmt_event_p stop = make_probe (2, 41, 1);
+  ASSERT_EQ (jobs.defer_until_started (1, stop), rmt_job_tracker_t::deferral_t::kept);
+
+  const rmt_job_tracker_t::mark_t before_close = jobs.mark ();
+  jobs.close_on_purpose ();
+  jobs.on_connection_lost ();
+  jobs.begin_trial ();
+  jobs.reset ();
+  for (int32_t job : {1, 2})
+    {
+      EXPECT_TRUE (jobs.end_job_not_held (job, before_close).empty ());
+      EXPECT_TRUE (jobs.end_job_not_held (job, jobs.mark ()).empty ());
+    }
+  ASSERT_TRUE (jobs.take_job_list ({3}).ok ());
+  jobs.settle_trial (rmt_job_tracker_t::trial_outcome_t::same_dispatcher);
+  EXPECT_EQ (jobs.look (launched).state, life_state_t::awaited);
+  EXPECT_EQ (jobs.look (other).state, life_state_t::awaited);
+  EXPECT_TRUE (jobs.end_job_not_held (2, before_close).empty ());
+  EXPECT_EQ (jobs.look (other).state, life_state_t::awaited);
+
+  // The close took the kept stop back; a new one is kept.
+  stop = make_probe (2, 42, 1);
+  ASSERT_EQ (jobs.defer_until_started (1, stop), rmt_job_tracker_t::deferral_t::kept);
+  const rmt_job_tracker_t::mark_t asked = jobs.mark ();
+  EXPECT_EQ (jobs.end_job_not_held (1, asked), (std::vector<int32_t> {42}));
+  EXPECT_TRUE (jobs.end_job_not_held (2, asked).empty ());
+  EXPECT_TRUE (jobs.end_job_not_held (3, asked).empty ());
+  for (const rmt_job_tracker_t::life_p &ended : {launched, other})
+    {
+      EXPECT_EQ (jobs.look (ended).state, life_state_t::ended);
+      EXPECT_TRUE (jobs.wait_life_started (ended, asked).ok ());
+    }
+  EXPECT_FALSE (jobs.look (launched).launched);
+  EXPECT_EQ (jobs.look (running).state, life_state_t::running);
+  EXPECT_TRUE (jobs.awaited_launches ().empty ());
+}
+
 // A life wait with a time-out gives 100 once it has passed without the
 // change, and the change itself at once; an end told twice (an answer 33
 // and the notice) is one end, which neither moves its mark nor wakes a

@@ -11,7 +11,8 @@
 // takes nothing, as it would a program stopped in a debugger) until it is
 // called with false; drop_notices makes the relay a dispatcher that tells
 // its clients no job notice (RMT_EVENT_NOTIFICATION frames are not passed
-// on; notices_dropped counts them). Only POSIX and standard C++.
+// on; notices_dropped counts them; count_replies_of counts the frames of
+// one event that pass on meanwhile). Only POSIX and standard C++.
 //
 // One thread serves every connection; the test's thread only calls cut,
 // retarget, hold_replies, drop_notices, notices_dropped and the
@@ -89,6 +90,20 @@ public:
   }
   void drop_notices (bool dropped) { notices_filtered = dropped; }
   int notices_dropped () const { return dropped_count.load (); }
+  // While notices are dropped: counts the frames from the dispatcher of
+  // event `name` (its wire name, "RMT_EVENT_QUEUE_JOB_IDS" say) passed on
+  // from now on.
+  void count_replies_of (const std::string &name)
+  {
+    std::lock_guard<std::mutex> hold (counted_mutex);
+    counted_name = name;
+    counted = 0;
+  }
+  int replies_counted ()
+  {
+    std::lock_guard<std::mutex> hold (counted_mutex);
+    return counted;
+  }
 
   // Where clients connect; -1 when the relay could not listen.
   int port = -1;
@@ -101,6 +116,9 @@ private:
   std::atomic<bool> replies_held {false};
   std::atomic<bool> notices_filtered {false};
   std::atomic<int> dropped_count {0};
+  std::mutex counted_mutex;
+  std::string counted_name;
+  int counted = 0;
   int listener = -1;
   int wake[2] = {-1, -1};
   std::thread server;
@@ -192,10 +210,19 @@ private:
           dropped_count++;
         else if (!send_all (to, kept.data () + at, size))
           return false;
+        else
+          count_if_named (head);
         at += size;
       }
     kept.erase (kept.begin (), kept.begin () + static_cast<long> (at));
     return true;
+  }
+
+  void count_if_named (const std::string &head)
+  {
+    std::lock_guard<std::mutex> hold (counted_mutex);
+    if (!counted_name.empty () && head.find (counted_name) != std::string::npos)
+      counted++;
   }
 
   void close_pair (size_t index)

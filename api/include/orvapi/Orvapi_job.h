@@ -185,9 +185,13 @@ public:
   // dispatcher and keeps no other call of the manager waiting; the job's
   // start ends it at once, and without an answer the wait goes on. Every
   // 2 s without the start's notice the wait asks the dispatcher what the
-  // notice would have told, as such questions (each at most 3 s): the jobs
-  // that run (the job among them has started) and, for a job this manager
-  // launched, its queue (a launch the queue no longer holds has ended).
+  // notices would have told, as such questions (each at most 3 s): the
+  // jobs that run (the job among them has started) and, when they do not
+  // name it, its queue, which holds every job the dispatcher issued until
+  // the job ends: a job the queue no longer holds has ended, whoever
+  // launched it (0, and is_job_ended gives 1; a stop kept for it ends with
+  // 33). So the wait ends even when both the start's and the end's notice
+  // were lost for this client.
   Orvapi_error_t wait_for_start ();
   // Blocks until the job is in the wanted state; 33 when it ends first, 5
   // when the connection is lost or closed after the wait began (also when a
