@@ -2,12 +2,22 @@
 
 #include "protocol/wire/api_enumerations.h"
 
-bool rmt_kept_notices_t::is_start_or_end (int32_t type)
+namespace
+{
+
+bool is_start_or_end (int32_t type)
 {
   return type == RMT_NOTIFICATION_TASK_STARTED || type == RMT_NOTIFICATION_TASK_ENDED;
 }
 
-rmt_kept_notices_t::verdict_t rmt_kept_notices_t::verdict (int32_t job, int32_t type, uint64_t sent)
+}
+
+rmt_kept_notices_t::kind_t rmt_kept_notices_t::kind_of (int32_t type, bool told_by_dispatcher)
+{
+  return told_by_dispatcher && is_start_or_end (type) ? kind_t::life : kind_t::other;
+}
+
+rmt_kept_notices_t::verdict_t rmt_kept_notices_t::verdict (int32_t job, int32_t type, kind_t kind, uint64_t sent)
 {
   drop_sent (sent);
   const bool start_or_end = is_start_or_end (type);
@@ -18,13 +28,13 @@ rmt_kept_notices_t::verdict_t rmt_kept_notices_t::verdict (int32_t job, int32_t 
           return verdict_t::merged;
         break;
       }
-  return size_of_kind (type) < max_kept ? verdict_t::keep : verdict_t::full;
+  return size_of_kind (kind) < max_kept ? verdict_t::keep : verdict_t::full;
 }
 
-void rmt_kept_notices_t::add (int32_t job, int32_t type, uint64_t end)
+void rmt_kept_notices_t::add (int32_t job, int32_t type, kind_t kind, uint64_t end)
 {
-  kept.push_back (kept_t {job, type, end, true});
-  ++kind_count[kind_of (type)];
+  kept.push_back (kept_t {job, type, kind, end, true});
+  ++kind_count[index_of (kind)];
 }
 
 void rmt_kept_notices_t::passed (int32_t job, uint64_t sent)
@@ -42,7 +52,7 @@ void rmt_kept_notices_t::drop_sent (uint64_t sent)
 {
   while (!kept.empty () && kept.front ().end <= sent)
     {
-      --kind_count[kind_of (kept.front ().type)];
+      --kind_count[index_of (kept.front ().kind)];
       kept.pop_front ();
     }
 }

@@ -188,7 +188,12 @@ void rmt_server::queue_delayed_event (rmt_event_p event, rmt_actor_id_t shown_se
 
 void rmt_server::queue_notification (int32_t type, int32_t job_id)
 {
-  notifications.push_back (rmt_server_notification_t {type, job_id});
+  notifications.push_back (rmt_server_notification_t {type, job_id, true});
+}
+
+void rmt_server::pass_on_notification (int32_t type, int32_t job_id)
+{
+  notifications.push_back (rmt_server_notification_t {type, job_id, false});
 }
 
 rmt_server::~rmt_server () = default;
@@ -918,23 +923,25 @@ void rmt_server::keep_notice (rmt_server_connection_t &client, const rmt_server_
                               const packed_buffer &frame)
 {
   const int32_t connection_id = client.connection_id;
-  switch (client.kept_notices.verdict (notification.job_id, notification.type, sent_to (connection_id)))
+  const rmt_kept_notices_t::kind_t kind
+    = rmt_kept_notices_t::kind_of (notification.type, notification.told_by_dispatcher);
+  switch (client.kept_notices.verdict (notification.job_id, notification.type, kind, sent_to (connection_id)))
     {
     case rmt_kept_notices_t::verdict_t::keep:
       (void) bytes_.send_frame_bytes (connection_id, frame.storage, frame.size);
-      client.kept_notices.add (notification.job_id, notification.type, bytes_.queue_end (connection_id));
+      client.kept_notices.add (notification.job_id, notification.type, kind, bytes_.queue_end (connection_id));
       return;
     case rmt_kept_notices_t::verdict_t::merged:
       return;
     case rmt_kept_notices_t::verdict_t::full:
       break;
     }
-  const char *kind = rmt_kept_notices_t::is_start_or_end (notification.type) ? "starts and ends" : "other notices";
+  const char *kind_name = kind == rmt_kept_notices_t::kind_t::life ? "starts and ends" : "other notices";
   note_dropped (client, fmt::format (fmt::runtime (translate_message (
                                        "the dispatcher did not keep a notice of job {} for {}, which has {} bytes "
                                        "and {} {} past its bound waiting for it already")),
                                      notification.job_id, actor_description (client), bytes_.pending (connection_id),
-                                     client.kept_notices.size_of_kind (notification.type), translate_message (kind)));
+                                     client.kept_notices.size_of_kind (kind), translate_message (kind_name)));
 }
 
 void rmt_server::close_connection (int32_t connection_id)

@@ -37,6 +37,9 @@ struct rmt_server_notification_t
   // An rmt_notification_type_t value.
   int32_t type = 0;
   int32_t job_id = -1;
+  // Told by the dispatcher (its engine) of its own accord, or passed on
+  // from the job, which may raise any type.
+  bool told_by_dispatcher = true;
 };
 
 using rmt_server_delayed_events_t = std::vector<rmt_server_delayed_event_t>;
@@ -126,7 +129,8 @@ int32_t rmt_stalled_reader_timeout_ms ();
 // notice of the job queued for the client when that one is of the same
 // type and still waits past the bound (not a start or an end), and dropped
 // with a log line only while rmt_kept_notices_t::max_kept (4,096) of its
-// kind (starts and ends, or the others) wait past it. Every error answer
+// kind wait past it (the starts and ends the dispatcher tells, or the
+// others: changes of state and whatever a job raises itself). Every error answer
 // the dispatcher sends in a peer's name (refusals, 5, no receiver) takes
 // at most max_error_answer_size (1 KiB; make_bounded_error_answer). So
 // what waits for a peer passes bound_of () only by small frames: answers
@@ -306,6 +310,9 @@ public:
   // The queues of the engine's services (rmt_server_services_t).
   void queue_delayed_event (rmt_event_p event, rmt_actor_id_t shown_sender) override;
   void queue_notification (int32_t type, int32_t job_id) override;
+  // Queues a notification that job `job_id` raised itself, to be passed on
+  // to the clients after the loop turn as the dispatcher's own are.
+  void pass_on_notification (int32_t type, int32_t job_id);
 
   // Frames taken from one connection per receive_from_connection.
   static constexpr int max_frames_per_receive = rmt_server_byte_io_t::max_frames_per_receive;

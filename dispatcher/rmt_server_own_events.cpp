@@ -55,7 +55,7 @@ rmt_error_t rmt_server_own_events_t::handle (rmt_event_t &event, rmt_server_conn
     {
     case RMT_EVENT_NOTIFICATION:
       return as<rmt_event_notification> (event, [&] (rmt_event_notification &notification) {
-        server.engine ().queue_notification (notification.notification, sender.job_id);
+        server.pass_on_notification (notification.notification, sender.job_id);
         return rmt_error_t (RMT_ERROR_DISPATCHER_SKIP_MSG);
       });
     case RMT_EVENT_API_VERSION:

@@ -10,6 +10,7 @@
 #include "dispatcher/forwarded_requests.h"
 #include "dispatcher/kept_notices.h"
 #include "dispatcher_test_support.h"
+#include "events/dispatcher_job_events.h"
 #include "events/job_control_events.h"
 #include "protocol/wire/wire_frame.h"
 
@@ -278,31 +279,56 @@ TEST_P (client_at_bound, gets_small_answers_and_the_notices_of_its_jobs)
   EXPECT_TRUE (peers.dispatcher.engine->disconnected_ids ().empty ());
 }
 
+// The dispatcher's own notice that job `job` ended, as a kill through its
+// queue gives in the test engine; `owner` asks for it.
+bool dispatcher_tells_end (test_actor &owner, int32_t job)
+{
+  rmt_event_kill_job kill;
+  kill.job_id_to_kill = job;
+  return owner.send (kill, rmt_dispatcher_actor_id) >= 0;
+}
+
 // Past its bound a client is kept at most rmt_kept_notices_t::max_kept
-// notices of each kind (starts and ends, the others); the next of a kind
-// is dropped with a log line that says so, and the client gets the kept
-// ones in order. A job whose notices alternate in type (none merges) fills
-// the others' bound, and its end is kept all the same.
+// notices of each kind: the starts and ends the dispatcher tells of its
+// jobs, and the others (changes of state, and whatever a job raises
+// itself, a start or an end too). The next of a kind is dropped with a log
+// line that says so, and the client gets the kept ones in order. So a job
+// that raises notices without end (of two types in turn, which never
+// merge) fills the others' bound, and the end of another job that the
+// dispatcher tells after them is kept all the same. (That the dispatcher's
+// own starts and ends have a bound of their own is shown by
+// kept_notices.are_at_most_max_kept_of_each_kind.)
 TEST (client_at_bound_tcp, is_kept_a_bounded_number_of_notices_of_each_kind)
 {
+  struct told_t
+  {
+    // Raised by job 12 itself, or told by the dispatcher (an end).
+    bool by_job;
+    rmt_notification_type_t type;
+    int32_t job;
+  };
   struct case_t
   {
     std::string name;
-    // The notices the job raises, in order.
-    std::vector<rmt_notification_type_t> told;
+    // The notice told the i-th time.
+    told_t (*flood) (size_t i);
     // The log line of the first drop.
     std::string dropped;
   };
   const size_t past = rmt_kept_notices_t::max_kept + 1;
-  std::vector<rmt_notification_type_t> changes;
-  for (size_t i = 0; i < past; ++i)
-    changes.push_back (i % 2 == 0 ? RMT_NOTIFICATION_TASK_STATUS_CHANGED : RMT_NOTIFICATION_TASK_CALCULATED_SUCCESS);
-  changes.push_back (RMT_NOTIFICATION_TASK_ENDED);
+  const std::string others = "and 4096 other notices past its bound waiting for it already: dropped";
   const std::vector<case_t> cases = {
-    {"starts", std::vector<rmt_notification_type_t> (past, RMT_NOTIFICATION_TASK_STARTED),
-     "and 4096 starts and ends past its bound waiting for it already: dropped"},
-    {"changes of two types in turn, then the end", changes,
-     "and 4096 other notices past its bound waiting for it already: dropped"},
+    {"a job's changes of two types in turn",
+     [] (size_t i) {
+       return told_t {true, i % 2 == 0 ? RMT_NOTIFICATION_TASK_STATUS_CHANGED : RMT_NOTIFICATION_TASK_CALCULATED_SUCCESS,
+                      12};
+     },
+     others},
+    {"a job's own starts and ends in turn",
+     [] (size_t i) {
+       return told_t {true, i % 2 == 0 ? RMT_NOTIFICATION_TASK_STARTED : RMT_NOTIFICATION_TASK_ENDED, 12};
+     },
+     others},
   };
   for (const case_t &c : cases)
     {
@@ -317,12 +343,30 @@ TEST (client_at_bound_tcp, is_kept_a_bounded_number_of_notices_of_each_kind)
       (void) peers.fill_to (0);
       ASSERT_FALSE (HasFailure ());
 
-      for (rmt_notification_type_t type : c.told)
-        ASSERT_TRUE (notify (*peers.job, type));
-      for (size_t i = 0; i < c.told.size (); ++i)
-        ASSERT_NE (peers.owner->receive_as<rmt_event_notification> (), nullptr) << i;
+      std::vector<told_t> told;
+      for (size_t i = 0; i < past; ++i)
+        told.push_back (c.flood (i));
+      told.push_back (told_t {false, RMT_NOTIFICATION_TASK_ENDED, 13});
+      // The owner has room: it gets every notice, in order. The end of job
+      // 13 is asked for once it has the others: the dispatcher reads the
+      // job's notices and the owner's request in no set order.
+      auto tell = [&] (size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+          ASSERT_TRUE (told[i].by_job ? notify (*peers.job, told[i].type)
+                                      : dispatcher_tells_end (*peers.owner, told[i].job));
+        for (size_t i = from; i < to; ++i)
+          {
+            auto heard = peers.owner->receive_as<rmt_event_notification> ();
+            ASSERT_NE (heard, nullptr) << i;
+            ASSERT_EQ (heard->peer_actor_id, told[i].job) << i;
+          }
+      };
+      ASSERT_NO_FATAL_FAILURE (tell (0, past));
+      ASSERT_NO_FATAL_FAILURE (tell (past, told.size ()));
       const std::string log = peers.dispatcher.log ();
-      EXPECT_NE (log.find ("did not keep a notice of job 12 for client"), std::string::npos) << log;
+      EXPECT_NE (log.find ("did not keep a notice of job " + std::to_string (told[past - 1].job) + " for client"),
+                 std::string::npos)
+        << log;
       EXPECT_NE (log.find (c.dropped), std::string::npos) << log;
 
       test_actor &client = *peers.client;
@@ -335,7 +379,7 @@ TEST (client_at_bound_tcp, is_kept_a_bounded_number_of_notices_of_each_kind)
       // room for a notice or two: at least the kept ones come, not all.
       rmt_event_get_self_actor_id question;
       const int32_t asked = client.send (question, rmt_dispatcher_actor_id);
-      std::vector<rmt_notification_type_t> got;
+      std::vector<told_t> got;
       for (;;)
         {
           rmt_event_p event = client.receive_event ();
@@ -346,15 +390,19 @@ TEST (client_at_bound_tcp, is_kept_a_bounded_number_of_notices_of_each_kind)
               break;
             }
           ASSERT_EQ (event->id, RMT_EVENT_NOTIFICATION);
-          got.push_back (static_cast<rmt_event_notification &> (*event).notification);
+          const auto &notice = static_cast<rmt_event_notification &> (*event);
+          got.push_back (told_t {false, notice.notification, notice.peer_actor_id});
         }
-      EXPECT_GE (got.size (), rmt_kept_notices_t::max_kept);
-      EXPECT_LT (got.size (), c.told.size ());
-      // In order: what came is the start of what was told, and the last
-      // start or end told came.
-      EXPECT_TRUE (std::equal (got.begin (), got.end () - 1, c.told.begin ()));
-      ASSERT_FALSE (got.empty ());
-      EXPECT_EQ (got.back (), c.told.back ());
+      ASSERT_GE (got.size (), rmt_kept_notices_t::max_kept);
+      EXPECT_LT (got.size (), told.size ());
+      // What came came in order, the first of what was told.
+      for (size_t i = 0; i + 1 < got.size (); ++i)
+        {
+          ASSERT_EQ (got[i].type, told[i].type) << i;
+          ASSERT_EQ (got[i].job, told[i].job) << i;
+        }
+      EXPECT_EQ (got.back ().job, 13);
+      EXPECT_EQ (got.back ().type, RMT_NOTIFICATION_TASK_ENDED);
     }
 }
 

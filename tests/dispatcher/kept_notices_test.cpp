@@ -14,6 +14,7 @@ namespace
 {
 
 using verdict_t = rmt_kept_notices_t::verdict_t;
+using kind_t = rmt_kept_notices_t::kind_t;
 
 constexpr int32_t started = RMT_NOTIFICATION_TASK_STARTED;
 constexpr int32_t ended = RMT_NOTIFICATION_TASK_ENDED;
@@ -89,54 +90,84 @@ TEST (kept_notices, merge_only_what_the_client_reads_after_the_change)
               kept.passed (step.job, step.sent);
               continue;
             }
-          const verdict_t verdict = kept.verdict (step.job, step.type, step.sent);
+          const kind_t kind = rmt_kept_notices_t::kind_of (step.type, true);
+          const verdict_t verdict = kept.verdict (step.job, step.type, kind, step.sent);
           EXPECT_EQ (int (verdict), int (step.expected)) << "step " << i;
           if (verdict == verdict_t::keep)
-            kept.add (step.job, step.type, end += 100);
+            kept.add (step.job, step.type, kind, end += 100);
         }
     }
 }
 
-// At most max_kept of each kind (starts and ends, the others) wait past
-// the bound: the next of that kind is dropped (an end too), and one is kept
-// again once the first kept has gone. The other kind is kept all the
-// while: a job whose notices alternate in type, so that none merges,
-// cannot crowd out the starts and ends of the jobs.
+// At most max_kept of each kind (the starts and ends the dispatcher tells,
+// the others) wait past the bound: the next of that kind is dropped (an
+// end too), and one is kept again once the first kept has gone. The other
+// kind is kept all the while: a job whose notices alternate in type, so
+// that none merges, whatever types they are, cannot crowd out the starts
+// and ends of the jobs.
 TEST (kept_notices, are_at_most_max_kept_of_each_kind)
 {
+  const kind_t life = kind_t::life;
+  const kind_t other = kind_t::other;
+  struct told_t
+  {
+    int32_t job;
+    int32_t type;
+    bool by_dispatcher;
+  };
   struct case_t
   {
     std::string name;
-    // The i-th notice that fills the kind.
-    step_t (*filling) (size_t i);
-    // One of the kind filled, and some of the other.
-    int32_t same_kind;
-    std::vector<int32_t> other_kind;
+    // The i-th notice that fills its kind.
+    told_t (*filling) (size_t i);
+    // Of the kind filled, and of the other.
+    std::vector<told_t> same_kind;
+    std::vector<told_t> other_kind;
   };
   const std::vector<case_t> cases = {
-    {"starts of many jobs", [] (size_t i) { return notice (int32_t (i), started, keep); }, ended, {status, calculated}},
+    {"the dispatcher's starts of many jobs", [] (size_t i) { return told_t {int32_t (i), started, true}; },
+     {{9000, ended, true}},
+     {{9001, status, true}, {9001, calculated, true}, {12, started, false}}},
     {"one job's changes of two types in turn",
-     [] (size_t i) { return notice (7, i % 2 == 0 ? status : calculated, keep); }, status, {started, ended}},
+     [] (size_t i) { return told_t {7, i % 2 == 0 ? status : calculated, true}; }, {{9000, status, true}},
+     {{9001, started, true}, {9001, ended, true}}},
+    {"one job's own starts and ends in turn",
+     [] (size_t i) { return told_t {7, i % 2 == 0 ? started : ended, false}; },
+     {{9000, status, true}, {7, ended, false}}, {{9001, started, true}, {9001, ended, true}}},
   };
+  EXPECT_EQ (rmt_kept_notices_t::kind_of (started, true), life);
+  EXPECT_EQ (rmt_kept_notices_t::kind_of (ended, false), other);
   for (const case_t &c : cases)
     {
       SCOPED_TRACE (c.name);
       rmt_kept_notices_t kept;
       uint64_t end = 0;
+      auto verdict = [&kept] (const told_t &told, uint64_t sent) {
+        return kept.verdict (told.job, told.type, rmt_kept_notices_t::kind_of (told.type, told.by_dispatcher), sent);
+      };
+      auto add = [&kept, &end] (const told_t &told) {
+        kept.add (told.job, told.type, rmt_kept_notices_t::kind_of (told.type, told.by_dispatcher), end += 100);
+      };
       for (size_t i = 0; i < rmt_kept_notices_t::max_kept; ++i)
         {
-          const step_t step = c.filling (i);
-          ASSERT_EQ (kept.verdict (step.job, step.type, 0), verdict_t::keep) << i;
-          kept.add (step.job, step.type, end += 100);
+          const told_t told = c.filling (i);
+          ASSERT_EQ (verdict (told, 0), verdict_t::keep) << i;
+          add (told);
         }
-      EXPECT_EQ (kept.verdict (9000, c.same_kind, 0), verdict_t::full);
-      EXPECT_EQ (kept.verdict (9000, c.same_kind, 99), verdict_t::full);
-      for (int32_t type : c.other_kind)
+      for (const told_t &told : c.same_kind)
         {
-          ASSERT_EQ (kept.verdict (9001, type, 99), verdict_t::keep) << type;
-          kept.add (9001, type, end += 100);
+          EXPECT_EQ (verdict (told, 0), verdict_t::full) << told.type;
+          EXPECT_EQ (verdict (told, 99), verdict_t::full) << told.type;
         }
-      EXPECT_EQ (kept.verdict (9000, c.same_kind, 100), verdict_t::keep);
-      EXPECT_EQ (kept.size_of_kind (c.same_kind), rmt_kept_notices_t::max_kept - 1);
+      for (const told_t &told : c.other_kind)
+        {
+          ASSERT_EQ (verdict (told, 99), verdict_t::keep) << told.type;
+          add (told);
+        }
+      const told_t filled = c.filling (0);
+      const kind_t filled_kind = rmt_kept_notices_t::kind_of (filled.type, filled.by_dispatcher);
+      EXPECT_EQ (kept.size_of_kind (filled_kind), rmt_kept_notices_t::max_kept);
+      EXPECT_EQ (verdict (c.same_kind.front (), 100), verdict_t::keep);
+      EXPECT_EQ (kept.size_of_kind (filled_kind), rmt_kept_notices_t::max_kept - 1);
     }
 }
