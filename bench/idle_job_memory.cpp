@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "Orvapi.h"
+#include "bench/support/api_check.h"
 #include "bench/support/round_trip_stats.h"
 #include "bench/support/stand_in_job.h"
 #include "bench/support/thread_activity.h"
@@ -59,12 +60,6 @@ options_t parse_options (int argc, char **argv)
         throw std::runtime_error ("unknown option " + name);
     }
   return options;
-}
-
-void check (const Orvapi_error_t &error, const char *what)
-{
-  if (!error.ok ())
-    throw std::runtime_error (std::string (what) + ": " + error.description ());
 }
 
 // The process's resident memory (VmRSS), in MiB; 0 when it cannot be read.

@@ -22,6 +22,7 @@
 #include <string>
 
 #include "Orvapi.h"
+#include "bench/support/api_check.h"
 #include "bench/support/round_trip_stats.h"
 
 using namespace bench_support;
@@ -51,12 +52,6 @@ public:
     std::filesystem::remove_all (path, ignored);
   }
 };
-
-void check (const Orvapi_error_t &error, const char *what)
-{
-  if (!error.ok ())
-    throw std::runtime_error (std::string (what) + ": " + error.description ());
-}
 
 bool uses_tcp (const benchmark::State &state)
 {

@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "Orvapi.h"
+#include "bench/support/api_check.h"
 #include "bench/support/round_trip_stats.h"
 #include "bench/support/stand_in_job.h"
 #include "bench/support/thread_activity.h"
@@ -79,12 +80,6 @@ options_t parse_options (int argc, char **argv)
 constexpr int warm_up_calls = 3;
 constexpr int ipr_wells = 2095;
 constexpr int ipr_points = 1000;
-
-void check (const Orvapi_error_t &result, const char *what)
-{
-  if (!result.ok ())
-    throw std::runtime_error (std::string (what) + " failed: " + result.description ());
-}
 
 struct load_kind_t
 {

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "Orvapi.h"
+#include "bench/support/api_check.h"
 #include "bench/support/round_trip_stats.h"
 #include "bench/support/stand_in_job.h"
 #include "bench/support/thread_activity.h"
@@ -74,12 +75,6 @@ options_t parse_options (int argc, char **argv)
         throw std::runtime_error ("unknown option " + name);
     }
   return options;
-}
-
-void check (const Orvapi_error_t &error, const char *what)
-{
-  if (!error.ok ())
-    throw std::runtime_error (std::string (what) + ": " + error.description ());
 }
 
 // The processor time of the processes this one started (the stand-in jobs)

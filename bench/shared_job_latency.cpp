@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "Orvapi.h"
+#include "bench/support/api_check.h"
 #include "bench/support/client_without_room.h"
 #include "bench/support/round_trip_stats.h"
 #include "bench/support/stand_in_job.h"
@@ -77,12 +78,6 @@ options_t parse_options (int argc, char **argv)
         }
     }
   return options;
-}
-
-void check (const Orvapi_error_t &result, const char *what)
-{
-  if (!result.ok ())
-    throw std::runtime_error (std::string (what) + " failed: " + result.description ());
 }
 
 // A model of the stand-in at the file's limits: 64 EOS regions, 64
