@@ -16,7 +16,7 @@
 # install takes them from.
 set -euo pipefail
 build=$(cd "$1" && pwd)
-library=$2
+library=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 source=$3
 work=$(mktemp -d /tmp/orvapi-installed-package-XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -36,7 +36,9 @@ install_with() {
     -DORVAPI_BUILD_DEMO=OFF "$@" >"$work/$name.log" 2>&1 || { cat "$work/$name.log"; exit 1; }
   local from=${library#"$build"/}
   mkdir -p "$tree/$(dirname "$from")"
-  cp -P "$(dirname "$library")"/libOrvapi.so* "$tree/$(dirname "$from")/"
+  local folder
+  folder=$(dirname "$library")
+  cp -P "$library" "$folder/libOrvapi.so.0" "$folder/libOrvapi.so" "$tree/$(dirname "$from")/"
   DESTDIR=$root cmake --install "$tree" >>"$work/$name.log" 2>&1 || { cat "$work/$name.log"; exit 1; }
 }
 
@@ -61,6 +63,40 @@ check_pkg_config_flags() {
   [ -e "$lib/libOrvapi.so" ] || fail "$name: no libOrvapi.so in $lib"
 }
 
+# What a program's build that requires a version of the package meets:
+# pkg-config's --atleast-version, and find_package(Orvapi <version>) in a
+# project of its own, which also finds the installed files under the root.
+check_version_requirements() {
+  local name=$1 prefix=$2 include=$3 lib=$4
+  local taken wanted
+  for wanted in 0.1 0.2 0.3 1.0; do
+    case "$wanted" in 0.1 | 0.2) taken=yes ;; *) taken=no ;; esac
+    if env -u PKG_CONFIG_SYSROOT_DIR PKG_CONFIG_PATH="$lib/pkgconfig" PKG_CONFIG_LIBDIR= \
+      pkg-config --atleast-version="$wanted" Orvapi; then
+      [ "$taken" = yes ] || fail "$name: pkg-config --atleast-version=$wanted takes the package"
+    else
+      [ "$taken" = no ] || fail "$name: pkg-config --atleast-version=$wanted refuses the package"
+    fi
+    local consumer=$work/consumer-$wanted
+    if cmake -S "$work/consumer" -B "$consumer" -DCMAKE_PREFIX_PATH="$prefix" -Dwanted="$wanted" \
+      >"$consumer.log" 2>&1; then
+      [ "$taken" = yes ] || fail "$name: find_package(Orvapi $wanted) takes the package"
+      [ "$(cat "$consumer/found")" = "$lib/libOrvapi.so.0.2.0|$include" ] \
+        || fail "$name: find_package(Orvapi $wanted) gives '$(cat "$consumer/found")'"
+    else
+      [ "$taken" = no ] || { cat "$consumer.log"; fail "$name: find_package(Orvapi $wanted) refuses the package"; }
+    fi
+  done
+}
+mkdir "$work/consumer"
+cat >"$work/consumer/CMakeLists.txt" <<'CONSUMER'
+cmake_minimum_required(VERSION 3.25)
+project(consumer LANGUAGES CXX)
+find_package(Orvapi ${wanted} REQUIRED)
+file(GENERATE OUTPUT found
+  CONTENT "$<TARGET_FILE:Orvapi::Orvapi>|$<TARGET_PROPERTY:Orvapi::Orvapi,INTERFACE_INCLUDE_DIRECTORIES>")
+CONSUMER
+
 # name | configure options | library folder | include folder (under the root)
 cases=(
   "relative|-DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_LIBDIR=lib/x86_64-linux-gnu|/usr/lib/x86_64-linux-gnu|/usr/include"
@@ -76,4 +112,9 @@ for case in "${cases[@]}"; do
   install_with "case$n" $options
   check_pkg_config_flags "$name" "$root$lib/pkgconfig" "$root$include" "$root$lib"
 done
+# The CMake package names its folders as given: under a root it is found
+# where all its folders are relative to the prefix (the first case).
+first_root=$work/case1/root
+check_version_requirements "${cases[0]%%|*}" "$first_root/usr" "$first_root/usr/include" \
+  "$first_root/usr/lib/x86_64-linux-gnu"
 exit $failed
