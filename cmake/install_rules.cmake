@@ -32,8 +32,17 @@ install(FILES ${PROJECT_BINARY_DIR}/OrvapiConfig.cmake ${PROJECT_BINARY_DIR}/Orv
   DESTINATION ${ORVAPI_INSTALL_CMAKEDIR} COMPONENT development)
 
 # The pkg-config file finds the prefix from its own place, so that an install
-# under another prefix (cmake --install --prefix) works as well.
-file(RELATIVE_PATH ORVAPI_PC_PREFIX_FROM_PCDIR /root/${CMAKE_INSTALL_LIBDIR}/pkgconfig /root)
+# under another prefix (cmake --install --prefix) or under a staging root
+# (DESTDIR) works as well. The library and include folders may be given
+# relative to the prefix (lib, lib/x86_64-linux-gnu) or absolute
+# (/usr/lib64, as RPM's CMake macro passes them): the file holds the way from
+# its folder to the prefix, and from the prefix to each folder, both taken
+# from the full paths.
+file(RELATIVE_PATH ORVAPI_PC_PREFIX_FROM_PCDIR ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
+file(RELATIVE_PATH ORVAPI_PC_LIBDIR_FROM_PREFIX ${CMAKE_INSTALL_PREFIX} ${CMAKE_INSTALL_FULL_LIBDIR})
+file(RELATIVE_PATH ORVAPI_PC_INCLUDEDIR_FROM_PREFIX ${CMAKE_INSTALL_PREFIX} ${CMAKE_INSTALL_FULL_INCLUDEDIR})
+# (RELATIVE_PATH ends a way up with a slash: "../../".)
+string(REGEX REPLACE "/$" "" ORVAPI_PC_PREFIX_FROM_PCDIR "${ORVAPI_PC_PREFIX_FROM_PCDIR}")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/Orvapi.pc.in ${PROJECT_BINARY_DIR}/Orvapi.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/Orvapi.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)

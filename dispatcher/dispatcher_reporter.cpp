@@ -74,3 +74,10 @@ void dispatcher_reporter::write_message (const report_message_t &message)
   line.text += message.text;
   inner->deliver (line);
 }
+
+void append_dispatcher_log_line (const std::string &path, int type, const std::string &text)
+{
+  dispatcher_reporter log (true);
+  (void) log.open_log (path.c_str ()); // one that cannot be opened writes to standard error
+  log.post (type, 1, text + "\n");
+}

@@ -33,3 +33,9 @@ private:
   bool show_kind;
   char time_text[4096];
 };
+
+// Appends one line of the given kind (report_message_type_*) to the log a
+// dispatcher of that log path writes: the file (opened and closed again),
+// or the standard error stream for an empty path or a file that cannot be
+// opened. For what is told about a dispatcher outside its own run.
+void append_dispatcher_log_line (const std::string &path, int type, const std::string &text);

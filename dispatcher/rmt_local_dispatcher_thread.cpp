@@ -56,47 +56,64 @@ rmt_error_t rmt_local_dispatcher_thread::prepare ()
 {
   pipe_loop.reset ();
   tcp_loop.reset ();
-  rmt_error_t log_usable = check_dispatcher_log_path (log_path);
-  if (!log_usable.ok ())
-    return log_usable;
+  const bool log_first = !(log_once_bound && config->port != -1);
+  if (log_first)
+    {
+      rmt_error_t log_usable = check_dispatcher_log_path (log_path);
+      if (!log_usable.ok ())
+        return log_usable;
+    }
   rmt_local_engine_settings_t settings {executable_path, log_path, config->port, gui_window_timeout,
                                         config->second_address};
   std::unique_ptr<rmt_server_engine> engine = make_engine ? make_engine (settings) : nullptr;
   if (!engine)
     return rmt_error_t (RMT_ERROR_NOT_INITED, "no engine for the local dispatcher");
-
   if (config->port != -1)
+    return prepare_tcp (std::move (engine), log_first);
+  return prepare_pipe (std::move (engine));
+}
+
+rmt_error_t rmt_local_dispatcher_thread::prepare_tcp (std::unique_ptr<rmt_server_engine> engine, bool log_first)
+{
+  tcp_loop = std::make_unique<rmt_server_socket_loop> (std::move (engine));
+  tcp_loop->set_stop_flag (stop_flag);
+  // Another local user must not start processes as ours or pose as our
+  // main window.
+  tcp_loop->accept_same_user_only (true);
+  std::string reason;
+  if (log_first && tcp_loop->open_log_file (log_path, &reason) != 0)
+    return log_refusal (log_path, reason);
+  rmt_error_t bound = tcp_loop->bind_ports (config->port, 0, true);
+  if (!bound.ok ())
+    return bound;
+  if (!log_first)
     {
-      tcp_loop = std::make_unique<rmt_server_socket_loop> (std::move (engine));
-      tcp_loop->set_stop_flag (stop_flag);
-      // Another local user must not start processes as ours or pose as our
-      // main window.
-      tcp_loop->accept_same_user_only (true);
-      std::string reason;
-      if (tcp_loop->open_log_file (log_path, &reason) != 0)
-        return log_refusal (log_path, reason);
-      write_log_warning (tcp_loop->server ());
-      rmt_error_t bound = tcp_loop->bind_ports (config->port, 0, true);
-      if (bound.ok ())
-        tcp_loop->server ().engine ().set_dispatcher_port (tcp_loop->listening_port (0));
-      return bound;
+      // Bound before its log: what binding wrote went nowhere.
+      rmt_error_t log_usable = check_dispatcher_log_path (log_path);
+      if (log_usable.ok () && tcp_loop->open_log_file (log_path, &reason) != 0)
+        log_usable = log_refusal (log_path, reason);
+      if (!log_usable.ok ())
+        {
+          tcp_loop.reset ();
+          return log_usable;
+        }
+      tcp_loop->report_bound_port ();
     }
+  tcp_loop->server ().engine ().set_dispatcher_port (tcp_loop->listening_port (0));
+  return bound;
+}
+
+rmt_error_t rmt_local_dispatcher_thread::prepare_pipe (std::unique_ptr<rmt_server_engine> engine)
+{
   pipe_loop = std::make_unique<rmt_server_pipe_loop> (std::move (engine), config->second_address);
   pipe_loop->set_stop_flag (stop_flag);
   std::string reason;
   if (pipe_loop->open_log_file (log_path, &reason) != 0)
     return log_refusal (log_path, reason);
-  write_log_warning (pipe_loop->server ());
   orvn_error_t created = pipe_loop->create_pipes ();
   if (!created.ok ())
     return make_error_with_text (RMT_ERROR_LISTEN, created.message);
   return rmt_error_t ();
-}
-
-void rmt_local_dispatcher_thread::write_log_warning (rmt_server &server) const
-{
-  if (!log_warning.empty ())
-    server.report (report_message_type_warning, 1, "%s\n", log_warning.c_str ());
 }
 
 int32_t rmt_local_dispatcher_thread::listening_port () const

@@ -65,10 +65,15 @@ public:
   // (RMT_ERROR_BIND (57) for a port that is taken), RMT_ERROR_LISTEN (58)
   // with the reason when the local socket cannot be made,
   // RMT_ERROR_NOT_INITED (61) when no engine was made.
+  //
+  // After log_only_once_bound, a TCP port is bound first and the log
+  // checked and opened only then: a port that cannot be bound leaves no log
+  // file (the error tells the port and why; nothing is logged), and a log
+  // that cannot be opened gives 118 with the port released again.
   rmt_error_t prepare ();
-  // A warning that prepare writes into the log once it is open (a setting
-  // that was not taken); nothing for an empty text.
-  void warn_in_log (std::string text) { log_warning = std::move (text); }
+  // For a search of ports, which tells itself what it passed (before
+  // prepare).
+  void log_only_once_bound () { log_once_bound = true; }
 
   // The TCP port listened on after prepare (the chosen one for port 0); -1
   // in local-socket mode.
@@ -91,13 +96,15 @@ private:
   int32_t gui_window_timeout;
   const rmt_stop_flag_t *stop_flag;
   rmt_local_engine_maker_t make_engine;
-  std::string log_warning;
+  bool log_once_bound = false;
   // Destroyed before the configuration: the local-socket loop first.
   std::unique_ptr<rmt_server_socket_loop> tcp_loop;
   std::unique_ptr<rmt_server_pipe_loop> pipe_loop;
 
-  // Writes log_warning into the log of `server`, opened.
-  void write_log_warning (rmt_server &server) const;
+  // The loop of each kind, with the engine; log_first: open the log before
+  // binding (else after).
+  rmt_error_t prepare_tcp (std::unique_ptr<rmt_server_engine> engine, bool log_first);
+  rmt_error_t prepare_pipe (std::unique_ptr<rmt_server_engine> engine);
 };
 
 // The log path of a dispatcher on a given port: the port and "_" put in

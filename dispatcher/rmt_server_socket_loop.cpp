@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "dispatcher/bind_refusal.h"
 #include "dispatcher/server_sockets.h"
 #include "dispatcher/tcp_peer_user.h"
 #include "foundation/message_catalogue.h"
@@ -69,8 +70,13 @@ rmt_error_t rmt_server_socket_loop::bind_ports (int32_t port_a, int32_t port_b, 
       if (!result.ok ())
         return result;
     }
-  core->report (report_message_type_message, 3, "%s%d\n", "Binded to the port #", port_a);
+  report_bound_port ();
   return rmt_error_t ();
+}
+
+void rmt_server_socket_loop::report_bound_port ()
+{
+  core->report (report_message_type_message, 3, "%s%d\n", "Binded to the port #", listening_port (0));
 }
 
 rmt_error_t rmt_server_socket_loop::listen_on_port (int32_t port, bool local_only)
@@ -99,9 +105,7 @@ rmt_error_t rmt_server_socket_loop::listen_on_port (int32_t port, bool local_onl
   if (last_failure.code != RMT_ERROR_BIND)
     return last_failure;
   // The caller gets what the log has: the port and the system's reason.
-  return make_error_with_text (RMT_ERROR_BIND,
-                               fmt::format ("Cannot bind socket to port {}: {}", port,
-                                            last_failure.text ? last_failure.text : "no address to bind to"));
+  return bind_refusal (port, last_failure.text ? last_failure.text : "no address to bind to");
 }
 
 rmt_error_t rmt_server_socket_loop::listen_on_address (const listen_address_t &address, bool &listening)

@@ -68,6 +68,10 @@ public:
   // that is taken; its text "Cannot bind socket to port <port>: <the
   // system's reason>"), RMT_ERROR_CUSTOM (118) when listening fails.
   rmt_error_t bind_ports (int32_t port_a, int32_t port_b, bool local_only);
+  // Writes the line of a bind that held ("Binded to the port #<port>") into
+  // the log: bind_ports writes it, and a caller that opens the log only once
+  // the ports are bound writes it again then.
+  void report_bound_port ();
   // Serves until the stop flag is set.
   void run ();
   // Ends the loop's current wait at once (any thread, any time): for a stop

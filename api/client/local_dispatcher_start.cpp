@@ -7,6 +7,9 @@
 
 #include <vector>
 
+#include "api/client/port_search_record.h"
+#include "dispatcher/bind_refusal.h"
+#include "dispatcher/dispatcher_reporter.h"
 #include "dispatcher/rmt_local_dispatcher_thread.h"
 #include "dispatcher/rmt_server_pipe_loop.h"
 #include "dispatcher/server_sockets.h"
@@ -74,6 +77,29 @@ rmt_manager_config_t local_configuration (int32_t port)
   return config;
 }
 
+// What a search that passed ports it could not use tells in the log the
+// caller named: those ports and why, and where the search ended (the
+// dispatcher it started, or why it started none).
+void tell_search (const std::string &log_path, int32_t first_port, int32_t last_port,
+                  const port_search_record_t &passed, const rmt_error_t &result, const std::string &last_log_path)
+{
+  if (passed.empty ())
+    return;
+  const std::string head = fmt::format ("The port search from {} ", first_port);
+  if (result.ok ())
+    append_dispatcher_log_line (
+      log_path, report_message_type_message,
+      fmt::format ("{}could not use {}; the dispatcher listens on port {}, its log {}", head, passed.text (), last_port,
+                   last_log_path.empty () ? "the standard error stream" : "'" + last_log_path + "'"));
+  else if (result.code == RMT_ERROR_BIND)
+    append_dispatcher_log_line (log_path, report_message_type_error,
+                                fmt::format ("{}found no port it could use: {}", head, passed.text ()));
+  else
+    append_dispatcher_log_line (
+      log_path, report_message_type_error,
+      fmt::format ("{}could not use {}; on port {}: {}", head, passed.text (), last_port, result.description ()));
+}
+
 }
 
 void rmt_external_client_t::stop_dispatcher_thread ()
@@ -101,8 +127,7 @@ void rmt_external_client_t::stop_local_dispatcher ()
 
 rmt_error_t rmt_external_client_t::start_local_dispatcher (const std::string &executable_path,
                                                            const std::string &log_path, int32_t port,
-                                                           int32_t gui_window_timeout,
-                                                           const std::string &setting_warning)
+                                                           int32_t gui_window_timeout, bool searching)
 {
   // No port to listen on: refused before anything changes.
   if (port > max_tcp_port)
@@ -110,17 +135,23 @@ rmt_error_t rmt_external_client_t::start_local_dispatcher (const std::string &ex
                                  fmt::format ("Error in getaddrinfo: port {} is outside 1-{} (below 1: a local "
                                              "socket)",
                                              port, max_tcp_port));
-  // Nor without a log it can write to: a log that would be lost is refused.
-  rmt_error_t log_usable = check_dispatcher_log_path (log_path);
-  if (!log_usable.ok ())
-    return log_usable;
+  // Nor without a log it can write to: a log that would be lost is refused
+  // (in a search, its caller's log before the search; each start's own log
+  // once its port is bound).
+  if (!searching)
+    {
+      rmt_error_t log_usable = check_dispatcher_log_path (log_path);
+      if (!log_usable.ok ())
+        return log_usable;
+    }
   // A running dispatcher is never released while its thread runs.
   stop_local_dispatcher ();
 
   rmt_manager_config_t config = local_configuration (port);
   auto thread = std::make_unique<rmt_local_dispatcher_thread> (&dispatcher_stop_flag, executable_path, log_path,
                                                                 config, gui_window_timeout);
-  thread->warn_in_log (setting_warning);
+  if (searching)
+    thread->log_only_once_bound ();
   rmt_error_t prepared = thread->prepare ();
   if (!prepared.ok ())
     return prepared;
@@ -146,27 +177,46 @@ rmt_error_t rmt_external_client_t::start_local_dispatcher (const std::string &ex
   return connected;
 }
 
+rmt_error_t rmt_external_client_t::search_ports (const std::string &executable_path, const std::string &log_path,
+                                                 int32_t gui_window_timeout)
+{
+  rmt_error_t log_usable = check_dispatcher_log_path (log_path);
+  if (!log_usable.ok ())
+    return log_usable;
+  // A setting that is not taken is told in the log the caller named.
+  std::string setting_warning;
+  const int32_t first_port = search_start (local_start.first_port, setting_warning);
+  if (!setting_warning.empty ())
+    append_dispatcher_log_line (log_path, report_message_type_warning, setting_warning);
+  port_search_record_t passed;
+  int32_t port = first_port;
+  std::string port_log = log_path;
+  rmt_error_t result;
+  for (int32_t starts = 1;; starts++)
+    {
+      result = start_local_dispatcher (executable_path, port_log, port, gui_window_timeout, true);
+      if (result.code != RMT_ERROR_BIND || starts >= local_start.start_limit || port >= max_tcp_port)
+        break;
+      passed.add (port, bind_refusal_reason (result, port));
+      port++;
+      port_log = port_prefixed_log_path (log_path, port);
+    }
+  if (result.code == RMT_ERROR_BIND)
+    passed.add (port, bind_refusal_reason (result, port));
+  tell_search (log_path, first_port, port, passed, result, port_log);
+  // The last start's text names its port and reason; the range tried too.
+  if (result.code == RMT_ERROR_BIND && port > first_port)
+    return make_error_with_text (RMT_ERROR_BIND, fmt::format ("No port from {} to {} could be used; the last: {}",
+                                                              first_port, port, result.description ()));
+  return result;
+}
+
 rmt_error_t rmt_external_client_t::create_local_dispatcher (const std::string &executable_path,
                                                             const std::string &log_path, rmt_manager_config_t *config,
                                                             int32_t gui_window_timeout, bool use_local_socket)
 {
-  // A setting that is not taken is told in the log of the search's first
-  // dispatcher.
-  std::string setting_warning;
-  int32_t port = use_local_socket ? -1 : search_start (local_start.first_port, setting_warning);
-  const int32_t first_port = port;
-  rmt_error_t result = start_local_dispatcher (executable_path, log_path, port, gui_window_timeout, setting_warning);
-  for (int32_t starts = 1; result.code == RMT_ERROR_BIND && starts < local_start.start_limit && port < max_tcp_port;
-       starts++)
-    {
-      port++;
-      result = start_local_dispatcher (executable_path, port_prefixed_log_path (log_path, port), port,
-                                       gui_window_timeout);
-    }
-  // The last start's text names its port and reason; the range tried too.
-  if (result.code == RMT_ERROR_BIND && port > first_port)
-    result = make_error_with_text (RMT_ERROR_BIND, fmt::format ("No port from {} to {} could be used; the last: {}",
-                                                                first_port, port, result.description ()));
+  rmt_error_t result = use_local_socket ? start_local_dispatcher (executable_path, log_path, -1, gui_window_timeout)
+                                        : search_ports (executable_path, log_path, gui_window_timeout);
   if (result.ok () && config)
     *config = get_config ();
   return result;

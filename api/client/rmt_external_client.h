@@ -34,7 +34,7 @@ struct rmt_local_start_settings_t
   // while the port is taken, at most start_limit times and not past 65535.
   // 0: from where ORVAPI_LOCAL_PORT_SEARCH_FROM says at each search (a
   // port, or 0 for one the system picks), else from 5555; a value that is
-  // set and not taken is told in the first started dispatcher's log.
+  // set and not taken is told in the log the search's caller named.
   int32_t first_port = 0;
   int32_t start_limit = 1000;
   // How long a launched main window may take to connect and register (the
@@ -137,19 +137,27 @@ public:
   // cannot be opened (check_dispatcher_log_path), both before anything
   // changes; those of preparing (RMT_ERROR_BIND (57) for a taken port, its
   // text naming the port and the system's reason, RMT_ERROR_LISTEN (58)), RMT_ERROR_CANNOT_START_THREAD (112), the
-  // connect's. A setting_warning that is not empty goes into the new
-  // dispatcher's log as a warning (a setting that was not taken).
+  // connect's. `searching`: a start of a port search, whose caller has
+  // checked the log it names; the port is bound before the log is checked
+  // and opened (rmt_local_dispatcher_thread::log_only_once_bound), so that
+  // a port that cannot be used leaves no log file.
   rmt_error_t start_local_dispatcher (const std::string &executable_path, const std::string &log_path, int32_t port,
-                                      int32_t gui_window_timeout, const std::string &setting_warning = {});
+                                      int32_t gui_window_timeout, bool searching = false);
   // Tries ports from the first one upward while the port is taken (at most
-  // the start limit); from the second start on the log path gets the port
-  // in front of its file name (port_prefixed_log_path), and a log that
-  // cannot be opened ends the search with its error. With use_local_socket
-  // the first start serves the local socket instead. On success the
-  // client's configuration (its port the port in use) is copied to *config
-  // when given. The last start's error otherwise; after more than one start
-  // that could not bind, its text begins with the ports tried ("No port
-  // from <first> to <last> could be used; the last: ").
+  // the start limit); the caller's log path is checked first (118 before
+  // anything changes). The dispatcher on the first port logs to that path,
+  // one on a later port to the path with the port in front of its file
+  // name (port_prefixed_log_path), and a log that cannot be opened ends the
+  // search with its error. A port that cannot be used leaves no file: when
+  // the search passed one, one line in the caller's log names the ports
+  // passed with their reasons and where the search ended (the port and log
+  // of the dispatcher, or the error that ended it); a setting that was not
+  // taken is told there too, as a warning, before anything starts. With
+  // use_local_socket one start serves the local socket instead. On success
+  // the client's configuration (its port the port in use) is copied to
+  // *config when given. The last start's error otherwise; after more than
+  // one start that could not bind, its text begins with the ports tried
+  // ("No port from <first> to <last> could be used; the last: ").
   rmt_error_t create_local_dispatcher (const std::string &executable_path, const std::string &log_path,
                                        rmt_manager_config_t *config, int32_t gui_window_timeout,
                                        bool use_local_socket);
@@ -218,6 +226,10 @@ private:
   std::string own_dispatcher_address;
   rmt_external_client_timeouts_t timeouts;
   rmt_local_start_settings_t local_start;
+
+  // The search of create_local_dispatcher over TCP ports.
+  rmt_error_t search_ports (const std::string &executable_path, const std::string &log_path,
+                            int32_t gui_window_timeout);
 
   // Closes the connection on purpose (the job tracker sets its running
   // jobs aside for the next job list of the same dispatcher), unless its

@@ -146,12 +146,19 @@ TEST_F (local_dispatcher, the_port_search_passes_taken_ports_and_names_the_log_a
       EXPECT_TRUE (manager->is_local_dispatcher ());
       EXPECT_EQ (manager->is_connected (), 1);
       EXPECT_EQ (thread_count_named ("Dispatcher"), 1);
-      // Each start opened its log: the caller's name, then the port in front.
-      EXPECT_TRUE (file_exists (log));
-      EXPECT_TRUE (file_exists (folder + "/5556_d.log"));
-      EXPECT_TRUE (file_exists (folder + "/" + std::to_string (port) + "_d.log"));
-      EXPECT_FALSE (file_exists (folder + "/5555_d.log"));
+      // The dispatcher logs under the caller's name with its port in front;
+      // the ports passed leave no file of their own: the log the caller
+      // named tells them, why, and where the dispatcher is.
+      const std::string used_log = folder + "/" + std::to_string (port) + "_d.log";
+      EXPECT_TRUE (file_exists (used_log));
+      EXPECT_EQ (std::distance (std::filesystem::directory_iterator (folder), std::filesystem::directory_iterator ()),
+                 2);
       const std::string told = file_text (log);
+      EXPECT_NE (told.find ("dispatcher message: The port search from 5555 could not use ports 5555 to "
+                            + std::to_string (port - 1) + ": Address already in use; the dispatcher listens on port "
+                            + std::to_string (port) + ", its log '" + used_log + "'\n"),
+                 std::string::npos)
+        << told;
       if (c.warning)
         EXPECT_NE (told.find (c.warning), std::string::npos) << told;
       else

@@ -8,10 +8,12 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <future>
 #include <string>
+#include <vector>
 
 #include "api/client/create_external_client.h"
 #include "api/client/init_api_library.h"
@@ -115,11 +117,41 @@ TEST_F (local_start, the_port_search_stops_at_its_bound)
   EXPECT_EQ (config.port, 4);
   EXPECT_FALSE (client->is_local_dispatcher);
   EXPECT_FALSE (client->local_dispatcher_thread);
-  // Three starts, each with its own log; no fourth.
-  EXPECT_TRUE (std::filesystem::exists (log));
-  EXPECT_TRUE (std::filesystem::exists (logs / (std::to_string (first + 1) + "_d.log")));
-  EXPECT_TRUE (std::filesystem::exists (logs / (std::to_string (first + 2) + "_d.log")));
-  EXPECT_FALSE (std::filesystem::exists (logs / (std::to_string (first + 3) + "_d.log")));
+  // No file of a port: the log the caller named tells the three ports
+  // tried and why, in one line, and nothing else.
+  EXPECT_EQ (logs.names (), std::vector<std::string> {"d.log"});
+  const std::string told = logs.text ("d.log");
+  EXPECT_NE (told.find (fmt::format ("dispatcher   error: The port search from {} found no port it could use: "
+                                     "ports {} to {}: Address already in use\n",
+                                     first, first, first + 2)),
+             std::string::npos)
+    << told;
+  EXPECT_EQ (std::count (told.begin (), told.end (), '\n'), 1) << told;
+}
+
+// A search that passes ports tells which and why in the log the caller
+// named, and where the dispatcher runs, which logs under the port's name;
+// the ports passed leave no file.
+TEST_F (local_start, a_search_that_passes_ports_tells_them_in_the_callers_log)
+{
+  const int32_t first = first_of_three ();
+  held_port a (first), b (first + 1);
+  client->set_local_start_settings ({first, 3});
+  rmt_manager_config_t config;
+  rmt_error_t started = client->create_local_dispatcher ("", logs / "d.log", &config, 10, false);
+  ASSERT_TRUE (started.ok ()) << started.description ();
+  ASSERT_EQ (config.port, first + 2);
+  const std::string used_log = std::to_string (first + 2) + "_d.log";
+  EXPECT_EQ (logs.names (), (std::vector<std::string> {used_log, "d.log"}));
+  const std::string told = logs.text ("d.log");
+  EXPECT_NE (told.find (fmt::format ("dispatcher message: The port search from {} could not use ports {} to {}: "
+                                     "Address already in use; the dispatcher listens on port {}, its log '{}'\n",
+                                     first, first, first + 1, first + 2, logs / used_log)),
+             std::string::npos)
+    << told;
+  EXPECT_EQ (std::count (told.begin (), told.end (), '\n'), 1) << told;
+  EXPECT_NE (logs.text (used_log).find (fmt::format ("Binded to the port #{}\n", first + 2)), std::string::npos)
+    << logs.text (used_log);
 }
 
 // The log of a later port is the port's own file: when that one cannot be
@@ -142,6 +174,13 @@ TEST_F (local_start, a_later_port_whose_log_cannot_be_opened_ends_the_search)
   EXPECT_FALSE (client->is_connected ());
   EXPECT_FALSE (std::filesystem::exists (logs / (std::to_string (first + 2) + "_d.log")));
   EXPECT_TRUE (port_is_free (first + 1));
+  // The caller's log tells the port passed and the refusal that ended the
+  // search.
+  EXPECT_NE (logs.text ("d.log").find (fmt::format ("dispatcher   error: The port search from {} could not use port "
+                                                    "{}: Address already in use; on port {}: {}\n",
+                                                    first, first, first + 1, refused.description ())),
+             std::string::npos)
+    << logs.text ("d.log");
 }
 
 TEST_F (local_start, the_last_port_of_the_range_is_used_and_reported)

@@ -191,6 +191,48 @@ TEST_F (dispatcher_thread, preparing_on_a_taken_port_fails_with_bind_error)
   EXPECT_TRUE (thread.prepare ().ok ());
 }
 
+// A start of a port search binds before its log: a taken port leaves no
+// log file; a log that cannot be opened is refused once the port is bound,
+// and the port is released; a bound port logs as any start does.
+TEST_F (dispatcher_thread, a_start_that_logs_only_once_bound_leaves_no_log_for_a_taken_port)
+{
+  socket_test::loopback_port taken;
+  rmt_manager_config_t config;
+  config.port = taken.port;
+  {
+    rmt_local_dispatcher_thread thread (&stop, "sim", folder / "taken.log", config, 10, maker ());
+    thread.log_only_once_bound ();
+    rmt_error_t prepared = thread.prepare ();
+    EXPECT_EQ (prepared.code, RMT_ERROR_BIND);
+    EXPECT_STREQ (prepared.description (),
+                  ("Cannot bind socket to port " + std::to_string (taken.port) + ": Address already in use").c_str ());
+  }
+  EXPECT_TRUE (folder.names ().empty ());
+
+  config.port = 0;
+  const std::string in_a_folder = folder / "folder.log";
+  std::filesystem::create_directory (in_a_folder);
+  {
+    rmt_local_dispatcher_thread thread (&stop, "sim", in_a_folder, config, 10, maker ());
+    thread.log_only_once_bound ();
+    rmt_error_t prepared = thread.prepare ();
+    EXPECT_EQ (prepared.code, RMT_ERROR_CUSTOM);
+    EXPECT_STREQ (
+      prepared.description (),
+      ("cannot open the dispatcher log file '" + in_a_folder + "': not a regular file but a folder").c_str ());
+    EXPECT_EQ (thread.listening_port (), -1);
+  }
+
+  rmt_local_dispatcher_thread thread (&stop, "sim", folder / "bound.log", config, 10, maker ());
+  thread.log_only_once_bound ();
+  rmt_error_t prepared = thread.prepare ();
+  ASSERT_TRUE (prepared.ok ()) << prepared.description ();
+  ASSERT_GT (thread.listening_port (), 0);
+  EXPECT_NE (folder.text ("bound.log").find ("Binded to the port #" + std::to_string (thread.listening_port ()) + "\n"),
+             std::string::npos)
+    << folder.text ("bound.log");
+}
+
 // Refused before the engine is made or anything is bound, on TCP and on the
 // local socket alike.
 TEST_F (dispatcher_thread, a_log_file_that_cannot_be_opened_is_refused_before_anything_is_bound)

@@ -1,7 +1,8 @@
 // A client program as one built against an earlier release of the library
 // and run after the library was updated in place: it is compiled against
-// first_release_headers/, the public headers of commit a6ba1f4 that the entry points
-// need, as they stood then, and linked to this build's shared library.
+// headers_of_a6ba1f4/, the public headers of commit a6ba1f4 that the entry
+// points need, as they stood then (README.md), and linked to this build's
+// shared library.
 // Every call it makes must keep the signature and the behaviour it had
 // then; a call whose return type changed under the same name reads its
 // arguments shifted by the hidden return slot and crashes here.

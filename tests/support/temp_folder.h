@@ -1,8 +1,11 @@
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include <stdlib.h>
 
@@ -36,6 +39,23 @@ public:
     const std::string path = *this / name;
     std::ofstream (path, std::ios::binary) << bytes;
     return path;
+  }
+
+  // The bytes of a file inside the folder; empty when there is none.
+  std::string text (const std::string &name) const
+  {
+    std::ifstream file (*this / name, std::ios::binary);
+    return std::string (std::istreambuf_iterator<char> (file), std::istreambuf_iterator<char> ());
+  }
+
+  // The names of what the folder holds, in order.
+  std::vector<std::string> names () const
+  {
+    std::vector<std::string> found;
+    for (const auto &entry : std::filesystem::directory_iterator (root))
+      found.push_back (entry.path ().filename ().string ());
+    std::sort (found.begin (), found.end ());
+    return found;
   }
 
   std::string root;

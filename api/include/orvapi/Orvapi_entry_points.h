@@ -31,6 +31,11 @@ public:
   // ORVAPI_PASSWORD_CIPHER_REGISTER below 8; unset or empty, they take the
   // built-in texts): 118, its text naming the variable and the bytes it
   // needs, and crypted is left unchanged.
+  //
+  // Came with release 0.2.0 of the library (version node ORVAPI_0.2): a
+  // program that calls it requires that release, find_package(Orvapi 0.2)
+  // or pkg-config's "Orvapi >= 0.2", and the dynamic loader refuses an
+  // older library for it ("version `ORVAPI_0.2' not found").
   static Orvapi_error_t encrypt_password_checked (const Orvapi_string &password, Orvapi_string &crypted);
 
   // The call of the library's first releases, kept as it was for the

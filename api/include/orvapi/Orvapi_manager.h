@@ -101,10 +101,13 @@ public:
   // setting ORVAPI_LOCAL_PORT_SEARCH_FROM, read at each start, moves where
   // the search starts: a port from 1 to 65535, or 0 for a port the system
   // picks (free at that moment); any other value (not a whole number, or out
-  // of range) gives 5555 and a warning in the dispatcher's log that names it.
+  // of range) gives 5555 and a warning in the log file named that names it.
   // The port in use goes to *port (when
-  // not null), -1 when none could be started. From the second port tried on,
-  // the log file gets the port and "_" in front of its name. Null paths are
+  // not null), -1 when none could be started. A dispatcher on a port past
+  // the first logs to the file with the port and "_" in front of its name;
+  // a port that cannot be used makes no file: the log file named gets one
+  // line that tells the ports passed, why, and where the search ended (the
+  // port and log of the dispatcher, or the error). Null paths are
   // taken as empty; with an empty log path the dispatcher logs to standard
   // error. The log file is a regular file, new or existing; one that
   // cannot be opened, or anything else (a FIFO, a device, a folder), is
