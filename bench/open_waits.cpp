@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -37,6 +38,7 @@
 #include "Orvapi.h"
 #include "bench/support/api_check.h"
 #include "bench/support/round_trip_stats.h"
+#include "bench/support/scratch_folder.h"
 #include "bench/support/stand_in_job.h"
 #include "bench/support/thread_activity.h"
 #include "protocol/connection/rmt_request_handle.h"
@@ -118,6 +120,7 @@ enum class wait_kind_t
 // One line: `count` waits of `kind` over options.seconds.
 void measure (wait_kind_t kind, int count, const options_t &options)
 {
+  scratch_folder_t scratch;
   stand_in_job_t set_up ("black_oil.data", stream_kind_t::tcp);
   Orvapi_manager_t *waiter = set_up.another_manager ();
   Orvapi_job_t *probe = set_up.job_of (*waiter);
@@ -127,9 +130,11 @@ void measure (wait_kind_t kind, int count, const options_t &options)
     {
       owner = set_up.another_manager ();
       // The dispatcher's jobs inherit its environment: this one never
-      // registers (for a minute at most).
+      // registers (for a minute at most). It writes its log beside a copy
+      // of the model.
       setenv ("ORVANE_STAND_IN_FAULT", "never_register", 1);
-      const std::string model = std::string (STAND_IN_EXAMPLES) + "/black_oil.data";
+      const std::string model = scratch.folder + "/black_oil.data";
+      std::filesystem::copy_file (std::string (STAND_IN_EXAMPLES) + "/black_oil.data", model);
       const Orvapi_error_t launched = owner->launch_job (Orvapi_start_params_t (model.c_str ()), &waited_id);
       unsetenv ("ORVANE_STAND_IN_FAULT");
       check (launched, "the queued job's launch");
