@@ -13,6 +13,7 @@
 #include "events/dispatcher_job_events.h"
 #include "events/job_control_events.h"
 #include "protocol/wire/wire_frame.h"
+#include "tcp_peer_end.h"
 
 using namespace dispatcher_test;
 
@@ -98,11 +99,36 @@ struct client_without_room
   // route the large frames ahead of what they wait for slowly.
   bool join ()
   {
-    client = std::make_unique<test_actor> (dispatcher.connect_transport (), false);
+    client = std::make_unique<test_actor> (client_transport (), false);
     job = std::make_unique<test_actor> (dispatcher.connect_transport (), false);
     owner = std::make_unique<test_actor> (dispatcher.connect_transport (), false);
     return client->join (rmt_actor_type_t::CLIENT) == -4 && job->join (rmt_actor_type_t::JOB, 12) == 12
            && owner->join (rmt_actor_type_t::CLIENT) == -5;
+  }
+
+  // The client's connection; over TCP its socket is kept to find the
+  // dispatcher's end of it.
+  std::unique_ptr<abstract_transport> client_transport ()
+  {
+    if (dispatcher.kind != loop_kind_t::tcp)
+      return dispatcher.connect_transport ();
+    auto transport = std::make_unique<tcp_transport_with_buffer> ();
+    EXPECT_TRUE (transport->connect ("127.0.0.1", dispatcher.port).ok ());
+    client_socket = transport->native_socket ();
+    return transport;
+  }
+
+  // Over TCP: waits until the client's sockets, full, take no more than
+  // what the dispatcher's send buffer has free now (tcp_peer_end.h), which
+  // its next write to the client takes. Over the local socket what the
+  // client's socket takes is set at once.
+  void wait_until_client_sockets_settle ()
+  {
+    if (dispatcher.kind != loop_kind_t::tcp)
+      return;
+    const int dispatcher_end = dispatcher_end_of (client_socket);
+    ASSERT_GE (dispatcher_end, 0);
+    ASSERT_TRUE (eventually ([&] { return sent_all_to_a_closed_window (dispatcher_end); }));
   }
 
   // The client asks `requests` (all sent before their answers come: it is
@@ -122,10 +148,12 @@ struct client_without_room
   // The job answers the first large_answers requests with 20 MiB each;
   // they fill what may wait for the client, and those past it are refused.
   // After each, the job answers a question of the owner's: once the owner
-  // has that answer, the large one before it has been routed. The last two
-  // refusals must show what waits for the client grow by exactly the
-  // first of them: its sockets take no more (they may take a little after
-  // the first refusals). Returns how many came whole.
+  // has that answer, the large one before it has been routed. The first
+  // fills the client's sockets; once they have settled, the dispatcher's
+  // next write to the client (the second answer) takes what room they
+  // have, and they take no more. So the last two refusals must show what
+  // waits for the client grow by exactly the first of them. Returns how
+  // many came whole.
   int fill ()
   {
     std::vector<int32_t> probes;
@@ -151,6 +179,8 @@ struct client_without_room
         EXPECT_TRUE (send_frame (*job, answer));
         EXPECT_TRUE (send_frame (*job, count_answer (-5, probes[size_t (i)], i, 0)));
         EXPECT_NE (owner->receive_as<rmt_event_get_objects_count> (), nullptr);
+        if (i == 0)
+          wait_until_client_sockets_settle ();
         const size_t refused = answer_refusals (dispatcher.log ()).size ();
         if (kept == large_answers && refused > 0)
           kept = i;
@@ -191,6 +221,7 @@ struct client_without_room
 
   running_dispatcher dispatcher;
   std::unique_ptr<test_actor> client, job, owner;
+  int client_socket = -1;
   std::vector<int32_t> numbers;
 };
 

@@ -345,6 +345,12 @@ public:
     spin_lock_guard guard (lock.get ());
     return socket_holder && setsockopt (socket_holder->socket, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes) == 0;
   }
+  // The connected socket; -1 when there is none.
+  int native_socket ()
+  {
+    spin_lock_guard guard (lock.get ());
+    return socket_holder ? int (socket_holder->socket) : -1;
+  }
 };
 
 enum class loop_kind_t
