@@ -959,17 +959,27 @@ void rmt_server::close_connection (int32_t connection_id)
     engine_->on_actor_disconnected (record);
   if (record.actor_id == -2 || record.actor_id > 0)
     departed_job_actors.insert (record.actor_id);
+  // The requesters' own connections hold: the text says whose was lost.
+  std::string gone = rmt_actor_type_display_name (record.actor_type);
+  if (gone.empty ())
+    gone = "actor";
+  if (rmt_is_job_actor_type (record.actor_type))
+    gone += " with id " + std::to_string (record.job_id);
   connections_.erase (entry);
   bytes_.remove (connection_id);
   held_senders.release (connection_id);
-  answer_orphaned_requests (connection_id);
+  answer_orphaned_requests (connection_id,
+                            rmt_error_t (RMT_ERROR_CONNECTION_LOST,
+                                         fmt::format ("Connection lost: the connection of the {} closed before it "
+                                                      "answered",
+                                                      gone)));
 }
 
-void rmt_server::answer_orphaned_requests (int32_t closed_connection)
+void rmt_server::answer_orphaned_requests (int32_t closed_connection, const rmt_error_t &why)
 {
   for (rmt_forwarded_requests_t::orphan_t &orphan : forwarded.drop_connection (closed_connection))
     {
       if (const rmt_server_connection_t *sender = find_connection (orphan.sender_connection))
-        answer_with_error (*sender, orphan.receiver, orphan.request_number, rmt_error_t (RMT_ERROR_CONNECTION_LOST));
+        answer_with_error (*sender, orphan.receiver, orphan.request_number, why);
     }
 }

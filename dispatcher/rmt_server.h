@@ -78,7 +78,10 @@ int32_t rmt_stalled_reader_timeout_ms ();
 // no receiver (-1), 33 "Task already ended" for an actor that has been here
 // and gone, 35 "Task is not started" for an id no actor has had yet; a
 // forwarded request whose receiver goes away before answering is answered
-// with "connection lost" (5). After each loop turn the core sends the events that the engine
+// with "connection lost" (5), its text naming the receiver ("Connection
+// lost: the connection of the job with id 3 closed before it answered"):
+// the requester's own connection holds. After each loop turn the core
+// sends the events that the engine
 // queued and broadcasts job notifications to the clients. Everything is
 // written to the dispatcher log.
 //
@@ -438,5 +441,5 @@ private:
   rmt_error_t forward_event (rmt_actor_id_t receiver, rmt_message_t &message, const raw_frame_t *raw);
   rmt_error_t missing_receiver_error (rmt_actor_id_t receiver);
   void broadcast_notification (const rmt_server_notification_t &notification);
-  void answer_orphaned_requests (int32_t closed_connection);
+  void answer_orphaned_requests (int32_t closed_connection, const rmt_error_t &why);
 };

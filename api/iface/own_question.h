@@ -5,6 +5,7 @@
 
 #include "foundation/error_record.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
+#include "protocol/connection/rmt_job_tracker.h"
 #include "protocol/connection/rmt_request_handle.h"
 
 // Questions the library asks on its own behalf inside a caller's operation,
@@ -29,11 +30,10 @@ namespace own_question
 // time step).
 constexpr int32_t dispatcher_answer_ms = 3000;
 constexpr int32_t simulator_answer_ms = 30000;
-// How long a wait for a change of a job's life (its start, a change of its
-// state, its end) goes without the notice of it before it asks for what
-// that notice would have told: a notice may have been lost on the way (a
-// dispatcher keeps only so much for a client that reads late).
-constexpr int32_t notice_recheck_ms = 2000;
+// How long a wait for a change of a job's life goes without the notice of
+// it before it asks for what that notice would have told
+// (rmt_job_tracker_t::notice_recheck_ms).
+constexpr int32_t notice_recheck_ms = rmt_job_tracker_t::notice_recheck_ms;
 
 // The answer's outcome; RMT_ERROR_WAIT_TIMEOUT (100) "<what>: no answer
 // within <n> ms" when none came in time; the send's error when nothing was

@@ -241,8 +241,11 @@ Orvapi_error_t Orvapi_job_t::wait_for_state (Orvapi_job_state_t wanted)
         // A job too busy to answer in time is asked again at its next
         // change of state, and so is a job whose change of state has not
         // been told within own_question::notice_recheck_ms: its notice may
-        // have been lost.
-        if (!result.ok () && result.code != RMT_ERROR_WAIT_TIMEOUT)
+        // have been lost. A "connection lost" while this client's
+        // connection holds is the job's: the dispatcher answers so what it
+        // had passed on to a job whose connection closed before it
+        // answered. The job is going; its end, or the next question, tells.
+        if (!result.ok () && result.code != RMT_ERROR_WAIT_TIMEOUT && result.code != RMT_ERROR_CONNECTION_LOST)
           return result;
         result = jobs.wait_life_notification (RMT_NOTIFICATION_TASK_STATUS_CHANGED, life, asked_at,
                                               own_question::notice_recheck_ms);

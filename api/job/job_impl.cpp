@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "api/iface/own_question.h"
+#include "api/job/start_probe.h"
 #include "api/requesters/static_data_requester_impl.h"
 #include "api/requesters/well_data_requester_impl.h"
 
@@ -61,25 +62,10 @@ bool queue_answered_while_unknown (rmt_request_handle_t &handle, rmt_job_tracker
   return false;
 }
 
-// What a list of job ids the dispatcher gives says of one job.
-enum class named_t
+// 35: the dispatcher holds no such job, and is not known to have held one.
+rmt_error_t not_issued_error (int32_t job)
 {
-  yes,
-  no,
-  // No answer within own_question::dispatcher_answer_ms, or an error.
-  unknown,
-};
-
-// Whether the list that `ask` (ids, handle) fills names `job`.
-template <class Ask>
-named_t list_names (const char *what, int32_t job, Ask ask)
-{
-  std::vector<int32_t> listed;
-  if (!own_question::ask_within (what, own_question::dispatcher_answer_ms,
-                                 [&] (rmt_request_handle_t *handle) { return ask (&listed, handle); })
-         .ok ())
-    return named_t::unknown;
-  return std::find (listed.begin (), listed.end (), job) != listed.end () ? named_t::yes : named_t::no;
+  return rmt_error_t (RMT_ERROR_TASK_NOT_STARTED, fmt::format ("Task is not started: the dispatcher holds no job {}", job));
 }
 
 }
@@ -131,17 +117,20 @@ rmt_error_t job_impl_t::check_issued (rmt_external_client_t &client, rmt_request
   if (jobs.is_job_known (job) || jobs.is_job_launched (job))
     return rmt_error_t ();
   std::vector<int32_t> queued;
+  const rmt_job_tracker_t::mark_t asked_at = jobs.mark ();
   rmt_iface_to_remote_queue_manager_for_external_client_t queue (sender);
   rmt_request_handle_t handle;
   if (!queue.queue_job_ids (&queued, &handle).ok ())
     return rmt_error_t ();
   const bool answered = queue_answered_while_unknown (handle, jobs, job);
   handle.release ();
+  const bool named = answered && std::find (queued.begin (), queued.end (), job) != queued.end ();
+  if (named)
+    jobs.note_held (job, asked_at);
   // Known by now: it started (and may have ended) while the queue was asked.
-  if (!answered || std::find (queued.begin (), queued.end (), job) != queued.end () || jobs.is_job_known (job))
+  if (!answered || named || jobs.is_job_known (job))
     return rmt_error_t ();
-  return rmt_error_t (RMT_ERROR_TASK_NOT_STARTED,
-                      fmt::format ("Task is not started: the dispatcher holds no job {}", job));
+  return not_issued_error (job);
 }
 
 rmt_error_t job_impl_t::wait_started (rmt_external_client_t &client, rmt_request_sender_t *sender,
@@ -149,32 +138,19 @@ rmt_error_t job_impl_t::wait_started (rmt_external_client_t &client, rmt_request
 {
   rmt_job_tracker_t &jobs = client.get_job_tracker ();
   const int32_t job = handler_job ();
+  // Both notices may have been lost: the job may run, or may have come and
+  // gone between two looks.
+  start_probe_t probe;
+  int32_t next_look_ms = own_question::notice_recheck_ms;
   for (;;)
     {
-      rmt_error_t waited = jobs.wait_life_started (record->life, since, own_question::notice_recheck_ms);
+      rmt_error_t waited = jobs.wait_life_started (record->life, since, next_look_ms);
       if (waited.code != RMT_ERROR_WAIT_TIMEOUT)
         return waited;
-      // Both notices may have been lost: the job may run, or may have come
-      // and gone between two looks.
-      const rmt_job_tracker_t::mark_t asked_at = jobs.mark ();
-      rmt_iface_to_rmt_server_for_external_client_t dispatcher (sender);
-      if (list_names ("the dispatcher's running jobs", job,
-                      [&] (std::vector<int32_t> *ids, rmt_request_handle_t *handle) {
-                        return dispatcher.get_calc_jobs (ids, handle);
-                      })
-          == named_t::yes)
-        {
-          (void) jobs.take_running_job (job, asked_at);
-          continue;
-        }
-      // The queue holds every job the dispatcher issued until it ends.
-      rmt_iface_to_remote_queue_manager_for_external_client_t queue (sender);
-      if (list_names ("the dispatcher's queue", job,
-                      [&] (std::vector<int32_t> *ids, rmt_request_handle_t *handle) {
-                        return queue.queue_job_ids (ids, handle);
-                      })
-          == named_t::no)
-        client.end_job_not_held (job, asked_at);
+      const start_probe_t::outcome_t seen = probe.step (client, sender, job);
+      if (seen == start_probe_t::outcome_t::never_held)
+        return not_issued_error (job);
+      next_look_ms = seen == start_probe_t::outcome_t::asking ? start_probe_t::poll_ms : own_question::notice_recheck_ms;
     }
 }
 

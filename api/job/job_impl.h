@@ -58,8 +58,9 @@ public:
   // requesters, the interface, the record and the object. Null is ignored.
   static void free_job (Orvapi_job_t *job);
   // For a wait on the job's start: OK when the job is known, was launched
-  // through this client, or the dispatcher's queue holds it (or the
-  // dispatcher cannot tell); RMT_ERROR_TASK_NOT_STARTED (35) when the
+  // through this client, or the dispatcher's queue holds it (then the life
+  // keeps that its dispatcher held it: rmt_job_tracker_t::note_held), or
+  // the dispatcher cannot tell; RMT_ERROR_TASK_NOT_STARTED (35) when the
   // dispatcher's queue does not hold a job that is not known either: it was
   // never issued there (or has long gone), and nothing would ever start it.
   // The question waits at most own_question::dispatcher_answer_ms, and the
@@ -69,16 +70,18 @@ public:
   // The waits for the start and the end of the object's life from mark
   // `since` (rmt_job_tracker_t::wait_life_started, wait_life_ended). A wait
   // that goes own_question::notice_recheck_ms without the notice asks for
-  // what the notice would have told, and waits on: for the start, the
-  // dispatcher's running jobs, and, when they do not name the job, its
-  // queue, which holds every job the dispatcher issued until the job ends:
-  // a job it no longer holds ended (whoever launched it) without this
-  // client hearing of its start or its end, and its life ends as the end
-  // notice would have ended it (the requests kept for it end with 33); for
-  // the end, the job's state, which the dispatcher answers with 33 once the
-  // job has gone (the answer handler then ends the life). So the waits
-  // depend on no notice: each ends, at the latest, a few looks after what
-  // it waits for has happened.
+  // what the notice would have told, and waits on: for the start, what
+  // a start probe learns (start_probe.h): the job runs, or, once the
+  // dispatcher's queue no longer holds a job it is known to have held, it
+  // ended (whoever launched it) without this client hearing of its start
+  // or its end, and its life ends as the end notice would have ended it (the
+  // requests kept for it end with 33); a job the dispatcher is not known to
+  // have ever held, and that its queue does not hold, ends the wait with 35,
+  // as check_issued would have (its first question may have gone
+  // unanswered): the life stays as it is. For the end, the job's state,
+  // which the dispatcher answers with 33 once the job has gone (the answer
+  // handler then ends the life). So the waits depend on no notice: each
+  // ends, at the latest, a few looks after what it waits for has happened.
   rmt_error_t wait_started (rmt_external_client_t &client, rmt_request_sender_t *sender,
                             rmt_job_tracker_t::mark_t since);
   rmt_error_t wait_ended (rmt_external_client_t &client, rmt_job_tracker_t::mark_t since);

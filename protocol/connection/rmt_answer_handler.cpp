@@ -246,6 +246,11 @@ bool rmt_answer_handler_t::has_answer (int32_t request_number)
   return answers.count (request_number) != 0;
 }
 
+int32_t rmt_answer_handler_t::check_held (const int32_t numbers[], int32_t count)
+{
+  return jobs ? jobs->check_held (numbers, count) : -1;
+}
+
 bool rmt_answer_handler_t::is_number_in_use (int32_t request_number)
 {
   spin_lock_guard hold (lock.get ());

@@ -91,6 +91,10 @@ public:
   // Nothing for a number that is neither.
   void fail_request (int32_t request_number, const rmt_error_t &error);
   bool has_answer (int32_t request_number);
+  // The job tracker's check of the requests kept for a job's start among
+  // the numbers (rmt_job_tracker_t::check_held); -1 without a tracker.
+  // Called by the waits and tests of request handles, without `lock`.
+  int32_t check_held (const int32_t numbers[], int32_t count);
   // Whether the number is pending, has a stored answer, or is released and
   // still expects its late answer: a new request must not use it.
   bool is_number_in_use (int32_t request_number);

@@ -367,12 +367,15 @@ bool rmt_connection_t::take_back_held (int32_t job, const std::function<rmt_erro
   return !numbers.empty ();
 }
 
-void rmt_connection_t::end_job_not_held (int32_t job, rmt_job_tracker_t::mark_t since)
+rmt_job_tracker_t::not_held_t rmt_connection_t::end_job_not_held (int32_t job, rmt_job_tracker_t::mark_t since)
 {
-  for (int32_t number : jobs->end_job_not_held (job, since))
+  std::vector<int32_t> numbers;
+  const rmt_job_tracker_t::not_held_t outcome = jobs->end_job_not_held (job, since, numbers);
+  for (int32_t number : numbers)
     answer_handler->fail_request (
       number, rmt_error_t (RMT_ERROR_TASK_ENDED,
                            "Task already ended: the job ended before it registered (its dispatcher holds it no longer)"));
+  return outcome;
 }
 
 void rmt_connection_t::register_request (rmt_actor_id_t target, rmt_event_t &request, rmt_request_handle_t &filled)

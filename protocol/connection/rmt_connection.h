@@ -111,7 +111,9 @@ public:
   // before the job registers (a stop, registration required, no time
   // limit): to a job this side launched that is not known yet, the request
   // is numbered and registered as pending at once but kept by the job
-  // tracker, and queued when the job's start notification arrives. With
+  // tracker, and queued when the job's start notification arrives, or when
+  // the job tracker's start checker learns the start otherwise (the notice
+  // may be lost: the waits and tests of the request's handle call it). With
   // `handle` the call returns 0 at once, and the handle completes when the
   // job answers (or fails with 33 when the job ends without starting or the
   // request is taken back, 5 when the connection is lost). Without one the
@@ -125,9 +127,9 @@ public:
   bool take_back_held (int32_t job, const std::function<rmt_error_t (int32_t request_number)> &why);
   // The dispatcher holds job `job` no longer, as its queue answered a
   // question asked after mark `since` (rmt_job_tracker_t::end_job_not_held):
-  // a job not started yet has ended for this side, and the requests kept
-  // for it end with 33.
-  void end_job_not_held (int32_t job, rmt_job_tracker_t::mark_t since);
+  // a job not started yet that the dispatcher is known to have held has
+  // ended for this side, and the requests kept for it end with 33.
+  rmt_job_tracker_t::not_held_t end_job_not_held (int32_t job, rmt_job_tracker_t::mark_t since);
 
   // A transport exists and is connected.
   bool is_connected () const;

@@ -15,6 +15,8 @@ struct rmt_job_tracker_t::life_t
   life_end_t end = life_end_t::none;
   // Issued by one of this side's launches, not known yet.
   bool launched = false;
+  // Named by the dispatcher's queue while awaited (note_held).
+  bool held = false;
   bool stop_taken = false;
   // The holds taken on it (hold_life); only hold_life adds one, under the
   // lock, so a 0 read under the lock stays 0.
@@ -24,8 +26,10 @@ struct rmt_job_tracker_t::life_t
   // (0: never).
   mark_t last_end = 0;
   std::array<mark_t, notification_type_count> last_raised {};
-  // Requests kept until it starts.
+  // Requests kept until it starts, and when the start checker is to look
+  // at the job next for them (monotonic microseconds).
   std::vector<rmt_event_p> deferred;
+  int64_t next_look_us = 0;
 };
 
 namespace
@@ -483,15 +487,32 @@ void rmt_job_tracker_t::end_launches_not_in (const std::vector<int32_t> &queued,
     event_condition_notify_all (condition.get ());
 }
 
-std::vector<int32_t> rmt_job_tracker_t::end_job_not_held (int32_t job, mark_t since)
+rmt_job_tracker_t::life_t *rmt_job_tracker_t::awaited_since_locked (int32_t job, mark_t since) const
+{
+  if (job < 0 || connection_lost || in_trial || last_closed > since)
+    return nullptr;
+  life_t *life = find_locked (job);
+  return life && life->state == life_state_t::awaited ? life : nullptr;
+}
+
+void rmt_job_tracker_t::note_held (int32_t job, mark_t since)
+{
+  spin_lock_guard hold (lock.get ());
+  if (life_t *life = awaited_since_locked (job, since))
+    life->held = true;
+}
+
+rmt_job_tracker_t::not_held_t rmt_job_tracker_t::end_job_not_held (int32_t job, mark_t since,
+                                                                   std::vector<int32_t> &numbers)
 {
   std::vector<rmt_event_p> dropped;
-  std::vector<int32_t> numbers;
   {
     spin_lock_guard hold (lock.get ());
-    life_t *life = job < 0 || connection_lost || in_trial || last_closed > since ? nullptr : find_locked (job);
-    if (!life || life->state != life_state_t::awaited)
-      return numbers;
+    life_t *life = awaited_since_locked (job, since);
+    if (!life)
+      return not_held_t::unchanged;
+    if (!life->launched && !life->held)
+      return not_held_t::never_held;
     for (const rmt_event_p &event : life->deferred)
       numbers.push_back (event->request_number);
     take_all (life->deferred, dropped);
@@ -500,7 +521,7 @@ std::vector<int32_t> rmt_job_tracker_t::end_job_not_held (int32_t job, mark_t si
     bound_ended_locked ();
   }
   event_condition_notify_all (condition.get ());
-  return numbers;
+  return not_held_t::ended;
 }
 
 rmt_job_tracker_t::deferral_t rmt_job_tracker_t::defer_until_started (int32_t job, rmt_event_p &event)
@@ -509,7 +530,10 @@ rmt_job_tracker_t::deferral_t rmt_job_tracker_t::defer_until_started (int32_t jo
   life_t *life = find_locked (job);
   if (connection_lost || !life || life->state != life_state_t::awaited || !life->launched)
     return deferral_t::send_now;
+  if (life->deferred.empty ())
+    life->next_look_us = monotonic_microseconds () + int64_t (notice_recheck_ms) * 1000;
   life->deferred.push_back (std::move (event));
+  holding.insert (job);
   return deferral_t::kept;
 }
 
@@ -531,6 +555,65 @@ void rmt_job_tracker_t::set_deferred_sender (std::function<void (rmt_event_p)> s
 {
   spin_lock_guard hold (lock.get ());
   deferred_sender = std::move (sender);
+}
+
+void rmt_job_tracker_t::set_start_checker (start_checker_t checker)
+{
+  {
+    spin_lock_guard hold (lock.get ());
+    std::swap (start_checker, checker);
+  }
+  // The one before goes outside the lock.
+}
+
+bool rmt_job_tracker_t::keeps_any_locked (const life_t &life, const int32_t numbers[], int32_t count)
+{
+  for (const rmt_event_p &event : life.deferred)
+    if (std::find (numbers, numbers + count, event->request_number) != numbers + count)
+      return true;
+  return false;
+}
+
+int32_t rmt_job_tracker_t::check_held (const int32_t numbers[], int32_t count)
+{
+  std::vector<int32_t> due;
+  start_checker_t checker;
+  int64_t next_us = -1;
+  auto sooner = [&next_us] (int64_t in_us) { next_us = next_us < 0 ? in_us : std::min (next_us, in_us); };
+  {
+    spin_lock_guard hold (lock.get ());
+    if (!start_checker || connection_lost || in_trial || holding.empty ())
+      return -1;
+    const int64_t now_us = monotonic_microseconds ();
+    for (auto entry = holding.begin (); entry != holding.end ();)
+      {
+        const life_t *life = find_locked (*entry);
+        if (!life || life->deferred.empty ())
+          {
+            entry = holding.erase (entry);
+            continue;
+          }
+        if (keeps_any_locked (*life, numbers, count))
+          {
+            if (life->next_look_us <= now_us)
+              due.push_back (*entry);
+            else
+              sooner (life->next_look_us - now_us);
+          }
+        ++entry;
+      }
+    if (!due.empty ())
+      checker = start_checker;
+  }
+  for (int32_t job : due)
+    {
+      const int32_t next_ms = std::max (1, checker (job));
+      sooner (int64_t (next_ms) * 1000);
+      spin_lock_guard hold (lock.get ());
+      if (life_t *life = find_locked (job); life && !life->deferred.empty ())
+        life->next_look_us = monotonic_microseconds () + int64_t (next_ms) * 1000;
+    }
+  return next_us < 0 ? -1 : static_cast<int32_t> ((next_us + 999) / 1000);
 }
 
 void rmt_job_tracker_t::set_fault_handler (std::function<void (const rmt_error_t &)> handler)

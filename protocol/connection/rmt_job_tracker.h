@@ -85,7 +85,15 @@
 // before it registers. A request that must reach such a job (a stop) is
 // kept until the job's start notification arrives, then handed to the
 // deferred sender; kept requests go when the job ends without starting,
-// when the connection is lost or closed, and when taken back.
+// when the connection is lost or closed, and when taken back. Since a
+// notice may be lost, the owner's start checker learns the start or the
+// end from the dispatcher once a request has been kept a while
+// (set_start_checker).
+//
+// An id the dispatcher never issued is never ended for the silence of its
+// queue: only a life the dispatcher is known to have held (launched by
+// this side, or named by its queue: note_held) ends when the queue no
+// longer names it.
 //
 // Waits and marks: every notification the tracker takes, every loss or
 // close of the connection and every change of a life gets the next number
@@ -114,6 +122,12 @@ public:
   static constexpr size_t max_running_jobs = 65536;
   static constexpr size_t max_ended_jobs = 65536;
   static constexpr size_t max_trial_reports = 2 * max_running_jobs;
+  // How long a wait for a change of a job's life (its start, a change of
+  // its state, its end), or a request kept for the job's start, goes
+  // without the notice of it before its owner asks for what that notice
+  // would have told: a notice may have been lost on the way (a dispatcher
+  // keeps only so much for a client that reads late).
+  static constexpr int32_t notice_recheck_ms = 2000;
 
   enum class life_state_t
   {
@@ -229,16 +243,35 @@ public:
   // connection was closed, and for a launch whose end notice may have been
   // lost.
   void end_launches_not_in (const std::vector<int32_t> &queued, int32_t only = -1);
-  // The dispatcher holds job `job` no longer: its queue, which holds every
-  // job it issued until the job ends, answered without it a question asked
-  // after mark `since` (a wait that may have missed both the start and the
-  // end notice). An awaited life ends, as its end notice would have ended
-  // it, whoever launched the job; the requests kept for it go, and their
-  // request numbers are returned so that their callers can be told.
-  // Nothing changes for a life that is not awaited (its start came), while
-  // the connect's trial lasts, or once the connection has been closed
-  // since `since`.
-  std::vector<int32_t> end_job_not_held (int32_t job, mark_t since);
+  // The dispatcher holds job `job`: its queue, which holds every job it
+  // issued until the job ends, named it in the answer to a question asked
+  // after mark `since`. Kept by the job's awaited life, so that the queue's
+  // later silence about the job tells its end (end_job_not_held). Nothing
+  // for a life that is not awaited, while the connect's trial lasts, or
+  // once the connection has been closed since `since`.
+  void note_held (int32_t job, mark_t since);
+  // What end_job_not_held did.
+  enum class not_held_t
+  {
+    // The awaited life ended.
+    ended,
+    // Nothing changed: the dispatcher is not known to have ever held the
+    // job (no launch of this side was answered with its id, and its queue
+    // never named it), so its silence says nothing of an end: the id may
+    // never have been issued, or a job may register under it later.
+    never_held,
+    // Nothing changed: the life is not awaited (its start came), the
+    // connect's trial lasts, or the connection has been closed since.
+    unchanged,
+  };
+  // The dispatcher holds job `job` no longer: its queue answered without
+  // it a question asked after mark `since` (a wait that may have missed
+  // both the start and the end notice). An awaited life that the
+  // dispatcher is known to have held ends, as its end notice would have
+  // ended it, whoever launched the job; the requests kept for it go, and
+  // their request numbers are added to `numbers` so that their callers
+  // can be told.
+  not_held_t end_job_not_held (int32_t job, mark_t since, std::vector<int32_t> &numbers);
 
   // What defer_until_started did with a request.
   enum class deferral_t
@@ -260,6 +293,25 @@ public:
   // the thread that delivers the start notification, outside the lock.
   // Set before the connection's threads start.
   void set_deferred_sender (std::function<void (rmt_event_p)> sender);
+  // Requests kept for a job whose start notice does not come. Once a
+  // request has been kept for notice_recheck_ms, the waits and tests of
+  // the request handles that follow it (check_held) call the start checker
+  // with the job's id, outside the lock, on their own thread: the owner
+  // asks the dispatcher, one step at a time and without blocking, what the
+  // notice would have told, and tells the tracker (take_running_job: the
+  // kept requests go; end_job_not_held: they end). It gives how many
+  // milliseconds later it wants its next step (a short while when it waits
+  // for an answer, notice_recheck_ms after a look). So a kept request never
+  // rests on the start notice alone. Without a checker nothing is asked.
+  // Set before the threads start.
+  using start_checker_t = std::function<int32_t (int32_t job)>;
+  void set_start_checker (start_checker_t checker);
+  // The waits and tests of request handles, with the request numbers they
+  // follow: calls the start checker for each job that keeps one of them
+  // and whose next step is due, whichever thread made the step before.
+  // The milliseconds until the next step of one of those jobs is due (at
+  // least 1), or -1 when none keeps one of them.
+  int32_t check_held (const int32_t numbers[], int32_t count);
   // Told when the dispatcher goes past a bound (why, RMT_ERROR_WRONG_ANSWER
   // with a text), on the thread that delivered the notification, outside
   // the lock; it is to drop the connection. Set before the threads start.
@@ -348,11 +400,21 @@ private:
   std::vector<report_t> trial_reports;
   size_t trial_notifications = 0;
   std::set<int32_t> trial_started;
+  // The ids whose lives have kept requests: every id whose life keeps one
+  // is here; check_held drops the others.
+  std::set<int32_t> holding;
   std::function<void (rmt_event_p)> deferred_sender;
   std::function<void (const rmt_error_t &)> fault_handler;
+  start_checker_t start_checker;
 
   // The id's entry, or null.
   life_t *find_locked (int32_t job) const;
+  // The id's life when it is awaited and the dispatcher's answer to a
+  // question asked after mark `since` may change it (no trial, no close
+  // since); null otherwise.
+  life_t *awaited_since_locked (int32_t job, mark_t since) const;
+  // Whether the life keeps a request of one of the numbers.
+  static bool keeps_any_locked (const life_t &life, const int32_t numbers[], int32_t count);
   // The id's current life: a new awaited one in place of none or of one
   // that is over.
   life_t &current_locked (int32_t job);

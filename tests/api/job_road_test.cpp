@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -19,6 +21,7 @@
 #include "support/dispatcher_host_process.h"
 #include "support/held_port.h"
 #include "support/job_road_scenario.h"
+#include "support/unread_bytes.h"
 
 namespace
 {
@@ -318,6 +321,55 @@ TEST_F (job_road, a_job_that_dies_in_its_run_ends_the_wait_for_a_state)
   ASSERT_TRUE (finished (waited));
   EXPECT_EQ (waited.get (), 33);
   EXPECT_EQ (job->is_job_ended (), 1);
+  Orvapi::orvn_free_job (job);
+}
+
+// A job whose connection closes while questions of the program's waits
+// are on their way to it (the job stopped, so that it reads nothing, then
+// killed): the dispatcher answers those with "connection lost", which is
+// the job's and says so, not the program's, whose connection holds. The
+// waits end with 33 at the job's end; a call whose question was on its way
+// too gets the job's "connection lost".
+TEST_F (job_road, waits_whose_questions_the_job_leaves_unanswered_end_with_33)
+{
+  dispatcher_host_process host (host_kind::tcp);
+  manager_holder manager;
+  ASSERT_TRUE (manager.connect (host).ok ());
+  int id = -1;
+  Orvapi_job_t *job = launch_paused_job (manager.manager, &id);
+  const std::vector<int> processes = host.job_processes ();
+  ASSERT_EQ (processes.size (), 1u);
+  const int process = processes.front ();
+  ASSERT_EQ (kill (process, SIGSTOP), 0);
+  constexpr int waits = 4;
+  std::vector<Orvapi_job_t *> objects;
+  std::vector<std::future<int>> waited;
+  for (int i = 0; i < waits; ++i)
+    {
+      Orvapi_job_t *object = nullptr;
+      ASSERT_TRUE (manager->get_job_by_id (id, object).ok ());
+      objects.push_back (object);
+      waited.push_back (on_thread ([object] { return object->wait_for_state (ORVN_STATE_CALCULATING).id (); }));
+    }
+  Orvapi_request_t state_asked;
+  Orvapi_job_state_t state = ORVN_STATE_INVALID;
+  ASSERT_TRUE (job->state (&state, &state_asked).ok ());
+  // What the dispatcher passed on has reached the stopped job.
+  ASSERT_TRUE (eventually ([&] { return unread_at_the_client_of (host.port, process) > 0; }, 60000));
+  ASSERT_EQ (kill (process, SIGKILL), 0);
+  const Orvapi_error_t lost = state_asked.wait ();
+  EXPECT_EQ (lost.id (), 5);
+  EXPECT_NE (std::string (lost.description ()).find ("the connection of the job with id " + std::to_string (id)),
+             std::string::npos)
+    << lost.description ();
+  for (std::future<int> &wait : waited)
+    {
+      ASSERT_TRUE (finished (wait));
+      EXPECT_EQ (wait.get (), 33);
+    }
+  EXPECT_EQ (job->is_job_ended (), 1);
+  for (Orvapi_job_t *object : objects)
+    Orvapi::orvn_free_job (object);
   Orvapi::orvn_free_job (job);
 }
 

@@ -167,6 +167,26 @@ TEST (missed_notices, of_a_dispatcher_that_tells_none_leave_no_wait_blocked)
   Orvapi::orvn_free_job (job);
 }
 
+// A dispatcher whose stand-in jobs have the fault `fault` (none when
+// empty), a program that reaches it through a relay that drops every
+// notice, and an owner on a connection of its own, which hears them all.
+struct notices_dropped_for_the_program
+{
+  explicit notices_dropped_for_the_program (const char *fault)
+    : host (host_kind::tcp, {std::string ("ORVANE_STAND_IN_FAULT=") + fault}), relay (host.port)
+  {
+    relay.drop_notices (true);
+    ready = host.port > 0 && relay.port > 0 && connect_to (program.manager, relay.port).ok ()
+            && connect_to (owner.manager, host.port).ok ();
+  }
+
+  dispatcher_host_process host;
+  tcp_relay relay;
+  manager_holder program;
+  manager_holder owner;
+  bool ready = false;
+};
+
 // A job that ends before it registers, while a program waits for its start
 // and the relay drops every notice, so that the program hears neither of
 // the job's start nor of its end.
@@ -194,15 +214,11 @@ TEST_P (unseen_end, ends_the_wait_for_the_start)
 {
   const unseen_end_case &c = GetParam ();
   Orvapi::init ();
-  dispatcher_host_process host (host_kind::tcp, {std::string ("ORVANE_STAND_IN_FAULT=") + c.fault});
-  ASSERT_GT (host.port, 0);
-  tcp_relay relay (host.port);
-  ASSERT_GT (relay.port, 0);
-  relay.drop_notices (true);
-  manager_holder program;
-  ASSERT_TRUE (connect_to (program.manager, relay.port).ok ());
-  manager_holder owner;
-  ASSERT_TRUE (connect_to (owner.manager, host.port).ok ());
+  notices_dropped_for_the_program setup (c.fault);
+  ASSERT_TRUE (setup.ready);
+  tcp_relay &relay = setup.relay;
+  manager_holder &program = setup.program;
+  manager_holder &owner = setup.owner;
   Orvapi_start_params_t params (example ("black_oil.data").c_str ());
   int id = -1;
   Orvapi_manager_t *launcher = c.waiter_launches ? program.manager : owner.manager;
@@ -368,3 +384,109 @@ const change_case change_cases[] = {
 
 INSTANTIATE_TEST_SUITE_P (owner, program_at_its_bound, testing::ValuesIn (change_cases),
                           [] (const auto &info) { return std::string (info.param.name); });
+
+// How the program asks a job it launched to stop before the job has
+// registered (the stop is kept for the job's start), while the relay drops
+// every notice: the job's start is never told.
+struct kept_stop_case
+{
+  const char *name;
+  // The stand-in's fault: none (the job registers), or an exit before it
+  // registers.
+  const char *fault;
+  enum class asked_t
+  {
+    blocking,
+    request_waited_for,
+    request_tested,
+  } asked;
+  // What the stop gives: 0 (the job took it), or 33 (it ended first).
+  int expected;
+};
+
+class kept_stop : public testing::TestWithParam<kept_stop_case>
+{
+};
+
+// A stop kept for a job's start does not rest on the start's notice: its
+// call, or its request's wait or test, asks the dispatcher about the job
+// once the notice is late, and the job gets its stop, or the stop ends
+// with 33 once the dispatcher holds the job no longer.
+TEST_P (kept_stop, reaches_the_job_whose_start_notice_was_lost)
+{
+  const kept_stop_case &c = GetParam ();
+  Orvapi::init ();
+  notices_dropped_for_the_program setup (c.fault);
+  ASSERT_TRUE (setup.ready);
+  Orvapi_start_params_t params (example ("black_oil.data").c_str ());
+  int id = -1;
+  ASSERT_TRUE (setup.program->launch_job (params, &id).ok ());
+  Orvapi_job_t *job = object_of (setup.program.manager, id);
+  Orvapi_request_t request;
+  call_aside stopping ([&c, job, &request] {
+    if (c.asked == kept_stop_case::asked_t::blocking)
+      return job->stop ();
+    const Orvapi_error_t asked = job->stop (&request);
+    if (!asked.ok () || c.asked == kept_stop_case::asked_t::request_waited_for)
+      return asked.ok () ? request.wait () : asked;
+    // A program that polls: it waits only once the answer is there.
+    for (int answered = 0; request.test (answered).ok () && answered == 0;)
+      std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    return request.wait ();
+  });
+  const Orvapi_error_t stopped = stopping.get ();
+  EXPECT_EQ (stopped.id (), c.expected) << stopped.description ();
+  if (c.expected == 0)
+    {
+      // The job took it: it ends, as its dispatcher tells the owner.
+      Orvapi_job_t *owned = object_of (setup.owner.manager, id);
+      EXPECT_TRUE (eventually ([owned] { return owned->is_job_ended () == 1; }, 200000));
+      Orvapi::orvn_free_job (owned);
+    }
+  EXPECT_GT (setup.relay.notices_dropped (), 0);
+  Orvapi::orvn_free_job (job);
+}
+
+const kept_stop_case kept_stop_cases[] = {
+  {"blocking", "", kept_stop_case::asked_t::blocking, 0},
+  {"with_a_request_waited_for", "", kept_stop_case::asked_t::request_waited_for, 0},
+  {"with_a_request_tested", "", kept_stop_case::asked_t::request_tested, 0},
+  {"of_a_job_that_exits_before_it_registers", "exit_before_register", kept_stop_case::asked_t::blocking, 33},
+};
+
+INSTANTIATE_TEST_SUITE_P (job, kept_stop, testing::ValuesIn (kept_stop_cases),
+                          [] (const auto &info) { return std::string (info.param.name); });
+
+// A wait for the start of an id the dispatcher never issued, begun while
+// the dispatcher does not answer (its replies held until the wait's first
+// question has gone unanswered and the wait asks again): the wait ends
+// with 35, as it does when the dispatcher answers at once, and the id is
+// not told as ended, for this object or a new one.
+TEST (missed_notices, a_late_dispatcher_never_makes_an_id_it_never_issued_end)
+{
+  Orvapi::init ();
+  dispatcher_host_process host (host_kind::tcp);
+  ASSERT_GT (host.port, 0);
+  tcp_relay relay (host.port);
+  ASSERT_GT (relay.port, 0);
+  manager_holder program;
+  ASSERT_TRUE (connect_to (program.manager, relay.port).ok ());
+  constexpr int never_issued = 999;
+  Orvapi_job_t *job = object_of (program.manager, never_issued);
+  relay.count_requests_of ("RMT_EVENT_GET_CALC_JOBS");
+  relay.hold_replies (true);
+  call_aside waiting ([job] { return job->wait_for_start (); });
+  // The wait's look for the job among the running ones comes after its
+  // question to the queue has gone unanswered.
+  ASSERT_TRUE (eventually ([&relay] { return relay.requests_counted () > 0; }, 200000));
+  relay.hold_replies (false);
+  const Orvapi_error_t started = waiting.get ();
+  EXPECT_EQ (started.id (), 35) << started.description ();
+  EXPECT_EQ (job->is_job_started (), 0);
+  EXPECT_EQ (job->is_job_ended (), 0);
+  Orvapi_job_t *again = object_of (program.manager, never_issued);
+  EXPECT_EQ (again->wait_for_start ().id (), 35);
+  EXPECT_EQ (again->is_job_ended (), 0);
+  Orvapi::orvn_free_job (again);
+  Orvapi::orvn_free_job (job);
+}

@@ -549,6 +549,8 @@ TEST_P (dispatcher_core, sender_of_a_request_hears_when_the_receiver_goes)
   auto lost = client->receive_as<rmt_event_error> ();
   ASSERT_NE (lost, nullptr);
   EXPECT_EQ (lost->error.code, RMT_ERROR_CONNECTION_LOST);
+  // Whose connection: the client's own holds.
+  EXPECT_STREQ (lost->error.description (), "Connection lost: the connection of the job with id 12 closed before it answered");
   EXPECT_EQ (lost->request_number, number);
   EXPECT_EQ (lost->peer_actor_id, 12);
   client->expect_nothing_pending ();

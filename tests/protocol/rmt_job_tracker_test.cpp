@@ -4,6 +4,7 @@
 #include <future>
 #include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "protocol/connection/rmt_job_tracker.h"
@@ -433,19 +434,45 @@ TEST (rmt_job_tracker, a_kept_launch_the_queue_does_not_hold_has_ended)
   EXPECT_EQ (jobs.awaited_launches (), (std::vector<int32_t> {2}));
 }
 
+// What end_job_not_held did, with the numbers of the requests it ended.
+struct not_held_outcome_t
+{
+  rmt_job_tracker_t::not_held_t outcome;
+  std::vector<int32_t> numbers;
+
+  bool operator== (const not_held_outcome_t &other) const
+  {
+    return outcome == other.outcome && numbers == other.numbers;
+  }
+};
+
+not_held_outcome_t end_not_held (rmt_job_tracker_t &jobs, int32_t job, rmt_job_tracker_t::mark_t since)
+{
+  not_held_outcome_t done;
+  done.outcome = jobs.end_job_not_held (job, since, done.numbers);
+  return done;
+}
+
 // A wait that may have missed both a job's start and its end learns from
-// the dispatcher's queue that the job is gone: an awaited life ends,
-// whoever launched the job, as its end notice would have ended it, and the
-// requests kept for it are handed back. Nothing else changes: a life that
-// runs (its start came), an answer to a question asked before the
-// connection was closed, an answer while a connect's trial lasts.
-TEST (rmt_job_tracker, a_job_the_dispatcher_holds_no_longer_ends_only_an_awaited_life)
+// the dispatcher's queue that the job is gone: an awaited life that the
+// dispatcher is known to have held (a launch of this side, or its queue
+// named it) ends, whoever launched the job, as its end notice would have
+// ended it, and the requests kept for it are handed back. An id the
+// dispatcher is not known to have ever held stays awaited (never_held): it
+// may never have been issued. Nothing else changes: a life that runs (its
+// start came), an answer to a question asked before the connection was
+// closed, an answer while a connect's trial lasts; nor is a queue's naming
+// kept then.
+TEST (rmt_job_tracker, a_job_the_dispatcher_holds_no_longer_ends_only_an_awaited_life_it_held)
 {
   using life_state_t = rmt_job_tracker_t::life_state_t;
+  using not_held_t = rmt_job_tracker_t::not_held_t;
+  const not_held_outcome_t unchanged {not_held_t::unchanged, {}};
   rmt_job_tracker_t jobs;
   jobs.mark_job_launched (1);
   const rmt_job_tracker_t::life_p launched = jobs.hold_life (1);
   const rmt_job_tracker_t::life_p other = jobs.hold_life (2);
+  const rmt_job_tracker_t::life_p never = jobs.hold_life (4);
   ASSERT_TRUE (jobs.take_job_list ({3}).ok ());
   const rmt_job_tracker_t::life_p running = jobs.hold_life (3);
   rmt_event_p stop = make_probe (2, 41, 1);
@@ -458,28 +485,35 @@ TEST (rmt_job_tracker, a_job_the_dispatcher_holds_no_longer_ends_only_an_awaited
   jobs.reset ();
   for (int32_t job : {1, 2})
     {
-      EXPECT_TRUE (jobs.end_job_not_held (job, before_close).empty ());
-      EXPECT_TRUE (jobs.end_job_not_held (job, jobs.mark ()).empty ());
+      jobs.note_held (job, jobs.mark ());
+      EXPECT_EQ (end_not_held (jobs, job, before_close), unchanged);
+      EXPECT_EQ (end_not_held (jobs, job, jobs.mark ()), unchanged);
     }
   ASSERT_TRUE (jobs.take_job_list ({3}).ok ());
   jobs.settle_trial (rmt_job_tracker_t::trial_outcome_t::same_dispatcher);
   EXPECT_EQ (jobs.look (launched).state, life_state_t::awaited);
   EXPECT_EQ (jobs.look (other).state, life_state_t::awaited);
-  EXPECT_TRUE (jobs.end_job_not_held (2, before_close).empty ());
+  // Named by the queue before the close: not kept.
+  jobs.note_held (2, before_close);
+  EXPECT_EQ (end_not_held (jobs, 2, before_close), unchanged);
+  EXPECT_EQ (end_not_held (jobs, 2, jobs.mark ()).outcome, not_held_t::never_held);
   EXPECT_EQ (jobs.look (other).state, life_state_t::awaited);
+  jobs.note_held (2, jobs.mark ());
 
   // The close took the kept stop back; a new one is kept.
   stop = make_probe (2, 42, 1);
   ASSERT_EQ (jobs.defer_until_started (1, stop), rmt_job_tracker_t::deferral_t::kept);
   const rmt_job_tracker_t::mark_t asked = jobs.mark ();
-  EXPECT_EQ (jobs.end_job_not_held (1, asked), (std::vector<int32_t> {42}));
-  EXPECT_TRUE (jobs.end_job_not_held (2, asked).empty ());
-  EXPECT_TRUE (jobs.end_job_not_held (3, asked).empty ());
+  EXPECT_EQ (end_not_held (jobs, 1, asked), (not_held_outcome_t {not_held_t::ended, {42}}));
+  EXPECT_EQ (end_not_held (jobs, 2, asked), (not_held_outcome_t {not_held_t::ended, {}}));
+  EXPECT_EQ (end_not_held (jobs, 3, asked), unchanged);
+  EXPECT_EQ (end_not_held (jobs, 4, asked), (not_held_outcome_t {not_held_t::never_held, {}}));
   for (const rmt_job_tracker_t::life_p &ended : {launched, other})
     {
       EXPECT_EQ (jobs.look (ended).state, life_state_t::ended);
       EXPECT_TRUE (jobs.wait_life_started (ended, asked).ok ());
     }
+  EXPECT_EQ (jobs.look (never).state, life_state_t::awaited);
   EXPECT_FALSE (jobs.look (launched).launched);
   EXPECT_EQ (jobs.look (running).state, life_state_t::running);
   EXPECT_TRUE (jobs.awaited_launches ().empty ());
@@ -740,4 +774,63 @@ TEST (rmt_job_tracker, what_a_dispatcher_makes_it_keep_is_bounded)
   EXPECT_NE (faults.front ().find ("the dispatcher told of more than 131072 job starts and ends while the client "
                                    "connected"),
              std::string::npos);
+}
+
+// Requests kept for a job's start call the owner's start checker once they
+// have been kept notice_recheck_ms, and then when the checker asks for its
+// next step; only for the numbers the caller follows, and never once the
+// requests have gone. Times are measured: a look that could be due by the
+// clock is not asserted absent.
+TEST (rmt_job_tracker, kept_requests_step_the_start_checker_when_a_look_is_due)
+{
+  using clock = std::chrono::steady_clock;
+  rmt_job_tracker_t jobs;
+  std::vector<int32_t> sent;
+  jobs.set_deferred_sender ([&sent] (rmt_event_p event) { sent.push_back (event->request_number); });
+  const int32_t kept_number[] = {7};
+  const int32_t other_number[] = {9};
+  EXPECT_EQ (jobs.check_held (kept_number, 1), -1) << "nothing kept, no checker";
+  std::vector<int32_t> looked;
+  int32_t next_ms = 10;
+  jobs.set_start_checker ([&] (int32_t job) {
+    looked.push_back (job);
+    return next_ms;
+  });
+  jobs.mark_job_launched (1);
+  rmt_event_p kept = make_probe (2, 7, 1);
+  ASSERT_EQ (jobs.defer_until_started (1, kept), rmt_job_tracker_t::deferral_t::kept);
+  const auto kept_at = clock::now ();
+  const int32_t first_due = jobs.check_held (kept_number, 1);
+  const auto first_look = clock::now ();
+  EXPECT_EQ (jobs.check_held (other_number, 1), -1);
+  if (first_look - kept_at < std::chrono::milliseconds (rmt_job_tracker_t::notice_recheck_ms))
+    {
+      EXPECT_TRUE (looked.empty ());
+      EXPECT_GT (first_due, 0);
+      EXPECT_LE (first_due, rmt_job_tracker_t::notice_recheck_ms);
+    }
+
+  std::this_thread::sleep_until (first_look + std::chrono::milliseconds (rmt_job_tracker_t::notice_recheck_ms + 1));
+  const auto stepped_at = clock::now ();
+  EXPECT_EQ (jobs.check_held (kept_number, 1), next_ms);
+  EXPECT_EQ (looked, (std::vector<int32_t> {1}));
+  const int32_t again = jobs.check_held (kept_number, 1);
+  if (clock::now () - stepped_at < std::chrono::milliseconds (next_ms))
+    {
+      EXPECT_EQ (looked.size (), 1u);
+      EXPECT_GT (again, 0);
+      EXPECT_LE (again, next_ms);
+    }
+  std::this_thread::sleep_for (std::chrono::milliseconds (next_ms + 1));
+  next_ms = rmt_job_tracker_t::notice_recheck_ms;
+  const size_t looks = looked.size ();
+  EXPECT_EQ (jobs.check_held (kept_number, 1), next_ms);
+  EXPECT_EQ (looked.size (), looks + 1);
+
+  // The checker learnt the start: the request goes, and nothing is kept.
+  ASSERT_TRUE (jobs.take_running_job (1, jobs.mark ()).ok ());
+  EXPECT_EQ (sent, (std::vector<int32_t> {7}));
+  std::this_thread::sleep_for (std::chrono::milliseconds (rmt_job_tracker_t::notice_recheck_ms + 1));
+  EXPECT_EQ (jobs.check_held (kept_number, 1), -1);
+  EXPECT_EQ (looked.size (), looks + 1);
 }

@@ -125,6 +125,9 @@ public:
         }
   }
 
+  // The processes of the host's jobs (its children).
+  std::vector<int> job_processes () const { return child_processes (pid); }
+
   int port = -1;
   std::string socket_name;
   std::string folder;

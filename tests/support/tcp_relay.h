@@ -12,11 +12,12 @@
 // called with false; drop_notices makes the relay a dispatcher that tells
 // its clients no job notice (RMT_EVENT_NOTIFICATION frames are not passed
 // on; notices_dropped counts them; count_replies_of counts the frames of
-// one event that pass on meanwhile). Only POSIX and standard C++.
+// one event that pass on meanwhile); count_requests_of counts the frames
+// of one event that clients send, passed on as they come, whether or not
+// replies are held. Only POSIX and standard C++.
 //
 // One thread serves every connection; the test's thread only calls cut,
-// retarget, hold_replies, drop_notices, notices_dropped and the
-// destructor.
+// retarget, hold_replies, drop_notices, the counts and the destructor.
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -93,22 +94,27 @@ public:
   // While notices are dropped: counts the frames from the dispatcher of
   // event `name` (its wire name, "RMT_EVENT_QUEUE_JOB_IDS" say) passed on
   // from now on.
-  void count_replies_of (const std::string &name)
-  {
-    std::lock_guard<std::mutex> hold (counted_mutex);
-    counted_name = name;
-    counted = 0;
-  }
-  int replies_counted ()
-  {
-    std::lock_guard<std::mutex> hold (counted_mutex);
-    return counted;
-  }
+  void count_replies_of (const std::string &name) { start_count (replies, name); }
+  int replies_counted () { return count_of (replies); }
+  // Counts the frames of event `name` that clients send from now on (one
+  // whose first bytes passed before is counted too).
+  void count_requests_of (const std::string &name) { start_count (requests, name); }
+  int requests_counted () { return count_of (requests); }
 
   // Where clients connect; -1 when the relay could not listen.
   int port = -1;
 
 private:
+  // Where a client's stream of frames stands: the first bytes of the frame
+  // under way (its header and the start of its body) and how many bytes of
+  // it are still to come.
+  struct frame_walk_t
+  {
+    std::string start;
+    uint64_t to_come = 0;
+    bool header_done = false;
+  };
+
   std::atomic<int> target;
   std::atomic<bool> stopping {false};
   std::atomic<bool> cut_asked {false};
@@ -116,17 +122,25 @@ private:
   std::atomic<bool> replies_held {false};
   std::atomic<bool> notices_filtered {false};
   std::atomic<int> dropped_count {0};
+  // The frames of one event counted in one direction.
+  struct frame_count_t
+  {
+    std::string name;
+    int count = 0;
+  };
   std::mutex counted_mutex;
-  std::string counted_name;
-  int counted = 0;
+  frame_count_t replies;
+  frame_count_t requests;
   int listener = -1;
   int wake[2] = {-1, -1};
   std::thread server;
   // Client end, dispatcher end; used by the relay's thread only.
   std::vector<std::pair<int, int>> pairs;
   // Per pair, what came from the dispatcher and is not a whole frame yet
-  // (while notices are dropped).
+  // (while notices are dropped), and where the frames from the client
+  // stand.
   std::vector<std::vector<char>> partial;
+  std::vector<frame_walk_t> walks;
   // What one recv takes.
   std::vector<char> buffer = std::vector<char> (1024 * 1024);
 
@@ -160,6 +174,7 @@ private:
       }
     pairs.emplace_back (from, to);
     partial.emplace_back ();
+    walks.emplace_back ();
   }
 
   // Moves what one end has to the other; false when either end is done.
@@ -171,6 +186,78 @@ private:
     if (got <= 0)
       return false;
     return send_all (to, buffer.data (), static_cast<size_t> (got));
+  }
+
+  // pass_on from a client, counting the frames of the event named by
+  // count_requests_of among what it sends.
+  bool pass_on_requests (int from, int to, frame_walk_t &walk)
+  {
+    const ssize_t got = ::recv (from, buffer.data (), buffer.size (), 0);
+    if (got <= 0 || !send_all (to, buffer.data (), static_cast<size_t> (got)))
+      return false;
+    const char *bytes = buffer.data ();
+    for (size_t count = static_cast<size_t> (got); count > 0;)
+      {
+        const size_t wanted = walk.header_done ? static_cast<size_t> (std::min<uint64_t> (walk.to_come, count))
+                                               : std::min<size_t> (20 - walk.start.size (), count);
+        walk.start.append (bytes, std::min<size_t> (wanted, walk.start.size () < 220 ? 220 - walk.start.size () : 0));
+        bytes += wanted;
+        count -= wanted;
+        if (!walk.header_done && walk.start.size () == 20)
+          {
+            walk.to_come = body_length (walk.start.data ());
+            walk.header_done = true;
+          }
+        else if (walk.header_done)
+          walk.to_come -= wanted;
+        if (walk.header_done && walk.to_come == 0)
+          {
+            count_if_named (requests, walk.start.substr (20));
+            walk = frame_walk_t ();
+          }
+      }
+    return true;
+  }
+
+  void start_count (frame_count_t &counted, const std::string &name)
+  {
+    std::lock_guard<std::mutex> hold (counted_mutex);
+    counted = frame_count_t {name, 0};
+  }
+
+  int count_of (const frame_count_t &counted)
+  {
+    std::lock_guard<std::mutex> hold (counted_mutex);
+    return counted.count;
+  }
+
+  // Counts the frame whose body begins with `head` when it names the event.
+  void count_if_named (frame_count_t &counted, const std::string &head)
+  {
+    std::lock_guard<std::mutex> hold (counted_mutex);
+    if (!counted.name.empty () && head.find (counted.name) != std::string::npos)
+      counted.count++;
+  }
+
+  // The body length in a frame's header of 20 bytes: little-endian, at
+  // offset 12.
+  static uint32_t body_length (const char *header)
+  {
+    uint32_t body = 0;
+    for (int i = 3; i >= 0; --i)
+      body = (body << 8) | static_cast<unsigned char> (header[12 + i]);
+    return body;
+  }
+
+  // The size of the whole frame at `at` of `bytes` (header and body), 0
+  // while it has not all come. A frame: a header of 20 bytes, then the
+  // body, whose XML text names the event near its start.
+  static size_t whole_frame_at (const std::vector<char> &bytes, size_t at)
+  {
+    if (bytes.size () - at < 20)
+      return 0;
+    const size_t size = 20 + static_cast<size_t> (body_length (bytes.data () + at));
+    return bytes.size () - at < size ? 0 : size;
   }
 
   static bool send_all (int to, const char *bytes, size_t count)
@@ -187,9 +274,6 @@ private:
 
   // Moves what the dispatcher end has to the client end, whole frames only
   // and without the notices among them; false when either end is done.
-  // A frame: a header of 20 bytes (its body length, little-endian, at
-  // offset 12), then the body, whose XML text names the event near its
-  // start.
   bool pass_on_without_notices (int from, int to, std::vector<char> &kept)
   {
     const ssize_t got = ::recv (from, buffer.data (), buffer.size (), 0);
@@ -197,33 +281,21 @@ private:
       return false;
     kept.insert (kept.end (), buffer.data (), buffer.data () + got);
     size_t at = 0;
-    while (kept.size () - at >= 20)
+    for (size_t size = 0; (size = whole_frame_at (kept, at)) > 0;)
       {
-        uint32_t body = 0;
-        for (int i = 3; i >= 0; --i)
-          body = (body << 8) | static_cast<unsigned char> (kept[at + 12 + static_cast<size_t> (i)]);
-        const size_t size = 20 + static_cast<size_t> (body);
-        if (kept.size () - at < size)
-          break;
-        const std::string head (kept.data () + at + 20, std::min<size_t> (body, 200));
+        const std::string head (kept.data () + at + 20, std::min<size_t> (size - 20, 200));
         if (head.find ("RMT_EVENT_NOTIFICATION") != std::string::npos)
           dropped_count++;
         else if (!send_all (to, kept.data () + at, size))
           return false;
         else
-          count_if_named (head);
+          count_if_named (replies, head);
         at += size;
       }
     kept.erase (kept.begin (), kept.begin () + static_cast<long> (at));
     return true;
   }
 
-  void count_if_named (const std::string &head)
-  {
-    std::lock_guard<std::mutex> hold (counted_mutex);
-    if (!counted_name.empty () && head.find (counted_name) != std::string::npos)
-      counted++;
-  }
 
   void close_pair (size_t index)
   {
@@ -233,6 +305,7 @@ private:
     ::close (pairs[index].second);
     pairs.erase (pairs.begin () + static_cast<long> (index));
     partial.erase (partial.begin () + static_cast<long> (index));
+    walks.erase (walks.begin () + static_cast<long> (index));
   }
 
   void serve ()
@@ -265,7 +338,7 @@ private:
             const short from_ready = waits[2 + 2 * i].revents;
             const short to_ready = waits[3 + 2 * i].revents;
             const bool replies = to_ready && !held;
-            const bool ok = (!from_ready || pass_on (pairs[i].first, pairs[i].second))
+            const bool ok = (!from_ready || pass_on_requests (pairs[i].first, pairs[i].second, walks[i]))
                             && (!replies
                                 || (notices_filtered.load ()
                                       ? pass_on_without_notices (pairs[i].second, pairs[i].first, partial[i])

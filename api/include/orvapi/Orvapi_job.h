@@ -159,9 +159,15 @@ public:
   // dispatcher yet takes the stop as soon as it registers (also after a
   // disconnect and a connect to the same dispatcher), and the call waits
   // for that (the manager's other calls are served meanwhile); 33 when the
-  // job ends first, 5 when the connection is lost or closed. With a request
-  // the call gives 0 at once and the request completes in the same way:
-  // pass one where a job may never register. Freeing the job (this object
+  // job ends first, 5 when the connection is lost or closed. That does not
+  // rest on the notice of the job's start, which may be lost: every 2 s
+  // without it the waiting call asks the dispatcher about the job as
+  // wait_for_start does (the job runs: it gets the stop; its queue no
+  // longer holds it: 33). With a request the call gives 0 at once and the
+  // request completes in the same way, its wait, wait_any, wait_all or
+  // test asking as the call would (a test asks at most every 2 s, then
+  // taking up to 6 s when the dispatcher is slow to answer): pass one
+  // where a job may never register. Freeing the job (this object
   // or another object of the job) before it has registered takes the stop
   // back: its request completes with 33 at once, saying whose free it was,
   // and the job is ended through the dispatcher.
@@ -190,8 +196,12 @@ public:
   // name it, its queue, which holds every job the dispatcher issued until
   // the job ends: a job the queue no longer holds has ended, whoever
   // launched it (0, and is_job_ended gives 1; a stop kept for it ends with
-  // 33). So the wait ends even when both the start's and the end's notice
-  // were lost for this client.
+  // 33), when the dispatcher is known to have held it (this manager
+  // launched it, or the queue named it when asked); a job never known to
+  // be held gives 35, as the first question would have had it been
+  // answered in time. So the wait ends even when both the start's and the
+  // end's notice were lost for this client, and never tells the end of a
+  // job the dispatcher never issued.
   Orvapi_error_t wait_for_start ();
   // Blocks until the job is in the wanted state; 33 when it ends first, 5
   // when the connection is lost or closed after the wait began (also when a
@@ -206,6 +216,10 @@ public:
   // lost on the way); a job that does not answer that question within 30 s
   // is asked again at its next change or 2 s later (the question keeps no
   // other call of the manager waiting). An answer 33 ends the wait with 33.
+  // An answer 5 while the manager's connection holds is the job's: the
+  // dispatcher gives it for a question that the job had not answered when
+  // its own connection closed; the wait goes on, and the job's end gives
+  // it 33.
   Orvapi_error_t wait_for_state (Orvapi_job_state_t wanted);
 
   // The job's own requesters, valid until the job is freed.
