@@ -150,7 +150,7 @@ rmt_error_t job_impl_t::wait_started (rmt_external_client_t &client, rmt_request
       const start_probe_t::outcome_t seen = probe.step (client, sender, job);
       if (seen == start_probe_t::outcome_t::never_held)
         return not_issued_error (job);
-      next_look_ms = seen == start_probe_t::outcome_t::asking ? start_probe_t::poll_ms : own_question::notice_recheck_ms;
+      next_look_ms = probe.next_step_ms ();
     }
 }
 

@@ -44,6 +44,14 @@ bool start_probe_t::given_up (int64_t now_us) const
   return stage != stage_t::idle && now_us - sent_us >= int64_t (own_question::dispatcher_answer_ms) * 1000;
 }
 
+int32_t start_probe_t::next_step_ms () const
+{
+  if (stage == stage_t::idle)
+    return own_question::notice_recheck_ms;
+  const int64_t on_its_way_ms = (monotonic_microseconds () - sent_us) / 1000;
+  return static_cast<int32_t> (std::clamp<int64_t> (on_its_way_ms, poll_ms, max_poll_ms));
+}
+
 start_probe_t::outcome_t start_probe_t::ask (rmt_request_sender_t *sender, stage_t next)
 {
   listed.clear ();
@@ -125,7 +133,7 @@ public:
     if (!probe)
       probe = std::make_unique<start_probe_t> ();
     if (probe->step (client, sender, job) == start_probe_t::outcome_t::asking)
-      return start_probe_t::poll_ms;
+      return probe->next_step_ms ();
     probes.erase (job);
     return own_question::notice_recheck_ms;
   }

@@ -31,7 +31,7 @@ class start_probe_t
 public:
   enum class outcome_t
   {
-    // A question is on its way: step again after poll_ms.
+    // A question is on its way: step again after next_step_ms.
     asking,
     started,
     held,
@@ -44,8 +44,11 @@ public:
     unknown,
   };
   // How long after a step that left a question on its way the next step is
-  // due.
+  // due: as long as the question has been on its way, from poll_ms (most
+  // answers come within microseconds) to max_poll_ms, so that a dispatcher
+  // slow to answer costs a few looks.
   static constexpr int32_t poll_ms = 10;
+  static constexpr int32_t max_poll_ms = 500;
 
   start_probe_t () = default;
   start_probe_t (const start_probe_t &) = delete;
@@ -56,6 +59,9 @@ public:
   // Whether the question on its way has had its time (the next step would
   // give it up).
   bool given_up (int64_t now_us) const;
+  // When the next step is due, in milliseconds from now: after a step that
+  // gave `asking`, as above; after any other, own_question::notice_recheck_ms.
+  int32_t next_step_ms () const;
 
 private:
   enum class stage_t
