@@ -587,7 +587,7 @@ int32_t rmt_job_tracker_t::check_held (const int32_t numbers[], int32_t count)
     const int64_t now_us = monotonic_microseconds ();
     for (auto entry = holding.begin (); entry != holding.end ();)
       {
-        const life_t *life = find_locked (*entry);
+        life_t *life = find_locked (*entry);
         if (!life || life->deferred.empty ())
           {
             entry = holding.erase (entry);
@@ -596,7 +596,13 @@ int32_t rmt_job_tracker_t::check_held (const int32_t numbers[], int32_t count)
         if (keeps_any_locked (*life, numbers, count))
           {
             if (life->next_look_us <= now_us)
-              due.push_back (*entry);
+              {
+                // Claimed: the other threads that follow its requests look
+                // again once this thread has stepped it, or should it
+                // leave, notice_recheck_ms later.
+                life->next_look_us = now_us + int64_t (notice_recheck_ms) * 1000;
+                due.push_back (*entry);
+              }
             else
               sooner (life->next_look_us - now_us);
           }

@@ -308,9 +308,11 @@ public:
   void set_start_checker (start_checker_t checker);
   // The waits and tests of request handles, with the request numbers they
   // follow: calls the start checker for each job that keeps one of them
-  // and whose next step is due, whichever thread made the step before.
-  // The milliseconds until the next step of one of those jobs is due (at
-  // least 1), or -1 when none keeps one of them.
+  // and whose next step is due, whichever thread made the step before; one
+  // thread at a time steps a job (the others find its next step
+  // notice_recheck_ms away until the step is made). The milliseconds until
+  // the next step of one of those jobs is due (at least 1), or -1 when
+  // none keeps one of them.
   int32_t check_held (const int32_t numbers[], int32_t count);
   // Told when the dispatcher goes past a bound (why, RMT_ERROR_WRONG_ANSWER
   // with a text), on the thread that delivered the notification, outside
