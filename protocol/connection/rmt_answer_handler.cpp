@@ -258,7 +258,7 @@ bool rmt_answer_handler_t::is_number_in_use (int32_t request_number)
 }
 
 rmt_error_t rmt_answer_handler_t::wait (const int32_t numbers[], int32_t count, int32_t &index, int32_t timeout_ms,
-                                        rmt_event_p &answer)
+                                        rmt_event_p &answer, bool may_spin)
 {
   index = -1;
   const int64_t start_us = monotonic_microseconds ();
@@ -281,7 +281,7 @@ rmt_error_t rmt_answer_handler_t::wait (const int32_t numbers[], int32_t count, 
             spin_budget.record_wait (arrived_us - start_us);
           return rmt_error_t ();
         }
-      if (!waited && timeout_ms != 0)
+      if (!waited && timeout_ms != 0 && may_spin)
         {
           // The first time round, spin for the answer before sleeping: a
           // wake between here and the spin's end shows in the count. Then

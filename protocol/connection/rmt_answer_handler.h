@@ -106,9 +106,10 @@ public:
   // wait with a time-out other than 0 spins for up to a spin budget learnt
   // from when the answers of recent waits arrived (at most
   // spin_budget_t::max_spin_us), since most answers come back within tens
-  // of microseconds.
+  // of microseconds; unless `may_spin` is false (a wait that goes on from
+  // an earlier one, whose answer is not microseconds away).
   rmt_error_t wait (const int32_t numbers[], int32_t count, int32_t &index, int32_t timeout_ms,
-                    rmt_event_p &answer);
+                    rmt_event_p &answer, bool may_spin = true);
 
   // Fails every pending request with 5 (the job tracker first learns of
   // the end); acts once per connect.

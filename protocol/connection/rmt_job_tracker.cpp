@@ -1,6 +1,7 @@
 #include "protocol/connection/rmt_job_tracker.h"
 
 #include <algorithm>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -30,6 +31,10 @@ struct rmt_job_tracker_t::life_t
   // at the job next for them (monotonic microseconds).
   std::vector<rmt_event_p> deferred;
   int64_t next_look_us = 0;
+  // The thread that steps the start checker for them (none: no thread
+  // yet), until when the others leave it to that thread.
+  std::thread::id stepper;
+  int64_t stepper_lease_us = 0;
 };
 
 namespace
@@ -531,7 +536,10 @@ rmt_job_tracker_t::deferral_t rmt_job_tracker_t::defer_until_started (int32_t jo
   if (connection_lost || !life || life->state != life_state_t::awaited || !life->launched)
     return deferral_t::send_now;
   if (life->deferred.empty ())
-    life->next_look_us = monotonic_microseconds () + int64_t (notice_recheck_ms) * 1000;
+    {
+      life->next_look_us = monotonic_microseconds () + int64_t (notice_recheck_ms) * 1000;
+      life->stepper = std::thread::id ();
+    }
   life->deferred.push_back (std::move (event));
   holding.insert (job);
   return deferral_t::kept;
@@ -576,6 +584,7 @@ bool rmt_job_tracker_t::keeps_any_locked (const life_t &life, const int32_t numb
 
 int32_t rmt_job_tracker_t::check_held (const int32_t numbers[], int32_t count)
 {
+  const std::thread::id self = std::this_thread::get_id ();
   std::vector<int32_t> due;
   start_checker_t checker;
   int64_t next_us = -1;
@@ -593,18 +602,21 @@ int32_t rmt_job_tracker_t::check_held (const int32_t numbers[], int32_t count)
             entry = holding.erase (entry);
             continue;
           }
-        if (keeps_any_locked (*life, numbers, count))
+        if (!keeps_any_locked (*life, numbers, count))
+          ;
+        else if (life->stepper != std::thread::id () && life->stepper != self && life->stepper_lease_us > now_us)
+          sooner (life->stepper_lease_us - now_us);
+        else if (life->next_look_us > now_us)
+          sooner (life->next_look_us - now_us);
+        else
           {
-            if (life->next_look_us <= now_us)
-              {
-                // Claimed: the other threads that follow its requests look
-                // again once this thread has stepped it, or should it
-                // leave, notice_recheck_ms later.
-                life->next_look_us = now_us + int64_t (notice_recheck_ms) * 1000;
-                due.push_back (*entry);
-              }
-            else
-              sooner (life->next_look_us - now_us);
+            // This thread steps it from now on; the others look again
+            // when the lease ends (renewed at every step), or once their
+            // own requests are answered.
+            life->stepper = self;
+            life->stepper_lease_us = now_us + int64_t (stepper_lease_ms) * 1000;
+            life->next_look_us = life->stepper_lease_us;
+            due.push_back (*entry);
           }
         ++entry;
       }

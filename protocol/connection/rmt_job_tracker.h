@@ -128,6 +128,11 @@ public:
   // would have told: a notice may have been lost on the way (a dispatcher
   // keeps only so much for a client that reads late).
   static constexpr int32_t notice_recheck_ms = 2000;
+  // How long the threads that follow requests kept for a job leave its
+  // start checker's steps to the thread that made the last one
+  // (check_held): a thousand threads waiting on stops kept for one job
+  // wake a few times a minute, not at every step.
+  static constexpr int32_t stepper_lease_ms = 10 * notice_recheck_ms;
 
   enum class life_state_t
   {
@@ -308,11 +313,13 @@ public:
   void set_start_checker (start_checker_t checker);
   // The waits and tests of request handles, with the request numbers they
   // follow: calls the start checker for each job that keeps one of them
-  // and whose next step is due, whichever thread made the step before; one
-  // thread at a time steps a job (the others find its next step
-  // notice_recheck_ms away until the step is made). The milliseconds until
-  // the next step of one of those jobs is due (at least 1), or -1 when
-  // none keeps one of them.
+  // and whose next step is due. One thread steps a job: the first that
+  // finds a step due, which holds a lease of stepper_lease_ms, renewed at
+  // each of its steps; the others leave the job to it until the lease
+  // ends (a thread whose wait ended without its request, or that tests no
+  // more, leaves the steps to another one that long). The milliseconds
+  // until this thread is to look again (at least 1), or -1 when none of
+  // the numbers is kept.
   int32_t check_held (const int32_t numbers[], int32_t count);
   // Told when the dispatcher goes past a bound (why, RMT_ERROR_WRONG_ANSWER
   // with a text), on the thread that delivered the notification, outside

@@ -38,7 +38,9 @@ rmt_error_t wait_checking_held (rmt_answer_handler_t &handler, const int32_t num
 {
   const int64_t start_us = monotonic_microseconds ();
   int32_t next_look_ms = rmt_job_tracker_t::notice_recheck_ms;
-  for (;;)
+  // Only the first slice spins: an answer that has not come by its end is
+  // no answer microseconds away.
+  for (bool first = true;; first = false)
     {
       int32_t slice = next_look_ms;
       if (timeout_ms >= 0)
@@ -46,7 +48,7 @@ rmt_error_t wait_checking_held (rmt_answer_handler_t &handler, const int32_t num
           const int64_t left_ms = timeout_ms - (monotonic_microseconds () - start_us) / 1000;
           slice = static_cast<int32_t> (std::clamp<int64_t> (left_ms, 0, slice));
         }
-      rmt_error_t waited = handler.wait (numbers, count, index, slice, answer);
+      rmt_error_t waited = handler.wait (numbers, count, index, slice, answer, first);
       if (waited.code != RMT_ERROR_WAIT_TIMEOUT
           || (timeout_ms >= 0 && monotonic_microseconds () - start_us >= int64_t (timeout_ms) * 1000))
         return waited;

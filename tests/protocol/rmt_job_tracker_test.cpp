@@ -778,9 +778,10 @@ TEST (rmt_job_tracker, what_a_dispatcher_makes_it_keep_is_bounded)
 
 // Requests kept for a job's start call the owner's start checker once they
 // have been kept notice_recheck_ms, and then when the checker asks for its
-// next step; only for the numbers the caller follows, and never once the
-// requests have gone. Times are measured: a look that could be due by the
-// clock is not asserted absent.
+// next step, on the thread that stepped it first while its lease lasts;
+// only for the numbers the caller follows, and never once the requests
+// have gone. Times are measured: a look that could be due by the clock is
+// not asserted absent.
 TEST (rmt_job_tracker, kept_requests_step_the_start_checker_when_a_look_is_due)
 {
   using clock = std::chrono::steady_clock;
@@ -821,7 +822,16 @@ TEST (rmt_job_tracker, kept_requests_step_the_start_checker_when_a_look_is_due)
       EXPECT_GT (again, 0);
       EXPECT_LE (again, next_ms);
     }
+  // Another thread that follows the request leaves the steps to this one
+  // while its lease lasts, however due a step is.
   std::this_thread::sleep_for (std::chrono::milliseconds (next_ms + 1));
+  const int32_t other_thread = std::async (std::launch::async, [&] { return jobs.check_held (kept_number, 1); }).get ();
+  if (clock::now () - stepped_at < std::chrono::milliseconds (rmt_job_tracker_t::stepper_lease_ms))
+    {
+      EXPECT_EQ (looked.size (), 1u);
+      EXPECT_GT (other_thread, next_ms);
+      EXPECT_LE (other_thread, rmt_job_tracker_t::stepper_lease_ms);
+    }
   next_ms = rmt_job_tracker_t::notice_recheck_ms;
   const size_t looks = looked.size ();
   EXPECT_EQ (jobs.check_held (kept_number, 1), next_ms);
