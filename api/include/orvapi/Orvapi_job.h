@@ -165,9 +165,9 @@ public:
   // wait_for_start does (the job runs: it gets the stop; its queue no
   // longer holds it: 33). With a request the call gives 0 at once and the
   // request completes in the same way, its wait, wait_any, wait_all or
-  // test asking as the call would (a test asks at most every 2 s, then
-  // taking up to 6 s when the dispatcher is slow to answer): pass one
-  // where a job may never register. Freeing the job (this object
+  // test asking as the call would (test without waiting: it sends a
+  // question, or takes its answer, when one is due): pass one where a job
+  // may never register. Freeing the job (this object
   // or another object of the job) before it has registered takes the stop
   // back: its request completes with 33 at once, saying whose free it was,
   // and the job is ended through the dispatcher.

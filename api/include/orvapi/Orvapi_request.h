@@ -27,7 +27,9 @@ public:
 
   // Sets answered to 1 when the answer has arrived and waits to be applied,
   // else 0. Never blocks, never applies. 11 for an idle request (answered
-  // is then not written).
+  // is then not written). For a stop kept until its job registers
+  // (Orvapi_job_t::stop), a test may send the dispatcher a question about
+  // the job, or take its answer, as the request's waits do.
   Orvapi_error_t test (int &answered);
 
   // Blocks until the answer has arrived and applies it; the result is the
