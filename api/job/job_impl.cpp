@@ -141,16 +141,13 @@ rmt_error_t job_impl_t::wait_started (rmt_external_client_t &client, rmt_request
   // Both notices may have been lost: the job may run, or may have come and
   // gone between two looks.
   start_probe_t probe;
-  int32_t next_look_ms = own_question::notice_recheck_ms;
   for (;;)
     {
-      rmt_error_t waited = jobs.wait_life_started (record->life, since, next_look_ms);
+      rmt_error_t waited = jobs.wait_life_started (record->life, since, own_question::notice_recheck_ms);
       if (waited.code != RMT_ERROR_WAIT_TIMEOUT)
         return waited;
-      const start_probe_t::outcome_t seen = probe.step (client, sender, job);
-      if (seen == start_probe_t::outcome_t::never_held)
+      if (probe.look (client, sender, job) == start_probe_t::outcome_t::never_held)
         return not_issued_error (job);
-      next_look_ms = probe.next_step_ms ();
     }
 }
 

@@ -13,7 +13,7 @@ start_probe_t::~start_probe_t ()
 }
 
 start_probe_t::outcome_t start_probe_t::step (rmt_external_client_t &client, rmt_request_sender_t *sender,
-                                              int32_t job)
+                                              int32_t job, int32_t answer_wait_ms)
 {
   switch (stage)
     {
@@ -21,7 +21,7 @@ start_probe_t::outcome_t start_probe_t::step (rmt_external_client_t &client, rmt
       asked_at = client.get_job_tracker ().mark ();
       return ask (sender, stage_t::running_asked);
     case stage_t::running_asked:
-      switch (take_answer (job))
+      switch (take_answer (job, answer_wait_ms))
         {
         case answer_t::asking:
           return outcome_t::asking;
@@ -34,9 +34,18 @@ start_probe_t::outcome_t start_probe_t::step (rmt_external_client_t &client, rmt
         }
       break;
     case stage_t::queue_asked:
-      return after_queue (client, job, take_answer (job));
+      return after_queue (client, job, take_answer (job, answer_wait_ms));
     }
   return outcome_t::unknown;
+}
+
+start_probe_t::outcome_t start_probe_t::look (rmt_external_client_t &client, rmt_request_sender_t *sender,
+                                              int32_t job)
+{
+  outcome_t seen = outcome_t::asking;
+  while (seen == outcome_t::asking)
+    seen = step (client, sender, job, own_question::dispatcher_answer_ms);
+  return seen;
 }
 
 bool start_probe_t::given_up (int64_t now_us) const
@@ -70,15 +79,20 @@ start_probe_t::outcome_t start_probe_t::ask (rmt_request_sender_t *sender, stage
   return outcome_t::asking;
 }
 
-start_probe_t::answer_t start_probe_t::take_answer (int32_t job)
+start_probe_t::answer_t start_probe_t::take_answer (int32_t job, int32_t wait_ms)
 {
+  const int64_t left_ms = own_question::dispatcher_answer_ms - (monotonic_microseconds () - sent_us) / 1000;
+  rmt_error_t answered (RMT_ERROR_WAIT_TIMEOUT);
   bool arrived = false;
-  if (handle.test (arrived).ok () && !arrived
+  if (wait_ms > 0 && left_ms > 0)
+    answered = handle.wait (static_cast<int32_t> (std::min<int64_t> (wait_ms, left_ms)));
+  else if (handle.test (arrived).ok () && arrived)
+    // A wait of no time takes what has arrived.
+    answered = handle.wait (0);
+  if (answered.code == RMT_ERROR_WAIT_TIMEOUT
       && monotonic_microseconds () - sent_us < int64_t (own_question::dispatcher_answer_ms) * 1000)
     return answer_t::asking;
-  // Arrived (a wait of no time takes it), or given up: a late answer is
-  // dropped.
-  const rmt_error_t answered = arrived ? handle.wait (0) : rmt_error_t (RMT_ERROR_WAIT_TIMEOUT);
+  // Answered, or given up: a late answer is dropped.
   handle.release ();
   stage = stage_t::idle;
   if (!answered.ok ())

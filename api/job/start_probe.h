@@ -14,7 +14,8 @@
 // notice may have been lost on the way, and the end notice with it. A small
 // machine that never blocks: each step sends a question, or takes its
 // answer once it has come, or gives up on it after
-// own_question::dispatcher_answer_ms. The dispatcher is asked
+// own_question::dispatcher_answer_ms (or, for a caller's own wait, waits
+// for each answer that long: look). The dispatcher is asked
 //   1. its running jobs: a job they name has started, as its notice would
 //      have said (the job tracker's take_running_job: the requests kept for
 //      it go);
@@ -55,7 +56,13 @@ public:
   start_probe_t &operator= (const start_probe_t &) = delete;
   ~start_probe_t ();
 
-  outcome_t step (rmt_external_client_t &client, rmt_request_sender_t *sender, int32_t job);
+  // One step; an answer on its way is waited for up to answer_wait_ms
+  // (0: only looked for).
+  outcome_t step (rmt_external_client_t &client, rmt_request_sender_t *sender, int32_t job,
+                  int32_t answer_wait_ms = 0);
+  // A whole look of a caller's own wait: steps, waiting for each answer
+  // until it comes or has had its time; never `asking`.
+  outcome_t look (rmt_external_client_t &client, rmt_request_sender_t *sender, int32_t job);
   // Whether the question on its way has had its time (the next step would
   // give it up).
   bool given_up (int64_t now_us) const;
@@ -90,7 +97,7 @@ private:
 
   // Sends the question of `next` (its send error gives `unknown`).
   outcome_t ask (rmt_request_sender_t *sender, stage_t next);
-  answer_t take_answer (int32_t job);
+  answer_t take_answer (int32_t job, int32_t wait_ms);
   outcome_t after_queue (rmt_external_client_t &client, int32_t job, answer_t answer);
 };
 
