@@ -6,29 +6,12 @@
 #include "events/job_control_events.h"
 #include "foundation/build_info.h"
 #include "protocol/events/base_events.h"
-#include "protocol/events/rmt_message.h"
 #include "protocol/connection/protocol_versions.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
 #include "stand_in/calendar.h"
 #include "stand_in/false_answers.h"
 #include "stand_in/job_answers.h"
 #include "stand_in/request_numbers.h"
-
-namespace
-{
-
-// The bytes a served request and its answer take: its answer's frame body,
-// which carries the request's lists back with the answer's. One too large
-// for a frame counts as the largest.
-uint64_t served_bytes (const rmt_event_t &request)
-{
-  uint64_t bytes = 0;
-  if (!measure_frame_body_length (request, bytes).ok ())
-    return UINT64_MAX;
-  return bytes;
-}
-
-}
 
 bool answer_version_request (rmt_event_t &request, const stand_in_switches_t &switches)
 {
@@ -68,7 +51,7 @@ void simulation_session_t::serve (const std::atomic<bool> &cancel)
   while (!cancel && link.connected ())
     {
       flush_log_now_and_then ();
-      memory.return_when_idle ();
+      (void) memory.return_when_idle (link.last_large_traffic ());
       bool running = current_state == ORVN_STATE_CALCULATING;
       auto wait = idle_wait;
       if (running)
@@ -176,7 +159,6 @@ bool simulation_session_t::handle (rmt_event_p request)
     }
   else if (!answer_version_request (*request, switches))
     result = serve_request (*request, goes_on);
-  memory.note_request (served_bytes (*request));
   if (result.ok ())
     request = false_answers.falsify (std::move (request));
   link.answer (std::move (request), result, log);

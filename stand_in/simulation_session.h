@@ -78,7 +78,8 @@ private:
   // The request a fault switch refuses once has been refused.
   bool first_refusal_given = false;
   std::chrono::steady_clock::time_point log_flushed = std::chrono::steady_clock::now ();
-  // The memory freed by the requests served, given back once they stop.
+  // The memory freed by the link's traffic, given back once it is no
+  // longer large.
   idle_memory_return_t memory;
 };
 
