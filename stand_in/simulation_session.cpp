@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "events/gui_ext_api_events.h"
 #include "events/job_control_events.h"
 #include "foundation/build_info.h"
@@ -12,6 +14,14 @@
 #include "stand_in/false_answers.h"
 #include "stand_in/job_answers.h"
 #include "stand_in/request_numbers.h"
+
+std::chrono::milliseconds wait_for_step (std::chrono::steady_clock::time_point next_step,
+                                         std::chrono::steady_clock::time_point now, std::chrono::milliseconds longest)
+{
+  if (now >= next_step)
+    return std::chrono::milliseconds (0);
+  return std::min (longest, std::chrono::ceil<std::chrono::milliseconds> (next_step - now));
+}
 
 bool answer_version_request (rmt_event_t &request, const stand_in_switches_t &switches)
 {
@@ -52,11 +62,9 @@ void simulation_session_t::serve (const std::atomic<bool> &cancel)
     {
       flush_log_now_and_then ();
       (void) memory.return_when_idle (link.last_large_traffic ());
-      bool running = current_state == ORVN_STATE_CALCULATING;
       auto wait = idle_wait;
-      if (running)
-        wait = std::chrono::duration_cast<std::chrono::milliseconds> (
-          std::max (next_step - std::chrono::steady_clock::now (), std::chrono::steady_clock::duration::zero ()));
+      if (current_state == ORVN_STATE_CALCULATING)
+        wait = wait_for_step (next_step, std::chrono::steady_clock::now (), idle_wait);
       if (rmt_event_p request = link.next_request (wait))
         {
           if (!handle (std::move (request)))
