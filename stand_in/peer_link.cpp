@@ -98,10 +98,13 @@ public:
   }
 
 private:
+  // Rounded up to whole milliseconds: the rest of a wait cut to 0 would
+  // only look, and the owner's loop would turn without sleeping until the
+  // deadline while the answers stay above their bound.
   static std::chrono::milliseconds remaining (std::chrono::steady_clock::time_point deadline)
   {
-    return std::max (std::chrono::milliseconds (0), std::chrono::duration_cast<std::chrono::milliseconds> (
-                                                      deadline - std::chrono::steady_clock::now ()));
+    return std::max (std::chrono::milliseconds (0),
+                     std::chrono::ceil<std::chrono::milliseconds> (deadline - std::chrono::steady_clock::now ()));
   }
 
   std::mutex turn_mutex;
