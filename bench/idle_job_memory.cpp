@@ -3,7 +3,8 @@
 // loopback TCP and a job on examples/many_wells.data (2000 wells). Each case
 // runs on a job of its own; once its exchanges are done, another object of
 // the job waits for a state the paused job never reaches (its wait asks the
-// job's state every 2 s, small requests). The cases:
+// job's state every 2 s, small requests), or, with --after question, the
+// job is asked its state once and then nothing. The cases:
 //
 //   start:        nothing but that wait: what the job's start freed;
 //   answer:       one get_well_params_by_mnemonics of 2000 wells x 2095
@@ -25,7 +26,7 @@
 // --stand-in (another build's), so that two builds' jobs can be set side
 // by side under the same library and dispatcher.
 //
-// Usage: bench_idle_job_memory [--seconds N] [--stand-in PATH] [--case NAME]
+// Usage: bench_idle_job_memory [--seconds N] [--stand-in PATH] [--case NAME] [--after wait|question]
 
 #include <unistd.h>
 
@@ -62,6 +63,8 @@ struct options_t
   int seconds = 16;
   std::string stand_in = STAND_IN_CONSOLE_PATH;
   std::string only_case;
+  // A waiting program's questions every 2 s after the case, or one.
+  bool waits = true;
 };
 
 options_t parse_options (int argc, char **argv)
@@ -76,6 +79,13 @@ options_t parse_options (int argc, char **argv)
         options.stand_in = argv[i + 1];
       else if (name == "--case")
         options.only_case = argv[i + 1];
+      else if (name == "--after")
+        {
+          const std::string after = argv[i + 1];
+          if (after != "wait" && after != "question")
+            throw std::runtime_error ("--after takes wait or question, not " + after);
+          options.waits = after == "wait";
+        }
       else
         throw std::runtime_error ("unknown option " + name);
     }
@@ -207,8 +217,14 @@ void run_case (const case_t &one, const options_t &options)
   std::printf ("  after the case:    %6.1f MiB\n", resident_mib (job));
 
   Orvapi_job_t *waiting = set_up.job_of (*set_up.another_manager ());
-  auto waited
-    = std::async (std::launch::async, [waiting] { return waiting->wait_for_state (ORVN_STATE_CALCULATED); });
+  std::future<Orvapi_error_t> waited;
+  if (options.waits)
+    waited = std::async (std::launch::async, [waiting] { return waiting->wait_for_state (ORVN_STATE_CALCULATED); });
+  else
+    {
+      Orvapi_job_state_t state = ORVN_STATE_INVALID;
+      check (waiting->state (&state), "the state question");
+    }
   std::vector<int> moments {1, 5, 9, 11, 16};
   for (int at = 26; at <= options.seconds; at += 10)
     moments.push_back (at);
@@ -219,7 +235,7 @@ void run_case (const case_t &one, const options_t &options)
       std::fflush (stdout);
     }
   check (set_up.job->stop (), "the job's stop");
-  if (waited.get ().id () != 33)
+  if (waited.valid () && waited.get ().id () != 33)
     throw std::runtime_error ("the wait did not end with the job's stop");
 }
 
@@ -230,7 +246,8 @@ int main (int argc, char **argv)
   try
     {
       const options_t options = parse_options (argc, argv);
-      std::printf ("job: %s\nload: %s\n", options.stand_in.c_str (), load_average_text ().c_str ());
+      std::printf ("job: %s\nafter each case: %s\nload: %s\n", options.stand_in.c_str (),
+                   options.waits ? "a program waits, asking every 2 s" : "one state question", load_average_text ().c_str ());
       bool ran = false;
       for (const case_t &one : cases)
         if (options.only_case.empty () || options.only_case == one.name)
