@@ -20,22 +20,11 @@ void use_one_memory_pool ()
   (void) mallopt (M_TRIM_THRESHOLD, 1 << 30);
 }
 
-idle_memory_return_t::idle_memory_return_t ()
-  : last_large_request (clock::now ().time_since_epoch ().count ()), returned_after (last_large_request.load ())
+bool idle_memory_return_t::return_when_idle (clock::time_point last_large_traffic, clock::time_point now)
 {
-}
-
-void idle_memory_return_t::note_request (uint64_t bytes)
-{
-  if (bytes >= large_request_bytes)
-    last_large_request.store (clock::now ().time_since_epoch ().count (), std::memory_order_relaxed);
-}
-
-void idle_memory_return_t::return_when_idle ()
-{
-  const clock::rep last = last_large_request.load (std::memory_order_relaxed);
-  if (last == returned_after || clock::now () - clock::time_point (clock::duration (last)) < idle_time)
-    return;
-  returned_after = last;
+  if (returned_after == last_large_traffic || now - last_large_traffic < idle_time)
+    return false;
+  returned_after = last_large_traffic;
   (void) malloc_trim (0);
+  return true;
 }

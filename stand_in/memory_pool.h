@@ -1,8 +1,7 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
-#include <cstdint>
+#include <optional>
 
 // The stand-in's rule for the memory it frees: every thread of a job
 // allocates from one pool, which keeps what is freed for the next
@@ -28,9 +27,9 @@
 // answer at the bound on values stays just below that size, its encoding
 // and its frame getting their room at once (not doubled as they grow).
 //
-// The free memory of the pool goes back to the system once the job has
-// served no large request for idle_time (idle_memory_return_t), so that a
-// job that has gone quiet, or serves only small requests (the state
+// The free memory of the pool goes back to the system once the job's
+// traffic has not been large for idle_time (idle_memory_return_t), so that
+// a job that has gone quiet, or serves only small requests (the state
 // questions of a program that waits on it), holds only what it uses
 // (stand_in/README.md, "How much a job holds").
 
@@ -38,32 +37,29 @@
 // An allocator that does not take it (a sanitizer's own) stays as it is.
 void use_one_memory_pool ();
 
-// Gives the pool's free memory back to the system once no large request
-// (one whose frames take large_request_bytes or more) has been served for
-// idle_time: what a burst of large requests freed stays ready for the next
-// request of the burst, and small requests after it hold none of it. What
-// a small request frees is little, and is given back with the rest.
+// Gives the pool's free memory back to the system once idle_time has
+// passed since the job's traffic was last large (traffic_clock_t: the
+// moment the bytes its link moved, either way, last came to another MiB,
+// or its start), once after each such moment: what a burst of large
+// requests or answers freed stays ready for the next one of the burst,
+// and goes about idle_time after the last, whichever side of it was large
+// and whatever small requests come after. What small requests free is
+// little, and goes with the rest.
 //
-// note_request may be called from any thread; return_when_idle from the
-// owner's thread alone (now and then, say at every turn of its loop: it
+// Used by one thread, now and then (say at every turn of its loop: it
 // costs a look at the clock).
 class idle_memory_return_t
 {
 public:
+  using clock = std::chrono::steady_clock;
   static constexpr std::chrono::seconds idle_time {10};
-  static constexpr uint64_t large_request_bytes = 1024 * 1024;
 
-  idle_memory_return_t ();
-  // A request was served whose request and answer take `bytes` (the body
-  // of its answer's frame, which carries the request's lists back).
-  void note_request (uint64_t bytes);
-  // Gives the free memory back when idle_time has passed since the last
-  // large request, once after each.
-  void return_when_idle ();
+  // Gives the free memory back when idle_time has passed from
+  // `last_large_traffic` to `now` and it has not yet been given back after
+  // that moment; whether it was given back now.
+  bool return_when_idle (clock::time_point last_large_traffic, clock::time_point now = clock::now ());
 
 private:
-  using clock = std::chrono::steady_clock;
-  std::atomic<clock::rep> last_large_request;
-  // The last large request's time when the memory was last given back.
-  clock::rep returned_after;
+  // The moment after which the memory was last given back.
+  std::optional<clock::time_point> returned_after;
 };

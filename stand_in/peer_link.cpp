@@ -12,6 +12,8 @@
 #include "protocol/transport/network_init.h"
 #include "protocol/transport/pipe_transport.h"
 #include "protocol/connection/rmt_serving_event_separator.h"
+#include "protocol/transport/transport_factory.h"
+#include "stand_in/counted_transport.h"
 
 // Accepts every request: the owner answers what it knows and refuses the
 // rest. While the owner waits with nothing queued, a request may be served
@@ -96,10 +98,13 @@ public:
   }
 
 private:
+  // Rounded up to whole milliseconds: the rest of a wait cut to 0 would
+  // only look, and the owner's loop would turn without sleeping until the
+  // deadline while the answers stay above their bound.
   static std::chrono::milliseconds remaining (std::chrono::steady_clock::time_point deadline)
   {
-    return std::max (std::chrono::milliseconds (0), std::chrono::duration_cast<std::chrono::milliseconds> (
-                                                      deadline - std::chrono::steady_clock::now ()));
+    return std::max (std::chrono::milliseconds (0),
+                     std::chrono::ceil<std::chrono::milliseconds> (deadline - std::chrono::steady_clock::now ()));
   }
 
   std::mutex turn_mutex;
@@ -157,16 +162,25 @@ void peer_link_t::close ()
 void peer_link_t::configure (const stand_in_command_line_t &command_line)
 {
   rmt_manager_config_t config;
+  rmt_create_transport_function_t create = get_create_transport_function ();
   if (command_line.dispatcher_port == -1)
     {
       config.second_address = command_line.dispatcher_ip;
-      connection->set_create_transport_function (create_pipe_transport);
+      create = create_pipe_transport;
     }
   else
     {
       config.host = command_line.dispatcher_ip.empty () ? "127.0.0.1" : command_line.dispatcher_ip;
       config.port = command_line.dispatcher_port;
     }
+  connection->set_create_transport_function (
+    [create, this] (const rmt_manager_config_t &to, std::unique_ptr<abstract_transport> &out) {
+      std::unique_ptr<abstract_transport> made;
+      rmt_error_t result = create (to, made);
+      if (result.ok ())
+        out = std::make_unique<counted_transport_t> (std::move (made), traffic);
+      return result;
+    });
   connection->set_config (config);
 }
 

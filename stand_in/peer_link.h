@@ -11,6 +11,7 @@
 #include "protocol/connection/rmt_connection.h"
 #include "protocol/connection/rmt_request_handler.h"
 #include "stand_in/command_line.h"
+#include "stand_in/traffic_clock.h"
 
 // The process-wide start of the protocol for the stand-in: the network
 // flag and the event groups, in the order the library registers them.
@@ -41,6 +42,10 @@ void prepare_stand_in_protocol ();
 // holds their senders back. A single answer or request of any size up to
 // a frame still goes through: each bound may be passed by one.
 //
+// The link counts every byte its connection moves, either way, on its
+// traffic clock (counted_transport_t), from its creation on: the frames of
+// requests and answers, also those its receiver answers itself.
+//
 // Lifetime: the destructor stops the transfer threads after sending what is
 // queued (answers included).
 class peer_link_t
@@ -58,7 +63,7 @@ public:
 
   // Points the connection at the dispatcher of the command line: TCP to
   // the ip ("127.0.0.1" when empty) and port, or the local pipe named by
-  // the ip when the port is -1.
+  // the ip when the port is -1; its transport counted on the traffic clock.
   void configure (const stand_in_command_line_t &command_line);
   // Connects and registers with `external_job_id` (-1: none).
   rmt_error_t connect (int32_t external_job_id);
@@ -91,12 +96,16 @@ public:
 
   // Connected, and not closed.
   bool connected () const;
+  // When the link's traffic was last large (traffic_clock_t).
+  traffic_clock_t::clock::time_point last_large_traffic () const { return traffic.last_large (); }
   // Sends what is queued, stops the transfer threads and closes the
   // connection; nothing may be sent afterwards.
   void close ();
 
 private:
   class serving_handler;
+  // First, so that it outlives the transfer threads that count on it.
+  traffic_clock_t traffic;
   std::unique_ptr<serving_handler> handler;
   std::unique_ptr<rmt_connection_t> connection;
 };

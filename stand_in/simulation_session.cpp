@@ -2,11 +2,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "events/gui_ext_api_events.h"
 #include "events/job_control_events.h"
 #include "foundation/build_info.h"
 #include "protocol/events/base_events.h"
-#include "protocol/events/rmt_message.h"
 #include "protocol/connection/protocol_versions.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
 #include "stand_in/calendar.h"
@@ -14,20 +15,12 @@
 #include "stand_in/job_answers.h"
 #include "stand_in/request_numbers.h"
 
-namespace
+std::chrono::milliseconds wait_for_step (std::chrono::steady_clock::time_point next_step,
+                                         std::chrono::steady_clock::time_point now, std::chrono::milliseconds longest)
 {
-
-// The bytes a served request and its answer take: its answer's frame body,
-// which carries the request's lists back with the answer's. One too large
-// for a frame counts as the largest.
-uint64_t served_bytes (const rmt_event_t &request)
-{
-  uint64_t bytes = 0;
-  if (!measure_frame_body_length (request, bytes).ok ())
-    return UINT64_MAX;
-  return bytes;
-}
-
+  if (now >= next_step)
+    return std::chrono::milliseconds (0);
+  return std::min (longest, std::chrono::ceil<std::chrono::milliseconds> (next_step - now));
 }
 
 bool answer_version_request (rmt_event_t &request, const stand_in_switches_t &switches)
@@ -68,12 +61,10 @@ void simulation_session_t::serve (const std::atomic<bool> &cancel)
   while (!cancel && link.connected ())
     {
       flush_log_now_and_then ();
-      memory.return_when_idle ();
-      bool running = current_state == ORVN_STATE_CALCULATING;
+      (void) memory.return_when_idle (link.last_large_traffic ());
       auto wait = idle_wait;
-      if (running)
-        wait = std::chrono::duration_cast<std::chrono::milliseconds> (
-          std::max (next_step - std::chrono::steady_clock::now (), std::chrono::steady_clock::duration::zero ()));
+      if (current_state == ORVN_STATE_CALCULATING)
+        wait = wait_for_step (next_step, std::chrono::steady_clock::now (), idle_wait);
       if (rmt_event_p request = link.next_request (wait))
         {
           if (!handle (std::move (request)))
@@ -176,7 +167,6 @@ bool simulation_session_t::handle (rmt_event_p request)
     }
   else if (!answer_version_request (*request, switches))
     result = serve_request (*request, goes_on);
-  memory.note_request (served_bytes (*request));
   if (result.ok ())
     request = false_answers.falsify (std::move (request));
   link.answer (std::move (request), result, log);

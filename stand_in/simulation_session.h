@@ -78,9 +78,19 @@ private:
   // The request a fault switch refuses once has been refused.
   bool first_refusal_given = false;
   std::chrono::steady_clock::time_point log_flushed = std::chrono::steady_clock::now ();
-  // The memory freed by the requests served, given back once they stop.
+  // The memory freed by the link's traffic, given back once it is no
+  // longer large.
   idle_memory_return_t memory;
 };
+
+// How long serve waits for a request while a run goes, before it looks
+// again: until the next step is due, in whole milliseconds rounded up, so
+// that the wait in the step's last millisecond sleeps too (one of 0 only
+// looks, and the loop would turn without sleeping until the step is due);
+// at most `longest`, so that the log and the memory are looked after also
+// between long steps; 0 once the step is due.
+std::chrono::milliseconds wait_for_step (std::chrono::steady_clock::time_point next_step,
+                                         std::chrono::steady_clock::time_point now, std::chrono::milliseconds longest);
 
 // Fills the answer of a version request (the version check, the API
 // version, the build version) and returns true; false for other requests.

@@ -46,7 +46,9 @@ public:
     start (folder + "/" + model);
   }
   // A job on `model_text`, written into the working folder as `model`.
-  stand_in_job_t (const std::string &model, const std::string &model_text, stream_kind_t kind_) : kind (kind_)
+  stand_in_job_t (const std::string &model, const std::string &model_text, stream_kind_t kind_,
+                  std::string program_ = STAND_IN_CONSOLE_PATH)
+    : kind (kind_), program (std::move (program_))
   {
     Orvapi::init ();
     std::filesystem::create_directories (folder);
