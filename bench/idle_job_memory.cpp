@@ -235,8 +235,13 @@ void run_case (const case_t &one, const options_t &options)
       std::fflush (stdout);
     }
   check (set_up.job->stop (), "the job's stop");
-  if (waited.valid () && waited.get ().id () != 33)
-    throw std::runtime_error ("the wait did not end with the job's stop");
+  if (waited.valid ())
+    {
+      const Orvapi_error_t ended = waited.get ();
+      if (ended.id () != 33)
+        throw std::runtime_error ("the wait did not end with the job's stop: " + std::to_string (ended.id ()) + " "
+                                  + ended.description ());
+    }
 }
 
 }
