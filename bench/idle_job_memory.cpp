@@ -44,12 +44,12 @@
 #include <vector>
 
 #include "Orvapi.h"
-#include "events/well_query_events.h"
 #include "bench/support/api_check.h"
 #include "bench/support/raw_client.h"
 #include "bench/support/round_trip_stats.h"
 #include "bench/support/stand_in_job.h"
 #include "bench/support/thread_activity.h"
+#include "events/well_query_events.h"
 
 using namespace bench_support;
 
@@ -121,8 +121,7 @@ std::vector<int> first_wells (size_t count)
 
 // `wells` wells x `mnemonics` mnemonics by name: an answer of their product
 // in doubles, or an error when a name is unknown.
-Orvapi_error_t by_mnemonics (Orvapi_well_data_requester_t &requester, size_t wells, size_t mnemonics,
-                             const char *name)
+Orvapi_error_t by_mnemonics (Orvapi_well_data_requester_t &requester, size_t wells, size_t mnemonics, const char *name)
 {
   const std::vector<int> ids = first_wells (wells);
   const std::vector<Orvapi_string> names (mnemonics, Orvapi_string (name));
@@ -235,8 +234,13 @@ void run_case (const case_t &one, const options_t &options)
       std::fflush (stdout);
     }
   check (set_up.job->stop (), "the job's stop");
-  if (waited.valid () && waited.get ().id () != 33)
-    throw std::runtime_error ("the wait did not end with the job's stop");
+  if (waited.valid ())
+    {
+      const Orvapi_error_t ended = waited.get ();
+      if (ended.id () != 33)
+        throw std::runtime_error ("the wait did not end with the job's stop: " + std::to_string (ended.id ()) + " "
+                                  + ended.description ());
+    }
 }
 
 }
@@ -247,7 +251,8 @@ int main (int argc, char **argv)
     {
       const options_t options = parse_options (argc, argv);
       std::printf ("job: %s\nafter each case: %s\nload: %s\n", options.stand_in.c_str (),
-                   options.waits ? "a program waits, asking every 2 s" : "one state question", load_average_text ().c_str ());
+                   options.waits ? "a program waits, asking every 2 s" : "one state question",
+                   load_average_text ().c_str ());
       bool ran = false;
       for (const case_t &one : cases)
         if (options.only_case.empty () || options.only_case == one.name)

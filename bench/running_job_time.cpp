@@ -126,8 +126,7 @@ int main (int argc, char **argv)
               if (i == 0)
                 first = taken;
               std::printf ("  %4lld ticks %8.1f ms  x%.2f  %s\n", (long long) taken.ticks, double (taken.ns) / 1e6,
-                           first.ns > 0 ? double (taken.ns) / double (first.ns) : 0.0,
-                           options.stand_ins[i].c_str ());
+                           first.ns > 0 ? double (taken.ns) / double (first.ns) : 0.0, options.stand_ins[i].c_str ());
               std::fflush (stdout);
             }
         }

@@ -46,7 +46,8 @@ TEST (traffic_clock, every_mib_the_bytes_add_up_to_makes_a_moment_of_large_traff
   const std::vector<case_t> cases {
     {"one frame of a MiB", {mib}, {true}},
     {"a byte short of a MiB, then the byte", {mib - 1, 1}, {false, true}},
-    {"answers of 0.9 MiB, as four clients take them", {mib * 9 / 10, mib * 9 / 10, mib * 9 / 10, mib * 9 / 10},
+    {"answers of 0.9 MiB, as four clients take them",
+     {mib * 9 / 10, mib * 9 / 10, mib * 9 / 10, mib * 9 / 10},
      {false, true, true, true}},
     {"small questions, then a frame of 64 MiB", {500, 500, 500, 64 * mib}, {false, false, false, true}},
     {"a frame of 3 MiB, then small questions", {3 * mib, 500, 500}, {true, false, false}},
