@@ -20,13 +20,18 @@ rmt_external_client_t::rmt_external_client_t (rmt_actor_type_t actor_type,
       request_handler = own_request_handler.get ();
     }
   attach_request_handler (request_handler);
+  get_job_tracker ().set_keep_listener ([this] { kept_watch.wake (); });
 }
 
 rmt_external_client_t::~rmt_external_client_t ()
 {
   // The receiver hands incoming requests to the request handler released
-  // below: the threads go first (nothing when disconnect ran).
+  // below: the threads go first (nothing when disconnect ran). The close
+  // ends what the watch of kept requests waits for.
   join_threads (true);
+  close_transport ();
+  kept_watch.stop ();
+  get_job_tracker ().set_keep_listener (nullptr);
   stop_dispatcher_thread ();
   // A main window that disconnect did not end (the connection was already
   // lost) is ended here: releasing its record would wait for it.
@@ -140,6 +145,8 @@ void rmt_external_client_t::leave_dispatcher ()
     get_job_tracker ().close_on_purpose ();
   join_threads (true);
   close_transport ();
+  // Its questions ended with the close.
+  kept_watch.stop ();
 }
 
 void rmt_external_client_t::shut_down (bool connected)

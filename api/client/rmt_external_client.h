@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "api/client/kept_request_watch.h"
 #include "api/job/job_record.h"
 #include "foundation/error_record.h"
 #include "orvapi/Orvapi_version.h"
@@ -217,6 +218,9 @@ public:
 private:
   std::unique_ptr<rmt_request_handler_t> own_request_handler;
   job_records_t job_records;
+  // Looks at the jobs whose requests are kept until their start once their
+  // start notice is late; stopped with the connection (leave_dispatcher).
+  kept_request_watch_t kept_watch {*this};
   std::atomic<uint64_t> dispatcher_epoch {0};
   // The dispatcher of the epoch (empty before the first connect), and how
   // its own dispatcher is known: the serial number of its start and its
@@ -234,7 +238,8 @@ private:
   // Closes the connection on purpose (the job tracker sets its running
   // jobs aside for the next job list of the same dispatcher), unless its
   // transport has failed already (a loss, which ends every job life): joins
-  // the threads, then closes the transport.
+  // the threads, closes the transport, then stops the watch of kept
+  // requests.
   void leave_dispatcher ();
   // leave_dispatcher, and terminates the main-window process when
   // `connected`.

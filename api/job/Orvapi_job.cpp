@@ -203,13 +203,14 @@ Orvapi_error_t Orvapi_job_t::wait_for_start ()
     return Orvapi_error_t ();
   // Ends with 0 when the job ends before it registers (the queue manager
   // reports it ended).
+  start_look_t look;
   if (!seen.launched)
     {
-      rmt_error_t issued = job_impl_t::check_issued (client, held->sender (), impl->handler_job ());
+      rmt_error_t issued = impl->check_issued (client, look);
       if (!issued.ok ())
         return to_exported_error (issued);
     }
-  return to_exported_error (impl->wait_started (client, held->sender (), since));
+  return to_exported_error (impl->wait_started (client, since, look));
 }
 
 Orvapi_error_t Orvapi_job_t::wait_for_state (Orvapi_job_state_t wanted)

@@ -7,7 +7,6 @@
 #include <fmt/format.h>
 
 #include "api/iface/own_question.h"
-#include "api/job/start_probe.h"
 #include "api/requesters/static_data_requester_impl.h"
 #include "api/requesters/well_data_requester_impl.h"
 
@@ -43,19 +42,18 @@ rmt_error_t stop_taken_back (bool own)
                       "stop kept for the job was taken back and the job is ended through the dispatcher");
 }
 
-// Waits for the dispatcher's answer to a question about its queue while the
-// job is not known: whether the answer came (and was applied) in time. The
-// job's start notification ends the wait at once, whatever becomes of the
-// question; so do its end, the connection's loss and the time limit.
-bool queue_answered_while_unknown (rmt_request_handle_t &handle, rmt_job_tracker_t &jobs, int32_t job)
+// Waits for the answers of the look while the job is not known: whether
+// they came in time. The job's start notification ends the wait at once,
+// whatever becomes of the look; so do its end, the connection's loss and
+// the time limit.
+bool answered_while_unknown (start_look_t &look, rmt_job_tracker_t &jobs, int32_t job)
 {
   constexpr int32_t slice_ms = 20;
   const auto deadline = std::chrono::steady_clock::now () + std::chrono::milliseconds (own_question::dispatcher_answer_ms);
   while (!jobs.is_job_known (job))
     {
-      const rmt_error_t answered = handle.wait (slice_ms);
-      if (answered.code != RMT_ERROR_WAIT_TIMEOUT)
-        return answered.ok ();
+      if (look.take (slice_ms))
+        return true;
       if (std::chrono::steady_clock::now () >= deadline)
         return false;
     }
@@ -111,42 +109,37 @@ void job_impl_t::free_job (Orvapi_job_t *job)
   delete job;
 }
 
-rmt_error_t job_impl_t::check_issued (rmt_external_client_t &client, rmt_request_sender_t *sender, int32_t job)
+rmt_error_t job_impl_t::check_issued (rmt_external_client_t &client, start_look_t &look) const
 {
   rmt_job_tracker_t &jobs = client.get_job_tracker ();
+  const int32_t job = handler_job ();
   if (jobs.is_job_known (job) || jobs.is_job_launched (job))
     return rmt_error_t ();
-  std::vector<int32_t> queued;
-  const rmt_job_tracker_t::mark_t asked_at = jobs.mark ();
-  rmt_iface_to_remote_queue_manager_for_external_client_t queue (sender);
-  rmt_request_handle_t handle;
-  if (!queue.queue_job_ids (&queued, &handle).ok ())
+  if (!look.ask (client).ok () || !answered_while_unknown (look, jobs, job))
     return rmt_error_t ();
-  const bool answered = queue_answered_while_unknown (handle, jobs, job);
-  handle.release ();
-  const bool named = answered && std::find (queued.begin (), queued.end (), job) != queued.end ();
-  if (named)
-    jobs.note_held (job, asked_at);
-  // Known by now: it started (and may have ended) while the queue was asked.
-  if (!answered || named || jobs.is_job_known (job))
-    return rmt_error_t ();
-  return not_issued_error (job);
+  if (look.apply (client, job) == start_look_t::outcome_t::never_held)
+    return not_issued_error (job);
+  return rmt_error_t ();
 }
 
-rmt_error_t job_impl_t::wait_started (rmt_external_client_t &client, rmt_request_sender_t *sender,
-                                      rmt_job_tracker_t::mark_t since)
+rmt_error_t job_impl_t::wait_started (rmt_external_client_t &client, rmt_job_tracker_t::mark_t since,
+                                      start_look_t &look)
 {
   rmt_job_tracker_t &jobs = client.get_job_tracker ();
   const int32_t job = handler_job ();
   // Both notices may have been lost: the job may run, or may have come and
   // gone between two looks.
-  start_probe_t probe;
   for (;;)
     {
       rmt_error_t waited = jobs.wait_life_started (record->life, since, own_question::notice_recheck_ms);
       if (waited.code != RMT_ERROR_WAIT_TIMEOUT)
         return waited;
-      if (probe.look (client, sender, job) == start_probe_t::outcome_t::never_held)
+      // A look whose answers have not come is not asked again: its
+      // answers count when they come.
+      if (!look.asking () && !look.ask (client).ok ())
+        continue;
+      if (look.take (own_question::dispatcher_answer_ms)
+          && look.apply (client, job) == start_look_t::outcome_t::never_held)
         return not_issued_error (job);
     }
 }

@@ -8,6 +8,7 @@
 #include "Orvapi.h"
 #include "api/iface/rmt_peer_interfaces.h"
 #include "api/job/job_record.h"
+#include "api/job/start_look.h"
 #include "api/manager/client_link.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
 
@@ -58,32 +59,33 @@ public:
   // requesters, the interface, the record and the object. Null is ignored.
   static void free_job (Orvapi_job_t *job);
   // For a wait on the job's start: OK when the job is known, was launched
-  // through this client, or the dispatcher's queue holds it (then the life
-  // keeps that its dispatcher held it: rmt_job_tracker_t::note_held), or
-  // the dispatcher cannot tell; RMT_ERROR_TASK_NOT_STARTED (35) when the
-  // dispatcher's queue does not hold a job that is not known either: it was
-  // never issued there (or has long gone), and nothing would ever start it.
-  // The question waits at most own_question::dispatcher_answer_ms, and the
-  // job's start notification ends it at once; either way the caller's wait
-  // goes on as if it had not been asked.
-  static rmt_error_t check_issued (rmt_external_client_t &client, rmt_request_sender_t *sender, int32_t job);
+  // through this client, or the dispatcher runs or holds it (then the life
+  // starts, or keeps that its dispatcher held it), or the dispatcher cannot
+  // tell in time; RMT_ERROR_TASK_NOT_STARTED (35) when the dispatcher
+  // neither runs nor holds a job that is not known either: it was never
+  // issued there (or has long gone), and nothing would ever start it. The
+  // look (start_look.h) waits at most own_question::dispatcher_answer_ms
+  // for its answers, and the job's start notification ends it at once;
+  // without an answer the caller's wait goes on, and takes the answers
+  // when they come (`look` keeps them).
+  rmt_error_t check_issued (rmt_external_client_t &client, start_look_t &look) const;
   // The waits for the start and the end of the object's life from mark
   // `since` (rmt_job_tracker_t::wait_life_started, wait_life_ended). A wait
   // that goes own_question::notice_recheck_ms without the notice asks for
-  // what the notice would have told, and waits on: for the start, what
-  // a start probe learns (start_probe.h): the job runs, or, once the
-  // dispatcher's queue no longer holds a job it is known to have held, it
-  // ended (whoever launched it) without this client hearing of its start
-  // or its end, and its life ends as the end notice would have ended it (the
-  // requests kept for it end with 33); a job the dispatcher is not known to
-  // have ever held, and that its queue does not hold, ends the wait with 35,
-  // as check_issued would have (its first question may have gone
-  // unanswered): the life stays as it is. For the end, the job's state,
-  // which the dispatcher answers with 33 once the job has gone (the answer
-  // handler then ends the life). So the waits depend on no notice: each
-  // ends, at the latest, a few looks after what it waits for has happened.
-  rmt_error_t wait_started (rmt_external_client_t &client, rmt_request_sender_t *sender,
-                            rmt_job_tracker_t::mark_t since);
+  // what the notice would have told, and waits on: for the start, what a
+  // look at the dispatcher's running jobs and queue says (start_look.h),
+  // the answers of a look asked before (`look`) first, however late they
+  // come: the job runs; or, once the dispatcher's queue no longer holds a
+  // job it is known to have held, it ended (whoever launched it) without
+  // this client hearing of its start or its end, and its life ends as the
+  // end notice would have ended it (the requests kept for it end with 33);
+  // a job the dispatcher is not known to have ever held, which it neither
+  // runs nor holds, ends the wait with 35, as check_issued would have: the
+  // life stays as it is. For the end, the job's state, which the dispatcher
+  // answers with 33 once the job has gone (the answer handler then ends the
+  // life). So the waits depend on no notice: each ends, at the latest, a
+  // few looks after what it waits for has happened.
+  rmt_error_t wait_started (rmt_external_client_t &client, rmt_job_tracker_t::mark_t since, start_look_t &look);
   rmt_error_t wait_ended (rmt_external_client_t &client, rmt_job_tracker_t::mark_t since);
 
   static job_impl_t &of (Orvapi_job_t &job) { return *job.impl; }

@@ -1,14 +1,12 @@
 #include "api/manager/manager_impl.h"
 
 #include "api/client/create_external_client.h"
-#include "api/job/start_probe.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
 
 Orvapi_manager_t *manager_impl_t::create_manager ()
 {
   auto impl = std::make_unique<manager_impl_t> ();
   impl->link = std::make_shared<client_link_t> (create_external_client ());
-  install_start_probes (impl->link);
   rmt_request_sender_t *sender = impl->link->sender ();
   impl->server_interface = std::make_unique<rmt_iface_to_rmt_server_for_external_client_t> (sender);
   impl->remote_queue_manager_interface =

@@ -246,11 +246,6 @@ bool rmt_answer_handler_t::has_answer (int32_t request_number)
   return answers.count (request_number) != 0;
 }
 
-int32_t rmt_answer_handler_t::check_held (const int32_t numbers[], int32_t count)
-{
-  return jobs ? jobs->check_held (numbers, count) : -1;
-}
-
 bool rmt_answer_handler_t::is_number_in_use (int32_t request_number)
 {
   spin_lock_guard hold (lock.get ());
@@ -258,7 +253,7 @@ bool rmt_answer_handler_t::is_number_in_use (int32_t request_number)
 }
 
 rmt_error_t rmt_answer_handler_t::wait (const int32_t numbers[], int32_t count, int32_t &index, int32_t timeout_ms,
-                                        rmt_event_p &answer, bool may_spin)
+                                        rmt_event_p &answer)
 {
   index = -1;
   const int64_t start_us = monotonic_microseconds ();
@@ -281,7 +276,7 @@ rmt_error_t rmt_answer_handler_t::wait (const int32_t numbers[], int32_t count, 
             spin_budget.record_wait (arrived_us - start_us);
           return rmt_error_t ();
         }
-      if (!waited && timeout_ms != 0 && may_spin)
+      if (!waited && timeout_ms != 0)
         {
           // The first time round, spin for the answer before sleeping: a
           // wake between here and the spin's end shows in the count. Then

@@ -91,10 +91,6 @@ public:
   // Nothing for a number that is neither.
   void fail_request (int32_t request_number, const rmt_error_t &error);
   bool has_answer (int32_t request_number);
-  // The job tracker's check of the requests kept for a job's start among
-  // the numbers (rmt_job_tracker_t::check_held); -1 without a tracker.
-  // Called by the waits and tests of request handles, without `lock`.
-  int32_t check_held (const int32_t numbers[], int32_t count);
   // Whether the number is pending, has a stored answer, or is released and
   // still expects its late answer: a new request must not use it.
   bool is_number_in_use (int32_t request_number);
@@ -106,10 +102,9 @@ public:
   // wait with a time-out other than 0 spins for up to a spin budget learnt
   // from when the answers of recent waits arrived (at most
   // spin_budget_t::max_spin_us), since most answers come back within tens
-  // of microseconds; unless `may_spin` is false (a wait that goes on from
-  // an earlier one, whose answer is not microseconds away).
+  // of microseconds.
   rmt_error_t wait (const int32_t numbers[], int32_t count, int32_t &index, int32_t timeout_ms,
-                    rmt_event_p &answer, bool may_spin = true);
+                    rmt_event_p &answer);
 
   // Fails every pending request with 5 (the job tracker first learns of
   // the end); acts once per connect.

@@ -378,8 +378,21 @@ rmt_job_tracker_t::not_held_t rmt_connection_t::end_job_not_held (int32_t job, r
   return outcome;
 }
 
+rmt_error_t rmt_connection_t::ask_dispatcher (rmt_event_p event, rmt_request_handle_t &handle)
+{
+  if (!event)
+    return rmt_error_t (RMT_ERROR_WRONG_PARAM);
+  rmt_error_t checked = check_connected (true);
+  if (!checked.ok ())
+    return checked;
+  register_request (rmt_dispatcher_actor_id, *event, handle);
+  send_queue.push (std::move (event));
+  return rmt_error_t ();
+}
+
 void rmt_connection_t::register_request (rmt_actor_id_t target, rmt_event_t &request, rmt_request_handle_t &filled)
 {
+  std::lock_guard<std::mutex> hold (numbering_lock);
   request.request_number = rmt_take_request_number (next_request_number, *answer_handler);
   request.peer_actor_id = target;
   answer_handler->register_pending (request.clone ());

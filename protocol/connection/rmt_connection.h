@@ -48,7 +48,8 @@ int32_t rmt_take_request_number (int32_t &counter, rmt_answer_handler_t &answer_
 //
 // Thread safety: send_event may be called from any thread; calls run one at
 // a time (a blocking call holds every other send of this connection until
-// its answer has been applied or its time-out expired). connect, start,
+// its answer has been applied or its time-out expired); ask_dispatcher
+// does not wait for them. connect, start,
 // join_threads, set_config, attach_request_handler and the destructor belong
 // to the owner's thread and must not run while send_event does.
 //
@@ -112,8 +113,8 @@ public:
   // limit): to a job this side launched that is not known yet, the request
   // is numbered and registered as pending at once but kept by the job
   // tracker, and queued when the job's start notification arrives, or when
-  // the job tracker's start checker learns the start otherwise (the notice
-  // may be lost: the waits and tests of the request's handle call it). With
+  // the owner learns the start otherwise (the notice may be lost:
+  // rmt_job_tracker_t::kept_jobs). With
   // `handle` the call returns 0 at once, and the handle completes when the
   // job answers (or fails with 33 when the job ends without starting or the
   // request is taken back, 5 when the connection is lost). Without one the
@@ -121,6 +122,11 @@ public:
   // the connection: other calls are served while the job registers. To any
   // other peer, or a job already known, it is send_event.
   rmt_error_t send_event_once_started (rmt_actor_id_t &peer, rmt_event_p &event, rmt_request_handle_t *handle);
+  // A question of the library's own to the dispatcher, with `handle`,
+  // registration required: as send_event, but without the connection's
+  // lock, so that it never waits for another thread's blocking call (and
+  // none waits for it). Its answer is waited for on the handle.
+  rmt_error_t ask_dispatcher (rmt_event_p event, rmt_request_handle_t &handle);
   // Takes back the requests kept for a job that has not started (they are
   // never sent): each one's caller gets why (its request number) as its
   // answer. Whether any was kept.
@@ -187,6 +193,10 @@ private:
   std::atomic<uint8_t> registered {0};
   // The sender and the receiver, in start order.
   std::vector<std::unique_ptr<thread_class>> threads;
+  // Guards next_request_number, and a number's registration with the
+  // answer handler: the sends under `lock` and ask_dispatcher number their
+  // requests one at a time.
+  std::mutex numbering_lock;
   int32_t next_request_number = 0;
   rmt_actor_type_t actor_type;
   std::unique_ptr<Orvapi_version_t> dispatcher_version;
@@ -205,8 +215,8 @@ private:
   // send_event, and with once_started send_event_once_started.
   rmt_error_t send (rmt_actor_id_t &peer, rmt_event_p &event, rmt_request_handle_t *handle, bool require_registered,
                     int32_t timeout_ms, bool once_started);
-  // With `lock` held, once the peer is checked: numbers and addresses the
-  // request, registers its clone as pending and fills the handle.
+  // Once the peer is checked: numbers and addresses the request, registers
+  // its clone as pending and fills the handle.
   void register_request (rmt_actor_id_t target, rmt_event_t &request, rmt_request_handle_t &filled);
   // Queues the registered request; without `handle` waits up to timeout_ms
   // for its answer on own_handle, applies it and releases the handle.

@@ -1,7 +1,6 @@
 #include "protocol/connection/rmt_job_tracker.h"
 
 #include <algorithm>
-#include <thread>
 
 #include <fmt/format.h>
 
@@ -27,14 +26,10 @@ struct rmt_job_tracker_t::life_t
   // (0: never).
   mark_t last_end = 0;
   std::array<mark_t, notification_type_count> last_raised {};
-  // Requests kept until it starts, and when the start checker is to look
-  // at the job next for them (monotonic microseconds).
+  // Requests kept until it starts, and since when the first of them has
+  // been kept (monotonic microseconds).
   std::vector<rmt_event_p> deferred;
-  int64_t next_look_us = 0;
-  // The thread that steps the start checker for them (none: no thread
-  // yet), until when the others leave it to that thread.
-  std::thread::id stepper;
-  int64_t stepper_lease_us = 0;
+  int64_t kept_since_us = 0;
 };
 
 namespace
@@ -531,17 +526,20 @@ rmt_job_tracker_t::not_held_t rmt_job_tracker_t::end_job_not_held (int32_t job, 
 
 rmt_job_tracker_t::deferral_t rmt_job_tracker_t::defer_until_started (int32_t job, rmt_event_p &event)
 {
-  spin_lock_guard hold (lock.get ());
-  life_t *life = find_locked (job);
-  if (connection_lost || !life || life->state != life_state_t::awaited || !life->launched)
-    return deferral_t::send_now;
-  if (life->deferred.empty ())
-    {
-      life->next_look_us = monotonic_microseconds () + int64_t (notice_recheck_ms) * 1000;
-      life->stepper = std::thread::id ();
-    }
-  life->deferred.push_back (std::move (event));
-  holding.insert (job);
+  std::function<void ()> listener;
+  {
+    spin_lock_guard hold (lock.get ());
+    life_t *life = find_locked (job);
+    if (connection_lost || !life || life->state != life_state_t::awaited || !life->launched)
+      return deferral_t::send_now;
+    if (life->deferred.empty ())
+      life->kept_since_us = monotonic_microseconds ();
+    life->deferred.push_back (std::move (event));
+    holding.insert (job);
+    listener = keep_listener;
+  }
+  if (listener)
+    listener ();
   return deferral_t::kept;
 }
 
@@ -565,73 +563,28 @@ void rmt_job_tracker_t::set_deferred_sender (std::function<void (rmt_event_p)> s
   deferred_sender = std::move (sender);
 }
 
-void rmt_job_tracker_t::set_start_checker (start_checker_t checker)
+std::vector<rmt_job_tracker_t::kept_job_t> rmt_job_tracker_t::kept_jobs ()
+{
+  std::vector<kept_job_t> kept;
+  spin_lock_guard hold (lock.get ());
+  for (auto entry = holding.begin (); entry != holding.end ();)
+    {
+      const life_t *life = find_locked (*entry);
+      if (!life || life->deferred.empty ())
+        entry = holding.erase (entry);
+      else
+        kept.push_back (kept_job_t {*entry++, life->kept_since_us});
+    }
+  return kept;
+}
+
+void rmt_job_tracker_t::set_keep_listener (std::function<void ()> listener)
 {
   {
     spin_lock_guard hold (lock.get ());
-    std::swap (start_checker, checker);
+    std::swap (keep_listener, listener);
   }
   // The one before goes outside the lock.
-}
-
-bool rmt_job_tracker_t::keeps_any_locked (const life_t &life, const int32_t numbers[], int32_t count)
-{
-  for (const rmt_event_p &event : life.deferred)
-    if (std::find (numbers, numbers + count, event->request_number) != numbers + count)
-      return true;
-  return false;
-}
-
-int32_t rmt_job_tracker_t::check_held (const int32_t numbers[], int32_t count)
-{
-  const std::thread::id self = std::this_thread::get_id ();
-  std::vector<int32_t> due;
-  start_checker_t checker;
-  int64_t next_us = -1;
-  auto sooner = [&next_us] (int64_t in_us) { next_us = next_us < 0 ? in_us : std::min (next_us, in_us); };
-  {
-    spin_lock_guard hold (lock.get ());
-    if (!start_checker || connection_lost || in_trial || holding.empty ())
-      return -1;
-    const int64_t now_us = monotonic_microseconds ();
-    for (auto entry = holding.begin (); entry != holding.end ();)
-      {
-        life_t *life = find_locked (*entry);
-        if (!life || life->deferred.empty ())
-          {
-            entry = holding.erase (entry);
-            continue;
-          }
-        if (!keeps_any_locked (*life, numbers, count))
-          ;
-        else if (life->stepper != std::thread::id () && life->stepper != self && life->stepper_lease_us > now_us)
-          sooner (life->stepper_lease_us - now_us);
-        else if (life->next_look_us > now_us)
-          sooner (life->next_look_us - now_us);
-        else
-          {
-            // This thread steps it from now on; the others look again
-            // when the lease ends (renewed at every step), or once their
-            // own requests are answered.
-            life->stepper = self;
-            life->stepper_lease_us = now_us + int64_t (stepper_lease_ms) * 1000;
-            life->next_look_us = life->stepper_lease_us;
-            due.push_back (*entry);
-          }
-        ++entry;
-      }
-    if (!due.empty ())
-      checker = start_checker;
-  }
-  for (int32_t job : due)
-    {
-      const int32_t next_ms = std::max (1, checker (job));
-      sooner (int64_t (next_ms) * 1000);
-      spin_lock_guard hold (lock.get ());
-      if (life_t *life = find_locked (job); life && !life->deferred.empty ())
-        life->next_look_us = monotonic_microseconds () + int64_t (next_ms) * 1000;
-    }
-  return next_us < 0 ? -1 : static_cast<int32_t> ((next_us + 999) / 1000);
 }
 
 void rmt_job_tracker_t::set_fault_handler (std::function<void (const rmt_error_t &)> handler)

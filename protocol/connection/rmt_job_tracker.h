@@ -86,9 +86,9 @@
 // kept until the job's start notification arrives, then handed to the
 // deferred sender; kept requests go when the job ends without starting,
 // when the connection is lost or closed, and when taken back. Since a
-// notice may be lost, the owner's start checker learns the start or the
-// end from the dispatcher once a request has been kept a while
-// (set_start_checker).
+// notice may be lost, the owner watches the jobs that keep requests
+// (kept_jobs) and learns their start or end from the dispatcher once the
+// notice is late.
 //
 // An id the dispatcher never issued is never ended for the silence of its
 // queue: only a life the dispatcher is known to have held (launched by
@@ -128,12 +128,6 @@ public:
   // would have told: a notice may have been lost on the way (a dispatcher
   // keeps only so much for a client that reads late).
   static constexpr int32_t notice_recheck_ms = 2000;
-  // How long the threads that follow requests kept for a job leave its
-  // start checker's steps to the thread that made the last one
-  // (check_held): a thousand threads waiting on stops kept for one job
-  // wake a few times a minute, not at every step.
-  static constexpr int32_t stepper_lease_ms = 10 * notice_recheck_ms;
-
   enum class life_state_t
   {
     awaited,
@@ -298,29 +292,23 @@ public:
   // the thread that delivers the start notification, outside the lock.
   // Set before the connection's threads start.
   void set_deferred_sender (std::function<void (rmt_event_p)> sender);
-  // Requests kept for a job whose start notice does not come. Once a
-  // request has been kept for notice_recheck_ms, the waits and tests of
-  // the request handles that follow it (check_held) call the start checker
-  // with the job's id, outside the lock, on their own thread: the owner
-  // asks the dispatcher, one step at a time and without blocking, what the
-  // notice would have told, and tells the tracker (take_running_job: the
-  // kept requests go; end_job_not_held: they end). It gives how many
-  // milliseconds later it wants its next step (a short while when it waits
-  // for an answer, notice_recheck_ms after a look). So a kept request never
-  // rests on the start notice alone. Without a checker nothing is asked.
-  // Set before the threads start.
-  using start_checker_t = std::function<int32_t (int32_t job)>;
-  void set_start_checker (start_checker_t checker);
-  // The waits and tests of request handles, with the request numbers they
-  // follow: calls the start checker for each job that keeps one of them
-  // and whose next step is due. One thread steps a job: the first that
-  // finds a step due, which holds a lease of stepper_lease_ms, renewed at
-  // each of its steps; the others leave the job to it until the lease
-  // ends (a thread whose wait ended without its request, or that tests no
-  // more, leaves the steps to another one that long). The milliseconds
-  // until this thread is to look again (at least 1), or -1 when none of
-  // the numbers is kept.
-  int32_t check_held (const int32_t numbers[], int32_t count);
+  // A job whose life keeps requests until its start, and since when
+  // (monotonic microseconds) it has kept one.
+  struct kept_job_t
+  {
+    int32_t job = -1;
+    int64_t kept_since_us = 0;
+  };
+  // The jobs whose lives keep requests now. The owner's watch of kept
+  // requests asks the dispatcher about them once their start notice is
+  // notice_recheck_ms late, and tells the tracker what the notice would
+  // have told (take_running_job: the kept requests go; end_job_not_held:
+  // they end): so a kept request never rests on the start notice alone.
+  std::vector<kept_job_t> kept_jobs ();
+  // Called whenever a request is kept (defer_until_started), outside the
+  // lock, on the thread of the send: the owner's watch then looks at the
+  // kept requests. Set before the connection's threads start.
+  void set_keep_listener (std::function<void ()> listener);
   // Told when the dispatcher goes past a bound (why, RMT_ERROR_WRONG_ANSWER
   // with a text), on the thread that delivered the notification, outside
   // the lock; it is to drop the connection. Set before the threads start.
@@ -410,11 +398,11 @@ private:
   size_t trial_notifications = 0;
   std::set<int32_t> trial_started;
   // The ids whose lives have kept requests: every id whose life keeps one
-  // is here; check_held drops the others.
+  // is here; kept_jobs drops the others.
   std::set<int32_t> holding;
   std::function<void (rmt_event_p)> deferred_sender;
   std::function<void (const rmt_error_t &)> fault_handler;
-  start_checker_t start_checker;
+  std::function<void ()> keep_listener;
 
   // The id's entry, or null.
   life_t *find_locked (int32_t job) const;
@@ -422,8 +410,6 @@ private:
   // question asked after mark `since` may change it (no trial, no close
   // since); null otherwise.
   life_t *awaited_since_locked (int32_t job, mark_t since) const;
-  // Whether the life keeps a request of one of the numbers.
-  static bool keeps_any_locked (const life_t &life, const int32_t numbers[], int32_t count);
   // The id's current life: a new awaited one in place of none or of one
   // that is over.
   life_t &current_locked (int32_t job);

@@ -1,13 +1,10 @@
 #include "protocol/connection/rmt_request_handle.h"
 
-#include <algorithm>
 #include <utility>
 #include <vector>
 
 #include "protocol/events/base_events.h"
 #include "protocol/connection/rmt_answer_handler.h"
-#include "protocol/connection/rmt_job_tracker.h"
-#include "foundation/clock_services.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
 
 namespace
@@ -25,37 +22,6 @@ rmt_error_t apply_taken_answer (rmt_request_handle_t &handle, rmt_event_p answer
   if (error.ok ())
     return rmt_error_t (RMT_ERROR_WRONG_ANSWER, "the peer answered with an error event that carries no error");
   return error;
-}
-
-// handler.wait, in slices: after each slice that ends without an answer,
-// the requests kept for a job's start among the numbers have the dispatcher
-// asked about the job (rmt_answer_handler_t::check_held), so that a lost
-// start notice does not keep them, and this wait, for good. A slice lasts
-// until the next step of such a look is due, notice_recheck_ms when none
-// is.
-rmt_error_t wait_checking_held (rmt_answer_handler_t &handler, const int32_t numbers[], int32_t count, int32_t &index,
-                                int32_t timeout_ms, rmt_event_p &answer)
-{
-  const int64_t start_us = monotonic_microseconds ();
-  int32_t next_look_ms = rmt_job_tracker_t::notice_recheck_ms;
-  // Only the first slice spins: an answer that has not come by its end is
-  // no answer microseconds away.
-  for (bool first = true;; first = false)
-    {
-      int32_t slice = next_look_ms;
-      if (timeout_ms >= 0)
-        {
-          const int64_t left_ms = timeout_ms - (monotonic_microseconds () - start_us) / 1000;
-          slice = static_cast<int32_t> (std::clamp<int64_t> (left_ms, 0, slice));
-        }
-      rmt_error_t waited = handler.wait (numbers, count, index, slice, answer, first);
-      if (waited.code != RMT_ERROR_WAIT_TIMEOUT
-          || (timeout_ms >= 0 && monotonic_microseconds () - start_us >= int64_t (timeout_ms) * 1000))
-        return waited;
-      next_look_ms = handler.check_held (numbers, count);
-      if (next_look_ms < 0)
-        next_look_ms = rmt_job_tracker_t::notice_recheck_ms;
-    }
 }
 
 } // namespace
@@ -114,12 +80,6 @@ rmt_error_t rmt_request_handle_t::test (bool &arrived)
   if (!handler || request_number < 0 || !valid)
     return rmt_error_t (RMT_ERROR_WRONG_REQUEST);
   arrived = !done && handler->has_answer (request_number);
-  if (!arrived && !done)
-    {
-      // A request kept for a job's start may learn it here.
-      handler->check_held (&request_number, 1);
-      arrived = handler->has_answer (request_number);
-    }
   return rmt_error_t ();
 }
 
@@ -149,7 +109,7 @@ rmt_error_t rmt_request_handle_t::wait_any (rmt_request_handle_t *handles[], int
     }
   index = -1;
   rmt_event_p answer;
-  rmt_error_t waited = wait_checking_held (*handler, numbers.data (), count, index, timeout_ms, answer);
+  rmt_error_t waited = handler->wait (numbers.data (), count, index, timeout_ms, answer);
   if (!waited.ok ())
     return waited;
   if (index < 0 || index >= count || !answer)
@@ -161,7 +121,7 @@ rmt_error_t rmt_request_handle_t::take_and_apply (rmt_answer_handler_t &handler,
 {
   int32_t index = -1;
   rmt_event_p answer;
-  rmt_error_t waited = wait_checking_held (handler, &request_number, 1, index, timeout_ms, answer);
+  rmt_error_t waited = handler.wait (&request_number, 1, index, timeout_ms, answer);
   if (!waited.ok ())
     return waited;
   if (index != 0 || !answer)

@@ -28,15 +28,6 @@ class rmt_answer_handler_t;
 // with it the handler) is gone, the handle acts as one without a handler
 // (11 from test and the waits; release does nothing).
 //
-// A request kept until its job starts (rmt_connection_t::
-// send_event_once_started) does not rest on the job's start notice alone:
-// once it has been kept for the job tracker's notice_recheck_ms, test and
-// the waits on its handle step the job tracker's start checker
-// (rmt_job_tracker_t::check_held), which asks the dispatcher, without
-// blocking, whether the job runs or has gone; the request is then sent, or
-// ends with 33. A wait steps it whenever a step is due; test steps it when
-// one is due at the time of the test.
-//
 // A handle is used by one thread at a time.
 class rmt_request_handle_t
 {

@@ -495,6 +495,37 @@ TEST_F (job_lives, a_job_cannot_register_under_the_id_of_a_job_still_connected)
   EXPECT_LT (milliseconds_of ([job] { Orvapi::orvn_free_job (job); }), 5000);
 }
 
+// A job started by hand under an id of its own (not one the dispatcher
+// issued), registered and running, whose start notice the program missed
+// (its relay drops every notice): a wait for its start finds it among the
+// dispatcher's running jobs (0), although the queue, which holds only the
+// jobs the dispatcher issued, does not name it.
+TEST_F (job_lives, a_wait_for_the_start_of_a_job_started_by_hand_finds_it_running)
+{
+  dispatcher_host_process host (host_kind::tcp);
+  tcp_relay relay (host.port);
+  ASSERT_GT (relay.port, 0);
+  relay.drop_notices (true);
+  manager_holder program;
+  ASSERT_TRUE (connect_to (program.manager, relay.port).ok ());
+  manager_holder owner;
+  ASSERT_TRUE (connect_to (owner.manager, host.port).ok ());
+  constexpr int own_id = 50;
+  console_job by_hand (host.port, own_id);
+  // Registered: the owner, which hears every notice, has seen it start.
+  Orvapi_job_t *seen = object_of (owner.manager, own_id);
+  ASSERT_TRUE (eventually ([seen] { return seen->is_job_started () == 1; }, 200000));
+  Orvapi_job_t *job = object_of (program.manager, own_id);
+  EXPECT_EQ (job->is_job_started (), 0);
+  const Orvapi_error_t started = bounded ([job] { return job->wait_for_start (); });
+  EXPECT_TRUE (started.ok ()) << started.description ();
+  EXPECT_EQ (job->is_job_started (), 1);
+  EXPECT_GT (relay.notices_dropped (), 0);
+  EXPECT_TRUE (bounded ([seen] { return seen->stop (); }).ok ());
+  Orvapi::orvn_free_job (job);
+  Orvapi::orvn_free_job (seen);
+}
+
 // Another dispatcher registers the program, tells it "job 0 ended", and
 // fails the connect: it refuses the password (80), or never answers the job
 // list (100, after 6 s). The program's job 0 on the dispatcher it stays

@@ -10,11 +10,17 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -25,6 +31,7 @@
 #include "support/client_test_support.h"
 #include "support/dispatcher_host_process.h"
 #include "support/tcp_relay.h"
+#include "support/unread_bytes.h"
 
 namespace
 {
@@ -399,6 +406,10 @@ struct kept_stop_case
     blocking,
     request_waited_for,
     request_tested,
+    // The request is neither tested nor waited for until the job has
+    // ended, or destroyed at once.
+    request_left_alone,
+    request_destroyed,
   } asked;
   // What the stop gives: 0 (the job took it), or 33 (it ended first).
   int expected;
@@ -408,12 +419,14 @@ class kept_stop : public testing::TestWithParam<kept_stop_case>
 {
 };
 
-// A stop kept for a job's start does not rest on the start's notice: its
-// call, or its request's wait or test, asks the dispatcher about the job
-// once the notice is late, and the job gets its stop, or the stop ends
-// with 33 once the dispatcher holds the job no longer.
+// A stop kept for a job's start does not rest on the start's notice, nor
+// on what the program does with its request: the manager asks the
+// dispatcher about the job once the notice is late, and the job gets its
+// stop, or the stop ends with 33 once the dispatcher holds the job no
+// longer. A request destroyed does not take the stop back.
 TEST_P (kept_stop, reaches_the_job_whose_start_notice_was_lost)
 {
+  using asked_t = kept_stop_case::asked_t;
   const kept_stop_case &c = GetParam ();
   Orvapi::init ();
   notices_dropped_for_the_program setup (c.fault);
@@ -422,26 +435,39 @@ TEST_P (kept_stop, reaches_the_job_whose_start_notice_was_lost)
   int id = -1;
   ASSERT_TRUE (setup.program->launch_job (params, &id).ok ());
   Orvapi_job_t *job = object_of (setup.program.manager, id);
-  Orvapi_request_t request;
+  auto request = std::make_unique<Orvapi_request_t> ();
   call_aside stopping ([&c, job, &request] {
-    if (c.asked == kept_stop_case::asked_t::blocking)
+    if (c.asked == asked_t::blocking)
       return job->stop ();
-    const Orvapi_error_t asked = job->stop (&request);
-    if (!asked.ok () || c.asked == kept_stop_case::asked_t::request_waited_for)
-      return asked.ok () ? request.wait () : asked;
+    const Orvapi_error_t asked = job->stop (request.get ());
+    if (!asked.ok () || c.asked == asked_t::request_left_alone)
+      return asked;
+    if (c.asked == asked_t::request_destroyed)
+      {
+        request.reset ();
+        return asked;
+      }
+    if (c.asked == asked_t::request_waited_for)
+      return request->wait ();
     // A program that polls: it waits only once the answer is there.
-    for (int answered = 0; request.test (answered).ok () && answered == 0;)
+    for (int answered = 0; request->test (answered).ok () && answered == 0;)
       std::this_thread::sleep_for (std::chrono::milliseconds (5));
-    return request.wait ();
+    return request->wait ();
   });
   const Orvapi_error_t stopped = stopping.get ();
-  EXPECT_EQ (stopped.id (), c.expected) << stopped.description ();
+  const bool left = c.asked == asked_t::request_left_alone || c.asked == asked_t::request_destroyed;
+  EXPECT_EQ (stopped.id (), left ? 0 : c.expected) << stopped.description ();
   if (c.expected == 0)
     {
       // The job took it: it ends, as its dispatcher tells the owner.
       Orvapi_job_t *owned = object_of (setup.owner.manager, id);
       EXPECT_TRUE (eventually ([owned] { return owned->is_job_ended () == 1; }, 200000));
       Orvapi::orvn_free_job (owned);
+    }
+  if (c.asked == asked_t::request_left_alone)
+    {
+      const Orvapi_error_t answered = request->wait ();
+      EXPECT_EQ (answered.id (), c.expected) << answered.description ();
     }
   EXPECT_GT (setup.relay.notices_dropped (), 0);
   Orvapi::orvn_free_job (job);
@@ -451,6 +477,8 @@ const kept_stop_case kept_stop_cases[] = {
   {"blocking", "", kept_stop_case::asked_t::blocking, 0},
   {"with_a_request_waited_for", "", kept_stop_case::asked_t::request_waited_for, 0},
   {"with_a_request_tested", "", kept_stop_case::asked_t::request_tested, 0},
+  {"with_a_request_left_alone", "", kept_stop_case::asked_t::request_left_alone, 0},
+  {"with_its_request_destroyed", "", kept_stop_case::asked_t::request_destroyed, 0},
   {"of_a_job_that_exits_before_it_registers", "exit_before_register", kept_stop_case::asked_t::blocking, 33},
 };
 
@@ -488,5 +516,213 @@ TEST (missed_notices, a_late_dispatcher_never_makes_an_id_it_never_issued_end)
   EXPECT_EQ (again->wait_for_start ().id (), 35);
   EXPECT_EQ (again->is_job_ended (), 0);
   Orvapi::orvn_free_job (again);
+  Orvapi::orvn_free_job (job);
+}
+
+namespace
+{
+
+// The single job process the host has started since `before` was taken
+// (its job processes then), once there is one; -1 when none comes.
+int new_job_process (const dispatcher_host_process &host, const std::vector<int> &before)
+{
+  int found = -1;
+  (void) eventually (
+    [&] {
+      for (int process : host.job_processes ())
+        if (std::find (before.begin (), before.end (), process) == before.end ())
+          found = process;
+      return found > 0;
+    },
+    60000);
+  return found;
+}
+
+// Resumes a stopped job process when the test is done with it, or at
+// wait_limit should the test hang meanwhile; says which.
+class stopped_process
+{
+public:
+  explicit stopped_process (int process_) : process (process_)
+  {
+    stopped = kill (process, SIGSTOP) == 0;
+    guard = std::thread ([this] {
+      std::unique_lock<std::mutex> hold (mutex);
+      if (!changed.wait_for (hold, wait_limit, [this] { return done; }))
+        resumed_at_the_limit = true;
+      kill (process, SIGCONT);
+    });
+  }
+  stopped_process (const stopped_process &) = delete;
+  stopped_process &operator= (const stopped_process &) = delete;
+  ~stopped_process () { resume (); }
+
+  void resume ()
+  {
+    {
+      std::lock_guard<std::mutex> hold (mutex);
+      done = true;
+    }
+    changed.notify_all ();
+    if (guard.joinable ())
+      guard.join ();
+  }
+
+  const int process;
+  bool stopped = false;
+  std::atomic<bool> resumed_at_the_limit {false};
+
+private:
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool done = false;
+  std::thread guard;
+};
+
+}
+
+// A program polls a stop kept for a job it launched (the job's start
+// notice lost) while another of its threads makes a blocking call to a job
+// that reads nothing (stopped), which holds the manager's connection until
+// its answer: no test waits for that call, and the stop reaches its job
+// meanwhile.
+TEST (missed_notices, a_test_of_a_kept_stop_never_waits_for_another_threads_blocking_call)
+{
+  Orvapi::init ();
+  notices_dropped_for_the_program setup ("");
+  ASSERT_TRUE (setup.ready);
+  int busy_id = -1;
+  Orvapi_job_t *busy = launch_paused (setup.program.manager, busy_id);
+  ASSERT_FALSE (HasFailure ());
+  const std::vector<int> before = setup.host.job_processes ();
+  ASSERT_EQ (before.size (), 1u);
+  Orvapi_start_params_t params (example ("black_oil.data").c_str ());
+  int id = -1;
+  ASSERT_TRUE (setup.program->launch_job (params, &id).ok ());
+  Orvapi_job_t *job = object_of (setup.program.manager, id);
+  Orvapi_request_t stop;
+  ASSERT_TRUE (job->stop (&stop).ok ());
+
+  stopped_process paused (before.front ());
+  ASSERT_TRUE (paused.stopped);
+  std::atomic<bool> call_ended {false};
+  call_aside blocking ([busy, &call_ended] {
+    Orvapi_job_state_t state = ORVN_STATE_INVALID;
+    const Orvapi_error_t asked = busy->state (&state);
+    call_ended = true;
+    return asked;
+  });
+  // The call's question has reached the stopped job.
+  ASSERT_TRUE (eventually ([&] { return unread_at_the_client_of (setup.host.port, paused.process) > 0; }, 60000));
+  int answered = 0;
+  auto longest = std::chrono::steady_clock::duration::zero ();
+  while (answered == 0)
+    {
+      const auto before_test = std::chrono::steady_clock::now ();
+      ASSERT_TRUE (stop.test (answered).ok ());
+      longest = std::max (longest, std::chrono::steady_clock::now () - before_test);
+      if (answered == 0)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+  const bool answered_while_held = !call_ended.load ();
+  paused.resume ();
+  EXPECT_FALSE (paused.resumed_at_the_limit.load ())
+    << "a test waited for the blocking call: the longest took "
+    << std::chrono::duration_cast<std::chrono::milliseconds> (longest).count () << " ms";
+  EXPECT_TRUE (answered_while_held);
+  const Orvapi_error_t stopped = stop.wait ();
+  EXPECT_TRUE (stopped.ok ()) << stopped.description ();
+  const Orvapi_error_t called = blocking.get ();
+  EXPECT_TRUE (called.ok ()) << called.description ();
+  EXPECT_TRUE (busy->stop ().ok ());
+  Orvapi::orvn_free_job (job);
+  Orvapi::orvn_free_job (busy);
+}
+
+// Two jobs the program launched keep its stops, their start notices lost:
+// one job is held back from registering (its process stopped) while a
+// thread waits on its blocking stop; the other registers, and the program
+// tests its stop's request every 5 s. That stop goes all the same, and so
+// does the first once its job registers.
+TEST (missed_notices, a_kept_stop_tested_now_and_then_goes_beside_another_jobs_kept_stop)
+{
+  Orvapi::init ();
+  dispatcher_host_process host (host_kind::tcp, {"ORVANE_STAND_IN_REGISTER_MS=2000"});
+  ASSERT_GT (host.port, 0);
+  tcp_relay relay (host.port);
+  ASSERT_GT (relay.port, 0);
+  relay.drop_notices (true);
+  manager_holder program;
+  ASSERT_TRUE (connect_to (program.manager, relay.port).ok ());
+  Orvapi_start_params_t params (example ("black_oil.data").c_str ());
+  int held_id = -1;
+  ASSERT_TRUE (program->launch_job (params, &held_id).ok ());
+  const int held_process = new_job_process (host, {});
+  ASSERT_GT (held_process, 0);
+  stopped_process held_back (held_process);
+  ASSERT_TRUE (held_back.stopped);
+  Orvapi_job_t *held = object_of (program.manager, held_id);
+  call_aside held_stop ([held] { return held->stop (); });
+
+  int id = -1;
+  ASSERT_TRUE (program->launch_job (params, &id).ok ());
+  Orvapi_job_t *job = object_of (program.manager, id);
+  Orvapi_request_t stop;
+  ASSERT_TRUE (job->stop (&stop).ok ());
+  const auto limit = std::chrono::steady_clock::now () + wait_limit;
+  int answered = 0;
+  while (answered == 0 && std::chrono::steady_clock::now () < limit)
+    {
+      std::this_thread::sleep_for (std::chrono::seconds (5));
+      ASSERT_TRUE (stop.test (answered).ok ());
+    }
+  ASSERT_EQ (answered, 1) << "the stop tested every 5 s did not go";
+  const Orvapi_error_t stopped = stop.wait ();
+  EXPECT_TRUE (stopped.ok ()) << stopped.description ();
+
+  held_back.resume ();
+  const Orvapi_error_t held_stopped = held_stop.get ();
+  EXPECT_TRUE (held_stopped.ok ()) << held_stopped.description ();
+  EXPECT_FALSE (held_back.resumed_at_the_limit.load ());
+  EXPECT_GT (relay.notices_dropped (), 0);
+  Orvapi::orvn_free_job (job);
+  Orvapi::orvn_free_job (held);
+}
+
+// A wait for the start of a job another program launched (queued; it never
+// registers), begun while the dispatcher's replies are held back for
+// longer than the wait gives them, with every notice lost: the job is
+// killed meanwhile. The late answers of the wait's first look still count:
+// the dispatcher held the job, so its queue's later silence tells its end
+// (0, and the job ended), never 35.
+TEST (missed_notices, a_wait_for_a_start_takes_the_late_answers_of_its_first_look)
+{
+  Orvapi::init ();
+  notices_dropped_for_the_program setup ("never_register");
+  ASSERT_TRUE (setup.ready);
+  Orvapi_start_params_t params (example ("black_oil.data").c_str ());
+  int id = -1;
+  ASSERT_TRUE (setup.owner->launch_job (params, &id).ok ());
+  Orvapi_job_t *job = object_of (setup.program.manager, id);
+  setup.relay.count_requests_of ("RMT_EVENT_QUEUE_JOB_IDS");
+  setup.relay.hold_replies (true);
+  call_aside waiting ([job] { return job->wait_for_start (); });
+  ASSERT_TRUE (eventually ([&setup] { return setup.relay.requests_counted () > 0; }, 200000));
+  // Longer than the wait's first look waits for its answers (3 s).
+  std::this_thread::sleep_for (std::chrono::milliseconds (3500));
+  Orvapi_job_t *owned = object_of (setup.owner.manager, id);
+  Orvapi_request_t kill_stop;
+  ASSERT_TRUE (owned->stop (&kill_stop).ok ());
+  // Freed before it registered: the job is killed.
+  Orvapi::orvn_free_job (owned);
+  EXPECT_EQ (kill_stop.wait ().id (), 33);
+  Orvapi_job_t *seen = object_of (setup.owner.manager, id);
+  EXPECT_TRUE (eventually ([seen] { return seen->is_job_ended () == 1; }, 200000));
+  Orvapi::orvn_free_job (seen);
+  setup.relay.hold_replies (false);
+
+  const Orvapi_error_t started = waiting.get ();
+  EXPECT_TRUE (started.ok ()) << started.description ();
+  EXPECT_EQ (job->is_job_ended (), 1);
   Orvapi::orvn_free_job (job);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "protocol/connection/rmt_job_tracker.h"
+#include "foundation/clock_services.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
 #include "protocol/probe_event.h"
 
@@ -776,71 +777,52 @@ TEST (rmt_job_tracker, what_a_dispatcher_makes_it_keep_is_bounded)
              std::string::npos);
 }
 
-// Requests kept for a job's start call the owner's start checker once they
-// have been kept notice_recheck_ms, and then when the checker asks for its
-// next step, on the thread that stepped it first while its lease lasts;
-// only for the numbers the caller follows, and never once the requests
-// have gone. Times are measured: a look that could be due by the clock is
-// not asserted absent.
-TEST (rmt_job_tracker, kept_requests_step_the_start_checker_when_a_look_is_due)
+// The jobs whose lives keep requests until their start are listed, each
+// with when its first request was kept, until their requests go (a start,
+// an end, a take-back); the owner's listener hears of every request kept.
+TEST (rmt_job_tracker, lists_the_jobs_that_keep_requests_and_tells_each_keep)
 {
-  using clock = std::chrono::steady_clock;
   rmt_job_tracker_t jobs;
   std::vector<int32_t> sent;
   jobs.set_deferred_sender ([&sent] (rmt_event_p event) { sent.push_back (event->request_number); });
-  const int32_t kept_number[] = {7};
-  const int32_t other_number[] = {9};
-  EXPECT_EQ (jobs.check_held (kept_number, 1), -1) << "nothing kept, no checker";
-  std::vector<int32_t> looked;
-  int32_t next_ms = 10;
-  jobs.set_start_checker ([&] (int32_t job) {
-    looked.push_back (job);
-    return next_ms;
-  });
-  jobs.mark_job_launched (1);
-  rmt_event_p kept = make_probe (2, 7, 1);
-  ASSERT_EQ (jobs.defer_until_started (1, kept), rmt_job_tracker_t::deferral_t::kept);
-  const auto kept_at = clock::now ();
-  const int32_t first_due = jobs.check_held (kept_number, 1);
-  const auto first_look = clock::now ();
-  EXPECT_EQ (jobs.check_held (other_number, 1), -1);
-  if (first_look - kept_at < std::chrono::milliseconds (rmt_job_tracker_t::notice_recheck_ms))
+  int keeps = 0;
+  jobs.set_keep_listener ([&keeps] { ++keeps; });
+  EXPECT_TRUE (jobs.kept_jobs ().empty ());
+  for (int32_t job : {1, 2, 3})
+    jobs.mark_job_launched (job);
+  const int64_t before_us = monotonic_microseconds ();
+  for (int32_t number : {7, 8})
     {
-      EXPECT_TRUE (looked.empty ());
-      EXPECT_GT (first_due, 0);
-      EXPECT_LE (first_due, rmt_job_tracker_t::notice_recheck_ms);
+      rmt_event_p kept = make_probe (2, number, 1);
+      ASSERT_EQ (jobs.defer_until_started (1, kept), rmt_job_tracker_t::deferral_t::kept);
+    }
+  for (int32_t job : {2, 3})
+    {
+      rmt_event_p kept = make_probe (2, 10 + job, job);
+      ASSERT_EQ (jobs.defer_until_started (job, kept), rmt_job_tracker_t::deferral_t::kept);
+    }
+  // Not launched: sent at once, nothing kept or told.
+  rmt_event_p other = make_probe (2, 20, 4);
+  ASSERT_EQ (jobs.defer_until_started (4, other), rmt_job_tracker_t::deferral_t::send_now);
+  EXPECT_EQ (keeps, 4);
+  auto listed = [&jobs] {
+    std::vector<int32_t> ids;
+    for (const rmt_job_tracker_t::kept_job_t &kept : jobs.kept_jobs ())
+      ids.push_back (kept.job);
+    return ids;
+  };
+  EXPECT_EQ (listed (), (std::vector<int32_t> {1, 2, 3}));
+  const int64_t after_us = monotonic_microseconds ();
+  for (const rmt_job_tracker_t::kept_job_t &kept : jobs.kept_jobs ())
+    {
+      EXPECT_GE (kept.kept_since_us, before_us);
+      EXPECT_LE (kept.kept_since_us, after_us);
     }
 
-  std::this_thread::sleep_until (first_look + std::chrono::milliseconds (rmt_job_tracker_t::notice_recheck_ms + 1));
-  const auto stepped_at = clock::now ();
-  EXPECT_EQ (jobs.check_held (kept_number, 1), next_ms);
-  EXPECT_EQ (looked, (std::vector<int32_t> {1}));
-  const int32_t again = jobs.check_held (kept_number, 1);
-  if (clock::now () - stepped_at < std::chrono::milliseconds (next_ms))
-    {
-      EXPECT_EQ (looked.size (), 1u);
-      EXPECT_GT (again, 0);
-      EXPECT_LE (again, next_ms);
-    }
-  // Another thread that follows the request leaves the steps to this one
-  // while its lease lasts, however due a step is.
-  std::this_thread::sleep_for (std::chrono::milliseconds (next_ms + 1));
-  const int32_t other_thread = std::async (std::launch::async, [&] { return jobs.check_held (kept_number, 1); }).get ();
-  if (clock::now () - stepped_at < std::chrono::milliseconds (rmt_job_tracker_t::stepper_lease_ms))
-    {
-      EXPECT_EQ (looked.size (), 1u);
-      EXPECT_GT (other_thread, next_ms);
-      EXPECT_LE (other_thread, rmt_job_tracker_t::stepper_lease_ms);
-    }
-  next_ms = rmt_job_tracker_t::notice_recheck_ms;
-  const size_t looks = looked.size ();
-  EXPECT_EQ (jobs.check_held (kept_number, 1), next_ms);
-  EXPECT_EQ (looked.size (), looks + 1);
-
-  // The checker learnt the start: the request goes, and nothing is kept.
   ASSERT_TRUE (jobs.take_running_job (1, jobs.mark ()).ok ());
-  EXPECT_EQ (sent, (std::vector<int32_t> {7}));
-  std::this_thread::sleep_for (std::chrono::milliseconds (rmt_job_tracker_t::notice_recheck_ms + 1));
-  EXPECT_EQ (jobs.check_held (kept_number, 1), -1);
-  EXPECT_EQ (looked.size (), looks + 1);
+  EXPECT_EQ (sent, (std::vector<int32_t> {7, 8}));
+  jobs.on_notification (2, RMT_NOTIFICATION_TASK_ENDED);
+  EXPECT_EQ (listed (), (std::vector<int32_t> {3}));
+  EXPECT_EQ (jobs.take_back_deferred (3), (std::vector<int32_t> {13}));
+  EXPECT_TRUE (jobs.kept_jobs ().empty ());
 }
