@@ -13,8 +13,9 @@
 //           look asks the job's state;
 //   held    the wait of a stop that the waiting manager asked, with a
 //           request, of a job it launched and that never registers (the
-//           stop is kept for the job's start): each look asks the
-//           dispatcher's running jobs and its queue.
+//           stop is kept for the job's start): the manager's watch of kept
+//           stops asks the dispatcher's running jobs and its queue, once
+//           every 2 s for all of them.
 //
 // For 1, 50 and 1,000 waits of each kind (or the kinds --kinds names) it
 // prints, over a stretch of `--seconds` (after the waits have settled): the

@@ -15,7 +15,7 @@ start_look_t::~start_look_t ()
 
 bool start_look_t::question_t::names (int32_t job) const
 {
-  return result.ok () && std::find (listed.begin (), listed.end (), job) != listed.end ();
+  return result.ok () && std::binary_search (listed.begin (), listed.end (), job);
 }
 
 rmt_error_t start_look_t::ask (rmt_external_client_t &client)
@@ -56,6 +56,8 @@ bool start_look_t::take_one (question_t &question, int32_t wait_ms)
   question.result = answered;
   question.answered = true;
   question.handle.release ();
+  // Sorted once: a look may be asked about many jobs.
+  std::sort (question.listed.begin (), question.listed.end ());
   return true;
 }
 

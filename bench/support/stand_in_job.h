@@ -108,6 +108,9 @@ public:
     return transport;
   }
 
+  // The dispatcher's TCP port (0 on the local socket).
+  int port () const { return kind_is_tcp () ? dispatcher->listening_port () : 0; }
+
   Orvapi_job_t *job = nullptr;
   int job_id = -1;
 

@@ -160,17 +160,17 @@ public:
   // disconnect and a connect to the same dispatcher), and the call waits
   // for that (the manager's other calls are served meanwhile); 33 when the
   // job ends first, 5 when the connection is lost or closed. That does not
-  // rest on the notice of the job's start, which may be lost: every 2 s
-  // without it the waiting call asks the dispatcher about the job as
-  // wait_for_start does (the job runs: it gets the stop; its queue no
-  // longer holds it: 33). With a request the call gives 0 at once and the
-  // request completes in the same way, its wait, wait_any, wait_all or
-  // test asking as the call would (test without waiting: it sends a
-  // question, or takes its answer, when one is due): pass one where a job
-  // may never register. Freeing the job (this object
-  // or another object of the job) before it has registered takes the stop
-  // back: its request completes with 33 at once, saying whose free it was,
-  // and the job is ended through the dispatcher.
+  // rest on the notice of the job's start, which may be lost, nor on what
+  // the program's threads do: while a stop is kept, the manager asks the
+  // dispatcher about its job on a thread of its own once the notice is 2 s
+  // late, and every 2 s after, as wait_for_start does (the job runs: it
+  // gets the stop; its queue no longer holds it: 33). With a request the
+  // call gives 0 at once and the request completes in the same way (its
+  // test and waits only look at it); destroying the request drops the
+  // answer, not the stop. Pass one where a job may never register. Freeing
+  // the job (this object or another object of the job) before it has
+  // registered takes the stop back: its request completes with 33 at once,
+  // saying whose free it was, and the job is ended through the dispatcher.
   Orvapi_error_t stop (Orvapi_request_t *request = nullptr);
   // Not supported: 110 for a valid date (is_valid's code for another),
   // nothing sent.
@@ -185,23 +185,26 @@ public:
   // connected; 33 once the client has lost sight of the job (see above); 5
   // when the connection is lost or closed after the wait began (also when a
   // connect follows before the waiting thread looks again). A job that this
-  // manager did not launch and has not seen is first looked up in the
-  // dispatcher's queue: 35 at once when the dispatcher holds no such job
-  // (a queued job is waited for). That question waits at most 3 s for the
-  // dispatcher and keeps no other call of the manager waiting; the job's
-  // start ends it at once, and without an answer the wait goes on. Every
-  // 2 s without the start's notice the wait asks the dispatcher what the
-  // notices would have told, as such questions (each at most 3 s): the
-  // jobs that run (the job among them has started) and, when they do not
-  // name it, its queue, which holds every job the dispatcher issued until
-  // the job ends: a job the queue no longer holds has ended, whoever
-  // launched it (0, and is_job_ended gives 1; a stop kept for it ends with
-  // 33), when the dispatcher is known to have held it (this manager
-  // launched it, or the queue named it when asked); a job never known to
-  // be held gives 35, as the first question would have had it been
-  // answered in time. So the wait ends even when both the start's and the
-  // end's notice were lost for this client, and never tells the end of a
-  // job the dispatcher never issued.
+  // manager did not launch and has not seen is first looked up among the
+  // jobs the dispatcher runs and in its queue, which holds every job the
+  // dispatcher issued until the job ends (a job started otherwise, under an
+  // id of its own, runs without being queued): 35 at once when the
+  // dispatcher neither runs nor holds such a job (a queued job is waited
+  // for). Those questions wait at most 3 s for the dispatcher and keep no
+  // other call of the manager waiting; the job's start ends that wait at
+  // once, and without an answer the wait goes on. Every 2 s without the start's
+  // notice the wait asks the same two questions (each at most 3 s) for
+  // what the notices would have told; questions whose answers come late are
+  // not asked again: their answers count when they come. The job among the
+  // running ones has started. A job that neither runs nor the queue holds
+  // has ended, whoever launched it (0, and is_job_ended gives 1; a stop
+  // kept for it ends with 33), when the dispatcher is known to have held
+  // it (this manager launched it, or the queue named it when asked,
+  // however late its answer came); a job never known to be held gives 35,
+  // as the first questions would have had they been answered in time. So
+  // the wait ends even when both the start's and the end's notice were
+  // lost for this client, and never tells the end of a job the dispatcher
+  // never issued.
   Orvapi_error_t wait_for_start ();
   // Blocks until the job is in the wanted state; 33 when it ends first, 5
   // when the connection is lost or closed after the wait began (also when a

@@ -16,7 +16,10 @@ class rmt_request_handle_t;
 // applied the answer; waiting again returns at once without applying twice.
 // A request may be passed to a new call; an earlier exchange still pending
 // is cancelled first and its answer dropped. Destroying an active request
-// cancels it. A request is used by one thread at a time; not copyable.
+// cancels it: its answer is dropped (what was asked still goes: a stop kept
+// until its job registers reaches the job all the same, see
+// Orvapi_job_t::stop). A request is used by one thread at a time; not
+// copyable.
 class ORVAPI_EXPORT Orvapi_request_t
 {
 public:
@@ -27,9 +30,7 @@ public:
 
   // Sets answered to 1 when the answer has arrived and waits to be applied,
   // else 0. Never blocks, never applies. 11 for an idle request (answered
-  // is then not written). For a stop kept until its job registers
-  // (Orvapi_job_t::stop), a test may send the dispatcher a question about
-  // the job, or take its answer, as the request's waits do.
+  // is then not written). It looks at this request alone.
   Orvapi_error_t test (int &answered);
 
   // Blocks until the answer has arrived and applies it; the result is the
