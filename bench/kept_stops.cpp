@@ -46,6 +46,7 @@
 
 #include "Orvapi.h"
 #include "bench/support/api_check.h"
+#include "bench/support/comma_list.h"
 #include "bench/support/round_trip_stats.h"
 #include "bench/support/scratch_folder.h"
 #include "bench/support/stand_in_job.h"
@@ -63,18 +64,6 @@ struct options_t
   int rounds = 1;
   std::vector<std::string> measures = {"delay", "test", "cost"};
 };
-
-std::vector<std::string> words_of (const std::string &list)
-{
-  std::vector<std::string> words;
-  for (size_t at = 0; at < list.size ();)
-    {
-      const size_t comma = list.find (',', at);
-      words.push_back (list.substr (at, comma - at));
-      at = comma == std::string::npos ? list.size () : comma + 1;
-    }
-  return words;
-}
 
 options_t parse_options (int argc, char **argv)
 {

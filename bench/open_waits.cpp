@@ -43,6 +43,7 @@
 
 #include "Orvapi.h"
 #include "bench/support/api_check.h"
+#include "bench/support/comma_list.h"
 #include "bench/support/round_trip_stats.h"
 #include "bench/support/scratch_folder.h"
 #include "bench/support/stand_in_job.h"
@@ -81,19 +82,6 @@ struct options_t
   std::vector<int> counts = {1, 50, 1000};
   std::vector<wait_kind_t> kinds = {wait_kind_t::start, wait_kind_t::state, wait_kind_t::held};
 };
-
-// The words of a list separated by commas.
-std::vector<std::string> words_of (const std::string &list)
-{
-  std::vector<std::string> words;
-  for (size_t at = 0; at < list.size ();)
-    {
-      const size_t comma = list.find (',', at);
-      words.push_back (list.substr (at, comma - at));
-      at = comma == std::string::npos ? list.size () : comma + 1;
-    }
-  return words;
-}
 
 wait_kind_t kind_named (const std::string &name)
 {

@@ -179,8 +179,9 @@ TEST (missed_notices, of_a_dispatcher_that_tells_none_leave_no_wait_blocked)
 // notice, and an owner on a connection of its own, which hears them all.
 struct notices_dropped_for_the_program
 {
-  explicit notices_dropped_for_the_program (const char *fault)
-    : host (host_kind::tcp, {std::string ("ORVANE_STAND_IN_FAULT=") + fault}), relay (host.port)
+  // `settings`: more of the stand-in's settings (name=value).
+  explicit notices_dropped_for_the_program (const char *fault, std::vector<std::string> settings = {})
+    : host (host_kind::tcp, with_fault (fault, std::move (settings))), relay (host.port)
   {
     relay.drop_notices (true);
     ready = host.port > 0 && relay.port > 0 && connect_to (program.manager, relay.port).ok ()
@@ -192,6 +193,13 @@ struct notices_dropped_for_the_program
   manager_holder program;
   manager_holder owner;
   bool ready = false;
+
+private:
+  static std::vector<std::string> with_fault (const char *fault, std::vector<std::string> settings)
+  {
+    settings.push_back (std::string ("ORVANE_STAND_IN_FAULT=") + fault);
+    return settings;
+  }
 };
 
 // A job that ends before it registers, while a program waits for its start
@@ -486,10 +494,10 @@ INSTANTIATE_TEST_SUITE_P (job, kept_stop, testing::ValuesIn (kept_stop_cases),
                           [] (const auto &info) { return std::string (info.param.name); });
 
 // A wait for the start of an id the dispatcher never issued, begun while
-// the dispatcher does not answer (its replies held until the wait's first
-// question has gone unanswered and the wait asks again): the wait ends
-// with 35, as it does when the dispatcher answers at once, and the id is
-// not told as ended, for this object or a new one.
+// the dispatcher does not answer (its replies held for longer than the
+// wait's first look waits for them, so that they come late): the wait
+// ends with 35, as it does when the dispatcher answers at once, and the id
+// is not told as ended, for this object or a new one.
 TEST (missed_notices, a_late_dispatcher_never_makes_an_id_it_never_issued_end)
 {
   Orvapi::init ();
@@ -504,9 +512,9 @@ TEST (missed_notices, a_late_dispatcher_never_makes_an_id_it_never_issued_end)
   relay.count_requests_of ("RMT_EVENT_GET_CALC_JOBS");
   relay.hold_replies (true);
   call_aside waiting ([job] { return job->wait_for_start (); });
-  // The wait's look for the job among the running ones comes after its
-  // question to the queue has gone unanswered.
   ASSERT_TRUE (eventually ([&relay] { return relay.requests_counted () > 0; }, 200000));
+  // Longer than the wait's first look waits for its answers (3 s).
+  std::this_thread::sleep_for (std::chrono::milliseconds (3500));
   relay.hold_replies (false);
   const Orvapi_error_t started = waiting.get ();
   EXPECT_EQ (started.id (), 35) << started.description ();
@@ -647,13 +655,10 @@ TEST (missed_notices, a_test_of_a_kept_stop_never_waits_for_another_threads_bloc
 TEST (missed_notices, a_kept_stop_tested_now_and_then_goes_beside_another_jobs_kept_stop)
 {
   Orvapi::init ();
-  dispatcher_host_process host (host_kind::tcp, {"ORVANE_STAND_IN_REGISTER_MS=2000"});
-  ASSERT_GT (host.port, 0);
-  tcp_relay relay (host.port);
-  ASSERT_GT (relay.port, 0);
-  relay.drop_notices (true);
-  manager_holder program;
-  ASSERT_TRUE (connect_to (program.manager, relay.port).ok ());
+  notices_dropped_for_the_program setup ("", {"ORVANE_STAND_IN_REGISTER_MS=2000"});
+  ASSERT_TRUE (setup.ready);
+  dispatcher_host_process &host = setup.host;
+  manager_holder &program = setup.program;
   Orvapi_start_params_t params (example ("black_oil.data").c_str ());
   int held_id = -1;
   ASSERT_TRUE (program->launch_job (params, &held_id).ok ());
@@ -684,7 +689,7 @@ TEST (missed_notices, a_kept_stop_tested_now_and_then_goes_beside_another_jobs_k
   const Orvapi_error_t held_stopped = held_stop.get ();
   EXPECT_TRUE (held_stopped.ok ()) << held_stopped.description ();
   EXPECT_FALSE (held_back.resumed_at_the_limit.load ());
-  EXPECT_GT (relay.notices_dropped (), 0);
+  EXPECT_GT (setup.relay.notices_dropped (), 0);
   Orvapi::orvn_free_job (job);
   Orvapi::orvn_free_job (held);
 }
