@@ -20,8 +20,11 @@ later=$(awk '
   /^[A-Za-z0-9_.]+ *\{/ { node = $1; sub (/\{.*/, "", node); n++ }
   n > 1 && /^ *"[^"]+";/ { match ($0, /"[^"]+"/); print node "|" substr ($0, RSTART + 1, RLENGTH - 2) }
 ' "$map")
-# "name@version" (@@ for the default) of every defined dynamic symbol.
-exported=$(nm -D --defined-only -C "$library" | cut -d ' ' -f 3-)
+# "name@version" (@@ for the default) of every dynamic symbol the library
+# defines for others: global and weak ones. The local entries some linkers
+# keep in the table (gold: thread-local variables that a relocation of the
+# initial-exec model names) bind nothing outside the library.
+exported=$(nm -D --extern-only --defined-only -C "$library" | cut -d ' ' -f 3-)
 
 unexpected=$(sed -E 's/@@?[A-Za-z0-9_.]+$//' <<<"$exported" \
   | grep -vE '(^|[^A-Za-z_])(Orvapi|orvn_)' \
