@@ -21,12 +21,14 @@
 #include "events/job_control_events.h"
 #include "events/well_query_events.h"
 #include "protocol/scripted_transport.h"
+#include "protocol/transport/socket_calls.h"
 #include "protocol/transport/tcp_transport.h"
 #include "stand_in/counted_transport.h"
 #include "stand_in/memory_pool.h"
 #include "stand_in/peer_link.h"
 #include "stand_in/traffic_clock.h"
 #include "support/held_port.h"
+#include "support/unread_bytes.h"
 
 namespace
 {
@@ -207,7 +209,7 @@ protected:
   {
     rmt_event_p request;
     EXPECT_TRUE (dispatcher_test::eventually (
-      [&] { return (request = link.next_request (std::chrono::milliseconds (100))) != nullptr; }));
+      [&] { return (request = link.next_request (clock_type::now () + std::chrono::milliseconds (100))) != nullptr; }));
     return request;
   }
 };
@@ -253,6 +255,53 @@ TEST_F (link_traffic, an_answer_counts_by_its_own_frame_and_small_exchanges_by_t
         EXPECT_NE (dispatcher->receive_event (), nullptr);
       }
   }));
+}
+
+// A wait for a request ends at its deadline and not before, however near
+// the deadline: with nothing coming, and while more than the link's bound
+// of answers waits to go out (its peer reads none). A wait that ended
+// early would make the job's loop turn without sleeping until the deadline
+// (a millisecond rounded down is none).
+TEST_F (link_traffic, a_wait_for_a_request_ends_at_its_deadline_and_not_before)
+{
+  using std::chrono::microseconds;
+  const std::vector<microseconds> waits {microseconds (0), microseconds (40), microseconds (300), microseconds (999),
+                                         microseconds (1500)};
+  for (const microseconds wait : waits)
+    {
+      const clock_type::time_point deadline = clock_type::now () + wait;
+      EXPECT_EQ (link.next_request (deadline), nullptr) << "nothing coming";
+      EXPECT_GE (clock_type::now (), deadline) << wait.count () << " us, nothing coming";
+    }
+  // An answer larger than the bound, which the peer does not read: it
+  // waits to go out as long as the test lets it.
+  rmt_event_get_well_params_by_mnemonics question;
+  question.well_ids = {0};
+  question.params_to_ask = {orvn_string ("WBHP")};
+  dispatcher->send (question, 100);
+  rmt_event_p request = next_request ();
+  ASSERT_NE (request, nullptr);
+  static_cast<rmt_event_get_well_params_by_mnemonics &> (*request).param_values.assign (
+    (peer_link_t::max_waiting_answer_bytes + 8 * mib) / sizeof (double), 1.5);
+  link.answer (std::move (request), rmt_error_t (), log.get ());
+  // A question behind it, which the link reads and keeps (its wait is
+  // then for the answers alone): once the link has read all the test sent,
+  // the question waits in its queue, or will at once.
+  rmt_event_state state;
+  dispatcher->send (state, 100);
+  ASSERT_TRUE (dispatcher_test::eventually ([&] {
+    return socket_queued_for_peer (accepted) == 0 && client_test::unread_at_the_client_of (listener.port) == 0;
+  }));
+  for (int pass = 0; pass < 2; ++pass)
+    for (const microseconds wait : waits)
+      {
+        const clock_type::time_point deadline = clock_type::now () + wait;
+        EXPECT_EQ (link.next_request (deadline), nullptr) << "answers above their bound";
+        EXPECT_GE (clock_type::now (), deadline) << wait.count () << " us, answers above their bound";
+      }
+  // Once the answer is read, the question behind it is taken.
+  EXPECT_NE (dispatcher->receive_event (), nullptr);
+  EXPECT_NE (next_request (), nullptr);
 }
 
 }
