@@ -43,9 +43,10 @@ void prepare_stand_in_protocol ();
 // holds their senders back. A single answer or request of any size up to
 // a frame still goes through: each bound may be passed by one.
 //
-// The link counts every byte its connection moves, either way, on its
-// traffic clock (counted_transport_t), from its creation on: the frames of
-// requests and answers, also those its receiver answers itself.
+// The link counts every call its connection makes to move bytes, either
+// way, on its traffic clock (counted_transport_t), from its creation on:
+// the frames of requests and answers, also those its receiver answers
+// itself; a call that asks to move a MiB or more makes the traffic large.
 //
 // Lifetime: the destructor stops the transfer threads after sending what is
 // queued (answers included).

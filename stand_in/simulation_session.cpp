@@ -52,7 +52,7 @@ void simulation_session_t::serve (const std::atomic<bool> &cancel)
   while (!cancel && link.connected ())
     {
       flush_log_now_and_then ();
-      (void) memory.return_when_idle (link.last_large_traffic ());
+      give_memory_back_when_idle ();
       if (rmt_event_p request = link.next_request (wait_deadline ()))
         {
           if (!handle (std::move (request)))
@@ -76,6 +76,13 @@ std::chrono::steady_clock::time_point simulation_session_t::wait_deadline () con
   if (current_state != ORVN_STATE_CALCULATING)
     return latest;
   return std::min (next_step, latest);
+}
+
+void simulation_session_t::give_memory_back_when_idle ()
+{
+  if (memory.return_when_idle (link.last_large_traffic ()))
+    std::fprintf (log, "free memory given back to the system: %.1f MiB resident\n",
+                  double (resident_bytes ()) / (1024 * 1024));
 }
 
 void simulation_session_t::flush_log_now_and_then ()

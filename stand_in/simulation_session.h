@@ -39,6 +39,10 @@
 // wakes before the step to look again nor sleeps past it. Between long
 // steps it wakes every log_flush_interval too.
 //
+// The memory the job freed is given back to the system idle_time after
+// the link's traffic was last large (idle_memory_return_t), with a line in
+// the log that tells the job's resident memory after it.
+//
 // The owner's thread runs serve; `cancel` may be set from any thread.
 class simulation_session_t
 {
@@ -71,6 +75,7 @@ private:
   // while a run goes, log_flush_interval from now at the latest.
   std::chrono::steady_clock::time_point wait_deadline () const;
   void run_one_step ();
+  void give_memory_back_when_idle ();
   // Flushes the log when log_flush_interval has passed since it was last.
   void flush_log_now_and_then ();
   void flush_log ();
