@@ -108,6 +108,18 @@ public:
     return transport;
   }
 
+  // The file the job writes its log to (its standard output): the one
+  // file of the working folder, beside the dispatcher's log, whose name
+  // ends in ".log"; empty when there is none.
+  std::string job_log_path () const
+  {
+    for (const auto &entry : std::filesystem::recursive_directory_iterator (folder))
+      if (entry.is_regular_file () && entry.path ().extension () == ".log"
+          && entry.path ().filename () != "dispatcher.log")
+        return entry.path ().string ();
+    return std::string ();
+  }
+
   Orvapi_job_t *job = nullptr;
   int job_id = -1;
 
