@@ -241,6 +241,21 @@ protected:
     return last_after != last_before;
   }
 
+  // Sends a question by mnemonics from client 100 and answers it with
+  // `bytes` of values, as the job would: a small request whose answer is
+  // that large. The test reads the answer, or not.
+  void answer_by_mnemonics (uint64_t bytes)
+  {
+    rmt_event_get_well_params_by_mnemonics question;
+    question.well_ids = {0};
+    question.params_to_ask = {orvn_string ("WBHP")};
+    dispatcher->send (question, 100);
+    rmt_event_p request = next_request ();
+    ASSERT_NE (request, nullptr);
+    static_cast<rmt_event_get_well_params_by_mnemonics &> (*request).param_values.assign (bytes / sizeof (double), 1.5);
+    link.answer (std::move (request), rmt_error_t (), log.get ());
+  }
+
   // Takes the request the test sent, as the job's loop does.
   rmt_event_p next_request ()
   {
@@ -269,18 +284,9 @@ TEST_F (link_traffic, a_frame_its_receiver_refuses_itself_counts_by_its_bytes)
 
 TEST_F (link_traffic, an_answer_counts_by_its_own_frame_and_small_exchanges_never_however_many)
 {
-  // A question by mnemonics carries its answer alone: a small request with
-  // an answer of `bytes`.
+  // A question by mnemonics carries its answer alone.
   const auto by_mnemonics = [&] (uint64_t bytes) {
-    rmt_event_get_well_params_by_mnemonics question;
-    question.well_ids = {0};
-    question.params_to_ask = {orvn_string ("WBHP")};
-    dispatcher->send (question, 100);
-    rmt_event_p request = next_request ();
-    ASSERT_NE (request, nullptr);
-    auto &asked = static_cast<rmt_event_get_well_params_by_mnemonics &> (*request);
-    asked.param_values.assign (bytes / sizeof (double), 1.5);
-    link.answer (std::move (request), rmt_error_t (), log.get ());
+    answer_by_mnemonics (bytes);
     EXPECT_NE (dispatcher->receive_event (), nullptr);
   };
   EXPECT_TRUE (makes_a_moment ([&] { by_mnemonics (2 * mib); }));
@@ -316,15 +322,7 @@ TEST_F (link_traffic, a_wait_for_a_request_ends_at_its_deadline_and_not_before)
     }
   // An answer larger than the bound, which the peer does not read: it
   // waits to go out as long as the test lets it.
-  rmt_event_get_well_params_by_mnemonics question;
-  question.well_ids = {0};
-  question.params_to_ask = {orvn_string ("WBHP")};
-  dispatcher->send (question, 100);
-  rmt_event_p request = next_request ();
-  ASSERT_NE (request, nullptr);
-  static_cast<rmt_event_get_well_params_by_mnemonics &> (*request).param_values.assign (
-    (peer_link_t::max_waiting_answer_bytes + 8 * mib) / sizeof (double), 1.5);
-  link.answer (std::move (request), rmt_error_t (), log.get ());
+  answer_by_mnemonics (peer_link_t::max_waiting_answer_bytes + 8 * mib);
   // A question behind it, which the link reads and keeps (its wait is
   // then for the answers alone): once the link has read all the test sent,
   // the question waits in its queue, or will at once.
