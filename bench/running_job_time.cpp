@@ -1,8 +1,9 @@
 // What a stand-in job's run costs and how well it keeps its pace, through
 // Orvapi.h with the in-process dispatcher on loopback TCP: a black-oil job
 // of 100,000 steps of a day runs with its pause between steps
-// (ORVANE_STAND_IN_STEP_MS, set for each job from --step-ms) and, with
-// --questions, is asked meanwhile by another client:
+// (ORVANE_STAND_IN_STEP_MS, set for each job from --step-ms) and is asked
+// meanwhile by another client what --questions says (each of its list in
+// turn):
 //
 //   none:   nothing;
 //   state:  its state 500 times a second (what the open waits of 1,000
@@ -27,12 +28,12 @@
 // Each --stand-in names a job's program (this build's stand-in when none
 // is named), so that builds can be set side by side under the same library
 // and dispatcher; the rounds take them in turn (A, B, A, B, ...) for each
-// pause, and each processor time is given as a ratio to the first
-// program's in the same round.
+// pause and each kind of questions, and each processor time is given as a
+// ratio to the first program's in the same round.
 //
 // Usage: bench_running_job_time [--seconds N (1 to 40, default 15)] [--rounds N (default 3)]
 //                               [--step-ms N,N,... (default 10)] [--model one_well|many_wells]
-//                               [--questions none|state|table] [--stand-in PATH]...
+//                               [--questions none|state|table,...] [--stand-in PATH]...
 
 #include <poll.h>
 #include <sys/inotify.h>
@@ -74,7 +75,7 @@ struct options_t
   int rounds = 3;
   std::vector<int> step_ms {10};
   bool many_wells = false;
-  questions_t questions = questions_t::none;
+  std::vector<questions_t> questions {questions_t::none};
   std::vector<std::string> stand_ins;
 };
 
@@ -105,7 +106,12 @@ options_t parse_options (int argc, char **argv)
       else if (name == "--model" && (value == "one_well" || value == "many_wells"))
         options.many_wells = value == "many_wells";
       else if (name == "--questions")
-        options.questions = questions_named (value);
+        {
+          options.questions.clear ();
+          std::istringstream items (value);
+          for (std::string item; std::getline (items, item, ',');)
+            options.questions.push_back (questions_named (item));
+        }
       else if (name == "--stand-in")
         options.stand_ins.push_back (value);
       else
@@ -236,7 +242,7 @@ struct run_figures_t
   int64_t questions = 0;
 };
 
-run_figures_t measure (const std::string &stand_in, int step_ms, const options_t &options)
+run_figures_t measure (const std::string &stand_in, int step_ms, questions_t questions, const options_t &options)
 {
   setenv ("ORVANE_STAND_IN_STEP_MS", std::to_string (step_ms).c_str (), 1);
   stand_in_job_t set_up ("running.data", model_text (options.many_wells), stream_kind_t::tcp, stand_in);
@@ -244,7 +250,7 @@ run_figures_t measure (const std::string &stand_in, int step_ms, const options_t
   step_lines_t steps (set_up.job_log_path ());
   check (set_up.job->run (Orvapi_time_moment_t (2290, JAN, 1)), "the run");
   check (set_up.job->wait_for_state (ORVN_STATE_CALCULATING), "the run's start");
-  asking_client_t asking (set_up, options.questions, options.many_wells ? 2000 : 1);
+  asking_client_t asking (set_up, questions, options.many_wells ? 2000 : 1);
   const processor_time_t before = processor_time_of (job);
   const bench_clock::time_point from = bench_clock::now ();
   std::this_thread::sleep_for (std::chrono::seconds (options.seconds));
@@ -276,30 +282,31 @@ int main (int argc, char **argv)
   try
     {
       const options_t options = parse_options (argc, argv);
-      std::printf ("a running job on %s over %d s, asked %s\n"
+      std::printf ("a running job on %s over %d s\n"
                    "processor time (clock ticks of %ld a second; run time), steps, their lateness in ms\n",
-                   options.many_wells ? "2,000 wells" : "one well", options.seconds, questions_text (options.questions),
-                   sysconf (_SC_CLK_TCK));
+                   options.many_wells ? "2,000 wells" : "one well", options.seconds, sysconf (_SC_CLK_TCK));
       for (int round = 1; round <= options.rounds; ++round)
         for (int step_ms : options.step_ms)
-          {
-            std::printf ("round %d, steps of %d ms, load %s\n", round, step_ms, load_average_text ().c_str ());
-            processor_time_t first;
-            for (size_t i = 0; i < options.stand_ins.size (); ++i)
-              {
-                const run_figures_t taken = measure (options.stand_ins[i], step_ms, options);
-                if (i == 0)
-                  first = taken.processor;
-                std::printf ("  %4lld ticks %8.1f ms  x%.2f  %6lld steps  late p50 %6.3f p90 %6.3f p99 %6.3f"
-                             "  (%lld asked)  %s\n",
-                             (long long) taken.processor.ticks, double (taken.processor.ns) / 1e6,
-                             first.ns > 0 ? double (taken.processor.ns) / double (first.ns) : 0.0,
-                             (long long) taken.steps, taken.lateness.percentile (50), taken.lateness.percentile (90),
-                             taken.lateness.percentile (99), (long long) taken.questions,
-                             options.stand_ins[i].c_str ());
-                std::fflush (stdout);
-              }
-          }
+          for (questions_t questions : options.questions)
+            {
+              std::printf ("round %d, steps of %d ms, asked %s, load %s\n", round, step_ms, questions_text (questions),
+                           load_average_text ().c_str ());
+              processor_time_t first;
+              for (size_t i = 0; i < options.stand_ins.size (); ++i)
+                {
+                  const run_figures_t taken = measure (options.stand_ins[i], step_ms, questions, options);
+                  if (i == 0)
+                    first = taken.processor;
+                  std::printf ("  %4lld ticks %8.1f ms  x%.2f  %6lld steps  late p50 %6.3f p90 %6.3f p99 %6.3f"
+                               "  (%lld asked)  %s\n",
+                               (long long) taken.processor.ticks, double (taken.processor.ns) / 1e6,
+                               first.ns > 0 ? double (taken.processor.ns) / double (first.ns) : 0.0,
+                               (long long) taken.steps, taken.lateness.percentile (50), taken.lateness.percentile (90),
+                               taken.lateness.percentile (99), (long long) taken.questions,
+                               options.stand_ins[i].c_str ());
+                  std::fflush (stdout);
+                }
+            }
       std::printf ("load: %s\n", load_average_text ().c_str ());
     }
   catch (const std::exception &failure)
