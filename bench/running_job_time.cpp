@@ -21,9 +21,9 @@
 //   - each step's lateness: the time from one such line to the next, as
 //     this process sees them come (it watches the log with inotify), less
 //     the pause: the time the step came after its due time, and its own
-//     work (a few microseconds on one well). Only steps whose lines came
-//     one at a time count: two in one read tell that this process was
-//     late, not the job.
+//     work (a few microseconds on one well, 0.6 to 0.9 ms on 2,000). Only
+//     steps whose lines came one at a time count: two in one read tell
+//     that this process was late, not the job.
 //
 // Each --stand-in names a job's program (this build's stand-in when none
 // is named), so that builds can be set side by side under the same library
