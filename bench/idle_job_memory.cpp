@@ -1,14 +1,24 @@
-// What a stand-in job holds while a program waits on it after large
-// requests or answers, through Orvapi.h with the in-process dispatcher on
-// loopback TCP and a job on examples/many_wells.data (2000 wells). Each case
-// runs on a job of its own; once its exchanges are done, another object of
-// the job waits for a state the paused job never reaches (its wait asks the
-// job's state every 2 s, small requests), or, with --after question, the
-// job is asked its state once and then nothing. The cases:
+// What a stand-in job holds while it is watched after large requests or
+// answers, through Orvapi.h with the in-process dispatcher on loopback TCP
+// and a job on examples/many_wells.data (2000 wells). Each case runs on a
+// job of its own; once its exchanges are done, it is watched as --after
+// says:
 //
-//   start:        nothing but that wait: what the job's start freed;
+//   wait:      another object of the job waits for a state the paused job
+//              never reaches (its wait asks the job's state every 2 s);
+//   question:  the job is asked its state once, and then nothing;
+//   state:     another client asks its state 500 times a second (what the
+//              open waits of 1,000 programs ask);
+//   table:     another client asks a table of 5 parameters of every well
+//              twice a second (80 KB each way), as a monitoring program.
+//
+// The cases:
+//
+//   start:        nothing but the watching: what the job's start freed;
 //   answer:       one get_well_params_by_mnemonics of 2000 wells x 2095
 //                 mnemonics, a 32 MiB answer to a request of 36 KB;
+//   params:       one get_well_params of 2000 wells x 2095 parameters, a
+//                 32 MiB answer to a request of 17 KB;
 //   request:      one question for a well's status whose frame a raw
 //                 client padded to 24 MiB, answered in 448 bytes;
 //   alternating:  by-mnemonics answers of 0.9, 8 and 32 MiB and padded
@@ -18,15 +28,17 @@
 //                 0.9 MiB (2000 wells x 59 parameters).
 //
 // Prints the job's resident memory (VmRSS) as it started, right after the
-// case's exchanges and 1, 5, 9, 11 and 16 s later (and every 10 s after,
-// up to --seconds), with the machine's load. A job that gives back what
-// the exchanges took shows it within about 10 s of the last of them.
+// case's exchanges and 1, 5, 9, 11, 13 and 16 s later (and 20 s, and every
+// 5 s after, up to --seconds), with the machine's load. A job that gives
+// back what the exchanges took shows it within about 10 s of the last of
+// them.
 //
 // The job's program is the stand-in of this build, or the one given with
 // --stand-in (another build's), so that two builds' jobs can be set side
 // by side under the same library and dispatcher.
 //
-// Usage: bench_idle_job_memory [--seconds N] [--stand-in PATH] [--case NAME] [--after wait|question]
+// Usage: bench_idle_job_memory [--seconds N] [--stand-in PATH] [--case NAME]
+//                              [--after wait|question|state|table]
 
 #include <unistd.h>
 
@@ -38,6 +50,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -45,6 +58,7 @@
 
 #include "Orvapi.h"
 #include "bench/support/api_check.h"
+#include "bench/support/asking_client.h"
 #include "bench/support/raw_client.h"
 #include "bench/support/round_trip_stats.h"
 #include "bench/support/stand_in_job.h"
@@ -63,8 +77,8 @@ struct options_t
   int seconds = 16;
   std::string stand_in = STAND_IN_CONSOLE_PATH;
   std::string only_case;
-  // A waiting program's questions every 2 s after the case, or one.
-  bool waits = true;
+  // How the job is watched after the case.
+  std::string after = "wait";
 };
 
 options_t parse_options (int argc, char **argv)
@@ -81,10 +95,9 @@ options_t parse_options (int argc, char **argv)
         options.only_case = argv[i + 1];
       else if (name == "--after")
         {
-          const std::string after = argv[i + 1];
-          if (after != "wait" && after != "question")
-            throw std::runtime_error ("--after takes wait or question, not " + after);
-          options.waits = after == "wait";
+          options.after = argv[i + 1];
+          if (options.after != "wait" && options.after != "question")
+            (void) questions_named (options.after);
         }
       else
         throw std::runtime_error ("unknown option " + name);
@@ -175,6 +188,7 @@ const std::vector<case_t> cases {
    [] (stand_in_job_t &set_up) {
      check (by_mnemonics (*set_up.job->get_well_data_requester (), model_wells, 2095, "WBHP"), "the large answer");
    }},
+  {"params", [] (stand_in_job_t &set_up) { well_params (*set_up.job->get_well_data_requester (), 2095); }},
   {"request", [] (stand_in_job_t &set_up) { padded_request (set_up, size_t (24 * mib)); }},
   {"alternating",
    [] (stand_in_job_t &set_up) {
@@ -217,15 +231,18 @@ void run_case (const case_t &one, const options_t &options)
 
   Orvapi_job_t *waiting = set_up.job_of (*set_up.another_manager ());
   std::future<Orvapi_error_t> waited;
-  if (options.waits)
+  std::unique_ptr<asking_client_t> asking;
+  if (options.after == "wait")
     waited = std::async (std::launch::async, [waiting] { return waiting->wait_for_state (ORVN_STATE_CALCULATED); });
-  else
+  else if (options.after == "question")
     {
       Orvapi_job_state_t state = ORVN_STATE_INVALID;
       check (waiting->state (&state), "the state question");
     }
-  std::vector<int> moments {1, 5, 9, 11, 16};
-  for (int at = 26; at <= options.seconds; at += 10)
+  else
+    asking = std::make_unique<asking_client_t> (set_up, questions_named (options.after), model_wells);
+  std::vector<int> moments {1, 5, 9, 11, 13, 16};
+  for (int at = 20; at <= options.seconds; at += 5)
     moments.push_back (at);
   for (int at : moments)
     {
@@ -233,6 +250,9 @@ void run_case (const case_t &one, const options_t &options)
       std::printf ("  %2d s after it:     %6.1f MiB\n", at, resident_mib (job));
       std::fflush (stdout);
     }
+  if (asking)
+    std::printf ("  questions asked:   %lld\n", (long long) asking->asked ());
+  asking.reset ();
   check (set_up.job->stop (), "the job's stop");
   if (waited.valid ())
     {
@@ -250,8 +270,10 @@ int main (int argc, char **argv)
   try
     {
       const options_t options = parse_options (argc, argv);
-      std::printf ("job: %s\nafter each case: %s\nload: %s\n", options.stand_in.c_str (),
-                   options.waits ? "a program waits, asking every 2 s" : "one state question",
+      const std::string after = options.after == "wait"       ? "a program waits, asking every 2 s"
+                                : options.after == "question" ? "one state question"
+                                                              : questions_text (questions_named (options.after));
+      std::printf ("job: %s\nafter each case: %s\nload: %s\n", options.stand_in.c_str (), after.c_str (),
                    load_average_text ().c_str ());
       bool ran = false;
       for (const case_t &one : cases)

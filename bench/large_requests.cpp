@@ -1,6 +1,9 @@
 // Large requests one at a time, blocking, through the in-process dispatcher
 // on loopback TCP to a stand-in job on examples/black_oil.data:
 //
+//   - 1 to 4 MiB requests: get_well_statuses of 262,150 ids, then 2, 3
+//     and 4 times as many, in turn (1 to 4 MiB each way), a stream of
+//     requests each above the size the job takes for large traffic;
 //   - 8 MiB request: get_well_statuses of 2,097,150 ids (8 MiB each way);
 //   - 16 MiB request: get_well_statuses of 4,194,300 ids (the job refuses
 //     it with 12: its answer would pass the bound on values);
@@ -84,7 +87,8 @@ constexpr int ipr_points = 1000;
 struct load_kind_t
 {
   const char *name;
-  // The request's bytes, or the answer's when it is the larger.
+  // The request's bytes, or the answer's when it is the larger (their
+  // mean for a stream of sizes).
   double bytes;
   // One blocking call; its result.
   std::function<Orvapi_error_t (Orvapi_well_data_requester_t &wells)> call;
@@ -102,11 +106,19 @@ struct buffers_t
   std::vector<Orvapi_phase_t> ipr_phases = std::vector<Orvapi_phase_t> (ipr_wells, ORVN_API_PHASE__OIL);
   std::vector<double> rates = std::vector<double> (size_t (ipr_wells) * ipr_points);
   std::vector<double> bhps = std::vector<double> (size_t (ipr_wells) * ipr_points);
+  // The calls of the stream of 1 to 4 MiB requests so far.
+  int stream_calls = 0;
 };
 
 std::vector<load_kind_t> load_kinds (buffers_t &b)
 {
   return {
+    {"1 to 4 MiB requests", 262150.0 * 4 * 2.5,
+     [&b] (Orvapi_well_data_requester_t &wells) {
+       const int ids = 262150 * (b.stream_calls++ % 4 + 1);
+       return wells.get_well_statuses (b.ids_8.data (), ids, b.statuses.data ());
+     },
+     0},
     {"8 MiB request", 2097150.0 * 4,
      [&b] (Orvapi_well_data_requester_t &wells) {
        return wells.get_well_statuses (b.ids_8.data (), int (b.ids_8.size ()), b.statuses.data ());

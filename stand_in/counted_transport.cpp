@@ -12,21 +12,21 @@ rmt_error_t counted_transport_t::send (const unsigned char *data, int32_t length
 {
   sent = 0;
   rmt_error_t result = wrapped->send (data, length, sent);
-  return counted (std::move (result), sent);
+  return counted (std::move (result), length);
 }
 
 rmt_error_t counted_transport_t::send_now (const unsigned char *data, int32_t length, int32_t &sent)
 {
   sent = 0;
   rmt_error_t result = wrapped->send_now (data, length, sent);
-  return counted (std::move (result), sent);
+  return counted (std::move (result), length);
 }
 
 rmt_error_t counted_transport_t::receive (unsigned char *buffer, int32_t length, int32_t &received)
 {
   received = 0;
   rmt_error_t result = wrapped->receive (buffer, length, received);
-  return counted (std::move (result), received);
+  return counted (std::move (result), length);
 }
 
 void counted_transport_t::close ()
@@ -35,10 +35,10 @@ void counted_transport_t::close ()
   follow_connected ();
 }
 
-rmt_error_t counted_transport_t::counted (rmt_error_t result, int32_t moved)
+rmt_error_t counted_transport_t::counted (rmt_error_t result, int32_t asked)
 {
-  if (result.ok () && moved > 0)
-    (void) traffic.count (uint64_t (moved));
+  if (asked > 0)
+    (void) traffic.count (uint64_t (asked));
   follow_connected ();
   return result;
 }

@@ -5,11 +5,11 @@
 #include "protocol/transport/abstract_transport.h"
 #include "stand_in/traffic_clock.h"
 
-// A transport that passes every call on to the one it wraps and counts the
-// bytes each call moved, either way, on a traffic clock: every frame of the
-// link, also those its receiver answers or refuses itself (a request that
-// does not decode, an event the job does not know) and those no request
-// asked for (notices).
+// A transport that passes every call on to the one it wraps and counts,
+// on a traffic clock, the bytes each call asked to move, either way,
+// whatever it moved: every frame of the link, also those its receiver
+// answers or refuses itself (a request that does not decode, an event the
+// job does not know) and those no request asked for (notices).
 //
 // `connected` follows the wrapped transport's at the end of every call, as
 // the transport's users read it through is_connected: a close, or a
@@ -27,8 +27,9 @@ public:
   void close () override;
 
 private:
-  // Counts what a call moved, and takes the wrapped transport's state.
-  rmt_error_t counted (rmt_error_t result, int32_t moved);
+  // Counts what a call asked to move, and takes the wrapped transport's
+  // state.
+  rmt_error_t counted (rmt_error_t result, int32_t asked);
   void follow_connected ();
 
   std::unique_ptr<abstract_transport> wrapped;

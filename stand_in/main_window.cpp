@@ -14,6 +14,7 @@
 #include "protocol/events/base_events.h"
 #include "foundation/vocabulary/rmt_error_codes.h"
 #include "stand_in/model_parser.h"
+#include "stand_in/peer_link.h"
 #include "stand_in/simulation_session.h"
 
 namespace
@@ -92,7 +93,7 @@ public:
     std::fprintf (log, "registered as main window\n");
     std::fflush (log);
     while (link.connected ())
-      if (rmt_event_p request = link.next_request (std::chrono::milliseconds (100)))
+      if (rmt_event_p request = link.next_request (std::chrono::steady_clock::now () + std::chrono::milliseconds (100)))
         {
           handle (std::move (request));
           std::fflush (log);

@@ -1,6 +1,9 @@
 #include "stand_in/memory_pool.h"
 
 #include <malloc.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 namespace
 {
@@ -27,4 +30,16 @@ bool idle_memory_return_t::return_when_idle (clock::time_point last_large_traffi
   returned_after = last_large_traffic;
   (void) malloc_trim (0);
   return true;
+}
+
+uint64_t resident_bytes ()
+{
+  std::FILE *statm = std::fopen ("/proc/self/statm", "re");
+  if (!statm)
+    return 0;
+  unsigned long long size = 0;
+  unsigned long long resident = 0;
+  const bool read = std::fscanf (statm, "%llu %llu", &size, &resident) == 2;
+  std::fclose (statm);
+  return read ? uint64_t (resident) * uint64_t (sysconf (_SC_PAGESIZE)) : 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 
 // The stand-in's rule for the memory it frees: every thread of a job
@@ -30,21 +31,24 @@
 // The free memory of the pool goes back to the system once the job's
 // traffic has not been large for idle_time (idle_memory_return_t), so that
 // a job that has gone quiet, or serves only small requests (the state
-// questions of a program that waits on it), holds only what it uses
-// (stand_in/README.md, "How much a job holds").
+// questions of programs that wait on it, a table a monitoring program asks
+// now and then), holds only what it uses (stand_in/README.md, "How much a
+// job holds").
 
 // Sets the rule; to be called once at start-up, before any thread starts.
 // An allocator that does not take it (a sanitizer's own) stays as it is.
 void use_one_memory_pool ();
 
 // Gives the pool's free memory back to the system once idle_time has
-// passed since the job's traffic was last large (traffic_clock_t: the
-// moment the bytes its link moved, either way, last came to another MiB,
-// or its start), once after each such moment: what a burst of large
-// requests or answers freed stays ready for the next one of the burst,
-// and goes about idle_time after the last, whichever side of it was large
-// and whatever small requests come after. What small requests free is
-// little, and goes with the rest.
+// passed since the job's traffic was last large (traffic_clock_t: the last
+// moment its link moved a frame of a MiB or more, either way, or its
+// start), once after each such moment: what a burst of large requests or
+// answers freed stays ready for the next one of the burst, and goes about
+// idle_time after the last, whichever side of it was large and whatever
+// smaller traffic goes on meanwhile. What smaller frames alone free stays
+// for the next of them (about 5 MiB after four clients each took answers
+// of 0.9 MiB at once), and goes with the rest idle_time after the next
+// large moment.
 //
 // Used by one thread, now and then (say at every turn of its loop: it
 // costs a look at the clock).
@@ -63,3 +67,7 @@ private:
   // The moment after which the memory was last given back.
   std::optional<clock::time_point> returned_after;
 };
+
+// The process's resident memory in bytes (/proc/self/statm); 0 when it
+// cannot be read.
+uint64_t resident_bytes ();

@@ -1,6 +1,5 @@
 #include "stand_in/peer_link.h"
 
-#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 
@@ -74,9 +73,8 @@ public:
   // Whether an answer more may join those waiting to go out.
   bool answers_may_wait () { return send_queue->backlog () <= max_waiting_answer_bytes; }
 
-  rmt_event_p next_request (std::chrono::milliseconds wait)
+  rmt_event_p next_request (clock::time_point deadline)
   {
-    const auto deadline = std::chrono::steady_clock::now () + wait;
     bool may_wait = false;
     {
       std::lock_guard<std::mutex> hold (turn_mutex);
@@ -84,7 +82,7 @@ public:
       owner_waiting = may_wait;
     }
     if (may_wait)
-      request_queue.wait_for_request (wait);
+      request_queue.wait_for_request (deadline - clock::now ());
     {
       std::unique_lock<std::mutex> hold (turn_mutex);
       owner_waiting = false;
@@ -92,21 +90,12 @@ public:
     }
     // Taken only while the answers waiting are within their bound, also
     // when a request served on the receiver thread meanwhile added to them.
-    if (!send_queue->wait_for_backlog (max_waiting_answer_bytes, remaining (deadline)))
+    if (!send_queue->wait_for_backlog (max_waiting_answer_bytes, deadline - clock::now ()))
       return nullptr;
     return request_queue.take (std::chrono::milliseconds (0));
   }
 
 private:
-  // Rounded up to whole milliseconds: the rest of a wait cut to 0 would
-  // only look, and the owner's loop would turn without sleeping until the
-  // deadline while the answers stay above their bound.
-  static std::chrono::milliseconds remaining (std::chrono::steady_clock::time_point deadline)
-  {
-    return std::max (std::chrono::milliseconds (0),
-                     std::chrono::ceil<std::chrono::milliseconds> (deadline - std::chrono::steady_clock::now ()));
-  }
-
   std::mutex turn_mutex;
   std::condition_variable turn_free;
   // Changed only while nothing is served inline.
@@ -188,7 +177,7 @@ rmt_error_t peer_link_t::connect (int32_t external_job_id) { return connection->
 
 void peer_link_t::serve_while_waiting (inline_server_t server) { handler->set_inline_server (std::move (server)); }
 
-rmt_event_p peer_link_t::next_request (std::chrono::milliseconds wait) { return handler->next_request (wait); }
+rmt_event_p peer_link_t::next_request (clock::time_point deadline) { return handler->next_request (deadline); }
 
 void peer_link_t::answer (rmt_event_p request, const rmt_error_t &error, std::FILE *log)
 {

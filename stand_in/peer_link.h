@@ -11,6 +11,7 @@
 #include "protocol/connection/rmt_connection.h"
 #include "protocol/connection/rmt_request_handler.h"
 #include "stand_in/command_line.h"
+#include "stand_in/session_link.h"
 #include "stand_in/traffic_clock.h"
 
 // The process-wide start of the protocol for the stand-in: the network
@@ -42,13 +43,14 @@ void prepare_stand_in_protocol ();
 // holds their senders back. A single answer or request of any size up to
 // a frame still goes through: each bound may be passed by one.
 //
-// The link counts every byte its connection moves, either way, on its
-// traffic clock (counted_transport_t), from its creation on: the frames of
-// requests and answers, also those its receiver answers itself.
+// The link counts every call its connection makes to move bytes, either
+// way, on its traffic clock (counted_transport_t), from its creation on:
+// the frames of requests and answers, also those its receiver answers
+// itself; a call that asks to move a MiB or more makes the traffic large.
 //
 // Lifetime: the destructor stops the transfer threads after sending what is
 // queued (answers included).
-class peer_link_t
+class peer_link_t final : public session_link_t
 {
 public:
   // The bounds above: bytes of frames (rmt_send_queue_t::backlog and
@@ -74,33 +76,33 @@ public:
   // receiver thread and may call answer and notify, never ask (the answer
   // it waited for would have to come through that very thread). May be set
   // (or cleared with an empty function) at any time by the owner.
-  using inline_server_t = std::function<bool (rmt_event_p &request)>;
-  void serve_while_waiting (inline_server_t server);
+  void serve_while_waiting (inline_server_t server) override;
 
-  // The next request, waiting up to `wait`; null when none came (or when
+  // The next request, waiting until `deadline` (to the clock's nanosecond,
+  // not rounded to a millisecond either way); null when none came (or when
   // the receiver thread served what came), and when more than
-  // max_waiting_answer_bytes of answers still waited to go out at the end
-  // of the wait.
-  rmt_event_p next_request (std::chrono::milliseconds wait);
+  // max_waiting_answer_bytes of answers still waited to go out at
+  // `deadline`. A deadline already passed only looks.
+  rmt_event_p next_request (clock::time_point deadline) override;
   // Sends the answer (or the error answer) to a request taken above and
   // writes a line about it to the log, unflushed: the owner flushes the log
   // now and then (a system call per answer would cost more than the
   // answer's own).
-  void answer (rmt_event_p request, const rmt_error_t &error, std::FILE *log);
+  void answer (rmt_event_p request, const rmt_error_t &error, std::FILE *log) override;
   // Sends a notification to the dispatcher, unnumbered (nobody answers
   // it); nothing when the link is not connected and registered.
-  void notify (rmt_notification_type_t type);
+  void notify (rmt_notification_type_t type) override;
   // Sends a request to `peer` and waits for its answer (up to timeout_ms;
   // -1: no limit), which is applied to the request's bindings.
   rmt_error_t ask (rmt_actor_id_t peer, rmt_event_p request, int32_t timeout_ms);
 
   // Connected, and not closed.
-  bool connected () const;
+  bool connected () const override;
   // When the link's traffic was last large (traffic_clock_t).
-  traffic_clock_t::clock::time_point last_large_traffic () const { return traffic.last_large (); }
+  clock::time_point last_large_traffic () const override { return traffic.last_large (); }
   // Sends what is queued, stops the transfer threads and closes the
   // connection; nothing may be sent afterwards.
-  void close ();
+  void close () override;
 
 private:
   class serving_handler;

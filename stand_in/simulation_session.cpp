@@ -15,14 +15,6 @@
 #include "stand_in/job_answers.h"
 #include "stand_in/request_numbers.h"
 
-std::chrono::milliseconds wait_for_step (std::chrono::steady_clock::time_point next_step,
-                                         std::chrono::steady_clock::time_point now, std::chrono::milliseconds longest)
-{
-  if (now >= next_step)
-    return std::chrono::milliseconds (0);
-  return std::min (longest, std::chrono::ceil<std::chrono::milliseconds> (next_step - now));
-}
-
 bool answer_version_request (rmt_event_t &request, const stand_in_switches_t &switches)
 {
   switch (request.id)
@@ -46,7 +38,7 @@ bool answer_version_request (rmt_event_t &request, const stand_in_switches_t &sw
     }
 }
 
-simulation_session_t::simulation_session_t (peer_link_t &link_, tank_simulation_t simulation,
+simulation_session_t::simulation_session_t (session_link_t &link_, tank_simulation_t simulation,
                                             const stand_in_switches_t &switches_, std::FILE *log_)
   : link (link_), tank (std::move (simulation)), switches (switches_), false_answers (switches_.fault), log (log_)
 {
@@ -57,15 +49,11 @@ void simulation_session_t::serve (const std::atomic<bool> &cancel)
   change_state (ORVN_STATE_OPENING);
   change_state (ORVN_STATE_PAUSED);
   link.serve_while_waiting ([this] (rmt_event_p &request) { return serve_while_waiting (request); });
-  constexpr std::chrono::milliseconds idle_wait = log_flush_interval;
   while (!cancel && link.connected ())
     {
       flush_log_now_and_then ();
-      (void) memory.return_when_idle (link.last_large_traffic ());
-      auto wait = idle_wait;
-      if (current_state == ORVN_STATE_CALCULATING)
-        wait = wait_for_step (next_step, std::chrono::steady_clock::now (), idle_wait);
-      if (rmt_event_p request = link.next_request (wait))
+      give_memory_back_when_idle ();
+      if (rmt_event_p request = link.next_request (wait_deadline ()))
         {
           if (!handle (std::move (request)))
             break;
@@ -80,6 +68,21 @@ void simulation_session_t::serve (const std::atomic<bool> &cancel)
   // What comes after the session is left for nobody, as before it began.
   link.serve_while_waiting (nullptr);
   std::fflush (log);
+}
+
+std::chrono::steady_clock::time_point simulation_session_t::wait_deadline () const
+{
+  const std::chrono::steady_clock::time_point latest = std::chrono::steady_clock::now () + log_flush_interval;
+  if (current_state != ORVN_STATE_CALCULATING)
+    return latest;
+  return std::min (next_step, latest);
+}
+
+void simulation_session_t::give_memory_back_when_idle ()
+{
+  if (memory.return_when_idle (link.last_large_traffic ()))
+    std::fprintf (log, "free memory given back to the system: %.1f MiB resident\n",
+                  double (resident_bytes ()) / (1024 * 1024));
 }
 
 void simulation_session_t::flush_log_now_and_then ()

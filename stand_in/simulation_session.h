@@ -8,7 +8,7 @@
 #include "stand_in/false_answers.h"
 #include "stand_in/fault_switch.h"
 #include "stand_in/memory_pool.h"
-#include "stand_in/peer_link.h"
+#include "stand_in/session_link.h"
 #include "stand_in/tank_simulation.h"
 
 // One simulation served on one registered link: a console job, or a
@@ -29,9 +29,19 @@
 //
 // Requests that leave the run's schedule alone (data requests, version
 // requests, the state) are served on the link's receiver thread while serve
-// waits for the next request or step (peer_link_t::serve_while_waiting):
+// waits for the next request or step (session_link_t::serve_while_waiting):
 // the waiting thread is not woken for them. A run, a pause, a stop and a
 // close are served by serve's own thread.
+//
+// While a run goes, serve waits for requests until the next step's due
+// time itself (the pause after the step before), through every request it
+// serves meanwhile, and runs the step as that wait ends: it neither
+// wakes before the step to look again nor sleeps past it. Between long
+// steps it wakes every log_flush_interval too.
+//
+// The memory the job freed is given back to the system idle_time after
+// the link's traffic was last large (idle_memory_return_t), with a line in
+// the log that tells the job's resident memory after it.
 //
 // The owner's thread runs serve; `cancel` may be set from any thread.
 class simulation_session_t
@@ -39,7 +49,7 @@ class simulation_session_t
 public:
   static constexpr std::chrono::milliseconds log_flush_interval {100};
 
-  simulation_session_t (peer_link_t &link, tank_simulation_t simulation, const stand_in_switches_t &switches,
+  simulation_session_t (session_link_t &link, tank_simulation_t simulation, const stand_in_switches_t &switches,
                         std::FILE *log);
 
   // Serves until a stop or a close, the loss of the link, or `cancel`.
@@ -61,12 +71,16 @@ private:
   rmt_error_t serve_request (rmt_event_t &request, bool &goes_on);
   rmt_error_t start_run (const time_moment_record &date);
   void change_state (orvn_state_t state);
+  // When serve's wait for a request is to end: the next step's due time
+  // while a run goes, log_flush_interval from now at the latest.
+  std::chrono::steady_clock::time_point wait_deadline () const;
   void run_one_step ();
+  void give_memory_back_when_idle ();
   // Flushes the log when log_flush_interval has passed since it was last.
   void flush_log_now_and_then ();
   void flush_log ();
 
-  peer_link_t &link;
+  session_link_t &link;
   tank_simulation_t tank;
   stand_in_switches_t switches;
   false_answers_t false_answers;
@@ -82,15 +96,6 @@ private:
   // longer large.
   idle_memory_return_t memory;
 };
-
-// How long serve waits for a request while a run goes, before it looks
-// again: until the next step is due, in whole milliseconds rounded up, so
-// that the wait in the step's last millisecond sleeps too (one of 0 only
-// looks, and the loop would turn without sleeping until the step is due);
-// at most `longest`, so that the log and the memory are looked after also
-// between long steps; 0 once the step is due.
-std::chrono::milliseconds wait_for_step (std::chrono::steady_clock::time_point next_step,
-                                         std::chrono::steady_clock::time_point now, std::chrono::milliseconds longest);
 
 // Fills the answer of a version request (the version check, the API
 // version, the build version) and returns true; false for other requests.

@@ -4,8 +4,7 @@ traffic_clock_t::traffic_clock_t () : last_large_at (clock::now ().time_since_ep
 
 bool traffic_clock_t::count (uint64_t bytes)
 {
-  const uint64_t before = moved.fetch_add (bytes, std::memory_order_relaxed);
-  if ((before + bytes) / large_bytes == before / large_bytes)
+  if (bytes < large_bytes)
     return false;
   last_large_at.store (clock::now ().time_since_epoch ().count (), std::memory_order_relaxed);
   return true;

@@ -4,12 +4,16 @@
 #include <chrono>
 #include <cstdint>
 
-// When a link's traffic was last large: the moment the bytes it moved,
-// either way and from its creation on, last came to another large_bytes.
-// One frame of large_bytes or more always makes such a moment (while it
-// moves), and so do small frames that add up to as much (four clients
-// that each take answers of 0.9 MiB), while a stream of small questions
-// makes one only every large_bytes of them.
+// When a link's traffic was last large: the last moment one call of its
+// transport asked to move large_bytes or more at once, either way. The
+// link's threads write a frame in one call (header, body and trailer
+// together, or several frames that go out together) and read a frame's
+// body in one (less what came ahead with its header, 64 KiB at most), and
+// move the rest in the next calls when a call moves only part: a frame of
+// large_bytes or more (and 64 KiB more, when read) makes such moments
+// while it moves, and small frames make none, however many come and
+// however fast (the state questions of many programs that wait on the
+// job, a table asked twice a second).
 //
 // The job gives back the memory its traffic freed once the traffic has
 // not been large for a while (idle_memory_return_t); the clock's creation
@@ -27,15 +31,12 @@ public:
   traffic_clock_t (const traffic_clock_t &) = delete;
   traffic_clock_t &operator= (const traffic_clock_t &) = delete;
 
-  // `bytes` more have moved; whether they passed another large_bytes (and
-  // made the moment now). Costs one atomic addition, and a look at the
-  // clock when they did.
+  // A call asked to move `bytes` at once; whether that is large_bytes or
+  // more (and made the moment now). A small call costs a comparison; a
+  // large one a look at the clock.
   bool count (uint64_t bytes);
   clock::time_point last_large () const;
-  // The bytes counted so far.
-  uint64_t moved_bytes () const { return moved.load (std::memory_order_relaxed); }
 
 private:
-  std::atomic<uint64_t> moved {0};
   std::atomic<clock::rep> last_large_at;
 };

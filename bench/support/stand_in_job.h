@@ -111,6 +111,18 @@ public:
   // The dispatcher's TCP port (0 on the local socket).
   int port () const { return kind_is_tcp () ? dispatcher->listening_port () : 0; }
 
+  // The file the job writes its log to (its standard output): the one
+  // file of the working folder, beside the dispatcher's log, whose name
+  // ends in ".log"; empty when there is none.
+  std::string job_log_path () const
+  {
+    for (const auto &entry : std::filesystem::recursive_directory_iterator (folder))
+      if (entry.is_regular_file () && entry.path ().extension () == ".log"
+          && entry.path ().filename () != "dispatcher.log")
+        return entry.path ().string ();
+    return std::string ();
+  }
+
   Orvapi_job_t *job = nullptr;
   int job_id = -1;
 

@@ -54,7 +54,7 @@ rmt_event_p rmt_inbound_queue_t::take (std::chrono::milliseconds wait)
   return request;
 }
 
-bool rmt_inbound_queue_t::wait_for_request (std::chrono::milliseconds wait)
+bool rmt_inbound_queue_t::wait_for_request (std::chrono::steady_clock::duration wait)
 {
   std::unique_lock<std::mutex> hold (mutex);
   return wait_until_ready (condition, hold, wait, [&] { return count > 0; });

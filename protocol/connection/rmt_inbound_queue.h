@@ -35,9 +35,9 @@ public:
   // Takes the oldest request of the peer whose turn it is; when there is
   // none, waits up to `wait` for one. Null when still empty.
   rmt_event_p take (std::chrono::milliseconds wait);
-  // Waits up to `wait` until a request waits, taking none; whether one
-  // does.
-  bool wait_for_request (std::chrono::milliseconds wait);
+  // Waits up to `wait` (to the nanosecond) until a request waits, taking
+  // none; whether one does.
+  bool wait_for_request (std::chrono::steady_clock::duration wait);
   // Requests waiting.
   size_t size ();
   // The bytes the waiting requests were pushed with.

@@ -259,7 +259,7 @@ uint64_t rmt_send_queue_t::backlog ()
   return backlog_locked ();
 }
 
-bool rmt_send_queue_t::wait_for_backlog (uint64_t bytes, std::chrono::milliseconds wait)
+bool rmt_send_queue_t::wait_for_backlog (uint64_t bytes, std::chrono::steady_clock::duration wait)
 {
   std::unique_lock<std::mutex> hold (mutex);
   ++backlog_waiters;

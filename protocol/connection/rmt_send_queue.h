@@ -90,10 +90,10 @@ public:
   // unfinished frame. Without count_backlog only the rest of an unfinished
   // frame counts.
   uint64_t backlog ();
-  // Waits up to `wait` until the backlog is at most `bytes`, or the
-  // transport is lost. Whether the backlog is at most `bytes` then (false
-  // also once the transport is lost).
-  bool wait_for_backlog (uint64_t bytes, std::chrono::milliseconds wait);
+  // Waits up to `wait` (to the nanosecond) until the backlog is at most
+  // `bytes`, or the transport is lost. Whether the backlog is at most
+  // `bytes` then (false also once the transport is lost).
+  bool wait_for_backlog (uint64_t bytes, std::chrono::steady_clock::duration wait);
 
   // What the sender thread is to do with its turn.
   struct turn_t

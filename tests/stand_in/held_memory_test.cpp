@@ -7,9 +7,13 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +21,8 @@
 #include "events/well_query_events.h"
 #include "protocol/transport/socket_calls.h"
 #include "protocol/transport/tcp_transport.h"
+#include "stand_in/memory_pool.h"
+#include "stand_in/traffic_clock.h"
 #include "loading_client.h"
 #include "stand_in_process_support.h"
 #include "support/held_port.h"
@@ -278,6 +284,118 @@ TEST_F (job_without_dispatcher, a_quiet_job_gives_back_what_its_requests_freed)
     return resident_mb < 8;
   })) << resident_mb << " MB above the start";
 }
+
+// What a job's traffic took goes back idle_time after its last large
+// request or answer, whatever smaller traffic goes on meanwhile: a
+// monitoring program that asks a table of every well (5 parameters, 80 KB)
+// as fast as the job answers it keeps none of it. The job writes a line to
+// its log as it gives its free memory back; that line, not its resident
+// memory, tells here, since a sanitizer's allocator keeps memory its own
+// way (bench_idle_job_memory shows the resident memory of a Release job).
+// The tables must move more than a MiB while the test waits, so that they
+// would count as large traffic if their bytes were added up; they move
+// many MiB on any machine that answers one in less than a second.
+struct large_exchange_case
+{
+  const char *name;
+  // Sends the large request as client 100, with request number 1.
+  std::function<void (test_actor &)> send;
+  int answered_event;
+};
+
+std::ostream &operator<< (std::ostream &out, const large_exchange_case &one)
+{
+  return out << one.name;
+}
+
+const large_exchange_case large_exchanges[] = {
+  // 2000 wells x 200 mnemonics: an answer of 3.2 MB to a request of 12 KB.
+  {"answer_by_mnemonics",
+   [] (test_actor &link) {
+     rmt_event_get_well_params_by_mnemonics question;
+     for (int32_t well = 0; well < 2000; ++well)
+       question.well_ids.push_back (well);
+     question.params_to_ask.assign (200, orvn_string ("WBHP"));
+     question.request_number = 1;
+     link.send (question, 100, true);
+   },
+   RMT_EVENT_GET_WELL_PARAMS_BY_MNEMONICS},
+  // The status of one well, its frame padded to 4 MiB with bytes no
+  // variable names: a large request with an answer of a few hundred bytes.
+  {"request_padded_to_4_mib",
+   [] (test_actor &link) {
+     rmt_event_get_well_statuses question;
+     question.well_ids.push_back (0);
+     rmt_message_t message;
+     ASSERT_TRUE (question.write (message).ok ());
+     std::memset (message.value_block.append_room (4 << 20), 0, 4 << 20);
+     message.request_number = 1;
+     ASSERT_TRUE (link.channel.send (message, 100).ok ());
+   },
+   RMT_EVENT_GET_WELL_STATUSES},
+};
+
+class watched_job : public job_without_dispatcher, public testing::WithParamInterface<large_exchange_case>
+{
+};
+
+// The lines of a job's log but those of the requests with event id
+// `left_out`: what a job did besides answering many of them.
+std::string log_without (const std::string &log, int left_out)
+{
+  const std::string answered = "request " + std::to_string (left_out) + " answered";
+  std::string kept;
+  for (size_t at = 0, end = 0; at < log.size (); at = end + 1)
+    {
+      end = std::min (log.find ('\n', at), log.size ());
+      if (log.compare (at, answered.size (), answered) != 0)
+        kept.append (log, at, end + 1 - at);
+    }
+  return kept;
+}
+
+TEST_P (watched_job, gives_back_what_a_large_exchange_took_while_a_program_asks_tables)
+{
+  const auto began = std::chrono::steady_clock::now ();
+  GetParam ().send (*link);
+  rmt_message_t answer;
+  ASSERT_TRUE (link->receive_raw (answer).ok ());
+  ASSERT_EQ (answer.request_number, 1);
+  const std::string answered = "request " + std::to_string (GetParam ().answered_event) + " answered";
+  const std::string given_back = "free memory given back to the system";
+  const auto given_back_after_the_exchange = [&] {
+    const std::string log = job.output ();
+    const size_t exchange = log.find (answered);
+    return exchange != std::string::npos && log.find (given_back, exchange) != std::string::npos;
+  };
+
+  // Tables one after the other, the log looked at every 200 ms.
+  uint64_t table_bytes = 0;
+  int32_t number = 2;
+  auto looked = std::chrono::steady_clock::now ();
+  bool seen = false;
+  const auto ask_a_table_until_given_back = [&] {
+    rmt_event_get_well_params table = well_params_request (5);
+    send_from (101, table, number++);
+    rmt_message_t table_answer;
+    if (!link->receive_raw (table_answer).ok ())
+      return true;
+    table_bytes += table_answer.value_block.size;
+    if (std::chrono::steady_clock::now () - looked < std::chrono::milliseconds (200))
+      return false;
+    looked = std::chrono::steady_clock::now ();
+    return seen = given_back_after_the_exchange ();
+  };
+  (void) in_the_end (ask_a_table_until_given_back);
+  ASSERT_TRUE (seen) << "the job's log but its tables:\n" << log_without (job.output (), RMT_EVENT_GET_WELL_PARAMS);
+  EXPECT_GE (std::chrono::steady_clock::now () - began, idle_memory_return_t::idle_time);
+  EXPECT_GT (table_bytes, traffic_clock_t::large_bytes);
+  std::printf ("%d tables of %llu bytes while the job gave back what the exchange took\n", number - 2,
+               static_cast<unsigned long long> (table_bytes / uint64_t (number - 2)));
+}
+
+INSTANTIATE_TEST_SUITE_P (large_exchanges, watched_job, testing::ValuesIn (large_exchanges),
+                          [] (const auto &info) { return std::string (info.param.name); });
 
 // A job tells its dispatcher of every change of its state with a notice,
 // which nobody answers: a notice goes unnumbered (-1), as the dispatcher's

@@ -1,8 +1,10 @@
-// When a stand-in job gives back the memory its traffic freed: every byte
-// its link moves, either way, counts (also the frames its receiver answers
-// itself, and an answer by its own frame, however small its request), each
-// MiB they add up to makes a moment of large traffic, and the memory goes
-// back once, idle_time after the last such moment or the link's creation.
+// When a stand-in job gives back the memory its traffic freed: every call
+// its link makes to move a frame, either way, counts (also the frames its
+// receiver answers itself, and an answer by its own frame, however small
+// its request), one that asks to move a MiB or more at once makes a moment
+// of large traffic, smaller ones never do however many come, and the
+// memory goes back once, idle_time after the last such moment or the
+// link's creation.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -21,12 +24,14 @@
 #include "events/job_control_events.h"
 #include "events/well_query_events.h"
 #include "protocol/scripted_transport.h"
+#include "protocol/transport/socket_calls.h"
 #include "protocol/transport/tcp_transport.h"
 #include "stand_in/counted_transport.h"
 #include "stand_in/memory_pool.h"
 #include "stand_in/peer_link.h"
 #include "stand_in/traffic_clock.h"
 #include "support/held_port.h"
+#include "support/unread_bytes.h"
 
 namespace
 {
@@ -34,7 +39,10 @@ namespace
 using clock_type = traffic_clock_t::clock;
 constexpr uint64_t mib = traffic_clock_t::large_bytes;
 
-TEST (traffic_clock, every_mib_the_bytes_add_up_to_makes_a_moment_of_large_traffic)
+// A call that asks to move a MiB or more makes a moment; smaller calls
+// never do, however many come (state questions that programs' waits ask,
+// a table of every well twice a second) and whatever they add up to.
+TEST (traffic_clock, a_call_of_a_mib_or_more_makes_a_moment_of_large_traffic_and_smaller_calls_never)
 {
   struct case_t
   {
@@ -45,10 +53,10 @@ TEST (traffic_clock, every_mib_the_bytes_add_up_to_makes_a_moment_of_large_traff
   };
   const std::vector<case_t> cases {
     {"one frame of a MiB", {mib}, {true}},
-    {"a byte short of a MiB, then the byte", {mib - 1, 1}, {false, true}},
+    {"a byte short of a MiB, then the byte", {mib - 1, 1}, {false, false}},
     {"answers of 0.9 MiB, as four clients take them",
      {mib * 9 / 10, mib * 9 / 10, mib * 9 / 10, mib * 9 / 10},
-     {false, true, true, true}},
+     {false, false, false, false}},
     {"small questions, then a frame of 64 MiB", {500, 500, 500, 64 * mib}, {false, false, false, true}},
     {"a frame of 3 MiB, then small questions", {3 * mib, 500, 500}, {true, false, false}},
   };
@@ -66,12 +74,16 @@ TEST (traffic_clock, every_mib_the_bytes_add_up_to_makes_a_moment_of_large_traff
             EXPECT_EQ (traffic.last_large (), last_before) << one.what << ", count " << i;
         }
     }
-  // Small questions make a moment only once they come to a MiB.
-  traffic_clock_t traffic;
-  int moments = 0;
-  for (int question = 0; question < 4000; ++question)
-    moments += traffic.count (500) ? 1 : 0;
-  EXPECT_EQ (moments, 1);
+  // Many small frames, each way: 40,000 state questions and their answers
+  // (20 MB), 512 tables of 80 KiB (40 MiB).
+  for (uint64_t frame : {uint64_t (500), uint64_t (80 * 1024)})
+    {
+      traffic_clock_t traffic;
+      int moments = 0;
+      for (int call = 0; call < 40000 && uint64_t (call) * frame < 40 * mib; ++call)
+        moments += traffic.count (frame) ? 1 : 0;
+      EXPECT_EQ (moments, 0) << "frames of " << frame << " bytes";
+    }
 }
 
 TEST (traffic_clock, its_creation_is_a_moment_of_large_traffic)
@@ -111,35 +123,62 @@ TEST (idle_memory_return, gives_back_once_idle_time_after_each_moment_of_large_t
     EXPECT_EQ (memory.return_when_idle (turn.last_large, turn.now), turn.gives_back) << turn.what;
 }
 
-TEST (counted_transport, counts_the_bytes_each_call_moved_and_follows_the_wrapped_state)
+// A call counts by what it asked to move, whatever it moved: a frame of a
+// MiB or more makes moments while it moves, also when a call moves only
+// part of it or nothing.
+TEST (counted_transport, counts_what_each_call_asked_to_move_and_follows_the_wrapped_state)
 {
   auto owned = std::make_unique<scripted_transport> ();
   scripted_transport &wrapped = *owned;
-  wrapped.send_script = {{0, 600}, {transport_nothing_moved}, {5}};
+  wrapped.send_script = {{0, 600}, {transport_nothing_moved}, {0, 400}, {5}};
   wrapped.send_now_script = {{0, 50}};
   wrapped.incoming.assign (300, 7);
   traffic_clock_t traffic;
   counted_transport_t transport (std::move (owned), traffic);
   EXPECT_TRUE (transport.is_connected ());
 
-  const std::vector<unsigned char> bytes (1000, 1);
-  std::vector<unsigned char> buffer (1000);
-  int32_t moved = -1;
-  EXPECT_TRUE (transport.send (bytes.data (), 1000, moved).ok ());
-  EXPECT_EQ (moved, 600);
-  EXPECT_EQ (transport.send (bytes.data (), 400, moved).code, transport_nothing_moved);
-  EXPECT_EQ (transport.send (bytes.data (), 400, moved).code, 5);
-  EXPECT_TRUE (transport.send_now (bytes.data (), 400, moved).ok ());
-  EXPECT_EQ (moved, 50);
-  EXPECT_TRUE (transport.receive (buffer.data (), 1000, moved).ok ());
-  EXPECT_EQ (moved, 300);
-  EXPECT_EQ (traffic.moved_bytes (), 950u);
+  const std::vector<unsigned char> bytes (2 * mib, 1);
+  std::vector<unsigned char> buffer (2 * mib);
+  struct call_t
+  {
+    const char *what;
+    std::function<rmt_error_t (int32_t &moved)> call;
+    int code;
+    int32_t moved;
+    bool moment;
+  };
+  const std::vector<call_t> calls {
+    {"a send of a MiB that moves 600 bytes",
+     [&] (int32_t &moved) { return transport.send (bytes.data (), int32_t (mib), moved); }, 0, 600, true},
+    {"its rest, which moves nothing",
+     [&] (int32_t &moved) { return transport.send (bytes.data (), int32_t (mib) - 600, moved); },
+     transport_nothing_moved, 0, false},
+    {"a small send", [&] (int32_t &moved) { return transport.send (bytes.data (), 400, moved); }, 0, 400, false},
+    {"a send of 2 MiB that fails",
+     [&] (int32_t &moved) { return transport.send (bytes.data (), int32_t (2 * mib), moved); }, 5, 0, true},
+    {"a small send without waiting", [&] (int32_t &moved) { return transport.send_now (bytes.data (), 400, moved); }, 0,
+     50, false},
+    {"a receive of 2 MiB that gets 300 bytes",
+     [&] (int32_t &moved) { return transport.receive (buffer.data (), int32_t (2 * mib), moved); }, 0, 300, true},
+  };
+  for (const call_t &one : calls)
+    {
+      const clock_type::time_point last_before = traffic.last_large ();
+      const clock_type::time_point now = clock_type::now ();
+      int32_t moved = -1;
+      EXPECT_EQ (one.call (moved).code, one.code) << one.what;
+      EXPECT_EQ (moved, one.moved) << one.what;
+      if (one.moment)
+        EXPECT_GE (traffic.last_large (), now) << one.what;
+      else
+        EXPECT_EQ (traffic.last_large (), last_before) << one.what;
+    }
 
   // A failure that closed the wrapped transport shows as the call returns.
   wrapped.close ();
+  int32_t moved = -1;
   EXPECT_EQ (transport.receive (buffer.data (), 1000, moved).code, RMT_ERROR_NOT_CONNECTED);
   EXPECT_FALSE (transport.is_connected ());
-  EXPECT_EQ (traffic.moved_bytes (), 950u);
   transport.close ();
   EXPECT_EQ (wrapped.close_calls, 2);
 }
@@ -202,12 +241,27 @@ protected:
     return last_after != last_before;
   }
 
+  // Sends a question by mnemonics from client 100 and answers it with
+  // `bytes` of values, as the job would: a small request whose answer is
+  // that large. The test reads the answer, or not.
+  void answer_by_mnemonics (uint64_t bytes)
+  {
+    rmt_event_get_well_params_by_mnemonics question;
+    question.well_ids = {0};
+    question.params_to_ask = {orvn_string ("WBHP")};
+    dispatcher->send (question, 100);
+    rmt_event_p request = next_request ();
+    ASSERT_NE (request, nullptr);
+    static_cast<rmt_event_get_well_params_by_mnemonics &> (*request).param_values.assign (bytes / sizeof (double), 1.5);
+    link.answer (std::move (request), rmt_error_t (), log.get ());
+  }
+
   // Takes the request the test sent, as the job's loop does.
   rmt_event_p next_request ()
   {
     rmt_event_p request;
     EXPECT_TRUE (dispatcher_test::eventually (
-      [&] { return (request = link.next_request (std::chrono::milliseconds (100))) != nullptr; }));
+      [&] { return (request = link.next_request (clock_type::now () + std::chrono::milliseconds (100))) != nullptr; }));
     return request;
   }
 };
@@ -228,22 +282,15 @@ TEST_F (link_traffic, a_frame_its_receiver_refuses_itself_counts_by_its_bytes)
   }));
 }
 
-TEST_F (link_traffic, an_answer_counts_by_its_own_frame_and_small_exchanges_by_theirs)
+TEST_F (link_traffic, an_answer_counts_by_its_own_frame_and_small_exchanges_never_however_many)
 {
-  // A question by mnemonics carries its answer alone: a small request with
-  // an answer of 2 MiB.
-  EXPECT_TRUE (makes_a_moment ([&] {
-    rmt_event_get_well_params_by_mnemonics question;
-    question.well_ids = {0};
-    question.params_to_ask = {orvn_string ("WBHP")};
-    dispatcher->send (question, 100);
-    rmt_event_p request = next_request ();
-    ASSERT_NE (request, nullptr);
-    auto &asked = static_cast<rmt_event_get_well_params_by_mnemonics &> (*request);
-    asked.param_values.assign (2 * mib / sizeof (double), 1.5);
-    link.answer (std::move (request), rmt_error_t (), log.get ());
+  // A question by mnemonics carries its answer alone.
+  const auto by_mnemonics = [&] (uint64_t bytes) {
+    answer_by_mnemonics (bytes);
     EXPECT_NE (dispatcher->receive_event (), nullptr);
-  }));
+  };
+  EXPECT_TRUE (makes_a_moment ([&] { by_mnemonics (2 * mib); }));
+  // Ten state questions, then sixteen answers of 80 KB: 1.25 MiB together.
   EXPECT_FALSE (makes_a_moment ([&] {
     for (int i = 0; i < 10; ++i)
       {
@@ -252,7 +299,48 @@ TEST_F (link_traffic, an_answer_counts_by_its_own_frame_and_small_exchanges_by_t
         link.answer (next_request (), rmt_error_t (), log.get ());
         EXPECT_NE (dispatcher->receive_event (), nullptr);
       }
+    for (int i = 0; i < 16; ++i)
+      by_mnemonics (80 * 1024);
   }));
+}
+
+// A wait for a request ends at its deadline and not before, however near
+// the deadline: with nothing coming, and while more than the link's bound
+// of answers waits to go out (its peer reads none). A wait that ended
+// early would make the job's loop turn without sleeping until the deadline
+// (a millisecond rounded down is none).
+TEST_F (link_traffic, a_wait_for_a_request_ends_at_its_deadline_and_not_before)
+{
+  using std::chrono::microseconds;
+  const std::vector<microseconds> waits {microseconds (0), microseconds (40), microseconds (300), microseconds (999),
+                                         microseconds (1500)};
+  for (const microseconds wait : waits)
+    {
+      const clock_type::time_point deadline = clock_type::now () + wait;
+      EXPECT_EQ (link.next_request (deadline), nullptr) << "nothing coming";
+      EXPECT_GE (clock_type::now (), deadline) << wait.count () << " us, nothing coming";
+    }
+  // An answer larger than the bound, which the peer does not read: it
+  // waits to go out as long as the test lets it.
+  answer_by_mnemonics (peer_link_t::max_waiting_answer_bytes + 8 * mib);
+  // A question behind it, which the link reads and keeps (its wait is
+  // then for the answers alone): once the link has read all the test sent,
+  // the question waits in its queue, or will at once.
+  rmt_event_state state;
+  dispatcher->send (state, 100);
+  ASSERT_TRUE (dispatcher_test::eventually ([&] {
+    return socket_queued_for_peer (accepted) == 0 && client_test::unread_at_the_client_of (listener.port) == 0;
+  }));
+  for (int pass = 0; pass < 2; ++pass)
+    for (const microseconds wait : waits)
+      {
+        const clock_type::time_point deadline = clock_type::now () + wait;
+        EXPECT_EQ (link.next_request (deadline), nullptr) << "answers above their bound";
+        EXPECT_GE (clock_type::now (), deadline) << wait.count () << " us, answers above their bound";
+      }
+  // Once the answer is read, the question behind it is taken.
+  EXPECT_NE (dispatcher->receive_event (), nullptr);
+  EXPECT_NE (next_request (), nullptr);
 }
 
 }
