@@ -36,7 +36,10 @@ void kept_request_watch_t::wake ()
 {
   std::lock_guard<std::mutex> hold (mutex);
   ++wakes;
-  if (!thread)
+  // A keep told while the watch stops came before the connection's close,
+  // which ended it: a thread started now would end at once and be taken
+  // for a running one at the next connection's keeps.
+  if (!thread && !stopping)
     {
       auto started = std::make_unique<thread_t> (*this);
       if (started->start () == 0)
