@@ -46,7 +46,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -55,6 +54,7 @@
 #include "Orvapi.h"
 #include "bench/support/api_check.h"
 #include "bench/support/asking_client.h"
+#include "bench/support/comma_list.h"
 #include "bench/support/round_trip_stats.h"
 #include "bench/support/stand_in_job.h"
 #include "bench/support/thread_activity.h"
@@ -82,8 +82,7 @@ struct options_t
 std::vector<int> numbers_of (const std::string &list)
 {
   std::vector<int> numbers;
-  std::istringstream items (list);
-  for (std::string item; std::getline (items, item, ',');)
+  for (const std::string &item : words_of (list))
     numbers.push_back (std::clamp (std::atoi (item.c_str ()), 0, 10000));
   if (numbers.empty ())
     throw std::runtime_error ("--step-ms names no pause");
@@ -108,8 +107,7 @@ options_t parse_options (int argc, char **argv)
       else if (name == "--questions")
         {
           options.questions.clear ();
-          std::istringstream items (value);
-          for (std::string item; std::getline (items, item, ',');)
+          for (const std::string &item : words_of (value))
             options.questions.push_back (questions_named (item));
         }
       else if (name == "--stand-in")
