@@ -100,9 +100,13 @@ int64_t kept_request_watch_t::look_at_late_jobs (start_look_t &look, int64_t &la
   if (late.empty ())
     return due_us;
   last_look_us = now_us;
-  if (look.ask (client).ok () && look.take (-1))
-    for (int32_t job : late)
-      (void) look.apply (client, job);
+  // Asked whether or not the looks before have been answered: an answer
+  // may never come. Theirs still count, and this one's are waited for
+  // until the next look is due.
+  (void) look.ask (client);
+  (void) look.take (rmt_job_tracker_t::notice_recheck_ms);
+  for (int32_t job : late)
+    (void) look.apply (client, job);
   // The jobs that still keep requests are due again from this look on.
   return now_us;
 }

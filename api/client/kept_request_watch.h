@@ -18,17 +18,20 @@ class start_look_t;
 // (start_look_t), and again every notice_recheck_ms while it keeps one: the
 // job runs, and its kept requests go; or the dispatcher holds it no longer,
 // and they end with 33. One look serves every job due. A kept request thus
-// goes, or ends, within about two such periods of its job's start or end,
-// whatever the program's threads do: their tests and waits of requests
-// only look at their own.
+// goes, or ends, within about two such periods of its job's start or end
+// whenever the dispatcher answers a look promptly, whatever became of the
+// looks before and whatever the program's threads do: their tests and
+// waits of requests only look at their own.
 //
 // The thread starts with the first request kept (a thread that cannot be
 // started is tried again at the next one; meanwhile the kept requests wait
 // for the notices) and sleeps while nothing is kept or due. A look's
-// answers are waited for without a time limit, since a late answer still
-// counts: the loss or close of the connection ends them. Hence the owner
-// stops the watch once its connection is closed, and before it connects
-// again (the watch uses the connection until it stops).
+// answers are waited for until the next look is due, no longer: one may
+// never come. The next look is asked all the same, and the answers of
+// those before still count when they come (start_look_t). The loss or
+// close of the connection ends the wait at once; the owner stops the
+// watch once its connection is closed, and before it connects again (the
+// watch uses the connection until it stops).
 //
 // Thread safety: wake from any thread; stop, and the destructor, on the
 // owner's thread, which must not connect meanwhile.

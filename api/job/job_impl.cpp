@@ -60,6 +60,15 @@ bool answered_while_unknown (start_look_t &look, rmt_job_tracker_t &jobs, int32_
   return false;
 }
 
+// Whole milliseconds from now to `moment` (rounded up; 0 once passed).
+int32_t ms_until (std::chrono::steady_clock::time_point moment)
+{
+  const auto left = moment - std::chrono::steady_clock::now ();
+  if (left <= std::chrono::steady_clock::duration::zero ())
+    return 0;
+  return static_cast<int32_t> (std::chrono::ceil<std::chrono::milliseconds> (left).count ());
+}
+
 // 35: the dispatcher holds no such job, and is not known to have held one.
 rmt_error_t not_issued_error (int32_t job)
 {
@@ -127,19 +136,23 @@ rmt_error_t job_impl_t::wait_started (rmt_external_client_t &client, rmt_job_tra
 {
   rmt_job_tracker_t &jobs = client.get_job_tracker ();
   const int32_t job = handler_job ();
+  const auto period = std::chrono::milliseconds (own_question::notice_recheck_ms);
+  auto next_look = std::chrono::steady_clock::now () + period;
   // Both notices may have been lost: the job may run, or may have come and
   // gone between two looks.
   for (;;)
     {
-      rmt_error_t waited = jobs.wait_life_started (record->life, since, own_question::notice_recheck_ms);
+      rmt_error_t waited = jobs.wait_life_started (record->life, since, ms_until (next_look));
       if (waited.code != RMT_ERROR_WAIT_TIMEOUT)
         return waited;
-      // A look whose answers have not come is not asked again: its
-      // answers count when they come.
-      if (!look.asking () && !look.ask (client).ok ())
-        continue;
-      if (look.take (own_question::dispatcher_answer_ms)
-          && look.apply (client, job) == start_look_t::outcome_t::never_held)
+      // Asked whether or not the looks before have been answered: an
+      // answer may never come. Theirs still count, and this one's are
+      // waited for until the next look is due. A look that cannot be sent
+      // leaves the wait to the connection's loss or close.
+      (void) look.ask (client);
+      next_look = std::chrono::steady_clock::now () + period;
+      (void) look.take (ms_until (next_look));
+      if (look.apply (client, job) == start_look_t::outcome_t::never_held)
         return not_issued_error (job);
     }
 }

@@ -74,17 +74,20 @@ public:
   // that goes own_question::notice_recheck_ms without the notice asks for
   // what the notice would have told, and waits on: for the start, what a
   // look at the dispatcher's running jobs and queue says (start_look.h),
-  // the answers of a look asked before (`look`) first, however late they
-  // come: the job runs; or, once the dispatcher's queue no longer holds a
-  // job it is known to have held, it ended (whoever launched it) without
-  // this client hearing of its start or its end, and its life ends as the
-  // end notice would have ended it (the requests kept for it end with 33);
+  // asked every own_question::notice_recheck_ms whether or not the looks
+  // before (`look`, with one check_issued asked) have been answered, their
+  // answers counting however late they come: the job runs; or, once the
+  // dispatcher's queue no longer holds a job it is known to have held, it
+  // ended (whoever launched it) without this client hearing of its start
+  // or its end, and its life ends as the end notice would have ended it
+  // (the requests kept for it end with 33);
   // a job the dispatcher is not known to have ever held, which it neither
   // runs nor holds, ends the wait with 35, as check_issued would have: the
   // life stays as it is. For the end, the job's state, which the dispatcher
   // answers with 33 once the job has gone (the answer handler then ends the
   // life). So the waits depend on no notice: each ends, at the latest, a
-  // few looks after what it waits for has happened.
+  // few looks after what it waits for has happened, once the dispatcher
+  // answers one of them.
   rmt_error_t wait_started (rmt_external_client_t &client, rmt_job_tracker_t::mark_t since, start_look_t &look);
   rmt_error_t wait_ended (rmt_external_client_t &client, rmt_job_tracker_t::mark_t since);
 

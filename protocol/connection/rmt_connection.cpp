@@ -374,7 +374,7 @@ rmt_job_tracker_t::not_held_t rmt_connection_t::end_job_not_held (int32_t job, r
   for (int32_t number : numbers)
     answer_handler->fail_request (
       number, rmt_error_t (RMT_ERROR_TASK_ENDED,
-                           "Task already ended: the job ended before it registered (its dispatcher holds it no longer)"));
+                           "Task already ended: its dispatcher holds the job no longer, and its start was not seen"));
   return outcome;
 }
 

@@ -340,7 +340,7 @@ TEST_F (job_road, waits_whose_questions_the_job_leaves_unanswered_end_with_33)
   const std::vector<int> processes = host.job_processes ();
   ASSERT_EQ (processes.size (), 1u);
   const int process = processes.front ();
-  ASSERT_EQ (kill (process, SIGSTOP), 0);
+  ASSERT_TRUE (stop_process (process, 60000));
   constexpr int waits = 4;
   std::vector<Orvapi_job_t *> objects;
   std::vector<std::future<int>> waited;

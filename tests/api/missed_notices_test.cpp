@@ -21,6 +21,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -546,14 +547,16 @@ int new_job_process (const dispatcher_host_process &host, const std::vector<int>
   return found;
 }
 
-// Resumes a stopped job process when the test is done with it, or at
-// wait_limit should the test hang meanwhile; says which.
+// Stops a job process, once the stop has taken effect on all its threads
+// (until then a thread may take what comes meanwhile), and resumes it when
+// the test is done with it, or at wait_limit should the test hang
+// meanwhile; says which.
 class stopped_process
 {
 public:
   explicit stopped_process (int process_) : process (process_)
   {
-    stopped = kill (process, SIGSTOP) == 0;
+    stopped = stop_process (process, static_cast<int> (std::chrono::milliseconds (wait_limit).count ()));
     guard = std::thread ([this] {
       std::unique_lock<std::mutex> hold (mutex);
       if (!changed.wait_for (hold, wait_limit, [this] { return done; }))
@@ -585,6 +588,78 @@ private:
   std::condition_variable changed;
   bool done = false;
   std::thread guard;
+};
+
+using steady = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// The library's own periods: a watch of kept stops, and a wait for a start,
+// look again every look_period without the notice; the first look of a
+// wait for a start waits first_look_wait for its answers.
+constexpr milliseconds look_period (2000);
+constexpr milliseconds first_look_wait (3000);
+// What a loaded machine may add to a look's period, and to the way of a
+// request to the relay: threads woken late.
+constexpr milliseconds wake_slack (1000);
+
+long long ms_of (steady::duration span)
+{
+  return std::chrono::duration_cast<milliseconds> (span).count ();
+}
+
+// When the first frame of event `name` from the program passed the relay;
+// nothing while none has.
+std::optional<steady::time_point> first_sent (tcp_relay &relay, const std::string &name)
+{
+  for (const tcp_relay::frame_seen_t &frame : relay.frames_seen ())
+    if (frame.from_client && frame.name == name)
+      return frame.at;
+  return std::nullopt;
+}
+
+// The longest that the dispatcher took to answer a question of event
+// `name` as the relay saw it (the question passing, then its answer,
+// matched in order; an answer the relay dropped counts too): what a look's
+// answer takes on this machine now.
+steady::duration longest_round_trip (tcp_relay &relay, const std::string &name)
+{
+  std::vector<steady::time_point> asked;
+  size_t answered = 0;
+  steady::duration longest {};
+  for (const tcp_relay::frame_seen_t &frame : relay.frames_seen ())
+    if (frame.name != name)
+      continue;
+    else if (frame.from_client)
+      asked.push_back (frame.at);
+    else if (answered < asked.size ())
+      longest = std::max (longest, frame.at - asked[answered++]);
+  return longest;
+}
+
+// The owner's wait for the start of its object of the job, on a thread of
+// its own: the moment the owner, which hears every notice, learnt of it.
+class start_seen_by_owner
+{
+public:
+  explicit start_seen_by_owner (Orvapi_job_t *owned)
+    : waiting ([this, owned] {
+        const Orvapi_error_t started = owned->wait_for_start ();
+        at = steady::now ();
+        return started;
+      })
+  {
+  }
+  // Once the job has started.
+  steady::time_point moment ()
+  {
+    const Orvapi_error_t started = waiting.get ();
+    EXPECT_TRUE (started.ok ()) << started.description ();
+    return at;
+  }
+
+private:
+  steady::time_point at;
+  call_aside waiting;
 };
 
 }
@@ -620,23 +695,41 @@ TEST (missed_notices, a_test_of_a_kept_stop_never_waits_for_another_threads_bloc
     call_ended = true;
     return asked;
   });
-  // The call's question has reached the stopped job.
+  // The call's question has reached the stopped job (which takes nothing
+  // since it stopped).
   ASSERT_TRUE (eventually ([&] { return unread_at_the_client_of (setup.host.port, paused.process) > 0; }, 60000));
+  using std::chrono::milliseconds;
   int answered = 0;
+  // The longest test, and the longest that the sleep between two tests
+  // overslept: how late the machine's load lets this thread run.
   auto longest = std::chrono::steady_clock::duration::zero ();
+  auto overslept = std::chrono::steady_clock::duration::zero ();
+  const auto tests_began = std::chrono::steady_clock::now ();
   while (answered == 0)
     {
       const auto before_test = std::chrono::steady_clock::now ();
       ASSERT_TRUE (stop.test (answered).ok ());
-      longest = std::max (longest, std::chrono::steady_clock::now () - before_test);
+      const auto tested = std::chrono::steady_clock::now ();
+      longest = std::max (longest, tested - before_test);
       if (answered == 0)
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        {
+          std::this_thread::sleep_for (milliseconds (5));
+          overslept = std::max (overslept, std::chrono::steady_clock::now () - tested - milliseconds (5));
+        }
     }
+  const auto held_for = std::chrono::steady_clock::now () - tests_began;
   const bool answered_while_held = !call_ended.load ();
   paused.resume ();
-  EXPECT_FALSE (paused.resumed_at_the_limit.load ())
-    << "a test waited for the blocking call: the longest took "
-    << std::chrono::duration_cast<std::chrono::milliseconds> (longest).count () << " ms";
+  EXPECT_FALSE (paused.resumed_at_the_limit.load ());
+  // A test that waited for the blocking call would end only once the job
+  // is resumed, after the loop; one that waited for a turn of another
+  // thread's, seconds. One that does not takes microseconds, unless the
+  // machine keeps this thread from running as long as it kept it from
+  // waking after a sleep.
+  const auto bound = overslept + milliseconds (500);
+  auto ms = [] (auto span) { return std::chrono::duration_cast<milliseconds> (span).count (); };
+  EXPECT_LT (longest, bound) << "the longest test took " << ms (longest) << " ms, with the call held " << ms (held_for)
+                             << " ms and sleeps overslept by up to " << ms (overslept) << " ms";
   EXPECT_TRUE (answered_while_held);
   const Orvapi_error_t stopped = stop.wait ();
   EXPECT_TRUE (stopped.ok ()) << stopped.description ();
@@ -672,6 +765,8 @@ TEST (missed_notices, a_kept_stop_tested_now_and_then_goes_beside_another_jobs_k
   int id = -1;
   ASSERT_TRUE (program->launch_job (params, &id).ok ());
   Orvapi_job_t *job = object_of (program.manager, id);
+  Orvapi_job_t *owned = object_of (setup.owner.manager, id);
+  start_seen_by_owner start (owned);
   Orvapi_request_t stop;
   ASSERT_TRUE (job->stop (&stop).ok ());
   const auto limit = std::chrono::steady_clock::now () + wait_limit;
@@ -684,6 +779,16 @@ TEST (missed_notices, a_kept_stop_tested_now_and_then_goes_beside_another_jobs_k
   ASSERT_EQ (answered, 1) << "the stop tested every 5 s did not go";
   const Orvapi_error_t stopped = stop.wait ();
   EXPECT_TRUE (stopped.ok ()) << stopped.description ();
+  // It went at the watch's first look after the job's start, not at a
+  // test: within a look's period and a look's answer.
+  const steady::time_point started_at = start.moment ();
+  const std::optional<steady::time_point> sent = first_sent (setup.relay, "RMT_EVENT_STOP");
+  ASSERT_TRUE (sent.has_value ());
+  const steady::duration answer = longest_round_trip (setup.relay, "RMT_EVENT_GET_CALC_JOBS");
+  EXPECT_LT (*sent - started_at, look_period + answer + wake_slack)
+    << "the stop went " << ms_of (*sent - started_at) << " ms after the job's start; a look's answer took up to "
+    << ms_of (answer) << " ms";
+  Orvapi::orvn_free_job (owned);
 
   held_back.resume ();
   const Orvapi_error_t held_stopped = held_stop.get ();
@@ -731,3 +836,112 @@ TEST (missed_notices, a_wait_for_a_start_takes_the_late_answers_of_its_first_loo
   EXPECT_EQ (job->is_job_ended (), 1);
   Orvapi::orvn_free_job (job);
 }
+
+// How a program waits on a job whose notices are lost (its start comes 3 s
+// after its launch) while the relay also drops one answer of the program's
+// first look at the dispatcher: its queue, or its running jobs.
+struct lost_answer_case
+{
+  const char *name;
+  const char *dropped;
+  enum class call_t
+  {
+    // The program launched the job and asked it to stop before it
+    // registered, blocking or with a request it waits for.
+    blocking_stop,
+    stop_waited_for,
+    // Another program launched it; the program waits for its start.
+    wait_for_start,
+  } call;
+};
+
+class lost_answer : public testing::TestWithParam<lost_answer_case>
+{
+};
+
+// One answer that never comes holds nothing up: the next look goes when it
+// is due, and its answers tell. A kept stop goes within a look's period and
+// a look's answer of the job's start (as the owner, who hears every notice,
+// learns it); a wait for a start ends within the wait's first look, a
+// period and an answer. Without the next look, neither would go before the
+// relay cut the line.
+TEST_P (lost_answer, holds_up_no_later_look)
+{
+  using call_t = lost_answer_case::call_t;
+  const lost_answer_case &c = GetParam ();
+  Orvapi::init ();
+  notices_dropped_for_the_program setup ("", {"ORVANE_STAND_IN_REGISTER_MS=3000"});
+  ASSERT_TRUE (setup.ready);
+  tcp_relay &relay = setup.relay;
+  const bool waits_for_start = c.call == call_t::wait_for_start;
+  manager_holder &launcher = waits_for_start ? setup.owner : setup.program;
+  Orvapi_start_params_t params (example ("black_oil.data").c_str ());
+  int id = -1;
+  ASSERT_TRUE (launcher->launch_job (params, &id).ok ());
+  Orvapi_job_t *owned = object_of (setup.owner.manager, id);
+  start_seen_by_owner start (owned);
+  Orvapi_job_t *job = object_of (setup.program.manager, id);
+  relay.drop_replies_of (c.dropped, 1);
+
+  steady::time_point returned_at;
+  std::future<Orvapi_error_t> call = std::async (std::launch::async, [&c, job, &returned_at] {
+    Orvapi_error_t outcome;
+    if (c.call == call_t::blocking_stop)
+      outcome = job->stop ();
+    else if (c.call == call_t::stop_waited_for)
+      {
+        Orvapi_request_t request;
+        outcome = job->stop (&request);
+        if (outcome.ok ())
+          outcome = request.wait ();
+      }
+    else
+      outcome = job->wait_for_start ();
+    returned_at = steady::now ();
+    return outcome;
+  });
+  // What the call waits for: the stop on its way, or the wait's end. A
+  // call held up for good is ended by the relay's cut (5).
+  const bool went = waits_for_start
+                      ? call.wait_for (std::chrono::seconds (60)) == std::future_status::ready
+                      : eventually ([&relay] { return first_sent (relay, "RMT_EVENT_STOP").has_value (); }, 60000);
+  if (!went)
+    relay.cut ();
+  const Orvapi_error_t outcome = call.get ();
+  ASSERT_TRUE (went) << "nothing went in 60 s after the lost answer; the call gave " << outcome.description ();
+  EXPECT_TRUE (outcome.ok ()) << outcome.description ();
+  const steady::time_point started_at = start.moment ();
+  const steady::duration answer = longest_round_trip (relay, "RMT_EVENT_GET_CALC_JOBS");
+  const steady::time_point done_at = waits_for_start ? returned_at : *first_sent (relay, "RMT_EVENT_STOP");
+  const steady::duration bound =
+    (waits_for_start ? first_look_wait : milliseconds (0)) + look_period + answer + wake_slack;
+  EXPECT_LT (done_at - started_at, bound)
+    << ms_of (done_at - started_at) << " ms after the job's start; a look's answer took up to " << ms_of (answer)
+    << " ms";
+  int dropped = 0;
+  for (const tcp_relay::frame_seen_t &frame : relay.frames_seen ())
+    dropped += frame.dropped && frame.name == c.dropped;
+  EXPECT_EQ (dropped, 1);
+  if (waits_for_start)
+    {
+      EXPECT_EQ (job->is_job_started (), 1);
+      EXPECT_TRUE (owned->stop ().ok ());
+    }
+  else
+    EXPECT_TRUE (eventually ([owned] { return owned->is_job_ended () == 1; }, 60000));
+  Orvapi::orvn_free_job (job);
+  Orvapi::orvn_free_job (owned);
+}
+
+const lost_answer_case lost_answer_cases[] = {
+  {"a_blocking_stop_past_a_lost_queue_answer", "RMT_EVENT_QUEUE_JOB_IDS", lost_answer_case::call_t::blocking_stop},
+  {"a_stop_waited_for_past_a_lost_queue_answer", "RMT_EVENT_QUEUE_JOB_IDS", lost_answer_case::call_t::stop_waited_for},
+  {"a_blocking_stop_past_a_lost_running_jobs_answer", "RMT_EVENT_GET_CALC_JOBS",
+   lost_answer_case::call_t::blocking_stop},
+  {"a_wait_for_a_start_past_a_lost_queue_answer", "RMT_EVENT_QUEUE_JOB_IDS", lost_answer_case::call_t::wait_for_start},
+  {"a_wait_for_a_start_past_a_lost_running_jobs_answer", "RMT_EVENT_GET_CALC_JOBS",
+   lost_answer_case::call_t::wait_for_start},
+};
+
+INSTANTIATE_TEST_SUITE_P (look, lost_answer, testing::ValuesIn (lost_answer_cases),
+                          [] (const auto &info) { return std::string (info.param.name); });

@@ -81,6 +81,47 @@ inline std::vector<int> child_processes (int parent = getpid ())
   return children;
 }
 
+// Whether every thread of the process has stopped (a stop signal has taken
+// effect); false when the process is gone or a thread runs on.
+inline bool process_stopped (int pid)
+{
+  const std::string process = std::to_string (pid);
+  DIR *tasks = opendir (("/proc/" + process + "/task").c_str ());
+  if (!tasks)
+    return false;
+  int stopped = 0;
+  int running = 0;
+  while (dirent *entry = readdir (tasks))
+    {
+      const std::string name = entry->d_name;
+      if (name.empty () || name.find_first_not_of ("0123456789") != std::string::npos)
+        continue;
+      std::istringstream rest (stat_after_name (process + "/task/" + name));
+      std::string state;
+      rest >> state;
+      ++(state == "T" || state == "t" ? stopped : running);
+    }
+  closedir (tasks);
+  return stopped > 0 && running == 0;
+}
+
+// Stops the process (SIGSTOP) and waits, up to limit_ms, until the stop
+// has taken effect on all its threads: until then a thread may still run,
+// or finish the call it was in (a thread waiting to read, woken by the
+// signal, first takes the bytes that came meanwhile). Whether it stopped.
+inline bool stop_process (int pid, int limit_ms)
+{
+  if (kill (pid, SIGSTOP) != 0)
+    return false;
+  for (int waited_ms = 0; !process_stopped (pid); ++waited_ms)
+    {
+      if (waited_ms >= limit_ms)
+        return false;
+      usleep (1000);
+    }
+  return true;
+}
+
 // Whether any process is still in that process group (the launcher gives
 // each child a group of its own, whose id is the child's process id).
 inline bool process_group_alive (int group)

@@ -14,7 +14,11 @@
 // on; notices_dropped counts them; count_replies_of counts the frames of
 // one event that pass on meanwhile); count_requests_of counts the frames
 // of one event that clients send, passed on as they come, whether or not
-// replies are held. Only POSIX and standard C++.
+// replies are held; drop_replies_of drops the next frames of one event from
+// the dispatcher, as a dispatcher would whose answers get lost). While
+// notices are dropped, frames_seen tells when each frame passed the relay
+// (or was dropped there), either way, and of which event. Only POSIX and
+// standard C++.
 //
 // One thread serves every connection; the test's thread only calls cut,
 // retarget, hold_replies, drop_notices, the counts and the destructor.
@@ -28,10 +32,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
-#include <string>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -100,6 +105,32 @@ public:
   // whose first bytes passed before is counted too).
   void count_requests_of (const std::string &name) { start_count (requests, name); }
   int requests_counted () { return count_of (requests); }
+  // While notices are dropped: the next `count` frames of event `name`
+  // from the dispatcher are dropped too.
+  void drop_replies_of (const std::string &name, int count)
+  {
+    std::lock_guard<std::mutex> hold (counted_mutex);
+    dropping = frame_count_t {name, count};
+  }
+
+  using clock = std::chrono::steady_clock;
+  // A frame as the relay's thread saw it pass: when, which way, the event
+  // it carries (its wire name, "RMT_EVENT_STOP" say), and whether the
+  // relay dropped it.
+  struct frame_seen_t
+  {
+    clock::time_point at;
+    bool from_client = false;
+    std::string name;
+    bool dropped = false;
+  };
+  // Every frame seen so far (from the dispatcher only while notices are
+  // dropped).
+  std::vector<frame_seen_t> frames_seen ()
+  {
+    std::lock_guard<std::mutex> hold (counted_mutex);
+    return seen;
+  }
 
   // Where clients connect; -1 when the relay could not listen.
   int port = -1;
@@ -131,6 +162,9 @@ private:
   std::mutex counted_mutex;
   frame_count_t replies;
   frame_count_t requests;
+  // The frames still to drop of one event (drop_replies_of).
+  frame_count_t dropping;
+  std::vector<frame_seen_t> seen;
   int listener = -1;
   int wake[2] = {-1, -1};
   std::thread server;
@@ -213,6 +247,7 @@ private:
         if (walk.header_done && walk.to_come == 0)
           {
             count_if_named (requests, walk.start.substr (20));
+            note_seen (true, walk.start.substr (20), false);
             walk = frame_walk_t ();
           }
       }
@@ -235,8 +270,46 @@ private:
   void count_if_named (frame_count_t &counted, const std::string &head)
   {
     std::lock_guard<std::mutex> hold (counted_mutex);
-    if (!counted.name.empty () && head.find (counted.name) != std::string::npos)
+    if (names (head, counted.name))
       counted.count++;
+  }
+
+  // Whether the frame whose body begins with `head` is to be dropped
+  // (drop_replies_of), counting it.
+  bool drop_if_named (const std::string &head)
+  {
+    std::lock_guard<std::mutex> hold (counted_mutex);
+    if (dropping.count <= 0 || !names (head, dropping.name))
+      return false;
+    dropping.count--;
+    return true;
+  }
+
+  // Whether the body that begins with `head` carries event `name`: the
+  // first event name in it is `name` (not one that merely begins so).
+  static bool names (const std::string &head, const std::string &name)
+  {
+    return !name.empty () && event_name (head) == name;
+  }
+
+  // The first event name in a body's first bytes ("" when none).
+  static std::string event_name (const std::string &head)
+  {
+    const size_t at = head.find ("RMT_EVENT_");
+    if (at == std::string::npos)
+      return std::string ();
+    size_t end = at;
+    while (end < head.size ()
+           && (std::isupper (static_cast<unsigned char> (head[end]))
+               || std::isdigit (static_cast<unsigned char> (head[end])) || head[end] == '_'))
+      ++end;
+    return head.substr (at, end - at);
+  }
+
+  void note_seen (bool from_client, const std::string &head, bool dropped)
+  {
+    std::lock_guard<std::mutex> hold (counted_mutex);
+    seen.push_back (frame_seen_t {clock::now (), from_client, event_name (head), dropped});
   }
 
   // The body length in a frame's header of 20 bytes: little-endian, at
@@ -284,8 +357,13 @@ private:
     for (size_t size = 0; (size = whole_frame_at (kept, at)) > 0;)
       {
         const std::string head (kept.data () + at + 20, std::min<size_t> (size - 20, 200));
-        if (head.find ("RMT_EVENT_NOTIFICATION") != std::string::npos)
+        const bool notice = names (head, "RMT_EVENT_NOTIFICATION");
+        const bool dropped = notice || drop_if_named (head);
+        note_seen (false, head, dropped);
+        if (notice)
           dropped_count++;
+        else if (dropped)
+          ;
         else if (!send_all (to, kept.data () + at, size))
           return false;
         else
