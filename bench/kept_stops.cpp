@@ -15,6 +15,11 @@
 //            second_thread  with a request tested once 2.5 s after the
 //                           stop and then left alone, beside a blocking
 //                           stop of another thread from 3 s;
+//            lost_answer    by a blocking call, the relay dropping the
+//                           queue answer of the program's first look;
+//            held_20s       by a blocking call, the relay holding the
+//                           dispatcher's answers back for 20 s from the
+//                           stop on (the delay counts what they held);
 //   test   the longest Orvapi_request_t::test of a kept stop, tested every
 //          5 ms until answered (at most 30 s), while another thread's
 //          blocking call waits for a job that reads nothing (its process
@@ -51,6 +56,7 @@
 #include "bench/support/scratch_folder.h"
 #include "bench/support/stand_in_job.h"
 #include "bench/support/thread_activity.h"
+#include "tests/support/child_processes.h"
 #include "tests/support/tcp_relay.h"
 #include "tests/support/unread_bytes.h"
 
@@ -160,7 +166,17 @@ void measure_delay (const std::string &way)
   const bench_clock::time_point asked = bench_clock::now ();
   Orvapi_request_t first;
   std::vector<std::thread> stoppers;
-  if (way == "blocking")
+  if (way == "lost_answer")
+    set_up.relay.drop_replies_of ("RMT_EVENT_QUEUE_JOB_IDS", 1);
+  if (way == "held_20s")
+    {
+      set_up.relay.hold_replies (true);
+      stoppers.emplace_back ([&set_up] {
+        std::this_thread::sleep_for (std::chrono::seconds (20));
+        set_up.relay.hold_replies (false);
+      });
+    }
+  if (way == "blocking" || way == "lost_answer" || way == "held_20s")
     stoppers.emplace_back ([job] { (void) job->stop (); });
   else if (way == "second_thread")
     {
@@ -195,9 +211,12 @@ void measure_delay (const std::string &way)
         ended = bench_clock::now ();
       usleep (1000);
     }
+  // A stop that never went ends with the line.
+  if (ended == bench_clock::time_point {})
+    set_up.relay.cut ();
   for (std::thread &stopper : stoppers)
     stopper.join ();
-  if (way != "blocking" && way != "second_thread")
+  if (way == "waited" || way == "tested_5s")
     (void) first.wait ();
   if (ended == bench_clock::time_point {} || started == bench_clock::time_point {})
     std::printf ("delay  %-13s  the stop did not go within 120 s  (load %s)\n", way.c_str (),
@@ -224,7 +243,10 @@ void measure_test ()
   Orvapi_job_t *job = set_up.object_of (set_up.program, id);
   Orvapi_request_t stop;
   check (job->stop (&stop), "the kept stop");
-  kill (busy_process, SIGSTOP);
+  // Once the stop has taken effect: until then the job may still take
+  // what the blocking call asks.
+  if (!client_test::stop_process (busy_process, 60000))
+    throw std::runtime_error ("the busy job did not stop");
   std::atomic<bool> resumed {false};
   std::thread resumer ([&resumed, process = busy_process] {
     for (int slice = 0; slice < 3000 && !resumed.load (); ++slice)
@@ -326,7 +348,7 @@ int main (int argc, char **argv)
         for (const std::string &measure : options.measures)
           {
             if (measure == "delay")
-              for (const char *way : {"blocking", "waited", "tested_5s", "second_thread"})
+              for (const char *way : {"blocking", "waited", "tested_5s", "second_thread", "lost_answer", "held_20s"})
                 measure_delay (way);
             else if (measure == "test")
               measure_test ();

@@ -42,22 +42,23 @@ rmt_error_t stop_taken_back (bool own)
                       "stop kept for the job was taken back and the job is ended through the dispatcher");
 }
 
-// Waits for the answers of the look while the job is not known: whether
-// they came in time. The job's start notification ends the wait at once,
-// whatever becomes of the look; so do its end, the connection's loss and
-// the time limit.
-bool answered_while_unknown (start_look_t &look, rmt_job_tracker_t &jobs, int32_t job)
+// Waits for the answers of the look while the job is not known, applying
+// each as it comes: what they told. The job's start ends the wait at once,
+// told by its notice or by a running-jobs answer alone; so do both
+// answers, the job's end, the connection's loss and the time limit.
+start_look_t::outcome_t look_while_unknown (rmt_external_client_t &client, start_look_t &look, int32_t job)
 {
   constexpr int32_t slice_ms = 20;
   const auto deadline = std::chrono::steady_clock::now () + std::chrono::milliseconds (own_question::dispatcher_answer_ms);
-  while (!jobs.is_job_known (job))
+  start_look_t::outcome_t told = start_look_t::outcome_t::unknown;
+  while (!client.get_job_tracker ().is_job_known (job))
     {
-      if (look.take (slice_ms))
-        return true;
-      if (std::chrono::steady_clock::now () >= deadline)
-        return false;
+      const bool answered = look.take (slice_ms);
+      told = look.apply (client, job);
+      if (answered || std::chrono::steady_clock::now () >= deadline)
+        break;
     }
-  return false;
+  return told;
 }
 
 // Whole milliseconds from now to `moment` (rounded up; 0 once passed).
@@ -124,9 +125,7 @@ rmt_error_t job_impl_t::check_issued (rmt_external_client_t &client, start_look_
   const int32_t job = handler_job ();
   if (jobs.is_job_known (job) || jobs.is_job_launched (job))
     return rmt_error_t ();
-  if (!look.ask (client).ok () || !answered_while_unknown (look, jobs, job))
-    return rmt_error_t ();
-  if (look.apply (client, job) == start_look_t::outcome_t::never_held)
+  if (look.ask (client).ok () && look_while_unknown (client, look, job) == start_look_t::outcome_t::never_held)
     return not_issued_error (job);
   return rmt_error_t ();
 }

@@ -853,6 +853,8 @@ struct lost_answer_case
     // Another program launched it; the program waits for its start.
     wait_for_start,
   } call;
+  // The call begins once the job runs (the owner has seen it start).
+  bool after_start = false;
 };
 
 class lost_answer : public testing::TestWithParam<lost_answer_case>
@@ -863,8 +865,9 @@ class lost_answer : public testing::TestWithParam<lost_answer_case>
 // is due, and its answers tell. A kept stop goes within a look's period and
 // a look's answer of the job's start (as the owner, who hears every notice,
 // learns it); a wait for a start ends within the wait's first look, a
-// period and an answer. Without the next look, neither would go before the
-// relay cut the line.
+// period and an answer, and within an answer when the job runs already (a
+// running-jobs answer that names it is enough). Without the next look,
+// neither would go before the relay cut the line.
 TEST_P (lost_answer, holds_up_no_later_look)
 {
   using call_t = lost_answer_case::call_t;
@@ -881,8 +884,12 @@ TEST_P (lost_answer, holds_up_no_later_look)
   Orvapi_job_t *owned = object_of (setup.owner.manager, id);
   start_seen_by_owner start (owned);
   Orvapi_job_t *job = object_of (setup.program.manager, id);
+  std::optional<steady::time_point> started_at;
+  if (c.after_start)
+    started_at = start.moment ();
   relay.drop_replies_of (c.dropped, 1);
 
+  const steady::time_point began = steady::now ();
   steady::time_point returned_at;
   std::future<Orvapi_error_t> call = std::async (std::launch::async, [&c, job, &returned_at] {
     Orvapi_error_t outcome;
@@ -910,14 +917,17 @@ TEST_P (lost_answer, holds_up_no_later_look)
   const Orvapi_error_t outcome = call.get ();
   ASSERT_TRUE (went) << "nothing went in 60 s after the lost answer; the call gave " << outcome.description ();
   EXPECT_TRUE (outcome.ok ()) << outcome.description ();
-  const steady::time_point started_at = start.moment ();
+  if (!started_at)
+    started_at = start.moment ();
   const steady::duration answer = longest_round_trip (relay, "RMT_EVENT_GET_CALC_JOBS");
   const steady::time_point done_at = waits_for_start ? returned_at : *first_sent (relay, "RMT_EVENT_STOP");
-  const steady::duration bound =
-    (waits_for_start ? first_look_wait : milliseconds (0)) + look_period + answer + wake_slack;
-  EXPECT_LT (done_at - started_at, bound)
-    << ms_of (done_at - started_at) << " ms after the job's start; a look's answer took up to " << ms_of (answer)
-    << " ms";
+  const steady::time_point from = std::max (*started_at, began);
+  const steady::duration periods = c.after_start     ? milliseconds (0)
+                                   : waits_for_start ? first_look_wait + look_period
+                                                     : look_period;
+  EXPECT_LT (done_at - from, periods + answer + wake_slack)
+    << ms_of (done_at - from) << " ms after the job's start or the call, the later; a look's answer took up to "
+    << ms_of (answer) << " ms";
   int dropped = 0;
   for (const tcp_relay::frame_seen_t &frame : relay.frames_seen ())
     dropped += frame.dropped && frame.name == c.dropped;
@@ -941,6 +951,8 @@ const lost_answer_case lost_answer_cases[] = {
   {"a_wait_for_a_start_past_a_lost_queue_answer", "RMT_EVENT_QUEUE_JOB_IDS", lost_answer_case::call_t::wait_for_start},
   {"a_wait_for_a_start_past_a_lost_running_jobs_answer", "RMT_EVENT_GET_CALC_JOBS",
    lost_answer_case::call_t::wait_for_start},
+  {"a_wait_for_the_start_of_a_running_job_past_a_lost_queue_answer", "RMT_EVENT_QUEUE_JOB_IDS",
+   lost_answer_case::call_t::wait_for_start, true},
 };
 
 INSTANTIATE_TEST_SUITE_P (look, lost_answer, testing::ValuesIn (lost_answer_cases),
