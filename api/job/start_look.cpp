@@ -43,7 +43,6 @@ void start_look_t::question_t::drop ()
 
 void start_look_t::look_t::drop ()
 {
-  asked = false;
   running.drop ();
   queued.drop ();
 }
@@ -72,7 +71,6 @@ rmt_error_t start_look_t::ask (rmt_external_client_t &client)
       look.drop ();
       return sent;
     }
-  look.asked = true;
   ++count;
   return rmt_error_t ();
 }

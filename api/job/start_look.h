@@ -100,8 +100,6 @@ private:
   };
   struct look_t
   {
-    // Both questions were sent.
-    bool asked = false;
     // Taken before the questions: what changes after their answers were
     // made comes after the mark.
     rmt_job_tracker_t::mark_t asked_at = 0;
@@ -120,7 +118,7 @@ private:
     gone,
   };
 
-  // The looks, oldest first from `oldest`; `count` of them are asked.
+  // The looks asked (both questions sent), oldest first from `oldest`.
   std::array<look_t, max_on_way> looks;
   size_t oldest = 0;
   size_t count = 0;
