@@ -211,9 +211,13 @@ void measure_delay (const std::string &way)
         ended = bench_clock::now ();
       usleep (1000);
     }
-  // A stop that never went ends with the line.
+  // A stop that never went ends with the line, and the job with the
+  // owner's stop.
   if (ended == bench_clock::time_point {})
-    set_up.relay.cut ();
+    {
+      set_up.relay.cut ();
+      (void) seen->stop ();
+    }
   for (std::thread &stopper : stoppers)
     stopper.join ();
   if (way == "waited" || way == "tested_5s")
