@@ -102,10 +102,13 @@ rmt_error_t rmt_message_channel_t::finish_send ()
 
 rmt_error_t rmt_message_channel_t::end_send (rmt_error_t result)
 {
+  const uint64_t written = send_buffer.size;
   if (send_buffer.capacity > kept_send_buffer_capacity)
     send_buffer.release ();
   if (!result.ok ())
     transport->close ();
+  if (written > 0)
+    transport->frames_ended (written);
   return result;
 }
 
@@ -217,6 +220,7 @@ rmt_error_t rmt_message_channel_t::receive_frame (xml_message_t &message, int32_
     result = read_frame_body (receive_body, message);
   if (receive_body.capacity > kept_receive_capacity)
     receive_body.release ();
+  transport->frames_ended (uint64_t (frame_header_size) + uint64_t (body_length));
   return result;
 }
 

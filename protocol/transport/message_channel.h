@@ -45,6 +45,12 @@ using rmt_stop_flag_t = std::atomic<uint8_t>;
 // A frame goes out in one write of header, body and trailer together (fewer
 // bytes moved per call only when the transport takes fewer).
 //
+// The channel tells its transport as it is done with frames
+// (abstract_transport::frames_ended): after every frame it read, whole or
+// failed, once its header was read (the header's 20 bytes and the body
+// length it gave), and after every write of frames that started, done or
+// failed (their bytes together).
+//
 // A channel is used by one thread at a time; the two channels of a
 // connection (one sending, one receiving) share one transport. The channel
 // borrows the transport and the stop flag, which must outlive it. Between
