@@ -21,6 +21,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dispatcher/dispatcher_test_support.h"
@@ -508,22 +509,69 @@ TEST_F (link_traffic, answers_that_pile_up_make_moments_until_they_have_gone)
   EXPECT_FALSE (makes_a_moment (alone));
 }
 
-// A wait for a request ends at its deadline and not before, however near
-// the deadline: with nothing coming, and while more than the link's bound
-// of answers waits to go out (its peer reads none). A wait that ended
-// early would make the job's loop turn without sleeping until the deadline
-// (a millisecond rounded down is none).
-TEST_F (link_traffic, a_wait_for_a_request_ends_at_its_deadline_and_not_before)
+// How late waits end past their deadlines: the least lateness over many
+// trials of the link's wait for a request and, taken in turn with it, of a
+// plain sleep until the same kind of deadline. The least of many trials is
+// what the system's timer and scheduler give when nothing else runs
+// between; what the link adds shows above the sleep's.
+struct least_lateness_t
+{
+  std::chrono::nanoseconds link = std::chrono::nanoseconds::max ();
+  std::chrono::nanoseconds sleep = std::chrono::nanoseconds::max ();
+};
+
+// Waits of a whole number of milliseconds and a half: a wait rounded up to
+// whole milliseconds ends half a millisecond late, or later (a wait rounded
+// from a little less than the half, as its call takes its time, later
+// still), wherever the system's clock stands.
+const std::vector<std::chrono::microseconds> half_millisecond_waits {std::chrono::microseconds (500),
+                                                                     std::chrono::microseconds (1500)};
+
+template <class Link>
+least_lateness_t least_lateness (Link &link, int trials)
+{
+  least_lateness_t least;
+  for (int trial = 0; trial < trials; ++trial)
+    for (const std::chrono::microseconds wait : half_millisecond_waits)
+      {
+        clock_type::time_point deadline = clock_type::now () + wait;
+        EXPECT_EQ (link.next_request (deadline), nullptr);
+        least.link = std::min (least.link, std::chrono::nanoseconds (clock_type::now () - deadline));
+        deadline = clock_type::now () + wait;
+        std::this_thread::sleep_until (deadline);
+        least.sleep = std::min (least.sleep, std::chrono::nanoseconds (clock_type::now () - deadline));
+      }
+  return least;
+}
+
+// A wait for a request ends at its deadline: not before it, however near
+// (a wait that ended early would make the job's loop turn without sleeping
+// until the deadline; a millisecond rounded down is none), and not later
+// than a plain sleep until such a deadline ends (rounded up to whole
+// milliseconds, it ends up to a millisecond late, and so does every step of
+// a running job). Both with nothing coming, and while more than the link's
+// bound of answers waits to go out (its peer reads none), when the wait is
+// for room for answers. The lateness is measured beside the sleep's, in
+// the same run, as the least of 40 trials: a rounded wait ends at least
+// 0.5 ms past a deadline with half a millisecond, the sleep's least is the
+// system's timer slack (50 us).
+TEST_F (link_traffic, a_wait_for_a_request_ends_at_its_deadline_neither_before_nor_later_than_a_sleep)
 {
   using std::chrono::microseconds;
   const std::vector<microseconds> waits {microseconds (0), microseconds (40), microseconds (300), microseconds (999),
                                          microseconds (1500)};
+  constexpr int trials = 40;
+  const microseconds rounding_shows (250);
   for (const microseconds wait : waits)
     {
       const clock_type::time_point deadline = clock_type::now () + wait;
       EXPECT_EQ (link.next_request (deadline), nullptr) << "nothing coming";
       EXPECT_GE (clock_type::now (), deadline) << wait.count () << " us, nothing coming";
     }
+  const least_lateness_t nothing_coming = least_lateness (link, trials);
+  EXPECT_LT (nothing_coming.link, nothing_coming.sleep + rounding_shows)
+    << "nothing coming: the link's wait ends " << nothing_coming.link.count () << " ns late at least, a sleep "
+    << nothing_coming.sleep.count () << " ns";
   // An answer larger than the bound, which the peer does not read: it
   // waits to go out as long as the test lets it.
   answer_by_mnemonics (peer_link_t::max_waiting_answer_bytes + 8 * mib);
@@ -542,9 +590,20 @@ TEST_F (link_traffic, a_wait_for_a_request_ends_at_its_deadline_and_not_before)
         EXPECT_EQ (link.next_request (deadline), nullptr) << "answers above their bound";
         EXPECT_GE (clock_type::now (), deadline) << wait.count () << " us, answers above their bound";
       }
+  const least_lateness_t above_bound = least_lateness (link, trials);
+  EXPECT_LT (above_bound.link, above_bound.sleep + rounding_shows)
+    << "answers above their bound: the link's wait ends " << above_bound.link.count () << " ns late at least, a sleep "
+    << above_bound.sleep.count () << " ns";
   // Once the answer is read, the question behind it is taken.
   EXPECT_NE (dispatcher->receive_event (), nullptr);
   EXPECT_NE (next_request (), nullptr);
+  std::printf ("the least lateness of %d waits, nothing coming: the link's %lld us, a sleep's %lld us; "
+               "answers above their bound: %lld us, %lld us\n",
+               trials * int (half_millisecond_waits.size ()),
+               static_cast<long long> (nothing_coming.link.count () / 1000),
+               static_cast<long long> (nothing_coming.sleep.count () / 1000),
+               static_cast<long long> (above_bound.link.count () / 1000),
+               static_cast<long long> (above_bound.sleep.count () / 1000));
 }
 
 }
