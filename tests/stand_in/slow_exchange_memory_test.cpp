@@ -250,10 +250,12 @@ bool answer_with_a_slow_tail (job_link &link)
 }
 
 // 24 requests for a table of 2000 wells x 59 parameters, one every 50 ms
-// (so that the job answers each by itself, not several in one write),
-// answers of 0.9 MiB each that the client takes 12 s after it began to
-// ask, all at once: 21 MiB of answers, of which all but what the system's
-// buffers hold wait in the job.
+// (so that the job answers each by itself, not several in one write):
+// answers of 0.9 MiB each, 21 MiB, of which all but what the system's
+// buffers hold pile up in the job. The client takes one answer every 3 s
+// (so that the job's writes never wait as long as its bound on waits
+// without progress) until 15 s after it began to ask, then the rest at
+// once.
 bool answers_taken_late (job_link &link)
 {
   constexpr int32_t answers = 24;
@@ -268,9 +270,14 @@ bool answers_taken_late (job_link &link)
       link.actor->send (table, 100, true);
       std::this_thread::sleep_for (milliseconds (50));
     }
-  std::this_thread::sleep_until (asked + std::chrono::seconds (12));
+  clock_type::time_point next_answer = asked;
   for (int32_t number = 1; number <= answers; ++number)
     {
+      if (next_answer < asked + std::chrono::seconds (15))
+        {
+          next_answer += std::chrono::seconds (3);
+          std::this_thread::sleep_until (next_answer);
+        }
       rmt_message_t answer;
       if (!link.actor->receive_raw (answer).ok () || answer.request_number != number
           || answer.value_block.size < 2000u * 59 * 8)
