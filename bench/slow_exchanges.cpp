@@ -177,9 +177,14 @@ void padded_request_with_a_slow_tail (played_dispatcher_t &job)
 }
 
 // A by-mnemonics answer of 24 MiB, its last `tail` bytes taken at
-// `per_second`; false when the job dropped its link meanwhile.
+// `per_second`; false when the job dropped its link meanwhile. The
+// client's socket takes 64 KiB, so that the answer's end waits in the job
+// (and the job's socket, up to 4 MiB on TCP) rather than in this side's.
 bool answer_with_a_slow_tail (played_dispatcher_t &job, size_t tail, size_t per_second)
 {
+  const int taken_at_once = 64 * 1024;
+  if (setsockopt (job.socket, SOL_SOCKET, SO_RCVBUF, &taken_at_once, sizeof taken_at_once) != 0)
+    throw std::runtime_error ("the client's socket buffer could not be set");
   rmt_event_get_well_params_by_mnemonics question;
   for (int32_t well = 0; well < model_wells; ++well)
     question.well_ids.push_back (well);
