@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -62,6 +63,24 @@ struct stream_pair
   }
 };
 
+// What the systems between the two ends hold at most, a frame's bytes
+// beyond it wait for the reader. A local socket's writer holds what its send
+// buffer counts (the system's default, set when the socket is made, counted
+// with each piece's overhead): less than twice that of data. A TCP
+// connection is given buffers of tcp_buffer_bytes at each end, which the
+// system doubles for its overhead and keeps: less than 4 times that.
+constexpr int tcp_buffer_bytes = 64 * 1024;
+
+size_t systems_hold_at_most (stream_t stream)
+{
+  if (stream == stream_t::tcp)
+    return 4 * size_t (tcp_buffer_bytes);
+  size_t send_buffer = 0;
+  std::ifstream ("/proc/sys/net/core/wmem_default") >> send_buffer;
+  EXPECT_GT (send_buffer, 0u);
+  return 2 * send_buffer;
+}
+
 void connect_local (stream_pair &pair)
 {
   static std::atomic<int> serial {0};
@@ -81,8 +100,12 @@ void connect_local (stream_pair &pair)
 void connect_tcp (stream_pair &pair)
 {
   socket_test::loopback_port listener;
+  // Set before the connection is made, so that the accepted socket takes
+  // it and offers no larger window.
+  ASSERT_EQ (setsockopt (listener.socket, SOL_SOCKET, SO_RCVBUF, &tcp_buffer_bytes, sizeof tcp_buffer_bytes), 0);
   ASSERT_EQ (tcp_connect ("127.0.0.1", std::to_string (listener.port).c_str (), pair.tcp_writer.socket),
              tcp_connect_outcome_t::connected);
+  ASSERT_EQ (setsockopt (pair.tcp_writer.socket, SOL_SOCKET, SO_SNDBUF, &tcp_buffer_bytes, sizeof tcp_buffer_bytes), 0);
   auto writer = std::make_unique<tcp_transport_t> ();
   writer->attach_borrowed_socket (pair.tcp_writer.socket);
   pair.writer = std::move (writer);
@@ -95,8 +118,8 @@ struct peer_case
   stream_t stream;
   // Bytes the peer takes a second: 0 for a peer that takes nothing.
   int bytes_per_second;
-  // More than the systems' buffers between the two ends hold.
-  size_t frame_bytes;
+  // The frame's bytes beyond what the systems between the two ends hold.
+  size_t bytes_beyond_buffers;
 };
 
 std::ostream &operator<< (std::ostream &out, const peer_case &one)
@@ -198,7 +221,8 @@ TEST_P (slow_peer, is_cut_only_when_it_takes_nothing_for_five_waits)
   rmt_stop_flag_t stop {0};
   rmt_message_channel_t channel (pair.writer.get (), &stop, false);
   const clock_type::time_point began = clock_type::now ();
-  const rmt_error_t sent = channel.send (transport_test::message_with_block (1, one.frame_bytes), 7);
+  const rmt_error_t sent = channel.send (
+    transport_test::message_with_block (1, systems_hold_at_most (one.stream) + one.bytes_beyond_buffers), 7);
   const clock_type::time_point ended = clock_type::now ();
   const clock_type::time_point last_growth = peer.last_growth ();
   pair.writer->close ();
@@ -219,12 +243,12 @@ TEST_P (slow_peer, is_cut_only_when_it_takes_nothing_for_five_waits)
   EXPECT_LT (stalled, 6 * wait + milliseconds (1000));
 }
 
-// A local socket holds about 200 KiB, a TCP connection on loopback up to
-// 10 MiB.
+// The reading peer takes 800 KiB past the buffers at 40 KiB a second in
+// about 20 s, twice five waits.
 const peer_case peer_cases[] = {
-  {"local_reading_40_kib_a_second", stream_t::local, 40 * 1024, 1 << 20},
-  {"local_stopped", stream_t::local, 0, 1 << 20},
-  {"tcp_stopped", stream_t::tcp, 0, 16 << 20},
+  {"local_reading_40_kib_a_second", stream_t::local, 40 * 1024, 800 * 1024},
+  {"local_stopped", stream_t::local, 0, 256 * 1024},
+  {"tcp_stopped", stream_t::tcp, 0, 256 * 1024},
 };
 
 INSTANTIATE_TEST_SUITE_P (peers, slow_peer, testing::ValuesIn (peer_cases),
