@@ -2,8 +2,9 @@
 
 #include <utility>
 
-counted_transport_t::counted_transport_t (std::unique_ptr<abstract_transport> wrapped_, traffic_clock_t &traffic_)
-  : wrapped (std::move (wrapped_)), traffic (traffic_)
+counted_transport_t::counted_transport_t (std::unique_ptr<abstract_transport> wrapped_, traffic_clock_t &traffic_,
+                                          waiting_bytes_t waiting_)
+  : wrapped (std::move (wrapped_)), traffic (traffic_), waiting (std::move (waiting_))
 {
   follow_connected ();
 }
@@ -11,22 +12,19 @@ counted_transport_t::counted_transport_t (std::unique_ptr<abstract_transport> wr
 rmt_error_t counted_transport_t::send (const unsigned char *data, int32_t length, int32_t &sent)
 {
   sent = 0;
-  rmt_error_t result = wrapped->send (data, length, sent);
-  return counted (std::move (result), length);
+  return followed (wrapped->send (data, length, sent));
 }
 
 rmt_error_t counted_transport_t::send_now (const unsigned char *data, int32_t length, int32_t &sent)
 {
   sent = 0;
-  rmt_error_t result = wrapped->send_now (data, length, sent);
-  return counted (std::move (result), length);
+  return followed (wrapped->send_now (data, length, sent));
 }
 
 rmt_error_t counted_transport_t::receive (unsigned char *buffer, int32_t length, int32_t &received)
 {
   received = 0;
-  rmt_error_t result = wrapped->receive (buffer, length, received);
-  return counted (std::move (result), length);
+  return followed (wrapped->receive (buffer, length, received));
 }
 
 void counted_transport_t::close ()
@@ -35,10 +33,14 @@ void counted_transport_t::close ()
   follow_connected ();
 }
 
-rmt_error_t counted_transport_t::counted (rmt_error_t result, int32_t asked)
+void counted_transport_t::frames_ended (uint64_t bytes)
 {
-  if (asked > 0)
-    (void) traffic.count (uint64_t (asked));
+  const bool large = bytes >= traffic_clock_t::large_bytes;
+  (void) traffic.count_frame_end (bytes, large || !waiting ? 0 : waiting ());
+}
+
+rmt_error_t counted_transport_t::followed (rmt_error_t result)
+{
   follow_connected ();
   return result;
 }

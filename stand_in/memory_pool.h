@@ -41,14 +41,15 @@ void use_one_memory_pool ();
 
 // Gives the pool's free memory back to the system once idle_time has
 // passed since the job's traffic was last large (traffic_clock_t: the last
-// moment its link moved a frame of a MiB or more, either way, or its
+// moment its link was done with a frame of a MiB or more, either way, or
+// with any frame while a MiB or more of frames waited in it, or its
 // start), once after each such moment: what a burst of large requests or
 // answers freed stays ready for the next one of the burst, and goes about
-// idle_time after the last, whichever side of it was large and whatever
-// smaller traffic goes on meanwhile. What smaller frames alone free stays
-// for the next of them (about 5 MiB after four clients each took answers
-// of 0.9 MiB at once), and goes with the rest idle_time after the next
-// large moment.
+// idle_time after the last byte of the last, however slowly that byte
+// came, whichever side was large and whatever smaller traffic goes on
+// meanwhile. What frames that never pile up to a MiB free stays for the
+// next of them (a few MiB at most), and goes with the rest idle_time after
+// the next large moment.
 //
 // Used by one thread, now and then (say at every turn of its loop: it
 // costs a look at the clock).

@@ -167,7 +167,7 @@ void peer_link_t::configure (const stand_in_command_line_t &command_line)
       std::unique_ptr<abstract_transport> made;
       rmt_error_t result = create (to, made);
       if (result.ok ())
-        out = std::make_unique<counted_transport_t> (std::move (made), traffic);
+        out = std::make_unique<counted_transport_t> (std::move (made), traffic, [this] { return waiting_bytes (); });
       return result;
     });
   connection->set_config (config);
@@ -206,3 +206,8 @@ rmt_error_t peer_link_t::ask (rmt_actor_id_t peer, rmt_event_p request, int32_t 
 }
 
 bool peer_link_t::connected () const { return connection && connection->is_connected (); }
+
+uint64_t peer_link_t::waiting_bytes () const
+{
+  return handler->send_queue->backlog () + handler->request_queue.bytes ();
+}

@@ -43,10 +43,12 @@ void prepare_stand_in_protocol ();
 // holds their senders back. A single answer or request of any size up to
 // a frame still goes through: each bound may be passed by one.
 //
-// The link counts every call its connection makes to move bytes, either
-// way, on its traffic clock (counted_transport_t), from its creation on:
-// the frames of requests and answers, also those its receiver answers
-// itself; a call that asks to move a MiB or more makes the traffic large.
+// The link counts every frame its connection is done with, either way, on
+// its traffic clock (counted_transport_t), from its creation on: the frames
+// of requests and answers, also those its receiver answers itself. A frame
+// of a MiB or more makes the traffic large as it ends, and so does any
+// frame that ends while a MiB or more of frames waits in the link (its
+// answers waiting to go out, its requests waiting for the owner).
 //
 // Lifetime: the destructor stops the transfer threads after sending what is
 // queued (answers included).
@@ -106,6 +108,10 @@ public:
 
 private:
   class serving_handler;
+  // The bytes of the frames that wait in the link: answers not yet gone
+  // out (the rest of one under way included), requests not yet taken.
+  uint64_t waiting_bytes () const;
+
   // First, so that it outlives the transfer threads that count on it.
   traffic_clock_t traffic;
   std::unique_ptr<serving_handler> handler;

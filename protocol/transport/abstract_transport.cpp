@@ -13,3 +13,5 @@ rmt_error_t abstract_transport::send_now (const unsigned char *, int32_t, int32_
   sent = 0;
   return rmt_error_t (transport_nothing_moved);
 }
+
+void abstract_transport::frames_ended (uint64_t) {}

@@ -50,6 +50,12 @@ public:
   virtual rmt_error_t send_now (const unsigned char *data, int32_t length, int32_t &sent);
   virtual rmt_error_t receive (unsigned char *buffer, int32_t length, int32_t &received) = 0;
   virtual void close () = 0;
+  // Told by a message channel as it is done with frames, either way: the
+  // bytes of the frame it read (header and body), or of the frames it wrote
+  // together, once the last of their bytes moved or their move failed.
+  // Nothing here; a transport that watches its traffic may note them.
+  // Called by the thread of the channel's call.
+  virtual void frames_ended (uint64_t bytes);
 
   // `connected`, read under `lock`.
   bool is_connected () const;

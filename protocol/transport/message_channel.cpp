@@ -8,8 +8,8 @@
 namespace
 {
 
-// Waits without progress that the writing of one frame (or one limited
-// read_bytes) tolerates.
+// Waits in a row without progress after which the writing of a frame (or a
+// limited read_bytes) gives up: a peer that takes nothing for that long.
 constexpr int max_waits_without_progress = 5;
 // The scratch buffer of outgoing frames is kept up to this capacity.
 constexpr uint64_t kept_send_buffer_capacity = 1024 * 1024;
@@ -18,8 +18,9 @@ using header_bytes_t = std::array<unsigned char, frame_header_size>;
 
 // Calls move (bytes done so far, out count) until `length` bytes have moved.
 // A wait without progress ends the loop with 2 when the stop flag is set,
-// and with 1 at the fifth such wait when waits are limited; any other
-// failure is returned as it is.
+// and with 1 at the fifth such wait in a row when waits are limited (bytes
+// that move start the count again); any other failure is returned as it
+// is.
 template <typename Move>
 rmt_error_t move_all_bytes (int32_t length, bool limit_waits, const rmt_stop_flag_t *stop_flag, Move move)
 {
@@ -34,6 +35,7 @@ rmt_error_t move_all_bytes (int32_t length, bool limit_waits, const rmt_stop_fla
           done += count;
           if (done >= length)
             return rmt_error_t ();
+          waits = 0;
           continue;
         }
       if (!result.ok () && result.code != transport_nothing_moved)
@@ -100,10 +102,13 @@ rmt_error_t rmt_message_channel_t::finish_send ()
 
 rmt_error_t rmt_message_channel_t::end_send (rmt_error_t result)
 {
+  const uint64_t written = send_buffer.size;
   if (send_buffer.capacity > kept_send_buffer_capacity)
     send_buffer.release ();
   if (!result.ok ())
     transport->close ();
+  if (written > 0)
+    transport->frames_ended (written);
   return result;
 }
 
@@ -215,6 +220,7 @@ rmt_error_t rmt_message_channel_t::receive_frame (xml_message_t &message, int32_
     result = read_frame_body (receive_body, message);
   if (receive_body.capacity > kept_receive_capacity)
     receive_body.release ();
+  transport->frames_ended (uint64_t (frame_header_size) + uint64_t (body_length));
   return result;
 }
 

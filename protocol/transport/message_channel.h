@@ -30,11 +30,12 @@ using rmt_stop_flag_t = std::atomic<uint8_t>;
 //     failure that leaves the transport open;
 //   2 (EXIT_INTERRUPT): the stop flag was set when a transport wait ended
 //     without progress;
-//   1 (TIMEOUT): the fifth wait without progress within the frame of a send
-//     (counted over the whole frame, progress in between does not reset
-//     it), or within the header or the body of a receive when
-//     limit_receive_retries is set (otherwise a receive waits through any
-//     number of them);
+//   1 (TIMEOUT): the fifth transport wait in a row without progress while a
+//     frame is sent (bytes that move start the count again, so a peer that
+//     takes bytes, however slowly, is never cut; one that takes nothing for
+//     five waits, about 10 s, is), or while the header or the body of a
+//     receive is read when limit_receive_retries is set (otherwise a
+//     receive waits through any number of them);
 //   any other: the transport's failure, text included.
 // Every other failure closes the transport before it is returned, so that the
 // other channel over the same transport sees it closed (its calls then give
@@ -43,6 +44,12 @@ using rmt_stop_flag_t = std::atomic<uint8_t>;
 //
 // A frame goes out in one write of header, body and trailer together (fewer
 // bytes moved per call only when the transport takes fewer).
+//
+// The channel tells its transport as it is done with frames
+// (abstract_transport::frames_ended): after every frame it read, whole or
+// failed, once its header was read (the header's 20 bytes and the body
+// length it gave), and after every write of frames that started, done or
+// failed (their bytes together).
 //
 // A channel is used by one thread at a time; the two channels of a
 // connection (one sending, one receiving) share one transport. The channel

@@ -43,7 +43,9 @@ socket_transfer_t socket_receive (socket_handle_t socket, unsigned char *buffer,
 // socket takes at once moves, and a full socket reports nothing_moved.
 socket_transfer_t socket_send_now (socket_handle_t socket, const unsigned char *data, int32_t length);
 // The same, waiting at most wait_ms for the socket to become ready whatever
-// its blocking mode and time-outs.
+// its blocking mode and time-outs, and trying once more as the wait ends,
+// ready or not (a peer that has taken a little frees room before a local
+// socket tells it is ready).
 socket_transfer_t socket_send_within (socket_handle_t socket, const unsigned char *data,
                                       int32_t length, int wait_ms);
 socket_transfer_t socket_receive_within (socket_handle_t socket, unsigned char *buffer,

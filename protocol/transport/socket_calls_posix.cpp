@@ -90,13 +90,18 @@ socket_transfer_t bad_handle ()
 
 // Makes the non-blocking call `move` (a send or a receive); when it moved
 // nothing, waits up to wait_ms for the socket to be ready for `events` and
-// makes it once more.
+// makes it once more, ready or not: a local socket tells that it has room
+// for a send only once three quarters of its buffer are free, while a send
+// goes through as soon as its peer has taken a piece of what it holds (a
+// few tens of KiB), so that a peer that reads slowly shows as progress at
+// the end of a wait.
 template <class Move>
 socket_transfer_t move_within (socket_handle_t socket, short events, int wait_ms, Move move)
 {
   socket_transfer_t transfer = classify (move ());
-  if (transfer.outcome != socket_outcome_t::nothing_moved || !wait_ready (socket, events, wait_ms))
+  if (transfer.outcome != socket_outcome_t::nothing_moved)
     return transfer;
+  (void) wait_ready (socket, events, wait_ms);
   return classify (move ());
 }
 

@@ -89,6 +89,16 @@ std::deque<step_t> waits (int count)
   return std::deque<step_t> (static_cast<size_t> (count), wait_step);
 }
 
+// A peer that takes (or gives) one byte after every `between` waits
+// without progress, `bytes` times: slow, never stopped.
+std::deque<step_t> byte_after_waits (int between, int bytes)
+{
+  std::deque<step_t> script;
+  for (int n = 0; n < bytes; ++n)
+    script = script + waits (between) + chunks (1, 1);
+  return script;
+}
+
 }
 
 TEST (message_channel, frame_header_carries_numbers_and_round_trips)
@@ -197,8 +207,10 @@ std::vector<receive_case_t> receive_cases ()
     {"stream_ends_inside_body", bytes_t (frame.begin (), frame.end () - 3), {}, true, false, default_max,
      RMT_ERROR_CONNECTION_LOST, int64_t (whole_frame) - 3, 5, -3},
     {"four_waits_then_data", frame, waits (4), true, false, default_max, 0, -1, 5, -3},
-    {"fifth_wait_gives_up_with_limit", frame, waits (2) + chunks (5, 1) + waits (3), true, false, default_max,
-     RMT_ERROR_TIMEOUT, 5, -1, -1},
+    {"fifth_wait_in_a_row_gives_up_with_limit", frame, waits (2) + chunks (5, 1) + waits (5), true, false,
+     default_max, RMT_ERROR_TIMEOUT, 5, -1, -1},
+    {"bytes_after_four_waits_each_go_on_with_limit", frame, byte_after_waits (4, int (whole_frame)), true, false,
+     default_max, 0, -1, 5, -3},
     {"waits_without_limit_go_on", frame, waits (12) + chunks (20, 1) + waits (12), false, false, default_max, 0, -1,
      5, -3},
     {"stop_flag_ends_a_wait", frame, chunks (20, 1) + waits (1), false, true, default_max, RMT_ERROR_EXIT_INTERRUPT,
@@ -261,12 +273,12 @@ std::vector<send_case_t> send_cases ()
   return {
     {"partial_transfers", chunks (7, 2) + chunks (6, 1) + chunks (3, 200), false, 0, -1},
     {"four_waits_in_a_frame", waits (2) + chunks (20, 1) + waits (2), false, 0, -1},
-    {"fifth_wait_counts_header_and_body_together", waits (3) + chunks (20, 1) + waits (2), false, RMT_ERROR_TIMEOUT,
-     20},
+    {"fifth_wait_in_a_row_gives_up", waits (3) + chunks (20, 1) + waits (5), false, RMT_ERROR_TIMEOUT, 20},
     {"fifth_wait_in_header", chunks (3, 1) + waits (5), false, RMT_ERROR_TIMEOUT, 3},
-    {"waits_counted_across_progress", chunks (20, 1) + waits (2) + chunks (5, 1) + waits (1) + chunks (5, 1)
-                                        + waits (2),
-     false, RMT_ERROR_TIMEOUT, 30},
+    {"bytes_after_four_waits_each_go_on", byte_after_waits (4, int (whole_frame)), false, 0, -1},
+    {"waits_start_again_after_progress", chunks (20, 1) + waits (4) + chunks (5, 1) + waits (4) + chunks (5, 1)
+                                           + waits (4),
+     false, 0, -1},
     {"stop_flag_ends_a_wait", chunks (20, 1) + waits (1), true, RMT_ERROR_EXIT_INTERRUPT, 20},
     {"stop_flag_unseen_while_bytes_flow", {}, true, 0, -1},
     {"transport_failure_passed_on", chunks (20, 1) + std::deque<step_t> {{RMT_ERROR_SEND_ERROR, 0}}, false,

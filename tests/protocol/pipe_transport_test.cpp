@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -202,6 +204,45 @@ TEST (pipe_transport, send_to_a_peer_that_stops_reading_is_bounded)
     }
   EXPECT_EQ (result.code, transport_nothing_moved);
   EXPECT_TRUE (fixture.transport.is_connected ());
+}
+
+// A send that waits takes the room its peer made during the wait, though
+// the socket does not tell it is ready yet (a local socket tells so only
+// once three quarters of its buffer are free): a peer that reads a piece at
+// a time shows as progress at the end of each wait, not as a wait in which
+// nothing moved (five of which in a row cut it). The test fills the
+// socket; while the next send waits, the peer reads until the socket holds
+// less for it than it did, and looks that the socket still does not tell
+// it is ready.
+TEST (pipe_transport, a_send_that_waits_takes_room_its_peer_made_before_the_socket_tells_it_is_ready)
+{
+  attached_instance fixture;
+  std::vector<unsigned char> block (64 * 1024, 7);
+  rmt_error_t result;
+  int32_t sent = 1;
+  while (result.ok () && sent > 0)
+    result = fixture.transport.send (block.data (), static_cast<int32_t> (block.size ()), sent);
+  ASSERT_EQ (result.code, transport_nothing_moved);
+  const socket_handle_t server = fixture.sockets.server.socket;
+  const int64_t full = socket_queued_for_peer (server);
+  ASSERT_GT (full, 0);
+  bool told_ready = true;
+  std::thread peer ([&] {
+    std::this_thread::sleep_for (std::chrono::milliseconds (200));
+    std::vector<unsigned char> piece (4096);
+    while (socket_queued_for_peer (server) >= full
+           && ::recv (fixture.sockets.client.socket, piece.data (), piece.size (), 0) > 0)
+      {
+      }
+    pollfd ready {server, POLLOUT, 0};
+    told_ready = poll (&ready, 1, 0) != 0;
+  });
+  sent = 0;
+  result = fixture.transport.send (block.data (), static_cast<int32_t> (block.size ()), sent);
+  peer.join ();
+  ASSERT_FALSE (told_ready) << "the socket told it was ready: the test shows nothing";
+  EXPECT_TRUE (result.ok ()) << result.description ();
+  EXPECT_GT (sent, 0);
 }
 
 namespace
