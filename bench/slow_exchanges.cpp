@@ -54,6 +54,7 @@
 #include "events/job_control_events.h"
 #include "events/well_query_events.h"
 #include "protocol/wire/wire_frame.h"
+#include "tests/support/paced_socket.h"
 
 using namespace bench_support;
 
@@ -111,49 +112,11 @@ double resident_mib (pid_t process)
   return 0;
 }
 
-void send_all (socket_handle_t socket, const unsigned char *bytes, size_t count)
+// Writes all `count` bytes, at once or at `per_second` (0: at once).
+void send_all (socket_handle_t socket, const unsigned char *bytes, size_t count, size_t per_second = 0)
 {
-  for (size_t done = 0; done < count;)
-    {
-      const ssize_t sent = ::send (socket, bytes + done, count - done, MSG_NOSIGNAL);
-      if (sent <= 0)
-        throw std::runtime_error ("the job's connection broke while the benchmark wrote to it");
-      done += size_t (sent);
-    }
-}
-
-// Writes `count` bytes at `per_second`, in pieces of a tenth of that.
-void send_slowly (socket_handle_t socket, const unsigned char *bytes, size_t count, size_t per_second)
-{
-  const size_t piece = per_second / 10;
-  clock_type::time_point next = clock_type::now ();
-  for (size_t done = 0; done < count; done += piece)
-    {
-      send_all (socket, bytes + done, std::min (piece, count - done));
-      next += milliseconds (100);
-      std::this_thread::sleep_until (next);
-    }
-}
-
-// Reads and drops `count` bytes, at once or at `per_second` (0: at once);
-// false when the connection ended first.
-bool drop_bytes (socket_handle_t socket, size_t count, size_t per_second)
-{
-  std::vector<unsigned char> buffer (per_second > 0 ? per_second / 10 : mib);
-  clock_type::time_point next = clock_type::now ();
-  for (size_t done = 0; done < count;)
-    {
-      const ssize_t got = ::recv (socket, buffer.data (), std::min (buffer.size (), count - done), 0);
-      if (got <= 0)
-        return false;
-      done += size_t (got);
-      if (per_second > 0)
-        {
-          next += milliseconds (100);
-          std::this_thread::sleep_until (next);
-        }
-    }
-  return true;
+  if (!paced_socket::send_all (socket, bytes, count, per_second))
+    throw std::runtime_error ("the job's connection broke while the benchmark wrote to it");
 }
 
 void padded_request_with_a_slow_tail (played_dispatcher_t &job)
@@ -170,7 +133,7 @@ void padded_request_with_a_slow_tail (played_dispatcher_t &job)
     throw std::runtime_error ("the padded request's frame could not be made");
   const size_t head = size_t (frame.size) - mib;
   send_all (job.socket, frame.storage, head);
-  send_slowly (job.socket, frame.storage + head, mib, 64 * 1024);
+  send_all (job.socket, frame.storage + head, mib, 64 * 1024);
   rmt_message_t answer;
   if (!job.receive (answer) || answer.request_number != 1)
     throw std::runtime_error ("the padded request was not answered");
@@ -204,7 +167,7 @@ bool answer_with_a_slow_tail (played_dispatcher_t &job, size_t tail, size_t per_
     throw std::runtime_error ("the by-mnemonics answer did not come first");
   const size_t body = size_t (fields.body_length);
   tail = std::min (tail, body);
-  return drop_bytes (job.socket, body - tail, 0) && drop_bytes (job.socket, tail, per_second);
+  return paced_socket::drop_exactly (job.socket, body - tail) && paced_socket::drop_exactly (job.socket, tail, per_second);
 }
 
 void answers_taken_late (played_dispatcher_t &job)

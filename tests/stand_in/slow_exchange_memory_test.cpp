@@ -33,6 +33,7 @@
 #include "stand_in/memory_pool.h"
 #include "stand_in_process_support.h"
 #include "support/held_port.h"
+#include "support/paced_socket.h"
 
 using namespace stand_in_test;
 
@@ -124,41 +125,6 @@ private:
   pipe_instance_t instance;
 };
 
-// Writes all of `bytes` on the socket.
-bool send_all (socket_handle_t socket, const unsigned char *bytes, size_t count)
-{
-  for (size_t done = 0; done < count;)
-    {
-      const ssize_t sent = ::send (socket, bytes + done, count - done, MSG_NOSIGNAL);
-      if (sent <= 0)
-        return false;
-      done += size_t (sent);
-    }
-  return true;
-}
-
-// Reads and drops exactly `count` bytes from the socket, at most
-// `per_second` a second (in pieces of a tenth of that, each at its time),
-// or at once when it is 0.
-bool drop_exactly (socket_handle_t socket, size_t count, size_t per_second)
-{
-  std::vector<unsigned char> buffer (per_second > 0 ? per_second / 10 : mib);
-  clock_type::time_point next_piece = clock_type::now ();
-  for (size_t done = 0; done < count;)
-    {
-      const ssize_t got = ::recv (socket, buffer.data (), std::min (buffer.size (), count - done), 0);
-      if (got <= 0)
-        return false;
-      done += size_t (got);
-      if (per_second > 0)
-        {
-          next_piece += milliseconds (100);
-          std::this_thread::sleep_until (next_piece);
-        }
-    }
-  return true;
-}
-
 // How many times the job's log says it gave its memory back.
 size_t given_back_count (const stand_in_process &job)
 {
@@ -209,16 +175,9 @@ bool request_with_a_slow_tail (job_link &link)
     return false;
   const size_t tail = 512 * 1024;
   const size_t head = size_t (frame.size) - tail;
-  if (!send_all (link.socket, frame.storage, head))
+  if (!paced_socket::send_all (link.socket, frame.storage, head)
+      || !paced_socket::send_all (link.socket, frame.storage + head, tail, 40 * 1024))
     return false;
-  clock_type::time_point next_piece = clock_type::now ();
-  for (size_t done = 0; done < tail; done += 4096)
-    {
-      if (!send_all (link.socket, frame.storage + head + done, std::min<size_t> (4096, tail - done)))
-        return false;
-      next_piece += milliseconds (100);
-      std::this_thread::sleep_until (next_piece);
-    }
   rmt_message_t answer;
   return link.actor->receive_raw (answer).ok () && answer.request_number == 1;
 }
@@ -246,7 +205,7 @@ bool answer_with_a_slow_tail (job_link &link)
     return false;
   const size_t body = size_t (fields.body_length);
   const size_t tail = std::min (body, mib * 14 / 10);
-  return drop_exactly (link.socket, body - tail, 0) && drop_exactly (link.socket, tail, 80 * 1024);
+  return paced_socket::drop_exactly (link.socket, body - tail) && paced_socket::drop_exactly (link.socket, tail, 80 * 1024);
 }
 
 // 24 requests for a table of 2000 wells x 59 parameters, one every 50 ms
