@@ -59,6 +59,7 @@
 #include "Orvapi.h"
 #include "bench/support/api_check.h"
 #include "bench/support/asking_client.h"
+#include "bench/support/named_cases.h"
 #include "bench/support/raw_client.h"
 #include "bench/support/round_trip_stats.h"
 #include "bench/support/stand_in_job.h"
@@ -275,15 +276,7 @@ int main (int argc, char **argv)
                                                               : questions_text (questions_named (options.after));
       std::printf ("job: %s\nafter each case: %s\nload: %s\n", options.stand_in.c_str (), after.c_str (),
                    load_average_text ().c_str ());
-      bool ran = false;
-      for (const case_t &one : cases)
-        if (options.only_case.empty () || options.only_case == one.name)
-          {
-            run_case (one, options);
-            ran = true;
-          }
-      if (!ran)
-        throw std::runtime_error ("no case is named " + options.only_case);
+      run_named_cases (cases, options.only_case, [&] (const case_t &one) { run_case (one, options); });
       std::printf ("load: %s\n", load_average_text ().c_str ());
     }
   catch (const std::exception &failure)

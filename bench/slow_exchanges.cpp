@@ -49,6 +49,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/named_cases.h"
 #include "bench/support/played_dispatcher.h"
 #include "bench/support/round_trip_stats.h"
 #include "events/job_control_events.h"
@@ -353,15 +354,7 @@ int main (int argc, char **argv)
     {
       const options_t options = parse_options (argc, argv);
       std::printf ("job: %s\nload: %s\n", options.stand_in.c_str (), load_average_text ().c_str ());
-      bool ran = false;
-      for (const case_t &one : cases)
-        if (options.only_case.empty () || options.only_case == one.name)
-          {
-            run_case (one, options);
-            ran = true;
-          }
-      if (!ran)
-        throw std::runtime_error ("no case is named " + options.only_case);
+      run_named_cases (cases, options.only_case, [&] (const case_t &one) { run_case (one, options); });
       std::printf ("load: %s\n", load_average_text ().c_str ());
     }
   catch (const std::exception &failure)
