@@ -65,6 +65,7 @@
 #include "bench/support/stand_in_job.h"
 #include "bench/support/thread_activity.h"
 #include "events/well_query_events.h"
+#include "tests/support/peak_memory.h"
 
 using namespace bench_support;
 
@@ -106,15 +107,7 @@ options_t parse_options (int argc, char **argv)
   return options;
 }
 
-// The process's resident memory (VmRSS), in MiB; 0 when it cannot be read.
-double resident_mib (pid_t process)
-{
-  std::ifstream status ("/proc/" + std::to_string (process) + "/status");
-  for (std::string line; std::getline (status, line);)
-    if (line.rfind ("VmRSS:", 0) == 0)
-      return double (std::atoll (line.substr (6).c_str ())) / 1024;
-  return 0;
-}
+using peak_memory::resident_mib;
 
 // The stand-in job: this process's only child.
 pid_t job_process ()

@@ -56,6 +56,7 @@
 #include "events/well_query_events.h"
 #include "protocol/wire/wire_frame.h"
 #include "tests/support/paced_socket.h"
+#include "tests/support/peak_memory.h"
 
 using namespace bench_support;
 
@@ -103,15 +104,7 @@ options_t parse_options (int argc, char **argv)
   return options;
 }
 
-// The process's resident memory (VmRSS), in MiB; 0 when it cannot be read.
-double resident_mib (pid_t process)
-{
-  std::ifstream status ("/proc/" + std::to_string (process) + "/status");
-  for (std::string line; std::getline (status, line);)
-    if (line.rfind ("VmRSS:", 0) == 0)
-      return double (std::atoll (line.substr (6).c_str ())) / 1024;
-  return 0;
-}
+using peak_memory::resident_mib;
 
 // Writes all `count` bytes, at once or at `per_second` (0: at once).
 void send_all (socket_handle_t socket, const unsigned char *bytes, size_t count, size_t per_second = 0)

@@ -21,6 +21,13 @@ inline int64_t kb (const std::string &field, const std::string &process = "self"
   return -1;
 }
 
+// A process's resident memory (VmRSS) in MiB; 0 when it cannot be read.
+inline double resident_mib (int process)
+{
+  const int64_t resident_kb = kb ("VmRSS:", std::to_string (process));
+  return resident_kb > 0 ? double (resident_kb) / 1024 : 0;
+}
+
 // The peak memory figure (VmHWM) of the process starts again from the
 // current one.
 inline void reset (const std::string &process = "self")
