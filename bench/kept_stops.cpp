@@ -20,6 +20,13 @@
 //            held_20s       by a blocking call, the relay holding the
 //                           dispatcher's answers back for 20 s from the
 //                           stop on (the delay counts what they held);
+//          and from the job's start to the return of the program's
+//          wait_for_start, asked before the job registers:
+//            start_prompt       the dispatcher's answers come as they go;
+//            start_lost_answer  the relay dropping the queue answer of
+//                               the program's first look;
+//            start_held_20s     the relay holding the dispatcher's answers
+//                               back for 20 s from the call on;
 //   test   the longest Orvapi_request_t::test of a kept stop, tested every
 //          5 ms until answered (at most 30 s), while another thread's
 //          blocking call waits for a job that reads nothing (its process
@@ -166,9 +173,11 @@ void measure_delay (const std::string &way)
   const bench_clock::time_point asked = bench_clock::now ();
   Orvapi_request_t first;
   std::vector<std::thread> stoppers;
-  if (way == "lost_answer")
+  const bool start_wait = way.rfind ("start_", 0) == 0;
+  std::atomic<bool> returned {false};
+  if (way == "lost_answer" || way == "start_lost_answer")
     set_up.relay.drop_replies_of ("RMT_EVENT_QUEUE_JOB_IDS", 1);
-  if (way == "held_20s")
+  if (way == "held_20s" || way == "start_held_20s")
     {
       set_up.relay.hold_replies (true);
       stoppers.emplace_back ([&set_up] {
@@ -176,7 +185,12 @@ void measure_delay (const std::string &way)
         set_up.relay.hold_replies (false);
       });
     }
-  if (way == "blocking" || way == "lost_answer" || way == "held_20s")
+  if (start_wait)
+    stoppers.emplace_back ([job, &returned] {
+      (void) job->wait_for_start ();
+      returned = true;
+    });
+  else if (way == "blocking" || way == "lost_answer" || way == "held_20s")
     stoppers.emplace_back ([job] { (void) job->stop (); });
   else if (way == "second_thread")
     {
@@ -203,31 +217,30 @@ void measure_delay (const std::string &way)
         });
     }
   bench_clock::time_point started {}, ended {};
-  while (seconds_since (asked) < 120 && ended == bench_clock::time_point {})
+  while (seconds_since (asked) < 120 && (ended == bench_clock::time_point {} || started == bench_clock::time_point {}))
     {
       if (started == bench_clock::time_point {} && seen->is_job_started () == 1)
         started = bench_clock::now ();
-      if (seen->is_job_ended () == 1)
+      if (start_wait ? returned.load () : seen->is_job_ended () == 1)
         ended = bench_clock::now ();
       usleep (1000);
     }
-  // A stop that never went ends with the line, and the job with the
-  // owner's stop.
+  // A stop that never went, or a wait that never returned, ends with the
+  // line; the job ends with the owner's stop.
   if (ended == bench_clock::time_point {})
-    {
-      set_up.relay.cut ();
-      (void) seen->stop ();
-    }
+    set_up.relay.cut ();
+  if (ended == bench_clock::time_point {} || start_wait)
+    (void) seen->stop ();
   for (std::thread &stopper : stoppers)
     stopper.join ();
   if (way == "waited" || way == "tested_5s")
     (void) first.wait ();
   if (ended == bench_clock::time_point {} || started == bench_clock::time_point {})
-    std::printf ("delay  %-13s  the stop did not go within 120 s  (load %s)\n", way.c_str (),
-                 load_average_text ().c_str ());
+    std::printf ("delay  %-17s  the %s within 120 s  (load %s)\n", way.c_str (),
+                 start_wait ? "wait did not return" : "stop did not go", load_average_text ().c_str ());
   else
-    std::printf ("delay  %-13s  start at %5.2f s, end %6.2f s later  (load %s)\n", way.c_str (),
-                 std::chrono::duration<double> (started - asked).count (),
+    std::printf ("delay  %-17s  start at %5.2f s, %s %6.2f s later  (load %s)\n", way.c_str (),
+                 std::chrono::duration<double> (started - asked).count (), start_wait ? "return" : "end",
                  std::chrono::duration<double> (ended - started).count (), load_average_text ().c_str ());
   std::fflush (stdout);
   Orvapi::orvn_free_job (job);
@@ -352,7 +365,8 @@ int main (int argc, char **argv)
         for (const std::string &measure : options.measures)
           {
             if (measure == "delay")
-              for (const char *way : {"blocking", "waited", "tested_5s", "second_thread", "lost_answer", "held_20s"})
+              for (const char *way : {"blocking", "waited", "tested_5s", "second_thread", "lost_answer", "held_20s",
+                                      "start_prompt", "start_lost_answer", "start_held_20s"})
                 measure_delay (way);
             else if (measure == "test")
               measure_test ();
