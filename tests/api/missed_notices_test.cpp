@@ -928,10 +928,17 @@ TEST_P (lost_answer, holds_up_no_later_look)
   EXPECT_LT (done_at - from, periods + answer + wake_slack)
     << ms_of (done_at - from) << " ms after the job's start or the call, the later; a look's answer took up to "
     << ms_of (answer) << " ms";
-  int dropped = 0;
-  for (const tcp_relay::frame_seen_t &frame : relay.frames_seen ())
-    dropped += frame.dropped && frame.name == c.dropped;
-  EXPECT_EQ (dropped, 1);
+  // The answers the relay dropped. The one of a look that also named the
+  // job as running may pass the relay after the call returned: the wait
+  // does not wait for it.
+  const auto dropped = [&relay, &c] {
+    int count = 0;
+    for (const tcp_relay::frame_seen_t &frame : relay.frames_seen ())
+      count += frame.dropped && frame.name == c.dropped;
+    return count;
+  };
+  EXPECT_TRUE (eventually ([&dropped] { return dropped () > 0; }, 60000));
+  EXPECT_EQ (dropped (), 1);
   if (waits_for_start)
     {
       EXPECT_EQ (job->is_job_started (), 1);
